@@ -69,18 +69,7 @@ bool CCastClaspDlg::OnInitDialog()
                 window->AddItem(list.id, list.items[i], static_cast<int>(i));
         }
     }
-    if (GetElementToEdit()) {
-        // A refusal ends the tool: nothing of it may be touched afterwards.
-        const std::weak_ptr<char> life = LifeToken();
-        InitEdit();
-        if (life.expired() || IsWindowDestroyed())
-            return false;
-    } else {
-        InitNew();
-    }
-    SetModeHints();
-    UpdateViews();
-    return true;
+    return OpenElement([this] { InitNew(); }, [this] { InitEdit(); });
 }
 
 void CCastClaspDlg::SetAdjustLimits()
@@ -123,19 +112,8 @@ void CCastClaspDlg::InitNew()
     sweptSolid.m_nEndCapMode = defaults.endCapMode;
     SetAdjustLimits();
     ShowValues();
-    AddElementInProgress(new CObjTriMesh, defaults.captionString, defaults.caption,
-                         Text(defaults.captionString, defaults.caption), kInProgressTransparency);
-    if (m_pElement) {
-        m_pElement->SetColor(ElementColour);
-        m_pElement->m_cDrawFlags = 0;
-    }
-    EnableItem(IdOk, false);
-    EnableItem(IdAdjust, false);
-    if (CToolWindow* window = GetWindow()) {
-        window->ShowControl(IdAdjust, false);
-        window->ShowControl(IdAdjustLabel, false);
-    }
-    clearance.LookUp(m_pDoc);
+    StartNewElement(defaults.captionString, defaults.caption, Text(defaults.captionString, defaults.caption),
+                    kInProgressTransparency);
 }
 
 void CCastClaspDlg::InitEdit()
@@ -149,20 +127,15 @@ void CCastClaspDlg::InitEdit()
     CORVAObject* edited = GetElementToEdit();
     const bool loaded = ElementToEditHasRecord(RecordType) &&
                         edited->m_ParamRecord.LoadClasp(floats, ints, clouds, &storedAngles, &storedMesh) >= 0;
-    // Values no panel can show, or a solid curve whose angles do not match
-    // it, cannot be edited on.
+    // A record with values no panel can show cannot be edited on.
     const bool sound = loaded && InRange(floats[0], MinHalfWidth, MaxHalfWidth) &&
                        InRange(floats[1], MinHeight, MaxHeight) && InRange(floats[2], 0.0f, MaxOffset) &&
                        ints[0] >= KindClasp && ints[0] <= KindConnectorBar && ints[1] >= ProfileHalfRound &&
                        ints[1] <= ProfileHalfDrop && ints[2] >= ArmDouble && ints[2] <= ArmConstant &&
                        ints[3] >= AdjustWidth && ints[3] <= AdjustTotalSize && ints[4] >= 0 &&
-                       ints[4] <= CastContourSmoothingMaxLevel && storedContour.GetNumPoints() >= 2 &&
-                       storedAngles.size() == storedSolidCurve.m_vPoints.size();
-    if (!sound) {
-        m_bRefused = true;
-        RefuseEditing();
+                       ints[4] <= CastContourSmoothingMaxLevel;
+    if (!AcceptStored(sound, storedContour, storedAngles, storedSolidCurve))
         return;
-    }
     halfWidth = floats[0];
     height = floats[1];
     offset = floats[2];
@@ -171,8 +144,6 @@ void CCastClaspDlg::InitEdit()
     armType = ints[2];
     adjust = ints[3];
     smoothingLevel = ints[4];
-    contour.m_vPoints = storedContour.m_vPoints;
-    contour.ComputeBoundingBox();
     sweptCurve = storedSwept;
     sweptCurve.SetObjectTag(profileIndex);
     sweptSolid.m_SweptCurve = storedSolidCurve;
@@ -182,18 +153,8 @@ void CCastClaspDlg::InitEdit()
     sweptSolid.m_nEndCapMode = kind == KindLowerBase ? 1 : 0;
     SetAdjustLimits();
     ShowValues();
-    auto* element = new CObjTriMesh;
-    *element = storedMesh;
-    AddElementInProgress(element, defaults.captionString, defaults.caption,
-                         Text(defaults.captionString, defaults.caption), kInProgressTransparency);
-    if (m_pElement) {
-        m_pElement->SetColor(ElementColour);
-        m_pElement->m_cDrawFlags = 0;
-        m_pElement->ComputeBoundingBox();
-    }
-    clearance.LookUp(m_pDoc);
-    AddContourObject();
-    EnterEditing();
+    ResumeStoredElement(storedMesh, storedContour, defaults.captionString, defaults.caption,
+                        Text(defaults.captionString, defaults.caption), kInProgressTransparency);
 }
 
 // ---- the panel's values ---------------------------------------------------------------------
@@ -248,16 +209,7 @@ void CCastClaspDlg::OnSelChangeType()
     window->FocusView();
 }
 
-void CCastClaspDlg::OnSelChangeAdjust()
-{
-    CToolWindow* window = GetWindow();
-    if (!window)
-        return;
-    const int selected = window->GetCurrentItem(IdAdjust);
-    if (selected >= AdjustWidth && selected <= AdjustTotalSize)
-        adjust = selected;
-    window->FocusView();
-}
+void CCastClaspDlg::OnSelChangeAdjust() { TakeAdjustSelection(adjust, AdjustTotalSize); }
 
 void CCastClaspDlg::ChangeSmoothing(int step)
 {
@@ -318,12 +270,7 @@ void CCastClaspDlg::OnCommand(int id, int notifyCode)
             OnSelChangeAdjust();
         return;
     case NotifyClicked:
-        if (id == IdDefine)
-            OnDefine();
-        else if (id == IdOk)
-            OnOK();
-        else if (id == IdCancel)
-            OnCancel();
+        OnButtonClicked(id);
         return;
     default:
         return;

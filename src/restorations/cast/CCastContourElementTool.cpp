@@ -29,6 +29,89 @@ void CCastContourElementTool::TakeModel()
     }
 }
 
+bool CCastContourElementTool::OpenElement(const std::function<void()>& initNew, const std::function<void()>& initEdit)
+{
+    if (GetElementToEdit()) {
+        // A refusal ends the tool: nothing of it may be touched afterwards.
+        const std::weak_ptr<char> life = LifeToken();
+        initEdit();
+        if (life.expired() || IsWindowDestroyed())
+            return false;
+    } else {
+        initNew();
+    }
+    SetModeHints();
+    UpdateViews();
+    return true;
+}
+
+void CCastContourElementTool::StartNewElement(int labelId, const char* label, const std::string& name,
+                                              float transparency)
+{
+    AddElementInProgress(new CObjTriMesh, labelId, label, name, transparency);
+    if (m_pElement) {
+        m_pElement->SetColor(ElementColour);
+        m_pElement->m_cDrawFlags = 0;
+    }
+    EnableItem(IdOk, false);
+    EnableItem(IdAdjust, false);
+    if (CToolWindow* window = GetWindow()) {
+        window->ShowControl(IdAdjust, false);
+        window->ShowControl(IdAdjustLabel, false);
+    }
+    clearance.LookUp(m_pDoc);
+}
+
+void CCastContourElementTool::ResumeStoredElement(const CObjTriMesh& stored, const CObjPtCloud& storedContour,
+                                                  int labelId, const char* label, const std::string& name,
+                                                  float transparency)
+{
+    contour.m_vPoints = storedContour.m_vPoints;
+    contour.ComputeBoundingBox();
+    auto* element = new CObjTriMesh;
+    *element = stored;
+    AddElementInProgress(element, labelId, label, name, transparency);
+    if (m_pElement) {
+        m_pElement->SetColor(ElementColour);
+        m_pElement->m_cDrawFlags = 0;
+        m_pElement->ComputeBoundingBox();
+    }
+    clearance.LookUp(m_pDoc);
+    AddContourObject();
+    EnterEditing();
+}
+
+bool CCastContourElementTool::AcceptStored(bool sound, const CObjPtCloud& storedContour,
+                                           const std::vector<float>& storedAngles, const CObjPtCloud& solidCurve)
+{
+    if (sound && storedContour.GetNumPoints() >= 2 && storedAngles.size() == solidCurve.m_vPoints.size())
+        return true;
+    m_bRefused = true;
+    RefuseEditing();
+    return false;
+}
+
+void CCastContourElementTool::TakeAdjustSelection(int32_t& adjust, int lastItem)
+{
+    CToolWindow* window = GetWindow();
+    if (!window)
+        return;
+    const int selected = window->GetCurrentItem(IdAdjust);
+    if (selected >= 0 && selected <= lastItem)
+        adjust = selected;
+    window->FocusView();
+}
+
+void CCastContourElementTool::OnButtonClicked(int id)
+{
+    if (id == IdDefine)
+        OnDefine();
+    else if (id == IdOk)
+        OnOK();
+    else if (id == IdCancel)
+        OnCancel();
+}
+
 void CCastContourElementTool::AddContourObject()
 {
     if (!m_pDoc)
@@ -221,7 +304,7 @@ void CCastContourElementTool::DeleteControlPoint()
         editor.DeleteSelectedControlPoint();
 }
 
-bool CCastContourElementTool::PreTranslateKey(int virtualKey)
+bool CCastContourElementTool::HandleContourKey(int virtualKey)
 {
     switch (virtualKey) {
     case KeyPageUp:
@@ -234,9 +317,15 @@ bool CCastContourElementTool::PreTranslateKey(int virtualKey)
         DeleteControlPoint();
         return true;
     default:
-        // Enter and A, then I.
-        return clearance.HandleKey(virtualKey, *this) || CCastElementTool::PreTranslateKey(virtualKey);
+        // Enter and A.
+        return clearance.HandleKey(virtualKey, *this);
     }
+}
+
+bool CCastContourElementTool::PreTranslateKey(int virtualKey)
+{
+    // Then I.
+    return HandleContourKey(virtualKey) || CCastElementTool::PreTranslateKey(virtualKey);
 }
 
 void CCastContourElementTool::OnKeyDown(int virtualKey, int repeatCount, int keyFlags)

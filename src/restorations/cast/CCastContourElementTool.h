@@ -24,7 +24,10 @@
 // User-interface thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "analysis/curves/CORVAControlPointCorrection.h"
 #include "objects/CObjPtCloud.h"
@@ -69,7 +72,7 @@ public:
     // Keys that reach the panel: Enter, Page Up, Page Down, Delete, A and I
     // are handled here (true) and skip the panel's own handling (Enter
     // presses no OK).
-    bool PreTranslateKey(int virtualKey);
+    virtual bool PreTranslateKey(int virtualKey);
 
     // ---- the views' protocol ----
     void Draw() override;
@@ -101,6 +104,29 @@ public:
     CCastAntagonistClearance clearance;
 
 protected:
+    // The opening's end: `initEdit` with an element to edit (a refusal there
+    // ends the tool, and false comes back with nothing touched), else
+    // `initNew`; then the hints and the views. What OnInitDialog returns.
+    bool OpenElement(const std::function<void()>& initNew, const std::function<void()>& initEdit);
+    // A new, empty element in progress and the panel before Define: OK and
+    // the Adjust list off, the list and its label hidden.
+    void StartNewElement(int labelId, const char* label, const std::string& name, float transparency);
+    // The edited element's stored mesh in progress again on its stored
+    // contour, and editing.
+    void ResumeStoredElement(const CObjTriMesh& stored, const CObjPtCloud& storedContour, int labelId,
+                             const char* label, const std::string& name, float transparency);
+    // Whether a stored element can be edited on: its values `sound`, a
+    // contour of two points at least, an angle for each point of the solid's
+    // curve. If not, the tool closes and the document stays untouched.
+    bool AcceptStored(bool sound, const CObjPtCloud& storedContour, const std::vector<float>& storedAngles,
+                      const CObjPtCloud& solidCurve);
+    // The Adjust list's selection into `adjust` when it is 0 to `lastItem`;
+    // the focus back to the view.
+    void TakeAdjustSelection(int32_t& adjust, int lastItem);
+    // A click on Define, OK or Cancel.
+    void OnButtonClicked(int id);
+    // Page Up, Page Down, Delete, Enter and A; false for any other key.
+    bool HandleContourKey(int virtualKey);
     // The model: the first object of the list, its box and its mesh grid
     // (three times its average edge length), which the smoothing and the
     // control-point editor use.

@@ -4,25 +4,21 @@
 
 #include <cmath>
 
-#include "analysis/curves/CPreplineDlg.h"
 #include "core/CORVAApp.h"
 #include "core/NumericLocale.h"
 #include "mesh/repair/CCastMeshHealing.h"
 #include "mesh/resolution/CORVASmoother.h"
 #include "objects/ObjectParamRecord.h"
 #include "objects/document/CORVADoc.h"
-#include "objects/document/CORVAViewSet.h"
 #include "platform/Services.h"
 #include "volume/booleans/CORVABoole.h"
 
 namespace {
 
-constexpr const char* kContourName = "ContourLine";
 constexpr const char* kElementName = "Finish Line";
 constexpr const char* kAdjustItems[] = {"Width", "Height", "Total Size", "Angle"};
 constexpr float kInProgressTransparency = 0.1f;
 constexpr int kHealPartLimit = 100;
-constexpr float kModelGridEdges = 3.0f;
 constexpr double kDegreesToRadians = 3.14159265358979323846 / 180.0;
 
 // Window half-width and iterations of the line's smoothing, by level 1 to 7.
@@ -92,7 +88,7 @@ bool CloseTipsSeparately(CObjTriMesh& ridge)
 
 }   // namespace
 
-CCastFinishingEdgeDlg::CCastFinishingEdgeDlg() : CCastElementTool(TemplateId) {}
+CCastFinishingEdgeDlg::CCastFinishingEdgeDlg() : CCastContourElementTool(TemplateId) {}
 
 CCastFinishingEdgeDlg::~CCastFinishingEdgeDlg() = default;
 
@@ -101,11 +97,7 @@ CCastFinishingEdgeDlg::~CCastFinishingEdgeDlg() = default;
 bool CCastFinishingEdgeDlg::OnInitDialog()
 {
     CCastElementTool::OnInitDialog();
-    model = objects.empty() ? nullptr : dynamic_cast<CObjTriMesh*>(objects.front());
-    if (model) {
-        model->ComputeBoundingBox();
-        model->GetMeshGrid(kModelGridEdges * model->GetAverageEdgeLength());
-    }
+    TakeModel();
     if (CToolWindow* window = GetWindow()) {
         // A panel brings its own (translated) items.
         if (window->GetItemCount(IdAdjustMode) == 0)
@@ -113,18 +105,7 @@ bool CCastFinishingEdgeDlg::OnInitDialog()
                 window->AddItem(IdAdjustMode, item, 0);
         window->SetSliderRange(IdAngle, MinAngle, MaxAngle);
     }
-    if (GetElementToEdit()) {
-        // A refusal ends the tool: nothing of it may be touched afterwards.
-        const std::weak_ptr<char> life = m_pLifeToken;
-        InitFromRecord();
-        if (life.expired() || IsWindowDestroyed())
-            return false;
-    } else {
-        InitNewElement();
-    }
-    SetModeHints();
-    UpdateViews();
-    return true;
+    return OpenElement([this] { InitNewElement(); }, [this] { InitFromRecord(); });
 }
 
 void CCastFinishingEdgeDlg::SetVolumeLimits()
@@ -157,19 +138,8 @@ void CCastFinishingEdgeDlg::InitNewElement()
     height = RememberedOr(remembered.finishLineHeight, DefaultHeight);
     ShowSizes();
     SetVolumeLimits();
-    AddElementInProgress(new CObjTriMesh, UndoLabelString, kElementName, kElementName, kInProgressTransparency);
+    StartNewElement(UndoLabelString, kElementName, kElementName, kInProgressTransparency);
     finishLine = m_pElement;
-    if (finishLine) {
-        finishLine->SetColor(ElementColour);
-        finishLine->m_cDrawFlags = 0;
-    }
-    EnableItem(IdOk, false);
-    EnableItem(IdAdjustMode, false);
-    if (CToolWindow* window = GetWindow()) {
-        window->ShowControl(IdAdjustMode, false);
-        window->ShowControl(IdAdjustLabel, false);
-    }
-    clearance.LookUp(m_pDoc);
 }
 
 void CCastFinishingEdgeDlg::InitFromRecord()
@@ -183,133 +153,26 @@ void CCastFinishingEdgeDlg::InitFromRecord()
     CORVAObject* edited = GetElementToEdit();
     const bool loaded = ElementToEditHasRecord(RecordType) &&
                         edited->m_ParamRecord.LoadFinishingEdge(floats, ints, clouds, &storedAngles, &storedRidge) >= 0;
-    // A record with values no panel can show, or a swept curve whose angle
-    // list does not match it, cannot be edited on.
+    // A record with values no panel can show cannot be edited on.
     const bool sound = loaded && InSizeRange(floats[0]) && InSizeRange(floats[1]) && ints[0] >= MinAngle &&
                        ints[0] <= MaxAngle && ints[1] >= AdjustWidth && ints[1] <= AdjustAngle && ints[2] >= 0 &&
-                       ints[2] <= MaxSmoothingLevel && storedContour.GetNumPoints() >= 2 &&
-                       storedAngles.size() == storedSwept.m_vPoints.size();
-    if (!sound) {
-        m_bRefused = true;
-        RefuseEditing();
+                       ints[2] <= MaxSmoothingLevel;
+    if (!AcceptStored(sound, storedContour, storedAngles, storedSwept))
         return;
-    }
     width = floats[0];
     height = floats[1];
     angle = ints[0];
     adjustMode = ints[1];
     smoothingLevel = ints[2];
-    contourLine.m_vPoints = storedContour.m_vPoints;
-    contourLine.ComputeBoundingBox();
     workLine = storedWork;
     volume.m_SweptCurve = storedSwept;
     volume.m_SweptCurve.SetObjectTag(CCastVolume::GeneratedTriangleProfile);
     volume.m_vPointAngles = storedAngles;
     ShowSizes();
     SetVolumeLimits();
-    auto* ridge = new CObjTriMesh;
-    *ridge = storedRidge;
-    AddElementInProgress(ridge, UndoLabelString, kElementName, kElementName, kInProgressTransparency);
+    ResumeStoredElement(storedRidge, storedContour, UndoLabelString, kElementName, kElementName,
+                        kInProgressTransparency);
     finishLine = m_pElement;
-    if (finishLine) {
-        finishLine->SetColor(ElementColour);
-        finishLine->m_cDrawFlags = 0;
-        finishLine->ComputeBoundingBox();
-    }
-    clearance.LookUp(m_pDoc);
-    if (m_pDoc) {
-        auto* line = new CObjPtCloud;
-        line->m_vPoints = contourLine.m_vPoints;
-        line->ComputeBoundingBox();
-        m_pDoc->AddObject(nullptr, line, 0);
-        line->SetName(kContourName);
-        line->SetStatus("Defined");
-        line->SetColor(0x00FFFF);
-        line->SetDisplayMode(5);
-        line->SetPointSize(3.0f);
-        line->m_cDrawFlags = 4;
-    }
-    EnterLineDefined();
-}
-
-void CCastFinishingEdgeDlg::EnterLineDefined()
-{
-    EnableItem(IdDefine, false);
-    if (CToolWindow* window = GetWindow()) {
-        window->ShowControl(IdDefine, false);
-        window->ShowControl(IdAdjustMode, true);
-        window->ShowControl(IdAdjustLabel, true);
-    }
-    EnableItem(IdAdjustMode, true);
-    EnableItem(IdOk, true);
-    lineEditor.Attach(&contourLine, model, 0);
-    lineEditor.SetCurve(&contourLine, 1);
-    lineDefined = true;
-    SetModeHints();
-}
-
-void CCastFinishingEdgeDlg::SetModeHints()
-{
-    keyHelp.clear();
-    if (clearance.IsOn())
-        keyHelp.push_back(CCastAntagonistClearance::Text(m_pApp, CCastAntagonistClearance::HelpEnterString));
-    if (lineDefined)
-        clearance.AppendToggleHelp(m_pApp, keyHelp);
-}
-
-// ---- the line ----------------------------------------------------------------------------
-
-void CCastFinishingEdgeDlg::OnDefine()
-{
-    if (lineDefined || !model)
-        return;
-    ShowWindow(false);
-    auto* curveTool = new CPreplineDlg;
-    curveTool->SetCurveType(ContourCurveType);
-    curveTool->parentTool = this;
-    curveTool->m_bOpenAllowed = 1;
-    curveTool->SetObjectList({model});
-    curveTool->Create(CurveToolTemplate);
-    curveTool->ShowWindow();
-}
-
-void CCastFinishingEdgeDlg::OnChildToolUpdate(void* pointer, int /*index*/)
-{
-    OnCurveChanged(static_cast<CObjPtCloud*>(pointer), -1);
-}
-
-void CCastFinishingEdgeDlg::OnChildToolEnded(int code, int result) { OnCurveToolEnd(code, result); }
-
-void CCastFinishingEdgeDlg::ReattachToViews()
-{
-    if (m_pDoc && m_pDoc->GetViewSet())
-        m_pDoc->GetViewSet()->SetInteractionElement(this);
-    if (m_pDoc)
-        m_pDoc->m_nBusy = 1;
-    savedBusyFlag = 0;
-    pickMode = PickModeNone;
-    attached = 1;
-}
-
-void CCastFinishingEdgeDlg::OnCurveToolEnd(int /*curveType*/, int accepted)
-{
-    ReattachToViews();
-    CObjPtCloud* line = nullptr;
-    if (accepted && m_pDoc)
-        line = dynamic_cast<CObjPtCloud*>(m_pDoc->GetObjects().FindByName(kContourName));
-    if (line) {
-        // A curve read from a file reaches the document without a change report.
-        OnCurveChanged(line, -1);
-        EnterLineDefined();
-    } else if (finishLine) {
-        finishLine->Clear();
-    }
-    UpdateViews();
-    if (CToolWindow* window = GetWindow())
-        window->DockTopRight(m_pView);
-    ShowWindow(true);
-    if (CToolWindow* window = GetWindow())
-        window->FocusView();
 }
 
 void CCastFinishingEdgeDlg::OnCurveChanged(CObjPtCloud* curve, int mode)
@@ -352,29 +215,10 @@ void CCastFinishingEdgeDlg::OnCurveChanged(CObjPtCloud* curve, int mode)
     workLine.SetObjectTag(CCastVolume::GeneratedTriangleProfile);
     volume.BuildSweptSolid(workLine, angles, *finishLine);
     adjusted = false;
-    RidgeChanged();
-}
-
-void CCastFinishingEdgeDlg::RidgeChanged()
-{
-    if (finishLine) {
-        finishLine->DeleteMeshGrid();
-        finishLine->ComputeBoundingBox();
-        clearance.Update(finishLine);
-    }
-    UpdateViews();
+    ElementChanged();
 }
 
 // ---- the panel's values ------------------------------------------------------------------
-
-bool CCastFinishingEdgeDlg::MayDiscardAdjustments()
-{
-    if (!adjusted)
-        return true;
-    return orvena::platform::Ui().Message(Text(DiscardQuestionString,
-                                               "All changes will be lost.\nDo you really want to continue?"),
-                                          orvena::platform::MsgButtons::YesNo) == orvena::platform::MsgResult::Yes;
-}
 
 void CCastFinishingEdgeDlg::ReadSizeField(int id, float& value, bool isWidth)
 {
@@ -382,7 +226,7 @@ void CCastFinishingEdgeDlg::ReadSizeField(int id, float& value, bool isWidth)
     const bool read = NumericLocale::ParseFloat(GetItemText(id), typed) && !std::isnan(typed);
     if (read && typed == value)
         return;
-    if (!read || !InSizeRange(typed) || !MayDiscardAdjustments()) {
+    if (!read || !InSizeRange(typed) || !ConfirmDiscard(adjusted)) {
         SetItemText(id, FormatSize(value));
         return;
     }
@@ -410,7 +254,7 @@ void CCastFinishingEdgeDlg::OnSliderScroll()
     const int position = window->GetSliderPos(IdAngle);
     if (position == angle)
         return;
-    if (!MayDiscardAdjustments()) {
+    if (!ConfirmDiscard(adjusted)) {
         window->SetSliderPos(IdAngle, angle);
         return;
     }
@@ -418,15 +262,7 @@ void CCastFinishingEdgeDlg::OnSliderScroll()
     OnCurveChanged(nullptr, -1);
 }
 
-void CCastFinishingEdgeDlg::OnAdjustModeChange()
-{
-    if (CToolWindow* window = GetWindow()) {
-        const int selected = window->GetCurrentItem(IdAdjustMode);
-        if (selected >= AdjustWidth && selected <= AdjustAngle)
-            adjustMode = selected;
-        window->FocusView();
-    }
-}
+void CCastFinishingEdgeDlg::OnAdjustModeChange() { TakeAdjustSelection(adjustMode, AdjustAngle); }
 
 void CCastFinishingEdgeDlg::ChangeSmoothing(int step)
 {
@@ -456,12 +292,7 @@ void CCastFinishingEdgeDlg::OnCommand(int id, int notifyCode)
             OnSliderScroll();
         return;
     case NotifyClicked:
-        if (id == IdDefine)
-            OnDefine();
-        else if (id == IdOk)
-            OnOKButton();
-        else if (id == IdCancel)
-            OnCancelButton();
+        OnButtonClicked(id);
         return;
     default:
         return;
@@ -531,9 +362,6 @@ void CCastFinishingEdgeDlg::Cancel() { OnCancelButton(); }
 void CCastFinishingEdgeDlg::PostNcDestroy()
 {
     // A refused edit leaves the document exactly as it was.
-    if (!m_bRefused)
-        CloseElementTool({kContourName});
-    clearance.RestoreAntagonist();
-    UpdateViews();
+    ClosingSteps();
     CCastElementTool::PostNcDestroy();
 }

@@ -19,41 +19,26 @@
 // User-interface thread only.
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
-#include "analysis/curves/CORVAControlPointCorrection.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
-#include "restorations/cast/CCastAntagonistClearance.h"
-#include "restorations/cast/CCastElementTool.h"
+#include "restorations/cast/CCastContourElementTool.h"
 #include "volume/booleans/CCastVolume.h"
 
-class CCastFinishingEdgeDlg : public CCastElementTool {
+class CCastFinishingEdgeDlg : public CCastContourElementTool {
 public:
     static constexpr int TemplateId = 499;
     static constexpr const char* Caption = "Finish Line";
-    static constexpr int IdOk = 1;
-    static constexpr int IdCancel = 2;
     static constexpr int IdWidth = 1634;
     static constexpr int IdHeight = 1632;
     static constexpr int IdAngle = 1067;
-    static constexpr int IdAdjustMode = 1375;
-    static constexpr int IdAdjustLabel = 1633;
-    static constexpr int IdDefine = 1626;
+    static constexpr int IdAdjustMode = IdAdjust;
     static constexpr int UndoLabelString = 545;
-    static constexpr int DiscardQuestionString = 544;
     static constexpr int RecordType = 3;
-    static constexpr int ContourCurveType = 7;
-    static constexpr int CurveToolTemplate = 435;
 
     // What the wheel adjusts (the items of 1375, in order).
     enum AdjustMode : int32_t { AdjustWidth = 0, AdjustHeight = 1, AdjustTotalSize = 2, AdjustAngle = 3 };
-    // Virtual keys.
-    static constexpr int KeyEnter = 13;
-    static constexpr int KeyPageUp = 33;
-    static constexpr int KeyPageDown = 34;
-    static constexpr int KeyDelete = 46;
 
     static constexpr float DefaultWidth = 1.8f;
     static constexpr float DefaultHeight = 2.0f;
@@ -80,33 +65,22 @@ public:
     // handled. True only for Enter, which must then go no further (it would
     // press OK), and for the base's I; the others go on to the focused
     // control as usual.
-    bool PreTranslateKey(int virtualKey);
+    bool PreTranslateKey(int virtualKey) override;
 
-    void OnDefine();
-    // The curve tool's reports (while drawing: the curve, mode -1) and its end.
-    void OnCurveToolEnd(int curveType, int accepted);
     // Rebuilds the ridge from the line: c (copied in when given), mode -1
     // with the panel's uniform values, 0 keeping the values along the line.
-    void OnCurveChanged(CObjPtCloud* curve, int mode);
-    void OnChildToolUpdate(void* pointer, int index) override;
-    void OnChildToolEnded(int code, int result) override;
+    void OnCurveChanged(CObjPtCloud* curve, int mode) override;
     void OnKillFocusWidth();
     void OnKillFocusHeight();
     void OnSliderScroll();
     void OnAdjustModeChange();
-    void ChangeSmoothing(int step);
+    void ChangeSmoothing(int step) override;
     void OnOKButton();
     void OnCancelButton();
 
     // ---- the views' protocol ----
-    void Draw() override;
-    void DrawLate() override;
-    void OnMouseMove(int x, int y, int flags) override;
-    void OnLButtonDown(int x, int y, int flags) override;
-    void OnLButtonUp(int x, int y, int flags) override;
     void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
     bool OnMouseWheel(int keyFlags, int delta, int x, int y) override;
-    void ToggleAntagonist() override;
     // The views' Close and Cancel discard like the Cancel button: the ridge
     // in progress never stays behind, an edited element comes back.
     void Close() override;
@@ -114,14 +88,14 @@ public:
 
     // The clearance display of the ridge.
     void ComputeAntagonistDistances();
-    void CycleAntagonistDisplay();
-
-    // Expires when the tool is deleted.
-    std::weak_ptr<char> LifeToken() const { return m_pLifeToken; }
 
     // ---- data ----
-    CObjTriMesh* model = nullptr;
-    CObjPtCloud contourLine;
+    // The line as drawn and edited, whether it is accepted, and its point
+    // under the cursor: the contour tool's own.
+    CObjPtCloud& contourLine = contour;
+    bool& lineDefined = editing;
+    int32_t& hoverIndex = selectedPoint;
+    // The line as smoothed, which the ridge follows.
     CObjPtCloud workLine;
     float width = DefaultWidth;
     float height = DefaultHeight;
@@ -131,32 +105,13 @@ public:
     CCastVolume volume;
     bool adjusted = false;
     int32_t smoothingLevel = 2;
-    CORVAControlPointCorrection lineEditor;
-    bool lineDefined = false;
-    int32_t hoverIndex = -1;
-    CCastAntagonistClearance clearance;
 
 private:
     void InitNewElement();
     void InitFromRecord();
     void ShowSizes();
     void SetVolumeLimits();
-    // Define hidden, the adjust list and its label shown, OK enabled, the
-    // editor on the line.
-    void EnterLineDefined();
-    void ReattachToViews();
-    // Whether a uniform change may drop the wheel adjustments (question 544).
-    bool MayDiscardAdjustments();
     // A typed width or height: taken, refused (field restored) or unchanged.
     void ReadSizeField(int id, float& value, bool isWidth);
-    // After any change of the ridge's geometry: its grid dropped, the
-    // clearances recomputed in the mode, all views redrawn.
-    void RidgeChanged();
     int FinalizeRidge(CObjTriMesh& result);
-    void SetModeHints();
-    // Enter, Page Up, Page Down, Delete and A; false for any other key.
-    bool HandleOwnKey(int virtualKey);
-    bool m_bLeftDown = false;
-    bool m_bRefused = false;
-    std::shared_ptr<char> m_pLifeToken = std::make_shared<char>(0);
 };

@@ -1,7 +1,5 @@
-// The finish line tool in the views: the line's control points, the wheel
-// over the line, keys, and the antagonist clearance of the ridge.
-#include <GL/gl.h>
-
+// The finish line tool in the views: the wheel over the line, keys, and the
+// antagonist clearance of the ridge.
 #include <cstdint>
 
 #include "core/CORVAApp.h"
@@ -14,72 +12,7 @@ constexpr double kDegreesToRadians = 3.14159265358979323846 / 180.0;
 
 }   // namespace
 
-// ---- drawing ----------------------------------------------------------------------------
-
-void CCastFinishingEdgeDlg::Draw()
-{
-    if (!lineDefined)
-        return;
-    glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT);
-    glColorMaterial(GL_FRONT, GL_DIFFUSE);
-    glEnable(GL_COLOR_MATERIAL);
-    lineEditor.DrawControlPoints();
-    glPopAttrib();
-}
-
-void CCastFinishingEdgeDlg::DrawLate()
-{
-    if (lineDefined)
-        clearance.DrawReadout(PaintingView());
-}
-
 // ---- mouse --------------------------------------------------------------------------------
-
-void CCastFinishingEdgeDlg::OnMouseMove(int x, int y, int flags)
-{
-    if (!lineDefined)
-        return;
-    hoverIndex = -1;
-    if (lineEditor.DragControlPoint(x, y, flags) == 0) {
-        if (CORVAObject* line = m_pDoc ? m_pDoc->GetObjects().FindByName("ContourLine") : nullptr)
-            if (auto* cloud = dynamic_cast<CObjPtCloud*>(line)) {
-                cloud->m_vPoints = contourLine.m_vPoints;
-                cloud->ComputeBoundingBox();
-            }
-        OnCurveChanged(nullptr, 0);
-        return;
-    }
-    if ((flags & (MouseKeyLeft | MouseKeyRight)) != 0)
-        return;
-    if (clearance.IsOn()) {
-        float origin[3], towardsEye[3];
-        if (finishLine && PickRay(x, y, origin, towardsEye))
-            clearance.UpdateReadout(*finishLine, origin, towardsEye);
-        hoverIndex = lineEditor.PickPoint(x, y, 0);
-        UpdateViews();
-        return;
-    }
-    hoverIndex = lineEditor.PickPoint(x, y, 1);
-}
-
-void CCastFinishingEdgeDlg::OnLButtonDown(int /*x*/, int /*y*/, int /*flags*/)
-{
-    if (!lineDefined)
-        return;
-    if (lineEditor.AddSelectedControlPoint() >= 0) {
-        lineEditor.BeginDrag();
-        m_bLeftDown = true;
-    }
-}
-
-void CCastFinishingEdgeDlg::OnLButtonUp(int /*x*/, int /*y*/, int /*flags*/)
-{
-    m_bLeftDown = false;
-    if (!lineDefined)
-        return;
-    if (lineEditor.EndDrag() == 0)
-        lineEditor.SetCurve(&contourLine, 1);
-}
 
 bool CCastFinishingEdgeDlg::OnMouseWheel(int keyFlags, int delta, int /*x*/, int /*y*/)
 {
@@ -107,67 +40,29 @@ bool CCastFinishingEdgeDlg::OnMouseWheel(int keyFlags, int delta, int /*x*/, int
     }
     volume.AdjustProfileAtPoint(p.x, p.y, p.z, widthStep, heightStep, angleStep, *finishLine);
     adjusted = true;
-    RidgeChanged();
+    ElementChanged();
     return true;
 }
 
 // ---- keys -------------------------------------------------------------------------------
 
-bool CCastFinishingEdgeDlg::HandleOwnKey(int virtualKey)
-{
-    switch (virtualKey) {
-    case KeyPageUp:
-        ChangeSmoothing(-1);
-        return true;
-    case KeyPageDown:
-        ChangeSmoothing(1);
-        return true;
-    case KeyDelete:
-        if (lineDefined)
-            lineEditor.DeleteSelectedControlPoint();
-        return true;
-    default:
-        // Enter and A.
-        return clearance.HandleKey(virtualKey, *this);
-    }
-}
-
 bool CCastFinishingEdgeDlg::PreTranslateKey(int virtualKey)
 {
-    if (HandleOwnKey(virtualKey))
+    if (HandleContourKey(virtualKey))
         return virtualKey == KeyEnter;
     return CCastElementTool::PreTranslateKey(virtualKey);
 }
 
 void CCastFinishingEdgeDlg::OnKeyDown(int virtualKey, int repeatCount, int keyFlags)
 {
-    if (!HandleOwnKey(virtualKey))
+    if (!HandleContourKey(virtualKey))
         CCastElementTool::OnKeyDown(virtualKey, repeatCount, keyFlags);
 }
 
 // ---- antagonist clearance ------------------------------------------------------------------
 
-void CCastFinishingEdgeDlg::ToggleAntagonist()
-{
-    if (!lineDefined || !clearance.Toggle(finishLine))
-        return;
-    if (clearance.IsOn())
-        SetStatus(CCastAntagonistClearance::GuidanceString,
-                  CCastAntagonistClearance::Text(nullptr, CCastAntagonistClearance::GuidanceString).c_str(), 1);
-    else
-        SetStatus(-1, "", 1);
-    SetModeHints();
-    UpdateViews();
-}
-
 void CCastFinishingEdgeDlg::ComputeAntagonistDistances()
 {
     if (finishLine)
         clearance.ComputeAntagonistDistances(*finishLine);
-}
-
-void CCastFinishingEdgeDlg::CycleAntagonistDisplay()
-{
-    if (clearance.CycleAntagonistDisplay())
-        UpdateViews();
 }

@@ -121,7 +121,7 @@ int CCastOKBaseDlg::InitNewBase()
     }
     m_pDisplay = new CObjTriMesh;
     RebuildDisplayMesh();
-    AddDisplayToDocument();
+    InsertDisplayCopy();
     m_nTexture = 0;
     m_Outline.Editor().Attach(m_pBorderCurve, m_pModel, 1);
     m_Outline.Editor().SetCurve(m_pBorderCurve, 1);
@@ -176,7 +176,7 @@ int CCastOKBaseDlg::InitFromElement()
 
     m_pDisplay = display.release();
     m_pDisplay->ComputeBoundingBox();
-    AddDisplayToDocument();
+    InsertDisplayCopy();
     m_nTexture = kind;
     if (CToolWindow* window = GetWindow())
         window->SetCurrentItem(IdTexture, kind);
@@ -188,7 +188,7 @@ int CCastOKBaseDlg::InitFromElement()
 
 // ---- the display copy ----------------------------------------------------------------------
 
-void CCastOKBaseDlg::AddDisplayToDocument()
+void CCastOKBaseDlg::InsertDisplayCopy()
 {
     if (!m_pDisplay)
         return;
@@ -202,7 +202,7 @@ void CCastOKBaseDlg::AddDisplayToDocument()
     }
 }
 
-void CCastOKBaseDlg::RemoveDisplayFromDocument()
+void CCastOKBaseDlg::RemoveDisplayCopy()
 {
     if (m_pDisplay && m_pDoc)
         m_pDoc->GetObjects().DeleteById(m_pDisplay->GetId());
@@ -504,7 +504,7 @@ bool CCastOKBaseDlg::PreTranslateKey(int virtualKey)
 
 void CCastOKBaseDlg::PostNcDestroy()
 {
-    RemoveDisplayFromDocument();
+    RemoveDisplayCopy();
     CloseElementTool({BorderName, SkeletonName, EnhancementName});
     CCastElementTool::PostNcDestroy();
 }

@@ -134,8 +134,8 @@ private:
     void ShowField(int id, float value);
     int TextureKind() const;
     void SetDisplayTags();
-    void AddDisplayToDocument();
-    void RemoveDisplayFromDocument();
+    void InsertDisplayCopy();
+    void RemoveDisplayCopy();
     void OpenCurveTool(int curveType);
     CObjPtCloud* FindCurve(const char* name) const;
     // The patch less the openings of "OKBaseSkelBorder" into `cut`.

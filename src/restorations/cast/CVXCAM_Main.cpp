@@ -156,7 +156,7 @@ int CVXCAM_Main::ClassifyEdges(std::vector<CHalfEdge*>& sharp)
     // pass still has to do (1: list the pair, 2: classify it there). The
     // list, and the marks of half-edges whose opposite points elsewhere, then
     // follow in half-edge order, each pair from the half-edge met first.
-    std::vector<uint8_t> todo(static_cast<size_t>(n), 0);
+    std::vector<uint8_t> orderedStep(static_cast<size_t>(n), 0);
 #pragma omp parallel for schedule(static) if (n > 100000)
     for (int i = 0; i < n; ++i) {
         CHalfEdge* h = m_HalfEdges.GetHalfEdge(i);
@@ -169,14 +169,14 @@ int CVXCAM_Main::ClassifyEdges(std::vector<CHalfEdge*>& sharp)
             const float* b = m_HalfEdges.GetTriangleNormal(o / 3);
             mark = IsSharpPair(a, b, limit) ? MarkSharp : MarkSmooth;
             if (mark == MarkSharp && o > i)
-                todo[static_cast<size_t>(i)] = 1;
+                orderedStep[static_cast<size_t>(i)] = 1;
         } else if (h->vertex) {
-            todo[static_cast<size_t>(i)] = 2;
+            orderedStep[static_cast<size_t>(i)] = 2;
         }
         Mark(h) = mark;
     }
     for (int i = 0; i < n; ++i) {
-        const uint8_t step = todo[static_cast<size_t>(i)];
+        const uint8_t step = orderedStep[static_cast<size_t>(i)];
         if (step == 0)
             continue;
         CHalfEdge* h = m_HalfEdges.GetHalfEdge(i);

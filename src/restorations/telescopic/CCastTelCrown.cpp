@@ -1,0 +1,5 @@
+#include "restorations/telescopic/CCastTelCrown.h"
+
+CCastTelCrown::CCastTelCrown() = default;
+
+CCastTelCrown::~CCastTelCrown() = default;

@@ -37,7 +37,56 @@ public:
 
     // ---- Trimming and selection helpers (CCastTelCrown_Trim.cpp) ----
 
+    // Keeps the triangles whose tag has bit 0 set, then removes those whose
+    // three vertices each lie within 1 of the curve (resampled to 100
+    // points) or less than 0.5 above their nearest curve point, so that a
+    // gap opens between the crown and the curve. Triangle and vertex tags
+    // are rewritten.
+    void TrimAtCurve(CObjTriMesh& mesh, const CObjPtCloud& curve);
+    // Appends the vertices of the mesh that have a point of the cloud within
+    // the distance.
+    void CollectVerticesNearCloud(CObjTriMesh& mesh, CObjPtCloud& cloud, float distance,
+                                  std::vector<CORVAPt*>& vertices);
+    // Replaces the list by the vertices (in vertex order) of the regions of
+    // the given radius around the triangles of the vertices nearest to the
+    // curve points, leaving out those within 0.2 of the excluded cloud. All
+    // vertex and triangle tags of the mesh become 1.
+    void CollectRegionAlongCurve(CObjTriMesh& mesh, const CObjPtCloud& curve, CObjPtCloud& excluded, float radius,
+                                 std::vector<CORVAPt*>& vertices);
+    // 0 when the point lies nearest to a, 1 when nearest to b, 2 otherwise,
+    // by the distance to the nearest triangle within 0.02 (10000 without
+    // one); a tie of a and b counts for b, any tie with c for c.
+    int ClassifyZone(const float* point, CObjTriMesh& a, CObjTriMesh& b, CObjTriMesh& c);
+    // 1 when b's distance (as ClassifyZone measures it) is at most a's, else 0.
+    int IsNearerToSecond(const float* point, CObjTriMesh& a, CObjTriMesh& b);
+    // Moves every vertex that lies at most 0.5 inside the other mesh along
+    // its normal onto that surface, plus 0.01.
+    void SnapAlongNormals(CObjTriMesh& mesh, CObjTriMesh& other);
+    // Each target vertex takes the tag of the nearest mesh vertex within 2;
+    // the others keep theirs.
+    void CopyNearestVertexTags(CObjTriMesh& mesh, CObjTriMesh& target);
+    // The points raised by the height in z, with zero normals, the default
+    // colour and tag 0. Returns 0.
+    int CopyPointsRaised(const CObjPtCloud& cloud, float height, CObjPtCloud& out);
+
     // ---- Border bands and skirts (CCastTelCrown_Borders.cpp) ----
+
+    // The source extended by a band from its longest border to the curve's
+    // planar offset by 0.01; fills m_SeamLine (the offset curve) and
+    // m_InnerPoints (every vertex of the result). -1 also when the offset
+    // gives more or fewer than one polyline.
+    int ExtendToOffsetCurve(const CObjTriMesh& source, const CObjPtCloud& curve, CObjTriMesh& result);
+    // Grows the mesh by a band about one edge length of the other mesh wide,
+    // following the surface that connects the two borders, with as many
+    // points on its new border as on the old one.
+    int AddBandTowardsBorder(CObjTriMesh& mesh, CObjTriMesh& other);
+    // The source with its border pulled 0.05 inward along the smoothed
+    // border normals and a skirt 0.5 straight down from there.
+    int AddBorderSkirt(const CObjTriMesh& source, CObjTriMesh& result);
+    // The source with a skirt 1.5 long along its optimal insertion direction,
+    // widened by 0.1 at its foot; the plain copy when the skirt cannot be
+    // built.
+    void AddBaseExtension(const CObjTriMesh& source, CObjTriMesh& result);
 
     // ---- Anatomic crown (CCastTelCrown_Anatomic.cpp) ----
 

@@ -54,6 +54,10 @@ public:
                          CObjTriMesh& offsetSurface, CObjTriMesh& crown);
     // crown minus the base body; the Boolean's result code (negative: failed).
     int SubtractBase(CObjTriMesh& baseBody, CObjTriMesh& crown, CObjTriMesh& result);
+    // The minimum wall's and the offset crown's thickness per inner crown
+    // vertex by the side of the limit line it lies on, smoothed. 0, or -1 when the clip fails.
+    int WallThicknessField(CObjTriMesh& innerCrown, const CObjPtCloud& limitLine, float generalThickness,
+                           float marginThickness, std::vector<float>& field);
 
     // ---- Lingual band and the finished offset crown (CCastTelCrown_Band.cpp) ----
 

@@ -141,6 +141,11 @@ public:
     // minus the base body. bandMesh is not read.
     int BuildCrownWithBand(CObjTriMesh& baseBody, CObjTriMesh& innerCrown, CObjTriMesh& offsetSurface,
                            const CObjTriMesh& bandMesh, CObjTriMesh& crown);
+    // The band line traced at the height on the crown surface and turned to
+    // start where the base curve does; the band from it (profile,
+    // directions, mesh) with one width and angle.
+    int TraceBandLine(CObjTriMesh& crownSurface, const CObjPtCloud& baseCurve, float height, CObjPtCloud& bandLine);
+    int BuildBandFromLine(const CObjPtCloud& bandLine, float width, float angle, CObjTriMesh& bandMesh);
 
     // ---- Library crown loading, placement and drag rotation (CCastTelCrown_Library.cpp) ----
 

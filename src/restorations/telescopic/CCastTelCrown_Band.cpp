@@ -85,8 +85,8 @@ int CCastTelCrown::BuildLingualBand(CObjTriMesh& crownSurface, const CObjPtCloud
     return BuildBandFromLine(bandLine, width, angle, bandMesh);
 }
 
-int CCastTelCrown::RebuildLingualBand(CObjTriMesh& crownSurface, const CObjPtCloud& baseCurve, float width,
-                                      float angle, float height, CObjPtCloud& bandLine, CObjTriMesh& bandMesh)
+int CCastTelCrown::RebuildLingualBand(CObjTriMesh& crownSurface, const CObjPtCloud& baseCurve, float width, float angle,
+                                      float height, CObjPtCloud& bandLine, CObjTriMesh& bandMesh)
 {
     const CObjPtCloud saved(bandLine);
     if (TraceBandLine(crownSurface, baseCurve, std::max(height, LowestBandHeight), bandLine) != 0) {
@@ -128,8 +128,7 @@ void CCastTelCrown::AdjustBandWidthAndAngle(const float* picked, float widthChan
                                             CObjTriMesh& bandMesh)
 {
     const int count = m_BandProfile.GetNumPoints();
-    if (count == 0 || (widthChange == 0.0f && angleChange == 0.0f) ||
-        m_vBandAngle.size() != static_cast<size_t>(count))
+    if (count == 0 || (widthChange == 0.0f && angleChange == 0.0f) || m_vBandAngle.size() != static_cast<size_t>(count))
         return;
     const int centre = NearestProfilePoint(m_BandProfile, picked);
     float e = widthChange, d = angleChange;

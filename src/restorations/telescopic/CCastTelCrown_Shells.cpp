@@ -40,10 +40,9 @@ int OffsetByField(CObjTriMesh& source, const std::vector<float>& field, float ce
 
 }   // namespace
 
-int CCastTelCrown::BuildInnerCrown(CObjTriMesh& prep, const CObjPtCloud& occlusalLine,
-                                   const CObjPtCloud& lateralLine, float lateralSpacing, float transitionalSpacing,
-                                   float occlusalSpacing, float additionalSpacing, CObjTriMesh& innerCrown,
-                                   CObjTriMesh& capDisplay)
+int CCastTelCrown::BuildInnerCrown(CObjTriMesh& prep, const CObjPtCloud& occlusalLine, const CObjPtCloud& lateralLine,
+                                   float lateralSpacing, float transitionalSpacing, float occlusalSpacing,
+                                   float additionalSpacing, CObjTriMesh& innerCrown, CObjTriMesh& capDisplay)
 {
     prep.ComputeBoundingBox();
     CObjTriMesh occlusal, remainder, transitional, lateral;
@@ -63,9 +62,15 @@ int CCastTelCrown::BuildInnerCrown(CObjTriMesh& prep, const CObjPtCloud& occlusa
         const float dT = telcrown::DistanceToPiece(transitionalGrid, p);
         const float dO = telcrown::DistanceToPiece(occlusalGrid, p);
         switch (telcrown::ZoneOfDistances(dL, dT, dO)) {
-        case telcrown::SpacingZone::Lateral: spacing[i] += lateralSpacing; break;
-        case telcrown::SpacingZone::Transitional: spacing[i] += transitionalSpacing; break;
-        case telcrown::SpacingZone::Occlusal: spacing[i] += occlusalSpacing; break;
+        case telcrown::SpacingZone::Lateral:
+            spacing[i] += lateralSpacing;
+            break;
+        case telcrown::SpacingZone::Transitional:
+            spacing[i] += transitionalSpacing;
+            break;
+        case telcrown::SpacingZone::Occlusal:
+            spacing[i] += occlusalSpacing;
+            break;
         }
     }
     const float edge = prep.GetAverageEdgeLength();
@@ -90,10 +95,9 @@ int CCastTelCrown::BuildInnerCrown(CObjTriMesh& prep, const CObjPtCloud& occlusa
     return 0;
 }
 
-int CCastTelCrown::BuildMinWallThickness(CObjTriMesh& innerCrown, const CObjPtCloud& limitLine,
-                                         float generalThickness, float marginThickness,
-                                         std::vector<float>& thicknessField, CObjPtCloud& borderLine,
-                                         CObjTriMesh& surface)
+int CCastTelCrown::BuildMinWallThickness(CObjTriMesh& innerCrown, const CObjPtCloud& limitLine, float generalThickness,
+                                         float marginThickness, std::vector<float>& thicknessField,
+                                         CObjPtCloud& borderLine, CObjTriMesh& surface)
 {
     if (WallThicknessField(innerCrown, limitLine, generalThickness, marginThickness, thicknessField) != 0)
         return -1;

@@ -76,12 +76,126 @@ public:
     static double RoundedProfileValue(double sum, int count, double height);
 
     // ---- Distance fields (CCastTelCrown_Distances.cpp) ----
+    // A field holds one float per vertex of its mesh, in vertex order, in
+    // millimetres; negative values are inward offsets. Each filter builds the
+    // fixed-radius neighbourhoods of the vertices once and runs Jacobi passes
+    // over them, so the vertex order and the thread count change nothing.
+
+    // Mean filter that pins every value of magnitude below 0.001 to exactly 0.
+    // Returns 0 (also for passes <= 0, which leave the field as it is).
+    int SmoothDistances(std::vector<float>& field, CObjTriMesh& mesh, int passes, float radius);
+    // height < 0: a value above its neighbourhood mean m sinks by a fifth of
+    // the gap per pass, any other takes m at once. height >= 0: the rounded
+    // profile of RoundedProfileOfRange; values below 0.1 height at the call
+    // stay 0. Returns 0.
+    int SmoothOffsets(std::vector<float>& field, CObjTriMesh& mesh, int passes, float radius, float height);
+    // Fills the unset (not negative) values with the mean of their known
+    // (not positive) neighbours, pass by pass up to maxPasses. Returns the
+    // number of points still unset after the last pass.
+    int BlurDistances(std::vector<float>& field, CObjTriMesh& mesh, int maxPasses, float radius);
+    // field[i] = -max(0, |p - q| - 0.02) for the hit q of the ray from p + n
+    // along -n on the target; misses keep 0.1 and are blurred (50, 0.5). The
+    // caller builds the target's triangle grid first. Returns 0.
+    int ComputeNormalDistances(CObjTriMesh& mesh, CObjTriMesh& target, std::vector<float>& field);
+    // The same measurement for one point (position and unit normal):
+    // max(0, |p - q| - 0.02), or -1 when the ray misses.
+    float DistanceAlongNormal(const CORVAPt& point, CObjTriMesh& target);
+
+    // Per-point kernels over list[begin, end) of point indices into values.
+    // Mean; 0 for an empty range.
+    static float MeanOfRange(const std::vector<float>& values, const std::vector<int>& list, int begin, int end);
+    // Mean; -1 for an empty range.
+    static float MeanOfRangeOrMinusOne(const std::vector<float>& values, const std::vector<int>& list, int begin,
+                                       int end);
+    // Mean of the values <= 0; 1 when there is none.
+    static float MeanOfNonPositive(const std::vector<float>& values, const std::vector<int>& list, int begin, int end);
+    // -1 for an empty range, 0 for a zero sum; else with C = mean / height:
+    // 0 below C = 0.5 and where the profile's root has no real value (a mean
+    // above 1.5 height), else height (0.5 + sqrt(2C - C² - 0.75)).
+    static float RoundedProfileOfRange(const std::vector<float>& values, const std::vector<int>& list, int begin,
+                                       int end, float height);
 
     // ---- Reduction offsets and the reduced surface (CCastTelCrown_Offsets.cpp) ----
+    // Offsets of a complete reduction: each vertex gets minus the depth its
+    // surface bits select (bits 11..14 their depths, bit 15 the occlusal one;
+    // the highest bit set wins, none gives 0), smoothed (10, 0.5, -1), then
+    // clamped to the normal distance to "MinWallThickness". 0, or -1 when the
+    // smoothing fails.
+    int ComputeReductionOffsets(CObjTriMesh& crown, float occlusalDepth, float depth11, float depth12, float depth13,
+                                float depth14, std::vector<float>& offsets);
+    // Offsets of a partial reduction: vertices within 0.02 of the area mesh
+    // go down by depth, but never below "MinWallThickness" (depth < 0: down
+    // to it); all others keep 0. Returns 0.
+    int ComputeMinWallOffsets(CObjTriMesh& crown, CObjTriMesh& area, float depth, std::vector<float>& offsets);
+    // The crown offset by the per-vertex field, its short edges collapsed and
+    // stitched to "InnerCrown". 0, or -1 when a step fails.
+    int OffsetAndStitch(CObjTriMesh& crown, CObjTriMesh& result, std::vector<float>& offsets);
+    // Minus the depth the tag's surface bits select; depths in the order
+    // bit 11, 12, 13, 14, 15 (occlusal).
+    static float SurfaceBitOffset(int tag, const float depths[5]);
 
     // ---- Inner crown, minimum wall and offset crown (CCastTelCrown_Shells.cpp) ----
 
+    // The preparation part moved outward by a spacing per zone (occlusal
+    // inside the occlusal zone line, transitional down to the lateral zone
+    // line, lateral down to the margin), each plus the additional spacing,
+    // blended across the zone borders. The cap display is the preparation with
+    // its zero-spacing region standing 0.01 proud.
+    int BuildInnerCrown(CObjTriMesh& prep, const CObjPtCloud& occlusalLine, const CObjPtCloud& lateralLine,
+                        float lateralSpacing, float transitionalSpacing, float occlusalSpacing, float additionalSpacing,
+                        CObjTriMesh& innerCrown, CObjTriMesh& capDisplay);
+    // The inner crown moved outward by the general thickness above the area
+    // limit line and by the margin area thickness below it (never under
+    // 0.05), closed to the inner crown. Fills the thickness field (one value
+    // per inner crown vertex), the open surface's rim and m_MinWallMesh.
+    int BuildMinWallThickness(CObjTriMesh& innerCrown, const CObjPtCloud& limitLine, float generalThickness,
+                              float marginThickness, std::vector<float>& thicknessField, CObjPtCloud& borderLine,
+                              CObjTriMesh& surface);
+    // As BuildMinWallThickness but never thinner than minThickness (the
+    // field BuildMinWallThickness filled for the same inner crown); the
+    // offset surface stays open, the crown is it closed to the inner crown.
+    int BuildOffsetCrown(CObjTriMesh& innerCrown, const CObjPtCloud& limitLine, float generalThickness,
+                         float marginThickness, const std::vector<float>& minThickness, CObjPtCloud& borderLine,
+                         CObjTriMesh& offsetSurface, CObjTriMesh& crown);
+    // crown minus the base body; the Boolean's result code (negative: failed).
+    int SubtractBase(CObjTriMesh& baseBody, CObjTriMesh& crown, CObjTriMesh& result);
+    // The minimum wall's and the offset crown's thickness per inner crown
+    // vertex by the side of the limit line it lies on, smoothed. 0, or -1 when the clip fails.
+    int WallThicknessField(CObjTriMesh& innerCrown, const CObjPtCloud& limitLine, float generalThickness,
+                           float marginThickness, std::vector<float>& field);
+
     // ---- Lingual band and the finished offset crown (CCastTelCrown_Band.cpp) ----
+
+    // Traces the band line at the height above the base curve (the offset
+    // surface's rim) on the crown surface and builds the band profile,
+    // directions and mesh with one width and angle.
+    int BuildLingualBand(CObjTriMesh& crownSurface, const CObjPtCloud& baseCurve, float width, float angle,
+                         float height, CObjPtCloud& bandLine, CObjTriMesh& bandMesh);
+    // As BuildLingualBand at a new height (at least 0.001); the band line is
+    // left as it was when the trace fails. m_BandLine is kept.
+    int RebuildLingualBand(CObjTriMesh& crownSurface, const CObjPtCloud& baseCurve, float width, float angle,
+                           float height, CObjPtCloud& bandLine, CObjTriMesh& bandMesh);
+    // A new profile along the band line with one width and angle; with
+    // keepAdjustments each new point takes the width and inclination of the
+    // nearest old profile point.
+    int ReshapeLingualBand(const CObjPtCloud& bandLine, float width, float angle, CObjTriMesh& bandMesh,
+                           bool keepAdjustments);
+    // Changes width and inclination around the profile point nearest to the
+    // picked point, falling off over ten points on each side.
+    void AdjustBandWidthAndAngle(const float* picked, float widthChange, float angleChange, CObjTriMesh& bandMesh);
+    // Cuts a gap into the band from the profile point nearest to the picked
+    // point along the accumulated drag length (negative: backward).
+    void AdjustBandSegment(const float* picked, float dragLength, CObjTriMesh& bandMesh);
+    // The finished crown: the offset surface above the band profile extruded
+    // along the band, joined to the inner crown (a working copy it extends),
+    // minus the base body. bandMesh is not read.
+    int BuildCrownWithBand(CObjTriMesh& baseBody, CObjTriMesh& innerCrown, CObjTriMesh& offsetSurface,
+                           const CObjTriMesh& bandMesh, CObjTriMesh& crown);
+    // The band line traced at the height on the crown surface and turned to
+    // start where the base curve does; the band from it (profile,
+    // directions, mesh) with one width and angle.
+    int TraceBandLine(CObjTriMesh& crownSurface, const CObjPtCloud& baseCurve, float height, CObjPtCloud& bandLine);
+    int BuildBandFromLine(const CObjPtCloud& bandLine, float width, float angle, CObjTriMesh& bandMesh);
 
     // ---- Library crown loading, placement and drag rotation (CCastTelCrown_Library.cpp) ----
 

@@ -9,6 +9,7 @@
 #include "restorations/telescopic/CCastTelCrown.h"
 #include "restorations/telescopic/CrownBorderShapes.h"
 #include "support/MeshShapes.h"
+#include "support/TelescopicStump.h"
 #include "volume/booleans/CORVAOffsetPolyline.h"
 
 namespace {
@@ -234,6 +235,125 @@ TEST(CCastTelCrownBorders, BaseExtensionRunsAlongTheInsertionDirection)
             ASSERT_NEAR(along, -1.5f, 0.15f);
         }
     }
+}
+
+}   // namespace
+
+namespace {
+
+// ---- on the telescopic stump ---------------------------------------------------------------
+
+// The inner crown and minimum wall of the stump as the wizard builds them,
+// and a library-like crown over them: the bulging crown widened by 1.25 and
+// lowered by 1 so that it stands round the minimum wall.
+struct StumpCrowns {
+    int status = -1;
+    CObjTriMesh inner, cap, minWall, closedWall, library;
+    CObjPtCloud border;
+    StumpCrowns()
+    {
+        orvena::test::TelescopicAreas areas = orvena::test::MakeTelescopicAreas();
+        if (areas.result != 0)
+            return;
+        CCastTelCrown tel;
+        if (tel.BuildInnerCrown(areas.preparation, areas.occlusalLine, areas.lateralLine, 0.0f, 0.03f, 0.05f, 0.0f,
+                                inner, cap) != 0)
+            return;
+        std::vector<float> field;
+        if (tel.BuildMinWallThickness(inner, areas.lateralLine, 0.5f, 0.3f, field, border, closedWall) != 0)
+            return;
+        minWall = tel.m_MinWallMesh;
+        library = MakeOpenCrown();
+        for (CORVAPt& p : library.m_vPoints) {
+            p.x *= 1.25f;
+            p.y *= 1.25f;
+            p.z -= 1.0f;
+            p.tag = 0x20;
+        }
+        for (CORVAMeshTri& t : library.m_vTriangles)
+            t.tag = 1;
+        library.ComputeBoundingBox();
+        library.UpdateNormals(false);
+        status = 0;
+    }
+};
+
+float LowestZ(const CObjTriMesh& mesh)
+{
+    float z = 1e9f;
+    for (const CORVAPt& p : mesh.m_vPoints)
+        z = std::min(z, p.z);
+    return z;
+}
+
+const StumpCrowns& SharedStumpCrowns()
+{
+    static const StumpCrowns crowns;
+    return crowns;
+}
+
+// The join's bands on the stump: the inner crown banded out to the minimum
+// wall's rim, the trimmed library crown, and the band that grows the inner
+// crown towards it. Each result is a clean open surface with one border.
+TEST(CCastTelCrownBorders, JoinBandsOnTheStump)
+{
+    const StumpCrowns& crowns = SharedStumpCrowns();
+    ASSERT_EQ(crowns.status, 0);
+    CObjTriMesh inner = crowns.inner;
+    ASSERT_EQ(OpenSurfaceFaults(inner, 1), "");
+    CCastTelCrown tel;
+    CObjTriMesh extended;
+    ASSERT_EQ(tel.ExtendToOffsetCurve(inner, crowns.border, extended), 0);
+    ExpectSourceKept(inner, extended);
+    EXPECT_EQ(OpenSurfaceFaults(extended, 1), "");
+    // The extended border is the rim offset by 0.01 in its plane.
+    for (const CORVAPt& p : LongestBorder(extended).m_vPoints)
+        ASSERT_LT(DistanceToLoop(p, crowns.border), 0.02f);
+
+    CObjTriMesh library = crowns.library;
+    tel.TrimAtCurve(library, crowns.border);
+    ASSERT_GT(library.GetNumTriangles(), 1000);
+    EXPECT_EQ(OpenSurfaceFaults(library, 1), "");
+
+    const CObjTriMesh before = extended;
+    const CObjPtCloud oldBorder = LongestBorder(extended);
+    const float edge = library.GetAverageEdgeLength();
+    ASSERT_EQ(tel.AddBandTowardsBorder(extended, library), 0);
+    ExpectSourceKept(before, extended);
+    EXPECT_EQ(OpenSurfaceFaults(extended, 1), "");
+    const CObjPtCloud newBorder = LongestBorder(extended);
+    EXPECT_EQ(newBorder.GetNumPoints(), oldBorder.GetNumPoints());
+    // About one library edge out from the old border, towards the library.
+    const CObjPtCloud libraryBorder = LongestBorder(library);
+    const auto meanGap = [&libraryBorder](const CObjPtCloud& loop) {
+        double sum = 0.0;
+        for (const CORVAPt& p : loop.m_vPoints)
+            sum += DistanceToLoop(p, libraryBorder);
+        return sum / loop.GetNumPoints();
+    };
+    for (const CORVAPt& p : newBorder.m_vPoints)
+        ASSERT_NEAR(DistanceToLoop(p, oldBorder), edge, 0.5f * edge);
+    EXPECT_LT(meanGap(newBorder), meanGap(oldBorder) - 0.5 * edge);
+}
+
+// The wall step's body: the minimum wall surface with its skirt, and the
+// base extension of the inner crown.
+TEST(CCastTelCrownBorders, SkirtAndBaseExtensionOnTheStump)
+{
+    const StumpCrowns& crowns = SharedStumpCrowns();
+    ASSERT_EQ(crowns.status, 0);
+    CCastTelCrown tel;
+    CObjTriMesh body;
+    ASSERT_EQ(tel.AddBorderSkirt(crowns.minWall, body), 0);
+    EXPECT_EQ(OpenSurfaceFaults(body, 1), "");
+    EXPECT_NEAR(LowestZ(body), LowestZ(crowns.minWall) - 0.5f, 0.06f);
+
+    CObjTriMesh extended;
+    tel.AddBaseExtension(crowns.inner, extended);
+    ExpectSourceKept(crowns.inner, extended);
+    ASSERT_GT(extended.GetNumTriangles(), crowns.inner.GetNumTriangles());
+    EXPECT_EQ(OpenSurfaceFaults(extended, 1), "");
+    EXPECT_NEAR(LowestZ(extended), LowestZ(crowns.inner) - 1.5f, 0.2f);
 }
 
 }   // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -354,6 +355,42 @@ TEST(CCastTelCrownBorders, SkirtAndBaseExtensionOnTheStump)
     ASSERT_GT(extended.GetNumTriangles(), crowns.inner.GetNumTriangles());
     EXPECT_EQ(OpenSurfaceFaults(extended, 1), "");
     EXPECT_NEAR(LowestZ(extended), LowestZ(crowns.inner) - 1.5f, 0.2f);
+}
+
+// The bands, skirts and the trim come out the same on 1 and on 16 threads.
+TEST(CCastTelCrownBorders, OneAndSixteenThreadsAgree)
+{
+    const StumpCrowns& crowns = SharedStumpCrowns();
+    ASSERT_EQ(crowns.status, 0);
+    const auto run = [&crowns](int threads) {
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        CCastTelCrown tel;
+        std::vector<CObjTriMesh> results(4);
+        EXPECT_EQ(tel.ExtendToOffsetCurve(crowns.inner, crowns.border, results[0]), 0);
+        CObjTriMesh library = crowns.library;
+        tel.TrimAtCurve(library, crowns.border);
+        EXPECT_EQ(tel.AddBandTowardsBorder(results[0], library), 0);
+        EXPECT_EQ(tel.AddBorderSkirt(crowns.minWall, results[1]), 0);
+        tel.AddBaseExtension(crowns.inner, results[2]);
+        results[3] = library;
+        omp_set_num_threads(saved);
+        return results;
+    };
+    const std::vector<CObjTriMesh> one = run(1);
+    const std::vector<CObjTriMesh> sixteen = run(16);
+    for (size_t k = 0; k < one.size(); ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(one[k].GetNumPoints(), sixteen[k].GetNumPoints());
+        ASSERT_EQ(one[k].GetNumTriangles(), sixteen[k].GetNumTriangles());
+        for (int i = 0; i < one[k].GetNumPoints(); ++i)
+            ASSERT_EQ(Distance(one[k].m_vPoints[i], sixteen[k].m_vPoints[i]), 0.0f) << "vertex " << i;
+        for (int i = 0; i < one[k].GetNumTriangles(); ++i) {
+            const CORVAMeshTri& a = one[k].m_vTriangles[i];
+            const CORVAMeshTri& b = sixteen[k].m_vTriangles[i];
+            ASSERT_TRUE(a.i0 == b.i0 && a.i1 == b.i1 && a.i2 == b.i2) << "triangle " << i;
+        }
+    }
 }
 
 }   // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mesh/topology/CORVAMeshFunc.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "restorations/telescopic/CCastTelCrown.h"
 #include "restorations/telescopic/CrownBorderShapes.h"
@@ -195,9 +196,19 @@ TEST(CCastTelCrownBorders, BandTowardsBorderGrowsOneEdgeTowardsTheOtherMesh)
     const float edge = shell.GetAverageEdgeLength();
     const CObjPtCloud oldBorder = LongestBorder(crown);
 
+    // A grid the caller built before must not outlive the change.
+    const float cell = 3.0f * crown.GetAverageEdgeLength();
+    ASSERT_NE(crown.GetMeshGrid(cell), nullptr);
     CCastTelCrown tel;
     ASSERT_EQ(tel.AddBandTowardsBorder(crown, shell), 0);
     ExpectSourceKept(source, crown);
+    const CORVAMeshGrid* grid = crown.GetMeshGrid(cell);
+    for (int i = source.GetNumPoints(); i < crown.GetNumPoints(); ++i) {
+        const float at[3] = {crown.m_vPoints[i].x, crown.m_vPoints[i].y, crown.m_vPoints[i].z};
+        float s = 0.0f, t = 0.0f, d = 1.0f;
+        int location = 0;
+        ASSERT_NE(grid->FindNearestTriangle(at, 0.01f, s, t, d, location, false), nullptr) << "vertex " << i;
+    }
     EXPECT_EQ(OpenSurfaceFaults(crown, 1), "");
     const CObjPtCloud newBorder = LongestBorder(crown);
     EXPECT_EQ(newBorder.GetNumPoints(), oldBorder.GetNumPoints());

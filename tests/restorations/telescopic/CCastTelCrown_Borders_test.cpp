@@ -180,43 +180,53 @@ TEST(CCastTelCrownBorders, BorderSkirtHangsHalfAMillimetreBelowThePulledBorder)
 // ---- AddBandTowardsBorder --------------------------------------------------------------------
 
 // The crown grows towards a wider shell whose border hangs 1.5 higher: by
-// one of the shell's edge lengths, with as many border points as before.
+// one of the shell's edge lengths, with as many border points as before;
+// also when the shell faces the other way (an inner surface), whose border
+// then runs against the crown's.
 TEST(CCastTelCrownBorders, BandTowardsBorderGrowsOneEdgeTowardsTheOtherMesh)
 {
-    CObjTriMesh crown = MakeOpenCrown();
-    const CObjTriMesh source = crown;
-    CObjTriMesh shell = MakeOpenCrown();
-    for (CORVAPt& p : shell.m_vPoints) {
-        p.x *= 1.3f;
-        p.y *= 1.3f;
-        p.z += 1.5f;
-    }
-    shell.ComputeBoundingBox();
-    shell.UpdateNormals(false);
-    const float edge = shell.GetAverageEdgeLength();
-    const CObjPtCloud oldBorder = LongestBorder(crown);
+    for (const bool flipped : {false, true}) {
+        SCOPED_TRACE(flipped ? "shell facing in" : "shell facing out");
+        CObjTriMesh crown = MakeOpenCrown();
+        const CObjTriMesh source = crown;
+        CObjTriMesh shell = MakeOpenCrown();
+        for (CORVAPt& p : shell.m_vPoints) {
+            p.x *= 1.3f;
+            p.y *= 1.3f;
+            p.z += 1.5f;
+        }
+        if (flipped) {
+            for (CORVAMeshTri& t : shell.m_vTriangles)
+                std::swap(t.i1, t.i2);
+        }
+        shell.ComputeBoundingBox();
+        shell.UpdateNormals(false);
+        ASSERT_EQ(BorderIsCounterClockwise(shell), flipped != BorderIsCounterClockwise(crown));
+        const float edge = shell.GetAverageEdgeLength();
+        const CObjPtCloud oldBorder = LongestBorder(crown);
 
-    // A grid the caller built before must not outlive the change.
-    const float cell = 3.0f * crown.GetAverageEdgeLength();
-    ASSERT_NE(crown.GetMeshGrid(cell), nullptr);
-    CCastTelCrown tel;
-    ASSERT_EQ(tel.AddBandTowardsBorder(crown, shell), 0);
-    ExpectSourceKept(source, crown);
-    const CORVAMeshGrid* grid = crown.GetMeshGrid(cell);
-    for (int i = source.GetNumPoints(); i < crown.GetNumPoints(); ++i) {
-        const float at[3] = {crown.m_vPoints[i].x, crown.m_vPoints[i].y, crown.m_vPoints[i].z};
-        float s = 0.0f, t = 0.0f, d = 1.0f;
-        int location = 0;
-        ASSERT_NE(grid->FindNearestTriangle(at, 0.01f, s, t, d, location, false), nullptr) << "vertex " << i;
-    }
-    EXPECT_EQ(OpenSurfaceFaults(crown, 1), "");
-    const CObjPtCloud newBorder = LongestBorder(crown);
-    EXPECT_EQ(newBorder.GetNumPoints(), oldBorder.GetNumPoints());
-    for (const CORVAPt& p : newBorder.m_vPoints) {
-        ASSERT_NEAR(DistanceToLoop(p, oldBorder), edge, 0.5f * edge);
-        // Towards the shell: outward and upward.
-        ASSERT_GT(std::hypot(p.x, p.y), 2.4f);
-        ASSERT_GT(p.z, 0.0f);
+        // A grid the caller built before must not outlive the change.
+        const float cell = 3.0f * crown.GetAverageEdgeLength();
+        ASSERT_NE(crown.GetMeshGrid(cell), nullptr);
+        CCastTelCrown tel;
+        ASSERT_EQ(tel.AddBandTowardsBorder(crown, shell), 0);
+        ExpectSourceKept(source, crown);
+        const CORVAMeshGrid* grid = crown.GetMeshGrid(cell);
+        for (int i = source.GetNumPoints(); i < crown.GetNumPoints(); ++i) {
+            const float at[3] = {crown.m_vPoints[i].x, crown.m_vPoints[i].y, crown.m_vPoints[i].z};
+            float s = 0.0f, t = 0.0f, d = 1.0f;
+            int location = 0;
+            ASSERT_NE(grid->FindNearestTriangle(at, 0.01f, s, t, d, location, false), nullptr) << "vertex " << i;
+        }
+        EXPECT_EQ(OpenSurfaceFaults(crown, 1), "");
+        const CObjPtCloud newBorder = LongestBorder(crown);
+        EXPECT_EQ(newBorder.GetNumPoints(), oldBorder.GetNumPoints());
+        for (const CORVAPt& p : newBorder.m_vPoints) {
+            ASSERT_NEAR(DistanceToLoop(p, oldBorder), edge, 0.5f * edge);
+            // Towards the shell: outward and upward.
+            ASSERT_GT(std::hypot(p.x, p.y), 2.4f);
+            ASSERT_GT(p.z, 0.0f);
+        }
     }
 }
 

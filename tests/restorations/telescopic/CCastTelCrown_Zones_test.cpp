@@ -53,15 +53,10 @@ std::vector<int> MarkedPoints(const CObjPtCloud& line)
 
 bool SamePoints(const CObjPtCloud& a, const CObjPtCloud& b)
 {
-    if (a.GetNumPoints() != b.GetNumPoints())
-        return false;
-    for (size_t i = 0; i < a.m_vPoints.size(); ++i) {
-        const CORVAPt& p = a.m_vPoints[i];
-        const CORVAPt& q = b.m_vPoints[i];
-        if (p.x != q.x || p.y != q.y || p.z != q.z || p.tag != q.tag)
-            return false;
-    }
-    return true;
+    return std::equal(a.m_vPoints.begin(), a.m_vPoints.end(), b.m_vPoints.begin(), b.m_vPoints.end(),
+                      [](const CORVAPt& p, const CORVAPt& q) {
+                          return p.x == q.x && p.y == q.y && p.z == q.z && p.tag == q.tag;
+                      });
 }
 
 TEST(TelescopicStumpTest, BothDensitiesAreOneOrientedSheetOpenAtTheBlockBottom)

@@ -66,6 +66,9 @@ public:
     // Applies the transform to the crown and carries the frame along: the
     // centre for a move, the axes for a turn about the centre.
     void TransformLibraryCrown(CObjTriMesh& crown, const CORVAQTrafo& trafo, bool move);
+    // The frame axis an axis mode moves along or turns about; null for the
+    // free mode and unknown modes.
+    const float* LibAxisOfMode(int axisMode) const;
 
     // ---- Trimming and selection helpers (CCastTelCrown_Trim.cpp) ----
 

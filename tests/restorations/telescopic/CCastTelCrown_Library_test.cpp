@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -221,19 +222,24 @@ TEST(CCastTelCrownLibrary, LoadCentresAndTurnsTheCrownAndTakesItsFrame)
     }
 }
 
-// An entry the package does not hold, or no package at all: -1, the crown
-// empty (it held something before), the frame as it was.
+// An entry the package does not hold, no package at all, or an entry
+// without triangles: -1, the crown empty (it held something before), the
+// frame as it was.
 TEST(CCastTelCrownLibrary, LoadFailureLeavesTheCrownEmptyAndTheFrame)
 {
-    for (const bool package : {true, false}) {
-        SCOPED_TRACE(package);
+    enum Fault { MissingEntry, NoPackage, EmptyEntry };
+    for (const Fault fault : {MissingEntry, NoPackage, EmptyEntry}) {
+        SCOPED_TRACE(fault);
         Placement p;
-        if (!package)
+        if (fault == NoPackage)
             std::filesystem::remove(p.td.app.GetProgramFolder() / "SurfData.bin");
+        if (fault == EmptyEntry)
+            WritePackage(p.td.app.GetProgramFolder() / "SurfData.bin", {{MolarEntry, LitEntry(CObjTriMesh())}},
+                         p.td.app.m_Settings.GetPasswords().m_strSurfData);
         p.crown = MolarCrown();
         p.tel.m_LibCenter[0] = 7.0f;
         p.tel.m_LibAxis1[1] = 0.25f;
-        const char* entry = package ? "A6-U23E-37-V01.lit" : MolarEntry;
+        const char* entry = fault == MissingEntry ? "A6-U23E-37-V01.lit" : MolarEntry;
         EXPECT_EQ(p.tel.LoadLibraryCrown(entry, -60, p.target, p.crown), -1);
         EXPECT_EQ(p.crown.GetNumPoints(), 0);
         EXPECT_EQ(p.crown.GetNumTriangles(), 0);
@@ -268,7 +274,10 @@ TEST(CCastTelCrownLibrary, ScaleWorksAlongTheModesAxesAndLeavesNormals)
         p.Load();
         const Vec centre = Of(p.tel.m_LibCenter);
         const Vec axes[3] = {Of(p.tel.m_LibAxis1), Of(p.tel.m_LibAxis2), Of(p.tel.m_LibAxis3)};
+        p.crown.SetReducedMesh(std::make_unique<CObjTriMesh>(p.crown));
         p.tel.ScaleLibraryCrown(p.crown, c.factor, c.mode);
+        const bool known = c.mode >= CCastTelCrown::LibAxisMode2 && c.mode <= CCastTelCrown::LibAxisFree;
+        EXPECT_EQ(p.crown.GetReducedMesh() == nullptr, known) << "a scaled crown drops its stale drawing copy";
         for (size_t i = 0; i < p.crown.m_vPoints.size(); i += 13) {
             const Vec d = Minus(Of(p.before.m_vPoints[i]), centre);
             Vec expected = centre;

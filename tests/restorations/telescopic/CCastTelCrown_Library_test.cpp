@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <bit>
@@ -502,6 +503,35 @@ TEST(CCastTelCrownLibrary, FrameSurvivesManySmallSteps)
     EXPECT_VEC_NEAR(Of(p.tel.m_LibCenter), centre, 1e-5);
     CORVAQTrafo identity;
     p.ExpectMovedBy(identity, 2e-4);
+}
+
+// One and sixteen threads give the same crown and frame, bit for bit, after
+// loading, scaling, turning in every mode and moving on the realistic crown.
+TEST(CCastTelCrownLibrary, OneAndSixteenThreadsAgree)
+{
+    const auto run = [](int threads) {
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        Placement p;
+        WriteMolarPackage(p.td, Density::Realistic);
+        p.Load();
+        p.tel.ScaleLibraryCrown(p.crown, 1.05f, CCastTelCrown::LibAxisMode1);
+        for (int mode = CCastTelCrown::LibAxisMode2; mode <= CCastTelCrown::LibAxisFree; ++mode)
+            p.tel.RotateLibraryCrown(p.crown, 230 + 7 * mode, 220, 140 - 5 * mode, 150, mode);
+        const float start[3] = {0.0f, 0.0f, 0.0f}, current[3] = {0.3f, -0.2f, 0.1f};
+        p.tel.MoveLibraryCrown(p.crown, start, current, CCastTelCrown::LibAxisFree);
+        omp_set_num_threads(saved);
+        std::vector<float> state(p.tel.m_LibCenter, p.tel.m_LibCenter + 3);
+        for (const float* axis : {p.tel.m_LibAxis1, p.tel.m_LibAxis2, p.tel.m_LibAxis3})
+            state.insert(state.end(), axis, axis + 3);
+        for (const CORVAPt& q : p.crown.m_vPoints)
+            state.insert(state.end(), {q.x, q.y, q.z, q.nx, q.ny, q.nz});
+        return state;
+    };
+    const std::vector<float> one = run(1), sixteen = run(16);
+    ASSERT_EQ(one.size(), sixteen.size());
+    EXPECT_GT(one.size(), 300000u);
+    EXPECT_TRUE(one == sixteen);
 }
 
 }   // namespace

@@ -16,6 +16,7 @@
 #include "support/MeshFingerprint.h"
 #include "support/MeshShapes.h"
 #include "support/TelescopicStump.h"
+#include "support/ToolTestSupport.h"
 
 namespace {
 
@@ -181,6 +182,16 @@ TEST(GenerateAreasTest, CutsAtTheMarginAndLaysBothZoneLinesOnThePreparation)
     EXPECT_LT(std::fabs(std::atan2(m0.y, m0.x) - std::atan2(l0.y, l0.x)), 0.15f);
 }
 
+TEST(GenerateAreasTest, RealisticDensityGivesTheSameZones)
+{
+    const TelescopicAreas fine = orvena::test::MakeTelescopicAreas(TelescopicStump::RealisticSpacing);
+    ASSERT_EQ(fine.result, 0);
+    EXPECT_GT(fine.preparation.m_vTriangles.size(), 15000u);
+    EXPECT_NEAR(fine.lateralHeight, FastAreas().lateralHeight, 0.05f);
+    EXPECT_LT(LargestWallGap(fine.lateralLine), 0.01f);
+    EXPECT_EQ(MarkedPoints(fine.lateralLine).size(), 10u);
+}
+
 TEST(GenerateAreasTest, ClockwiseMarginLineEnclosesTheSamePreparation)
 {
     const TelescopicAreas& ccw = FastAreas();
@@ -264,6 +275,34 @@ TEST(GenerateAreasTest, OneAndSixteenThreadsGiveTheSameAreas)
     EXPECT_TRUE(SamePoints(one.occlusalLine, sixteen.occlusalLine));
     EXPECT_TRUE(SamePoints(one.lateralLine, sixteen.lateralLine));
     EXPECT_EQ(one.lateralHeight, sixteen.lateralHeight);
+}
+
+TEST(GenerateAreasTest, LeavesTheViewBusyAndTheWaitCursorEndedOnEveryPath)
+{
+    // A margin line far from the model fails the cut; the stump's succeeds.
+    CObjPtCloud far = MakeTelescopicMarginLine();
+    for (CORVAPt& p : far.m_vPoints)
+        p.z += 40.0f;
+    far.ComputeBoundingBox();
+    struct Case {
+        const char* what;
+        CObjPtCloud margin;
+        int result;
+    };
+    for (const Case& c : {Case{"cut", MakeTelescopicMarginLine(), 0}, Case{"no cut", far, -1}}) {
+        SCOPED_TRACE(c.what);
+        orvena::test::ToolDocument td;
+        CCastTelCrown crown;
+        CObjTriMesh model = MakeTelescopicStump();
+        CObjPtCloud margin(c.margin);
+        CObjTriMesh preparation, base;
+        CObjPtCloud occlusal, lateral;
+        float height = -1.0f;
+        EXPECT_EQ(crown.GenerateAreas(model, margin, preparation, base, occlusal, lateral, height), c.result);
+        EXPECT_EQ(td.views.Main().cursorMode, 2);
+        EXPECT_EQ(td.services.status.MaxWaitCursorDepth(), 1);
+        EXPECT_EQ(td.services.status.WaitCursorDepth(), 0);
+    }
 }
 
 TEST(LimitLineTest, TinyDistanceCopiesTheLineAndTheLimitLineMarksIt)

@@ -69,31 +69,33 @@ protected:
 };
 
 // The table lists exactly the points within the radius, each with itself, in
-// n + 1 starts; the same for every thread count.
+// n + 1 starts; the same for every thread count. The radii reach from below
+// the vertex spacing (about 0.25; grid cells about 0.75) to several cells.
 TEST_F(TelDistancesTest, NeighbourTableListsEveryPointWithinTheRadius)
 {
-    const CObjTriMesh mesh = orvena::test::MakeNoisySphere(14, 24, 3.0f, 0.05f);
-    const float radius = 1.1f;
-    std::vector<std::vector<int>> tables[2];
-    for (int run = 0; run < 2; ++run) {
-        orvena::objects::SetMeshLoopThreadOverride(run == 0 ? 1 : 16);
-        CObjPtCloud cloud;
-        for (const CORVAPt& p : mesh.m_vPoints)
-            cloud.AddPoint(p);
-        CTelNeighbourTable table;
-        const int64_t length = table.Build(cloud, radius);
-        ASSERT_EQ(table.GetNumPoints(), mesh.GetNumPoints());
-        ASSERT_EQ(table.m_vStart.front(), 0);
-        ASSERT_EQ(table.m_vStart.back(), length);
-        ASSERT_EQ(static_cast<int64_t>(table.m_vList.size()), length);
-        for (int i = 0; i < table.GetNumPoints(); ++i)
-            tables[run].emplace_back(table.m_vList.begin() + table.Begin(i), table.m_vList.begin() + table.End(i));
-    }
-    EXPECT_EQ(tables[0], tables[1]);
-    for (int i = 0; i < mesh.GetNumPoints(); ++i) {
-        std::vector<int> listed = tables[0][i];
-        std::sort(listed.begin(), listed.end());
-        EXPECT_EQ(listed, BruteNeighbours(mesh, i, radius)) << "point " << i;
+    const CObjTriMesh mesh = orvena::test::MakeNoisySphere(40, 60, 3.0f, 0.05f);
+    for (float radius : {0.1f, 0.6f, 1.1f, 2.3f}) {
+        std::vector<std::vector<int>> tables[2];
+        for (int run = 0; run < 2; ++run) {
+            orvena::objects::SetMeshLoopThreadOverride(run == 0 ? 1 : 16);
+            CObjPtCloud cloud;
+            for (const CORVAPt& p : mesh.m_vPoints)
+                cloud.AddPoint(p);
+            CTelNeighbourTable table;
+            const int64_t length = table.Build(cloud, radius);
+            ASSERT_EQ(table.GetNumPoints(), mesh.GetNumPoints());
+            ASSERT_EQ(table.m_vStart.front(), 0);
+            ASSERT_EQ(table.m_vStart.back(), length);
+            ASSERT_EQ(static_cast<int64_t>(table.m_vList.size()), length);
+            for (int i = 0; i < table.GetNumPoints(); ++i)
+                tables[run].emplace_back(table.m_vList.begin() + table.Begin(i), table.m_vList.begin() + table.End(i));
+        }
+        EXPECT_EQ(tables[0], tables[1]) << radius;
+        for (int i = 0; i < mesh.GetNumPoints(); ++i) {
+            std::vector<int> listed = tables[0][i];
+            std::sort(listed.begin(), listed.end());
+            ASSERT_EQ(listed, BruteNeighbours(mesh, i, radius)) << "radius " << radius << ", point " << i;
+        }
     }
 }
 

@@ -109,9 +109,7 @@ public:
                                        int end);
     // Mean of the values <= 0; 1 when there is none.
     static float MeanOfNonPositive(const std::vector<float>& values, const std::vector<int>& list, int begin, int end);
-    // -1 for an empty range, 0 for a zero sum; else with C = mean / height:
-    // 0 below C = 0.5 and where the profile's root has no real value (a mean
-    // above 1.5 height), else height (0.5 + sqrt(2C - C² - 0.75)).
+    // RoundedProfileValue of the range's sum and count.
     static float RoundedProfileOfRange(const std::vector<float>& values, const std::vector<int>& list, int begin,
                                        int end, float height);
 

@@ -155,20 +155,8 @@ float CCastTelCrown::MeanOfNonPositive(const std::vector<float>& values, const s
 float CCastTelCrown::RoundedProfileOfRange(const std::vector<float>& values, const std::vector<int>& list, int begin,
                                            int end, float height)
 {
-    if (end <= begin)
-        return -1.0f;
-    const double sum = SumOfRange(values, list, begin, end);
-    if (sum == 0.0)
-        return 0.0f;
-    const double c = sum / (end - begin) / height;
-    if (!(c >= 0.5))
-        return 0.0f;
-    // A mean above 1.5 heights lies beyond the profile's top, where the root
-    // has no real value (and a height of 0 makes it inf - inf).
-    const double root = 2.0 * c - c * c - 0.75;
-    if (!(root >= 0.0))
-        return 0.0f;
-    return static_cast<float>(height * (0.5 + std::sqrt(root)));
+    const int count = std::max(0, end - begin);
+    return static_cast<float>(RoundedProfileValue(SumOfRange(values, list, begin, end), count, height));
 }
 
 int CCastTelCrown::SmoothDistances(std::vector<float>& field, CObjTriMesh& mesh, int passes, float radius)

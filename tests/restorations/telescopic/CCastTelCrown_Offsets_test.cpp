@@ -206,12 +206,55 @@ TEST_F(TelOffsetsTest, PartialReductionTouchesOnlyTheArea)
                 continue;
             }
             ++reduced;
-            if (std::isnan(row.expected))
+            if (std::isnan(row.expected)) {
                 EXPECT_NEAR(offsets[i], -0.98f, 0.02f) << row.name << " vertex " << i;
-            else
+            } else {
                 EXPECT_EQ(offsets[i], row.expected) << row.name << " vertex " << i;
+            }
         }
         EXPECT_GT(reduced, 100) << row.name;
+    }
+}
+
+// An area mesh of its own lying a little outside the crown's cap (the cap
+// scaled about the centre): within 0.02 every cap vertex is reduced, beyond
+// it none.
+TEST_F(TelOffsetsTest, PartialReductionReachesOnlyWithinTheGap)
+{
+    AddWall();
+    struct Row {
+        float gap;
+        bool reduced;
+    };
+    const Row rows[] = {{0.0f, true}, {0.015f, true}, {0.025f, false}, {0.1f, false}};
+    for (const Row& row : rows) {
+        CObjTriMesh area = orvena::test::WithoutTriangles(dome, [&](int t) {
+            return dome.m_vPoints[dome.m_vTriangles[t].i0].z < 3.0f;
+        });
+        for (CORVAPt& p : area.m_vPoints) {
+            const float scale = (4.0f + row.gap) / 4.0f;
+            p.x *= scale;
+            p.y *= scale;
+            p.z *= scale;
+        }
+        area.ComputeBoundingBox();
+        std::vector<float> offsets;
+        ASSERT_EQ(crown.ComputeMinWallOffsets(dome, area, 0.3f, offsets), 0) << row.gap;
+        int reduced = 0;
+        for (int i = 0; i < dome.GetNumPoints(); ++i) {
+            const bool cap = dome.m_vPoints[i].z > 3.1f;
+            if (offsets[i] != 0.0f) {
+                ++reduced;
+                EXPECT_EQ(offsets[i], -0.3f) << row.gap << " vertex " << i;
+            }
+            if (cap) {
+                EXPECT_EQ(offsets[i] != 0.0f, row.reduced) << row.gap << " vertex " << i;
+            }
+            if (dome.m_vPoints[i].z < 2.9f) {
+                EXPECT_EQ(offsets[i], 0.0f) << row.gap << " vertex " << i;
+            }
+        }
+        EXPECT_EQ(reduced > 0, row.reduced) << row.gap;
     }
 }
 

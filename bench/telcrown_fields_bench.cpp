@@ -41,7 +41,8 @@ using orvena::bench::Seconds;
 constexpr int kBlock = 512;
 
 struct Table {
-    std::vector<int> list, start;
+    CTelNeighbourTable::IndexList list;
+    std::vector<int> start;
 };
 
 // Ours as the filters build it: the vertices copied into a fresh cloud (no

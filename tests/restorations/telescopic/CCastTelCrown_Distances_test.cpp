@@ -88,7 +88,7 @@ TEST_F(TelDistancesTest, NeighbourTableListsEveryPointWithinTheRadius)
             ASSERT_EQ(table.m_vStart.back(), length);
             ASSERT_EQ(static_cast<int64_t>(table.m_vList.size()), length);
             for (int i = 0; i < table.GetNumPoints(); ++i)
-                tables[run].emplace_back(table.m_vList.begin() + table.Begin(i), table.m_vList.begin() + table.End(i));
+                tables[run].emplace_back(table.First(i), table.Last(i));
         }
         EXPECT_EQ(tables[0], tables[1]) << radius;
         for (int i = 0; i < mesh.GetNumPoints(); ++i) {
@@ -305,11 +305,12 @@ TEST(TelDistanceKernels, EmptyRangesAndTheRoundedProfile)
         {"height 0", {4}, 0.0f, 1.6f, 1.6f, 1.0f, 0.0f},
     };
     for (const Row& row : rows) {
-        const int end = static_cast<int>(row.list.size());
-        EXPECT_FLOAT_EQ(CCastTelCrown::MeanOfRange(values, row.list, 0, end), row.mean) << row.name;
-        EXPECT_FLOAT_EQ(CCastTelCrown::MeanOfRangeOrMinusOne(values, row.list, 0, end), row.meanOrMinusOne) << row.name;
-        EXPECT_FLOAT_EQ(CCastTelCrown::MeanOfNonPositive(values, row.list, 0, end), row.nonPositive) << row.name;
-        const float profile = CCastTelCrown::RoundedProfileOfRange(values, row.list, 0, end, row.height);
+        const int* first = row.list.data();
+        const int* last = first + row.list.size();
+        EXPECT_FLOAT_EQ(CCastTelCrown::MeanOfRange(values, first, last), row.mean) << row.name;
+        EXPECT_FLOAT_EQ(CCastTelCrown::MeanOfRangeOrMinusOne(values, first, last), row.meanOrMinusOne) << row.name;
+        EXPECT_FLOAT_EQ(CCastTelCrown::MeanOfNonPositive(values, first, last), row.nonPositive) << row.name;
+        const float profile = CCastTelCrown::RoundedProfileOfRange(values, first, last, row.height);
         EXPECT_TRUE(std::isfinite(profile)) << row.name;
         EXPECT_NEAR(profile, row.profile, 1e-6) << row.name;
     }

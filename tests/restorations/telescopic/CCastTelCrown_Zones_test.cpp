@@ -2,6 +2,7 @@
 // the occlusal line, the lateral height and the traced limit lines.
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +13,10 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "restorations/telescopic/CCastTelCrown.h"
+#include "support/MeshFingerprint.h"
 #include "support/MeshShapes.h"
 #include "support/TelescopicStump.h"
+#include "support/ToolTestSupport.h"
 
 namespace {
 
@@ -51,15 +54,10 @@ std::vector<int> MarkedPoints(const CObjPtCloud& line)
 
 bool SamePoints(const CObjPtCloud& a, const CObjPtCloud& b)
 {
-    if (a.GetNumPoints() != b.GetNumPoints())
-        return false;
-    for (size_t i = 0; i < a.m_vPoints.size(); ++i) {
-        const CORVAPt& p = a.m_vPoints[i];
-        const CORVAPt& q = b.m_vPoints[i];
-        if (p.x != q.x || p.y != q.y || p.z != q.z || p.tag != q.tag)
-            return false;
-    }
-    return true;
+    return std::equal(a.m_vPoints.begin(), a.m_vPoints.end(), b.m_vPoints.begin(), b.m_vPoints.end(),
+                      [](const CORVAPt& p, const CORVAPt& q) {
+                          return p.x == q.x && p.y == q.y && p.z == q.z && p.tag == q.tag;
+                      });
 }
 
 TEST(TelescopicStumpTest, BothDensitiesAreOneOrientedSheetOpenAtTheBlockBottom)
@@ -184,6 +182,16 @@ TEST(GenerateAreasTest, CutsAtTheMarginAndLaysBothZoneLinesOnThePreparation)
     EXPECT_LT(std::fabs(std::atan2(m0.y, m0.x) - std::atan2(l0.y, l0.x)), 0.15f);
 }
 
+TEST(GenerateAreasTest, RealisticDensityGivesTheSameZones)
+{
+    const TelescopicAreas fine = orvena::test::MakeTelescopicAreas(TelescopicStump::RealisticSpacing);
+    ASSERT_EQ(fine.result, 0);
+    EXPECT_GT(fine.preparation.m_vTriangles.size(), 15000u);
+    EXPECT_NEAR(fine.lateralHeight, FastAreas().lateralHeight, 0.05f);
+    EXPECT_LT(LargestWallGap(fine.lateralLine), 0.01f);
+    EXPECT_EQ(MarkedPoints(fine.lateralLine).size(), 10u);
+}
+
 TEST(GenerateAreasTest, ClockwiseMarginLineEnclosesTheSamePreparation)
 {
     const TelescopicAreas& ccw = FastAreas();
@@ -243,6 +251,58 @@ TEST(GenerateAreasTest, FailureAfterTheCutLeavesTheProjectedMarginLine)
     EXPECT_FALSE(areas.preparation.m_vTriangles.empty());
     EXPECT_FALSE(areas.baseBody.m_vTriangles.empty());
     EXPECT_TRUE(areas.occlusalLine.m_vPoints.empty());
+}
+
+TEST(GenerateAreasTest, OneAndSixteenThreadsGiveTheSameAreas)
+{
+    const CObjTriMesh model = MakeTelescopicStump();
+    const CObjPtCloud margin = MakeTelescopicMarginLine();
+    auto run = [&](int threads) {
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        TelescopicAreas areas = orvena::test::RunGenerateAreas(model, margin);
+        omp_set_num_threads(saved);
+        return areas;
+    };
+    const TelescopicAreas one = run(1);
+    const TelescopicAreas sixteen = run(16);
+    ASSERT_EQ(one.result, 0);
+    EXPECT_EQ(sixteen.result, 0);
+    EXPECT_EQ(orvena::test::MeshFingerprint::Of(one.preparation),
+              orvena::test::MeshFingerprint::Of(sixteen.preparation));
+    EXPECT_EQ(orvena::test::MeshFingerprint::Of(one.baseBody), orvena::test::MeshFingerprint::Of(sixteen.baseBody));
+    EXPECT_TRUE(SamePoints(one.marginLine, sixteen.marginLine));
+    EXPECT_TRUE(SamePoints(one.occlusalLine, sixteen.occlusalLine));
+    EXPECT_TRUE(SamePoints(one.lateralLine, sixteen.lateralLine));
+    EXPECT_EQ(one.lateralHeight, sixteen.lateralHeight);
+}
+
+TEST(GenerateAreasTest, LeavesTheViewBusyAndTheWaitCursorEndedOnEveryPath)
+{
+    // A margin line far from the model fails the cut; the stump's succeeds.
+    CObjPtCloud far = MakeTelescopicMarginLine();
+    for (CORVAPt& p : far.m_vPoints)
+        p.z += 40.0f;
+    far.ComputeBoundingBox();
+    struct Case {
+        const char* what;
+        CObjPtCloud margin;
+        int result;
+    };
+    for (const Case& c : {Case{"cut", MakeTelescopicMarginLine(), 0}, Case{"no cut", far, -1}}) {
+        SCOPED_TRACE(c.what);
+        orvena::test::ToolDocument td;
+        CCastTelCrown crown;
+        CObjTriMesh model = MakeTelescopicStump();
+        CObjPtCloud margin(c.margin);
+        CObjTriMesh preparation, base;
+        CObjPtCloud occlusal, lateral;
+        float height = -1.0f;
+        EXPECT_EQ(crown.GenerateAreas(model, margin, preparation, base, occlusal, lateral, height), c.result);
+        EXPECT_EQ(td.views.Main().cursorMode, 2);
+        EXPECT_EQ(td.services.status.MaxWaitCursorDepth(), 1);
+        EXPECT_EQ(td.services.status.WaitCursorDepth(), 0);
+    }
 }
 
 TEST(LimitLineTest, TinyDistanceCopiesTheLineAndTheLimitLineMarksIt)

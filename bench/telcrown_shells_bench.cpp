@@ -157,21 +157,28 @@ void PrintEvents(const char* what, const orvena::bench::EventStats& s)
                 s.median, s.p95, s.max, kEventGoalMs, s.p95 <= kEventGoalMs ? "met" : "missed");
 }
 
+void ReportMissingPeers()
+{
+#ifndef ORVENA_HAVE_OPENVDB
+    std::printf("OpenVDB not found (libopenvdb-dev): the constant-offset peer is not measured\n");
+#endif
+#ifndef ORVENA_HAVE_CGAL
+    std::printf("CGAL not found: the corefinement peer is not measured\n");
+#endif
+}
+
 }   // namespace
 
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const orvena::bench::BenchOptions options = orvena::bench::ParseBenchOptions(argc, argv);
+    ReportMissingPeers();
 #ifdef ORVENA_HAVE_OPENVDB
     openvdb::initialize();
+    // The peer's threads as many as ours.
     tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 16);
-#else
-    std::printf("OpenVDB not found (libopenvdb-dev): its peer is not measured\n");
 #endif
-#ifndef ORVENA_HAVE_CGAL
-    std::printf("CGAL not found: the corefinement peer is not measured\n");
-#endif
+    const orvena::bench::BenchOptions options = orvena::bench::ParseBenchOptions(argc, argv);
     GetMonitor()->m_bLogging = false;
     orvena::bench::UseThreads(16);
     orvena::test::TelescopicAreas areas =

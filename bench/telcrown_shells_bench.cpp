@@ -243,8 +243,8 @@ int main(int argc, char** argv)
                         crown.BuildLingualBand(last.offsetSurface, last.border, 0.5f, 0.0f, 1.0f, bandLine, band) == 0;
     orvena::bench::EventStats reshape, adjust, segment;
     if (banded) {
-        std::printf("  band: %d profile points, %d triangles\n", crown.m_BandProfile.GetNumPoints(),
-                    band.GetNumTriangles());
+        std::printf("  band: %d profile points, base line %d points, %d triangles\n",
+                    crown.m_BandProfile.GetNumPoints(), crown.m_BandLine.GetNumPoints(), band.GetNumTriangles());
         reshape = TimeEvents(kEvents, [&](int e) {
             crown.ReshapeLingualBand(bandLine, 0.4f + 0.01f * static_cast<float>(e % 10), 0.1f, band, true);
         });

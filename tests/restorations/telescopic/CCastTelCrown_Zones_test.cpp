@@ -357,4 +357,33 @@ TEST(LimitLineTest, RebuildKeepsTheOldLineWhenTheTraceFails)
     }
 }
 
+TEST(LimitLineTest, OcclusalOffsetRisesToTheTopWhenPositiveAndSinksDownTheWallWhenNegative)
+{
+    // The occlusal line is the rim of the occlusal part, counter-clockwise
+    // seen from +Z like the margin line: the same sign rule holds.
+    const TelescopicAreas& areas = FastAreas();
+    ASSERT_EQ(areas.result, 0);
+    float xmin, xmax, ymin, ymax, zmin, zmax;
+    areas.occlusalLine.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
+    const float occlusalMid = 0.5f * (zmin + zmax);
+    const float occlusalRadius = 0.25f * (xmax - xmin + ymax - ymin);
+    for (const float distance : {0.4f, -0.6f}) {
+        SCOPED_TRACE(distance);
+        CCastTelCrown crown;
+        CObjTriMesh preparation(areas.preparation);
+        CObjPtCloud line;
+        ASSERT_EQ(crown.RebuildLimitLine(areas.occlusalLine, preparation, distance, line), 0);
+        line.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
+        const float mid = 0.5f * (zmin + zmax);
+        const float radius = 0.25f * (xmax - xmin + ymax - ymin);
+        if (distance > 0.0f) {
+            EXPECT_GT(mid, occlusalMid + 0.05f);
+            EXPECT_LT(radius, occlusalRadius - 0.2f);
+        } else {
+            EXPECT_LT(mid, occlusalMid - 0.3f);
+            EXPECT_GT(radius, occlusalRadius);
+        }
+    }
+}
+
 }   // namespace

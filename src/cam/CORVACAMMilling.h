@@ -97,6 +97,8 @@ public:
     void InitToolOrientations();
 
     // ---- state ----
+    // Threads of the parallel loops; 0 = as many as the machine has processors.
+    int32_t m_nThreads = 0;
     CORVACAMZNeedles m_WorkRaster;
     CORVACAMZNeedles m_ToolRaster;
     CObjPtCloud m_Path;
@@ -109,9 +111,17 @@ public:
     int32_t m_nLastToolTriangles = 0;
 
 private:
-    // The tool grids' common box around the origin: -extent - shift .. extent + margin.
-    void ToolBox(const float min[3], const float max[3], float boxMin[3], float boxMax[3]) const;
-    int ScanConvertTools(std::vector<CORVAObject*>& objects);
+    int Threads() const;
+    // Scans each object into its tool grid (given its box first) in parallel
+    // with the monitor's output off, logging "Calculating %d tools".
+    int ScanConvertTools(const std::vector<CORVAObject*>& objects, const float boxMin[3], const float boxMax[3]);
+    // Path tags: the index of the nearest orientation for points with a unit
+    // tool axis, else 0.
     void TagOrientations();
-    int AddToDocument(CObjTriMesh* stock, CObjTriMesh* result, CObjTriMesh* toolVolume, bool keepOld);
+    // The work volume over the path box and the tool grids' reach; -1 for a
+    // box that is not finite or counts beyond the grid's index range.
+    int SetUpWorkVolume();
+    // Adds the tool volume and the milled stock beside the stock and takes
+    // the stock out into the undo step unless the old data is kept.
+    void AddResults(CObjTriMesh& stock, CObjTriMesh* result, CObjTriMesh* toolVolume, bool keepOld);
 };

@@ -50,6 +50,7 @@ int CORVACAMMilling::SimulateToolMesh(CObjTriMesh& stock, CObjTriMesh& toolMesh,
     m_Path = path;
     if (CalculateMeshTool(toolMesh) != 0)
         return -1;
+    UseSingleTool();
     return ComputeWorkVolume(&stock, &result, toolVolume, direction);
 }
 
@@ -111,6 +112,12 @@ int CORVACAMMilling::ComputeOrientedToolVolume(const CObjPtCloud& path, CObjTriM
     m_Path = path;
     TagOrientations();
     return ComputeWorkVolume(nullptr, nullptr, toolVolume, nullptr);
+}
+
+void CORVACAMMilling::UseSingleTool()
+{
+    for (CORVAPt& p : m_Path.m_vPoints)
+        p.tag = 0;
 }
 
 void CORVACAMMilling::TagOrientations()

@@ -115,6 +115,9 @@ private:
     // Scans each object into its tool grid (given its box first) in parallel
     // with the monitor's output off, logging "Calculating %d tools".
     int ScanConvertTools(const std::vector<CORVAObject*>& objects, const float boxMin[3], const float boxMax[3]);
+    // The one mesh tool serves every path point: the radius tags of the
+    // path would name tool grids that do not exist.
+    void UseSingleTool();
     // Path tags: the index of the nearest orientation for points with a unit
     // tool axis, else 0.
     void TagOrientations();

@@ -138,8 +138,8 @@ int CORVACAMMilling::ClassifyToolParts()
 
 void CORVACAMMilling::AddResults(CObjTriMesh& stock, CObjTriMesh* result, CObjTriMesh* toolVolume, bool keepOld)
 {
-    toolVolume->SetName("Tool volume");
     m_pDoc->AddObject(&stock, toolVolume, 1);
+    toolVolume->SetName("Tool volume");
     toolVolume->SetStatus("Calculated");
     toolVolume->SetVisible(0);
     m_pDoc->AddObject(&stock, result, 1);
@@ -165,12 +165,10 @@ void CORVACAMMilling::SimulateToolMeshCommand(CObjTriMesh* stock, CObjTriMesh* t
     const float d[3] = {-eye[0], -eye[1], -eye[2]};
     auto result = std::make_unique<CObjTriMesh>();
     auto toolVolume = std::make_unique<CObjTriMesh>();
-    m_Path = *path;
-    if (CalculateMeshTool(*toolMesh) != 0 || ComputeWorkVolume(stock, result.get(), *toolVolume, d) != 0) {
+    if (SimulateToolMesh(*stock, *toolMesh, d, *path, *result, *toolVolume) != 0)
         orvena::platform::Ui().Message(kFailed);
-    } else {
+    else
         AddResults(*stock, result.release(), toolVolume.release(), request.keepOldData != 0);
-    }
     SetStatus(app, "Ready");
 }
 

@@ -3,6 +3,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -236,48 +237,58 @@ int CORVACAMMilling::AddPartialVolumes()
     const int32_t tools = static_cast<int32_t>(m_vToolGrids.size());
     const int32_t counts[3] = {m_WorkVolume.countX, m_WorkVolume.countY, m_WorkVolume.countZ};
     std::atomic<int> status{0};
+    // The part lines are logged after the loop, in part order: with the
+    // monitor quiet inside it, the grids' line per union does not make the
+    // threads queue for the log file.
+    std::vector<std::array<int, 3>> lines(NumParts, {-1, 0, 0});
+    {
+        ScopedLoggingOff quiet(m_pMonitor);
 #pragma omp parallel for num_threads(Threads()) schedule(dynamic, 1)
-    for (int part = 0; part < NumParts; ++part) {
-        if (status.load() != 0)
-            continue;
-        try {
-            CORVAMCGrid& volume = parts[static_cast<size_t>(part)];
-            const int first = part * (n / NumParts);
-            const int last = part == NumParts - 1 ? n : (part + 1) * (n / NumParts);
-            std::vector<int32_t> scratch;
-            int32_t previous[4] = {-1, -1, -1, -1};
-            int placed = 0;
-            for (int p = first; p < last && status.load() == 0; ++p) {
-                const CORVAPt& point = m_Path.m_vPoints[static_cast<size_t>(p)];
-                // A tag naming no tool (a radius tag left unmapped, an
-                // orientation index beyond the ball tools) fails the sweep.
-                if (point.tag < 0 || point.tag >= tools) {
-                    status.store(-1);
-                    break;
+        for (int part = 0; part < NumParts; ++part) {
+            if (status.load() != 0)
+                continue;
+            try {
+                CORVAMCGrid& volume = parts[static_cast<size_t>(part)];
+                const int first = part * (n / NumParts);
+                const int last = part == NumParts - 1 ? n : (part + 1) * (n / NumParts);
+                std::vector<int32_t> scratch;
+                int32_t previous[4] = {-1, -1, -1, -1};
+                int placed = 0;
+                for (int p = first; p < last && status.load() == 0; ++p) {
+                    const CORVAPt& point = m_Path.m_vPoints[static_cast<size_t>(p)];
+                    // A tag naming no tool (a radius tag left unmapped, an
+                    // orientation index beyond the ball tools) fails the sweep.
+                    if (point.tag < 0 || point.tag >= tools) {
+                        status.store(-1);
+                        break;
+                    }
+                    CORVAMCGrid& tool = m_vToolGrids[static_cast<size_t>(point.tag)];
+                    const float position[3] = {point.x, point.y, point.z};
+                    int32_t offset[4];
+                    for (int a = 0; a < 3; ++a)
+                        offset[a] = NearestNode(position[a] + tool.origin[a], m_WorkVolume.origin[a], Cell, counts[a]);
+                    offset[3] = point.tag;
+                    // A repeated placement of the same tool adds nothing.
+                    if (std::equal(offset, offset + 4, previous))
+                        continue;
+                    std::copy(offset, offset + 4, previous);
+                    if (volume.CombineGrid(offset[0], offset[1], offset[2], tool, scratch) != 0) {
+                        status.store(-1);
+                        break;
+                    }
+                    ++placed;
                 }
-                CORVAMCGrid& tool = m_vToolGrids[static_cast<size_t>(point.tag)];
-                const float position[3] = {point.x, point.y, point.z};
-                int32_t offset[4];
-                for (int a = 0; a < 3; ++a)
-                    offset[a] = NearestNode(position[a] + tool.origin[a], m_WorkVolume.origin[a], Cell, counts[a]);
-                offset[3] = point.tag;
-                // A repeated placement of the same tool adds nothing.
-                if (std::equal(offset, offset + 4, previous))
-                    continue;
-                std::copy(offset, offset + 4, previous);
-                if (volume.CombineGrid(offset[0], offset[1], offset[2], tool, scratch) != 0) {
-                    status.store(-1);
-                    break;
-                }
-                ++placed;
+                lines[static_cast<size_t>(part)] = {placed, last - first, static_cast<int>(volume.voxels.size())};
+            } catch (...) {
+                status.store(-1);
             }
-            if (m_pMonitor)
-                m_pMonitor->LogFormat("Part %d: processed %d/%d path positions, tot = %d voxels\n", part, placed,
-                                      last - first, static_cast<int32_t>(volume.voxels.size()));
-        } catch (...) {
-            status.store(-1);
         }
     }
+    for (int part = 0; part < NumParts && m_pMonitor; ++part)
+        if (lines[static_cast<size_t>(part)][0] >= 0)
+            m_pMonitor->LogFormat("Part %d: processed %d/%d path positions, tot = %d voxels\n", part,
+                                  lines[static_cast<size_t>(part)][0], lines[static_cast<size_t>(part)][1],
+                                  lines[static_cast<size_t>(part)][2]);
     watch.Stop();
     if (status.load() != 0)
         return -1;

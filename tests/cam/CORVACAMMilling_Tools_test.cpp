@@ -219,8 +219,6 @@ protected:
 
 TEST_F(CAMMillingCommand, BallCommandAddsTheHiddenToolVolumeAndTheMilledStock)
 {
-    // One thread: the output window shows the lines of thread 0 only.
-    milling.m_nThreads = 1;
     AnswerRadius(1.0f, false);
     milling.SimulateBallToolCommand(stock, path);
     EXPECT_TRUE(log.services.ui.Done());

@@ -28,7 +28,6 @@
 #include <openvdb/openvdb.h>
 #include <openvdb/tools/ParticlesToLevelSet.h>
 #include <openvdb/tools/VolumeToMesh.h>
-#include <tbb/global_control.h>
 #endif
 
 namespace {
@@ -67,8 +66,6 @@ CObjPtCloud FinishingRaster(int lines)
 }
 
 #ifdef ORVENA_HAVE_OPENVDB
-std::unique_ptr<tbb::global_control> g_tbbLimit;
-
 // One trail per path segment: from the segment's end back to its start.
 class Trails {
 public:
@@ -120,16 +117,6 @@ size_t PeerSweep(const Trails& trails)
 }
 #endif
 
-void UseThreads(int threads)
-{
-    orvena::bench::UseThreads(threads);
-#ifdef ORVENA_HAVE_OPENVDB
-    g_tbbLimit.reset();
-    g_tbbLimit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
-                                                       static_cast<size_t>(threads));
-#endif
-}
-
 struct Run {
     double seconds = 0.0;
     int triangles = 0;
@@ -139,7 +126,7 @@ struct Run {
 
 Run Ours(CORVACAMMilling& milling, int threads)
 {
-    UseThreads(threads);
+    orvena::bench::UseThreads(threads);
     milling.m_nThreads = threads;
     CObjTriMesh volume;
     const orvena::bench::LoggedCall call =
@@ -182,7 +169,7 @@ int main(int argc, char** argv)
     CORVACAMMilling milling;
     milling.m_Path = path;
     milling.DiscretizeRadii();
-    UseThreads(cpus);
+    orvena::bench::UseThreads(cpus);
     if (milling.CalculateBallTools() != 0) {
         std::printf("no ball tool\n");
         return 1;
@@ -201,7 +188,7 @@ int main(int argc, char** argv)
                     a.triangles, a.volume, b.seconds,
                     a.triangles == b.triangles && a.volume == b.volume ? "same mesh" : "DIFFERENT mesh");
 #ifdef ORVENA_HAVE_OPENVDB
-        UseThreads(cpus);
+        orvena::bench::UseThreads(cpus);
         const auto start = orvena::bench::Clock::now();
         const size_t triangles = PeerSweep(trails);
         peer.push_back(orvena::bench::Seconds(start));

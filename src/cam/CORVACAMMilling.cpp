@@ -31,6 +31,16 @@ int32_t NearestNode(float value, float origin, float cell, int32_t count)
     return n >= count ? count : static_cast<int32_t>(n);
 }
 
+// The tool box around a tool's extent: minima lowered by the odd shifts,
+// maxima raised by the margin.
+void WidenToolBox(float lo[3], float hi[3])
+{
+    for (int a = 0; a < 3; ++a) {
+        lo[a] -= CORVACAMMilling::ToolBoxShift[a];
+        hi[a] += CORVACAMMilling::ToolBoxMargin;
+    }
+}
+
 // The path's bounding box, recomputed from its points.
 void PathBox(CObjPtCloud& path, float lo[3], float hi[3])
 {
@@ -346,10 +356,7 @@ int CORVACAMMilling::CalculateMeshTool(CObjTriMesh& toolMesh)
     float lo[3], hi[3];
     toolMesh.ComputeBoundingBox();
     toolMesh.GetBoundingBox(lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]);
-    for (int a = 0; a < 3; ++a) {
-        lo[a] -= ToolBoxShift[a];
-        hi[a] += ToolBoxMargin;
-    }
+    WidenToolBox(lo, hi);
     return ScanConvertTools({closed.get()}, lo, hi);
 }
 
@@ -375,11 +382,8 @@ int CORVACAMMilling::CalculateOrientedTools(CObjTriMesh& toolMesh)
     float h = 0.0f;
     for (const CORVAPt& p : toolMesh.m_vPoints)
         h = std::max(h, std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z));
-    float lo[3], hi[3];
-    for (int a = 0; a < 3; ++a) {
-        lo[a] = -h - ToolBoxShift[a];
-        hi[a] = h + ToolBoxMargin;
-    }
+    float lo[3] = {-h, -h, -h}, hi[3] = {h, h, h};
+    WidenToolBox(lo, hi);
     const size_t count = static_cast<size_t>(m_Orientations.GetNumPoints());
     std::vector<std::unique_ptr<CObjTriMesh>> turned(count);
     std::vector<CORVAObject*> objects(count);
@@ -402,11 +406,8 @@ int CORVACAMMilling::CalculateBallTools()
     if (m_vRadii.empty())
         return 0;
     const float x = *std::max_element(m_vRadii.begin(), m_vRadii.end());
-    float lo[3], hi[3];
-    for (int a = 0; a < 3; ++a) {
-        lo[a] = -x - ToolBoxShift[a];
-        hi[a] = x + ToolBoxMargin;
-    }
+    float lo[3] = {-x, -x, -x}, hi[3] = {x, x, x};
+    WidenToolBox(lo, hi);
     std::vector<std::unique_ptr<CObjSphere>> spheres;
     std::vector<CORVAObject*> objects;
     for (const float r : m_vRadii) {

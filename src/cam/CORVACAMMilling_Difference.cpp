@@ -37,6 +37,16 @@ void SetStatus(CORVAApp* app, const char* text)
         app->SetStatusText(text, 0);
 }
 
+// The start of both commands once their dialog was answered: the undo step
+// and the working text.
+CORVAApp* BeginSimulation(const CORVABase& owner)
+{
+    CORVAApp* app = AppOf(owner);
+    owner.m_pDoc->BeginUndoStep(kCaption);
+    SetStatus(app, "Simulating...");
+    return app;
+}
+
 }   // namespace
 
 int CORVACAMMilling::SubtractToolVolume(CObjTriMesh& stock, CObjTriMesh& toolVolume, CObjTriMesh& result)
@@ -155,9 +165,7 @@ void CORVACAMMilling::SimulateToolMeshCommand(CObjTriMesh* stock, CObjTriMesh* t
     orvena::platform::KeepOldDataRequest request{kCaption, 0};
     if (!orvena::document::AskEditParameters(*this, request))
         return;
-    CORVAApp* app = AppOf(*this);
-    m_pDoc->BeginUndoStep(kCaption);
-    SetStatus(app, "Simulating...");
+    CORVAApp* app = BeginSimulation(*this);
     orvena::platform::WaitCursor wait;
     float eye[3] = {0.0f, 0.0f, 1.0f};
     if (m_pView)
@@ -179,9 +187,7 @@ void CORVACAMMilling::SimulateBallToolCommand(CObjTriMesh* stock, CObjPtCloud* p
     orvena::platform::SingleParamRequest request{kCaption, "Tool Radius:", "mm          ", 1.0f, 0};
     if (!orvena::document::AskEditParameters(*this, request))
         return;
-    CORVAApp* app = AppOf(*this);
-    m_pDoc->BeginUndoStep(kCaption);
-    SetStatus(app, "Simulating...");
+    CORVAApp* app = BeginSimulation(*this);
     orvena::platform::WaitCursor wait;
     auto result = std::make_unique<CObjTriMesh>();
     auto toolVolume = std::make_unique<CObjTriMesh>();

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "cam/CORVACAMMilling.h"
@@ -13,10 +14,9 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
-#include "objects/document/CORVAViewSet.h"
 #include "platform/StandardDialogs.h"
-#include "support/LogCapture.h"
 #include "support/MeshShapes.h"
+#include "support/ToolTestSupport.h"
 
 namespace {
 
@@ -163,42 +163,29 @@ TEST(CAMMillingOrientedTools, TinyToolMeshIsRefused)
     EXPECT_TRUE(milling.m_vRadii.empty());
 }
 
-class NoViews : public CORVAViewSet {
-public:
-    void UpdateAllViews(int) override {}
-    CORVAView* GetActiveView() override { return nullptr; }
-    void SetFrameTitle(const std::string&) override {}
-};
-
+// A stock block and a groove path in a document wired as at run time.
 class CAMMillingCommand : public ::testing::Test {
 protected:
     CAMMillingCommand()
     {
-        doc.SetViewSet(&views);
-        stock = Add(orvena::test::MakeNoisyCube(16, 8.0f, 0.0f), "Block");
-        path = Add(Line({-1.5f, 4.05f, 8.0f}, {9.5f, 4.05f, 8.0f}, 221, 0), "Path");
-        milling.m_pMonitor = log.Monitor();
+        stock = new CObjTriMesh(orvena::test::MakeNoisyCube(16, 8.0f, 0.0f));
+        stock->SetName("Block");
+        path = new CObjPtCloud(Line({-1.5f, 4.05f, 8.0f}, {9.5f, 4.05f, 8.0f}, 221, 0));
+        td.doc.AddObject(nullptr, stock, 0);
+        td.doc.AddObject(nullptr, path, 0);
+        td.CaptureLog();
     }
-    ~CAMMillingCommand() override { doc.SetViewSet(nullptr); }
-
-    template <class Object>
-    Object* Add(Object object, const std::string& name)
-    {
-        auto* added = new Object(std::move(object));
-        added->SetName(name);
-        doc.AddObject(nullptr, added, 0);
-        return added;
-    }
+    bool Logged(const std::string& line) const { return td.LogText().find(line) != std::string::npos; }
     std::vector<CORVAObject*> Objects() const
     {
         std::vector<CORVAObject*> all;
-        for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
+        for (CORVAObject* o = td.doc.GetObjects().GetFirst(); o; o = o->GetNext())
             all.push_back(o);
         return all;
     }
     void AnswerRadius(float radius, bool keep, bool ok = true)
     {
-        log.services.ui.ExpectDialog(dlg::SingleParamTemplate, [=](orvena::platform::DialogModel& m) {
+        td.services.ui.ExpectDialog(dlg::SingleParamTemplate, [=](orvena::platform::DialogModel& m) {
             EXPECT_EQ(m.Title(), "CAM Simulation");
             EXPECT_EQ(m.GetText(dlg::SingleParamUnit), "mm          ");
             EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(dlg::SingleParamValue)), 1.0f);
@@ -208,10 +195,7 @@ protected:
         });
     }
 
-    orvena::test::LogCapture log;
-    CORVADoc doc;
-    NoViews views;
-    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+    orvena::test::ToolDocument td;
     CObjTriMesh* stock = nullptr;
     CObjPtCloud* path = nullptr;
     CORVACAMMilling milling;
@@ -221,7 +205,7 @@ TEST_F(CAMMillingCommand, BallCommandAddsTheHiddenToolVolumeAndTheMilledStock)
 {
     AnswerRadius(1.0f, false);
     milling.SimulateBallToolCommand(stock, path);
-    EXPECT_TRUE(log.services.ui.Done());
+    EXPECT_TRUE(td.services.ui.Done());
     const auto objects = Objects();
     ASSERT_EQ(objects.size(), 3u);
     EXPECT_EQ(objects[0], path);
@@ -234,11 +218,11 @@ TEST_F(CAMMillingCommand, BallCommandAddsTheHiddenToolVolumeAndTheMilledStock)
     EXPECT_EQ(result->GetName(), "Block");
     EXPECT_EQ(result->GetStatus(), "Simulated");
     EXPECT_TRUE(Sound(*result));
-    EXPECT_EQ(doc.m_Undo.GetStepLabel(), "CAM Simulation");
-    EXPECT_EQ(doc.m_Undo.GetRemovedObjects(), std::vector<CORVAObject*>{stock});
-    EXPECT_TRUE(log.Contains("discretized to 1 value(s)"));
-    EXPECT_TRUE(log.Contains("Part 11: processed"));
-    const auto texts = log.services.status.Texts(0);
+    EXPECT_EQ(td.doc.m_Undo.GetStepLabel(), "CAM Simulation");
+    EXPECT_EQ(td.doc.m_Undo.GetRemovedObjects(), std::vector<CORVAObject*>{stock});
+    EXPECT_TRUE(Logged("discretized to 1 value(s)"));
+    EXPECT_TRUE(Logged("Part 11: processed"));
+    const auto texts = td.services.status.Texts(0);
     ASSERT_GE(texts.size(), 2u);
     EXPECT_EQ(texts.front(), "Simulating...");
     EXPECT_EQ(texts.back(), "Ready");
@@ -250,40 +234,40 @@ TEST_F(CAMMillingCommand, FailedSimulationKeepsTheStockAndAddsNothing)
     for (CORVAPt& p : path->m_vPoints)
         p.z = 20.0f;
     AnswerRadius(0.5f, false);
-    log.services.ui.ExpectMessage("Simulation failed!");
+    td.services.ui.ExpectMessage("Simulation failed!");
     milling.SimulateBallToolCommand(stock, path);
-    EXPECT_TRUE(log.services.ui.Done());
+    EXPECT_TRUE(td.services.ui.Done());
     EXPECT_EQ(Objects(), (std::vector<CORVAObject*>{stock, path}));
-    EXPECT_TRUE(doc.m_Undo.GetRemovedObjects().empty());
+    EXPECT_TRUE(td.doc.m_Undo.GetRemovedObjects().empty());
 }
 
 TEST_F(CAMMillingCommand, CancelChangesNothing)
 {
     AnswerRadius(1.0f, false, false);
     milling.SimulateBallToolCommand(stock, path);
-    log.services.ui.ExpectDialog(dlg::KeepOldDataTemplate, [](orvena::platform::DialogModel&) { return false; });
+    td.services.ui.ExpectDialog(dlg::KeepOldDataTemplate, [](orvena::platform::DialogModel&) { return false; });
     CObjTriMesh tool = orvena::test::MakeIcosphere(3, 1.0f);
     milling.SimulateToolMeshCommand(stock, &tool, path);
-    EXPECT_TRUE(log.services.ui.Done());
+    EXPECT_TRUE(td.services.ui.Done());
     EXPECT_EQ(Objects(), (std::vector<CORVAObject*>{stock, path}));
-    EXPECT_TRUE(doc.m_Undo.GetStepLabel().empty());
+    EXPECT_TRUE(td.doc.m_Undo.GetStepLabel().empty());
 }
 
 TEST_F(CAMMillingCommand, ToolMeshCommandKeepsTheStockWhenAsked)
 {
-    log.services.ui.ExpectDialog(dlg::KeepOldDataTemplate, [](orvena::platform::DialogModel& m) {
+    td.services.ui.ExpectDialog(dlg::KeepOldDataTemplate, [](orvena::platform::DialogModel& m) {
         EXPECT_EQ(m.Title(), "CAM Simulation");
         m.Field(dlg::KeepOldDataCheck).flag = true;
         return true;
     });
     CObjTriMesh tool = orvena::test::MakeIcosphere(4, 1.0f);
     milling.SimulateToolMeshCommand(stock, &tool, path);
-    EXPECT_TRUE(log.services.ui.Done());
+    EXPECT_TRUE(td.services.ui.Done());
     const auto objects = Objects();
     ASSERT_EQ(objects.size(), 4u);
     EXPECT_EQ(objects[0], stock);
     EXPECT_EQ(objects[3]->GetStatus(), "Simulated");
-    EXPECT_TRUE(doc.m_Undo.GetRemovedObjects().empty());
+    EXPECT_TRUE(td.doc.m_Undo.GetRemovedObjects().empty());
 }
 
 }   // namespace

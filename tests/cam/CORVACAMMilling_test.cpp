@@ -11,6 +11,7 @@
 
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "support/MeshFingerprint.h"
 #include "support/MeshShapes.h"
 
 namespace {
@@ -46,17 +47,7 @@ CObjPtCloud Line(const std::array<float, 3>& a, const std::array<float, 3>& b, f
 
 bool SameGeometry(const CObjTriMesh& a, const CObjTriMesh& b)
 {
-    if (a.GetNumPoints() != b.GetNumPoints() || a.GetNumTriangles() != b.GetNumTriangles())
-        return false;
-    for (size_t i = 0; i < a.m_vPoints.size(); ++i)
-        if (a.m_vPoints[i].x != b.m_vPoints[i].x || a.m_vPoints[i].y != b.m_vPoints[i].y ||
-            a.m_vPoints[i].z != b.m_vPoints[i].z)
-            return false;
-    for (size_t i = 0; i < a.m_vTriangles.size(); ++i)
-        if (a.m_vTriangles[i].i0 != b.m_vTriangles[i].i0 || a.m_vTriangles[i].i1 != b.m_vTriangles[i].i1 ||
-            a.m_vTriangles[i].i2 != b.m_vTriangles[i].i2)
-            return false;
-    return true;
+    return orvena::test::MeshFingerprint::Of(a) == orvena::test::MeshFingerprint::Of(b);
 }
 
 TEST(CAMMillingRadii, SlotsOfAtLeastOneHundredthShareRadii)

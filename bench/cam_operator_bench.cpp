@@ -117,6 +117,14 @@ size_t PeerSweep(const Trails& trails)
 }
 #endif
 
+// The stopwatch lines of a sweep without the grid's line per union.
+void PrintStages(const std::string& log)
+{
+    for (const std::string& line : orvena::bench::LogLines(log))
+        if (line.find(" sec.") != std::string::npos && line.rfind("Changed:", 0) != 0)
+            std::printf("    %s\n", line.c_str());
+}
+
 struct Run {
     double seconds = 0.0;
     int triangles = 0;
@@ -178,7 +186,7 @@ int main(int argc, char** argv)
     const Trails trails(path);
 #endif
     std::vector<double> many, one, peer;
-    Run last;
+    Run last, lastOne;
     for (int round = 0; round < options.rounds; ++round) {
         const Run a = Ours(milling, cpus);
         const Run b = Ours(milling, 1);
@@ -196,9 +204,12 @@ int main(int argc, char** argv)
 #endif
         std::printf("\n");
         last = a;
+        lastOne = b;
     }
     std::printf("stages of the last %d-CPU sweep:\n", cpus);
-    orvena::bench::PrintStages(last.log, "    ");
+    PrintStages(last.log);
+    std::printf("stages of the last 1-CPU sweep:\n");
+    PrintStages(lastOne.log);
     std::printf("peak memory %.0f MB\n", orvena::bench::PeakMb());
     const double mMany = orvena::bench::Median(many), mOne = orvena::bench::Median(one);
     std::printf("median sweep: %d CPUs %.3f s, 1 CPU %.3f s\n", cpus, mMany, mOne);

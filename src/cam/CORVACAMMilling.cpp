@@ -146,6 +146,11 @@ void CORVACAMMilling::TagOrientations()
 
 int CORVACAMMilling::SetUpWorkVolume()
 {
+    // A point that is not finite has no place in the volume (the box would
+    // leave it out and the sweep would clamp it onto the corner).
+    for (const CORVAPt& p : m_Path.m_vPoints)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            return -1;
     float lo[3], hi[3];
     PathBox(m_Path, lo, hi);
     // Every tool grid's reach around the tool origin: g nodes below it and

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "objects/CObjPtCloud.h"
@@ -216,6 +217,34 @@ TEST(CAMMillingBall, TagNamingNoToolFailsTheSweep)
     EXPECT_GT(volume.GetNumTriangles(), 0);
     milling.m_Path = Line({0, 0, 0}, {1, 0, 0}, 0.05f, 3);
     EXPECT_EQ(milling.ComputeWorkVolume(nullptr, nullptr, volume, nullptr), -1);
+}
+
+TEST(CAMMillingBall, PathsWithoutAUsableWorkVolumeFail)
+{
+    const float nan = std::nanf("");
+    struct Case {
+        const char* name;
+        std::array<float, 3> far;
+    };
+    const Case cases[] = {
+        {"a NaN point", {nan, 0.0f, 0.0f}},
+        {"a point beyond the node range", {0.0f, 3.0e6f, 0.0f}},
+        {"an infinite point", {0.0f, 0.0f, std::numeric_limits<float>::infinity()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CORVACAMMilling milling;
+        milling.m_vRadii = {0.5f};
+        ASSERT_EQ(milling.CalculateBallTools(), 0);
+        milling.m_Path = Line({0, 0, 0}, {1, 0, 0}, 0.05f, 0);
+        milling.m_Path.m_vPoints.push_back(CORVAPt::At(c.far.data(), 0));
+        CObjTriMesh volume;
+        EXPECT_EQ(milling.ComputeWorkVolume(nullptr, nullptr, volume, nullptr), -1);
+    }
+    // Ball tools need radii: without any there is no tool to sweep.
+    CORVACAMMilling milling;
+    CObjTriMesh volume;
+    EXPECT_EQ(milling.ComputeToolVolume(nullptr, Line({0, 0, 0}, {1, 0, 0}, 0.05f, 500), volume), -1);
 }
 
 TEST(CAMMillingBall, RadiiChangingAlongThePathCoverTheLargestBall)

@@ -12,6 +12,7 @@
 
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "support/LogCapture.h"
 #include "support/MeshFingerprint.h"
 #include "support/MeshShapes.h"
 
@@ -299,6 +300,64 @@ TEST(CAMMillingOriented, UnitAxesPickTheirOrientationAndOthersToolZero)
     EXPECT_EQ(p[1].tag, 0);   // squared length 1.21
     EXPECT_EQ(p[2].tag, 0);   // squared length 0.81
     EXPECT_EQ(p[3].tag, 0);   // no axis
+}
+
+}   // namespace
+
+namespace {
+
+// A one-triangle part whose corners carry the given source tags.
+CObjTriMesh TaggedTriangle(int32_t a, int32_t b, int32_t c)
+{
+    CObjTriMesh part;
+    const int32_t tags[3] = {a, b, c};
+    for (int k = 0; k < 3; ++k) {
+        const float p[3] = {static_cast<float>(k == 1), static_cast<float>(k == 2), 0.0f};
+        part.m_vPoints.push_back(CORVAPt::At(p, tags[k]));
+    }
+    part.m_vTriangles.emplace_back(0, 1, 2);
+    return part;
+}
+
+TEST(CAMMillingClassify, ToolPartsTakeTheirSideFromTheCutEdgeTheyShareWithAnOuterStockPart)
+{
+    struct Case {
+        const char* name;
+        std::array<int32_t, 3> toolTags;   // the first open edge runs from the first to the second tag
+        int result;
+        int flag;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"same order: inner", {5, 7, -1}, 0, 0, "Part2-0 (inner) connected to part 1-1 (outer)"},
+        {"opposite order: outer", {7, 5, -1}, 0, 1, "Part2-0 (outer) connected to part 1-1 (outer)"},
+        {"edge of the inner stock part only", {8, 9, -1}, -1, -1, "Part2-0 not connected to any outer parts 1!"},
+        {"no curve tags on the cut edge", {-1, -1, 5}, -1, -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orvena::test::LogCapture log;
+        CORVACAMMilling milling;
+        milling.m_pMonitor = log.Monitor();
+        // Stock part 0 is inner (its edge 8 -> 9 does not count), part 1 outer with the edge 5 -> 7.
+        milling.m_vPartsA.push_back(TaggedTriangle(8, 9, -1));
+        CORVAIntersection::SetOutsideFlag(milling.m_vPartsA.back(), 0);
+        milling.m_vPartsA.push_back(TaggedTriangle(5, 7, -1));
+        CORVAIntersection::SetOutsideFlag(milling.m_vPartsA.back(), 1);
+        milling.m_vPartsB.push_back(TaggedTriangle(c.toolTags[0], c.toolTags[1], c.toolTags[2]));
+        EXPECT_EQ(milling.ClassifyToolParts(), c.result);
+        EXPECT_EQ(CORVAIntersection::GetOutsideFlag(milling.m_vPartsB[0]), c.flag);
+        EXPECT_TRUE(log.Contains(c.line)) << log.Text();
+    }
+}
+
+TEST(CAMMillingClassify, ClosedToolPartHasNoCutEdgeAndFails)
+{
+    CORVACAMMilling milling;
+    milling.m_vPartsA.push_back(TaggedTriangle(1, 2, 3));
+    CORVAIntersection::SetOutsideFlag(milling.m_vPartsA.back(), 1);
+    milling.m_vPartsB.push_back(orvena::test::MakeTetrahedron());
+    EXPECT_EQ(milling.ClassifyToolParts(), -1);
 }
 
 }   // namespace

@@ -21,13 +21,13 @@ constexpr int32_t MaxGridColumns = 65535;
 constexpr int32_t RowFactor = 65536;
 
 // Half-count n of one axis, or -1 when it is not a finite count the raster
-// can hold. Computed in double so that a huge box cannot wrap.
+// can hold. The count itself is taken in float as everywhere in the
+// milling simulation; it is checked in double so that a huge box cannot wrap.
 int64_t HalfCount(float spacing, float lo, float hi, float& centre)
 {
     centre = (lo + hi) / 2.0f;
-    const double reach = std::max(static_cast<double>(hi) - centre, static_cast<double>(centre) - lo);
-    const double n = std::ceil(reach / spacing);
-    if (!std::isfinite(n) || n < 0.0 || n > static_cast<double>(CORVACAMZNeedles::MaxNeedles))
+    const float n = std::ceil(std::max(hi - centre, centre - lo) / spacing);
+    if (!std::isfinite(n) || n < 0.0f || static_cast<double>(n) > static_cast<double>(CORVACAMZNeedles::MaxNeedles))
         return -1;
     return static_cast<int64_t>(n);
 }

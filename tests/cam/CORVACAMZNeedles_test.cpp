@@ -46,6 +46,7 @@ TEST(CAMZNeedlesInit, CountsAreOddAndCentredOrRefused)
     const InitCase cases[] = {
         {"unit box", 0.5f, 0.0f, 1.0f, 0.0f, 1.0f, 0, 3, 3, 0.0f, 0.0f},
         {"uneven extent rounds up", 0.3f, -1.0f, 1.0f, 2.0f, 2.5f, 0, 9, 3, -1.2f, 1.95f},
+        {"an extent of whole spacings adds none", 0.1f, 0.0f, 0.4f, 0.0f, 0.2f, 0, 5, 3, 0.0f, 0.0f},
         {"a point box is one needle", 1.0f, 5.0f, 5.0f, -2.0f, -2.0f, 0, 1, 1, 5.0f, -2.0f},
         // 16385 x 16385 needles is just above 2^28: refused, not allocated.
         {"just above 2^28 needles", 1.0f, -8192.0f, 8192.0f, -8192.0f, 8192.0f, -1, 0, 0, 0.0f, 0.0f},

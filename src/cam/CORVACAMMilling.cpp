@@ -178,6 +178,8 @@ int CORVACAMMilling::SetUpWorkVolume()
             return -1;
         counts[a] = static_cast<int64_t>(n);
     }
+    // The grids log where the operator logs (and are quiet when it is).
+    m_WorkVolume.m_pMonitor = m_pMonitor;
     m_WorkVolume.cellSize = Cell;
     m_WorkVolume.tolerance = 0.01f * Cell;
     for (int a = 0; a < 3; ++a)
@@ -325,6 +327,8 @@ int CORVACAMMilling::ScanConvertTools(const std::vector<CORVAObject*>& objects, 
     ScopedStopwatch watch(m_pMonitor, "Calculating " + std::to_string(count) + " tools");
     m_vToolGrids.clear();
     m_vToolGrids.resize(objects.size());
+    for (CORVAMCGrid& grid : m_vToolGrids)
+        grid.m_pMonitor = m_pMonitor;
     std::atomic<int> status{0};
     {
         ScopedLoggingOff quiet(m_pMonitor);

@@ -106,19 +106,16 @@ public:
     // max(0, |p - q| - 0.02), or -1 when the ray misses.
     float DistanceAlongNormal(const CORVAPt& point, CObjTriMesh& target);
 
-    // Per-point kernels over list[begin, end) of point indices into values.
-    // Mean; 0 for an empty range.
-    static float MeanOfRange(const std::vector<float>& values, const std::vector<int>& list, int begin, int end);
+    // Per-point kernels over the values of the neighbours [first, last) (point
+    // indices into values). Mean; 0 for an empty range.
+    static float MeanOfRange(const std::vector<float>& values, const int* first, const int* last);
     // Mean; -1 for an empty range.
-    static float MeanOfRangeOrMinusOne(const std::vector<float>& values, const std::vector<int>& list, int begin,
-                                       int end);
+    static float MeanOfRangeOrMinusOne(const std::vector<float>& values, const int* first, const int* last);
     // Mean of the values <= 0; 1 when there is none.
-    static float MeanOfNonPositive(const std::vector<float>& values, const std::vector<int>& list, int begin, int end);
-    // -1 for an empty range, 0 for a zero sum; else with C = mean / height:
-    // 0 below C = 0.5 and where the profile's root has no real value (a mean
-    // above 1.5 height), else height (0.5 + sqrt(2C - C² - 0.75)).
-    static float RoundedProfileOfRange(const std::vector<float>& values, const std::vector<int>& list, int begin,
-                                       int end, float height);
+    static float MeanOfNonPositive(const std::vector<float>& values, const int* first, const int* last);
+    // RoundedProfileValue of the range's sum and count.
+    static float RoundedProfileOfRange(const std::vector<float>& values, const int* first, const int* last,
+                                       float height);
 
     // ---- Reduction offsets and the reduced surface (CCastTelCrown_Offsets.cpp) ----
     // Offsets of a complete reduction: each vertex gets minus the depth its

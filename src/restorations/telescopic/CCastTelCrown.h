@@ -26,8 +26,63 @@ public:
     // ---- Polyline sections, band profile and band mesh (CCastTelCrown_Polyline.cpp) ----
 
     // ---- Distance fields (CCastTelCrown_Distances.cpp) ----
+    // A field holds one float per vertex of its mesh, in vertex order, in
+    // millimetres; negative values are inward offsets. Each filter builds the
+    // fixed-radius neighbourhoods of the vertices once and runs Jacobi passes
+    // over them, so the vertex order and the thread count change nothing.
+
+    // Mean filter that pins every value of magnitude below 0.001 to exactly 0.
+    // Returns 0 (also for passes <= 0, which leave the field as it is).
+    int SmoothDistances(std::vector<float>& field, CObjTriMesh& mesh, int passes, float radius);
+    // height < 0: a value above its neighbourhood mean m sinks by a fifth of
+    // the gap per pass, any other takes m at once. height >= 0: the rounded
+    // profile of RoundedProfileOfRange; values below 0.1 height at the call
+    // stay 0. Returns 0.
+    int SmoothOffsets(std::vector<float>& field, CObjTriMesh& mesh, int passes, float radius, float height);
+    // Fills the unset (not negative) values with the mean of their known
+    // (not positive) neighbours, pass by pass up to maxPasses. Returns the
+    // number of points still unset after the last pass.
+    int BlurDistances(std::vector<float>& field, CObjTriMesh& mesh, int maxPasses, float radius);
+    // field[i] = -max(0, |p - q| - 0.02) for the hit q of the ray from p + n
+    // along -n on the target; misses keep 0.1 and are blurred (50, 0.5). The
+    // caller builds the target's triangle grid first. Returns 0.
+    int ComputeNormalDistances(CObjTriMesh& mesh, CObjTriMesh& target, std::vector<float>& field);
+    // The same measurement for one point (position and unit normal):
+    // max(0, |p - q| - 0.02), or -1 when the ray misses.
+    float DistanceAlongNormal(const CORVAPt& point, CObjTriMesh& target);
+
+    // Per-point kernels over list[begin, end) of point indices into values.
+    // Mean; 0 for an empty range.
+    static float MeanOfRange(const std::vector<float>& values, const std::vector<int>& list, int begin, int end);
+    // Mean; -1 for an empty range.
+    static float MeanOfRangeOrMinusOne(const std::vector<float>& values, const std::vector<int>& list, int begin,
+                                       int end);
+    // Mean of the values <= 0; 1 when there is none.
+    static float MeanOfNonPositive(const std::vector<float>& values, const std::vector<int>& list, int begin, int end);
+    // -1 for an empty range, 0 for a zero sum; else with C = mean / height:
+    // 0 below C = 0.5 and where the profile's root has no real value (a mean
+    // above 1.5 height), else height (0.5 + sqrt(2C - C² - 0.75)).
+    static float RoundedProfileOfRange(const std::vector<float>& values, const std::vector<int>& list, int begin,
+                                       int end, float height);
 
     // ---- Reduction offsets and the reduced surface (CCastTelCrown_Offsets.cpp) ----
+    // Offsets of a complete reduction: each vertex gets minus the depth its
+    // surface bits select (bits 11..14 their depths, bit 15 the occlusal one;
+    // the highest bit set wins, none gives 0), smoothed (10, 0.5, -1), then
+    // clamped to the normal distance to "MinWallThickness". 0, or -1 when the
+    // smoothing fails.
+    int ComputeReductionOffsets(CObjTriMesh& crown, float occlusalDepth, float depth11, float depth12, float depth13,
+                                float depth14, std::vector<float>& offsets);
+    // Offsets of a partial reduction: vertices within 0.02 of the area mesh
+    // go down by depth, but never below "MinWallThickness" (depth < 0: down
+    // to it); all others keep 0. Returns 0.
+    int ComputeMinWallOffsets(CObjTriMesh& crown, CObjTriMesh& area, float depth, std::vector<float>& offsets);
+    // The crown offset by the per-vertex field, its short edges collapsed and
+    // stitched to "InnerCrown". 0, or -1 when a step fails.
+    int OffsetAndStitch(CObjTriMesh& crown, CObjTriMesh& result, std::vector<float>& offsets);
+    // Minus the depth the tag's surface bits select; depths in the order
+    // bit 11, 12, 13, 14, 15 (occlusal).
+    static float SurfaceBitOffset(int tag, const float depths[5]);
 
     // ---- Inner crown, minimum wall and offset crown (CCastTelCrown_Shells.cpp) ----
 
@@ -37,7 +92,56 @@ public:
 
     // ---- Trimming and selection helpers (CCastTelCrown_Trim.cpp) ----
 
+    // Keeps the triangles whose tag has bit 0 set, then removes those whose
+    // three vertices each lie within 1 of the curve (resampled to 100
+    // points) or less than 0.5 above their nearest curve point, so that a
+    // gap opens between the crown and the curve. Triangle and vertex tags
+    // are rewritten.
+    void TrimAtCurve(CObjTriMesh& mesh, const CObjPtCloud& curve);
+    // Appends the vertices of the mesh that have a point of the cloud within
+    // the distance.
+    void CollectVerticesNearCloud(CObjTriMesh& mesh, CObjPtCloud& cloud, float distance,
+                                  std::vector<CORVAPt*>& vertices);
+    // Replaces the list by the vertices (in vertex order) of the regions of
+    // the given radius around the triangles of the vertices nearest to the
+    // curve points, leaving out those within 0.2 of the excluded cloud. All
+    // vertex and triangle tags of the mesh become 1.
+    void CollectRegionAlongCurve(CObjTriMesh& mesh, const CObjPtCloud& curve, CObjPtCloud& excluded, float radius,
+                                 std::vector<CORVAPt*>& vertices);
+    // 0 when the point lies nearest to a, 1 when nearest to b, 2 otherwise,
+    // by the distance to the nearest triangle within 0.02 (10000 without
+    // one); a tie of a and b counts for b, any tie with c for c.
+    int ClassifyZone(const float* point, CObjTriMesh& a, CObjTriMesh& b, CObjTriMesh& c);
+    // 1 when b's distance (as ClassifyZone measures it) is at most a's, else 0.
+    int IsNearerToSecond(const float* point, CObjTriMesh& a, CObjTriMesh& b);
+    // Moves every vertex that lies at most 0.5 inside the other mesh along
+    // its normal onto that surface, plus 0.01.
+    void SnapAlongNormals(CObjTriMesh& mesh, CObjTriMesh& other);
+    // Each target vertex takes the tag of the nearest mesh vertex within 2;
+    // the others keep theirs.
+    void CopyNearestVertexTags(CObjTriMesh& mesh, CObjTriMesh& target);
+    // The points raised by the height in z, with zero normals, the default
+    // colour and tag 0. Returns 0.
+    int CopyPointsRaised(const CObjPtCloud& cloud, float height, CObjPtCloud& out);
+
     // ---- Border bands and skirts (CCastTelCrown_Borders.cpp) ----
+
+    // The source extended by a band from its longest border to the curve's
+    // planar offset by 0.01; fills m_SeamLine (the offset curve) and
+    // m_InnerPoints (every vertex of the result). -1 also when the offset
+    // gives more or fewer than one polyline.
+    int ExtendToOffsetCurve(const CObjTriMesh& source, const CObjPtCloud& curve, CObjTriMesh& result);
+    // Grows the mesh by a band about one edge length of the other mesh wide,
+    // following the surface that connects the two borders, with as many
+    // points on its new border as on the old one.
+    int AddBandTowardsBorder(CObjTriMesh& mesh, CObjTriMesh& other);
+    // The source with its border pulled 0.05 inward along the smoothed
+    // border normals and a skirt 0.5 straight down from there.
+    int AddBorderSkirt(const CObjTriMesh& source, CObjTriMesh& result);
+    // The source with a skirt 1.5 long along its optimal insertion direction,
+    // widened by 0.1 at its foot; the plain copy when the skirt cannot be
+    // built.
+    void AddBaseExtension(const CObjTriMesh& source, CObjTriMesh& result);
 
     // ---- Anatomic crown (CCastTelCrown_Anatomic.cpp) ----
 

@@ -161,7 +161,7 @@ public:
     // The crown united with the skirted minimum wall surface, the seam
     // remeshed and smoothed outward only, so that no wall is thinner than the
     // minimum wall. 0, or the failing step's nonzero code.
-    int EnsureWallThickness(CObjTriMesh& crown, const CObjTriMesh& minWall);
+    int EnsureWallThickness(CObjTriMesh& crown, CObjTriMesh& minWall);
     // Vertex tags: 1 on the seam line, 0 on the inner crown part, else the tag
     // of the nearest tag source vertex within 5; others keep theirs. Returns 0.
     int TransferRegionTags(CObjTriMesh& crown, const CObjPtCloud& innerPoints, const CObjPtCloud& seamLine,
@@ -176,15 +176,14 @@ public:
     // The part of the crown region enclosed by the curve (or the rest, the
     // one whose lowest point lies higher); the curve becomes its projection;
     // the display copy is the area lifted 0.01 along the normals.
-    int DefineReductionArea(const CObjTriMesh& crownRegion, CObjPtCloud& curve, CObjTriMesh& area,
-                            CObjTriMesh& displayCopy);
+    int DefineReductionArea(CObjTriMesh& crownRegion, CObjPtCloud& curve, CObjTriMesh& area, CObjTriMesh& displayCopy);
     // The crown region lowered inside the area by depth (-1: down to the
     // minimum wall) into the reduced crown.
-    int ReduceByDepth(const CObjTriMesh& crownRegion, CObjTriMesh& reducedCrown, const CObjTriMesh& area, float depth);
+    int ReduceByDepth(CObjTriMesh& crownRegion, CObjTriMesh& reducedCrown, CObjTriMesh& area, float depth);
     // The whole crown region lowered by five depths selected by the surface
     // bits of the vertex tags: occlusal, then bits 11 to 14.
-    int ReduceByDirections(const CObjTriMesh& crownRegion, CObjTriMesh& reducedCrown, float occlusalDepth,
-                           float depth11, float depth12, float depth13, float depth14);
+    int ReduceByDirections(CObjTriMesh& crownRegion, CObjTriMesh& reducedCrown, float occlusalDepth, float depth11,
+                           float depth12, float depth13, float depth14);
     // The minimum wall mesh moved 0.008 inward; the gap body is the inner
     // crown extended downward at its border and closed. Returns 0.
     int ShrinkAndClose(CObjTriMesh& minWall, const CObjTriMesh& innerCrown, CObjTriMesh& gapBody);

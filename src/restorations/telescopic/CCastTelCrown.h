@@ -22,8 +22,58 @@ public:
     CCastTelCrown& operator=(const CCastTelCrown&) = delete;
 
     // ---- Zone lines (CCastTelCrown_Zones.cpp) ----
+    // Splits the model at the margin line and derives the two zone lines. The
+    // margin line is replaced by its projection onto the model as soon as the
+    // cut succeeds, also when a later step fails. Shows the wait cursor and
+    // sets the active view's cursor state to 2, which the caller resets.
+    int GenerateAreas(CObjTriMesh& model, CObjPtCloud& marginLine, CObjTriMesh& preparation, CObjTriMesh& baseBody,
+                      CObjPtCloud& occlusalLine, CObjPtCloud& lateralLine, float& lateralHeight);
+    // The part enclosed by the margin line (refined to edges of 0.25) and the
+    // rest of the model with its holes closed.
+    int CutPreparation(CObjTriMesh& model, const CObjPtCloud& marginLine, CObjTriMesh& preparation,
+                       CObjTriMesh& baseBody, CObjPtCloud& projectedLine);
+    // The rim of the part of the preparation that faces +Z (within 60
+    // degrees), smoothed and laid onto it. Triangle tags end -1 (steep) or 0.
+    int FindOcclusalLine(CObjTriMesh& preparation, CObjPtCloud& zoneLine);
+    // The line traced at |distance| across the mesh; a positive distance goes
+    // to the left of the line seen from the side the normals face (inward
+    // for a counter-clockwise margin line). |distance| < 0.001 copies it.
+    int OffsetLineOnMesh(CObjTriMesh& mesh, const CObjPtCloud& line, float distance, CObjPtCloud& out);
+    // OffsetLineOnMesh, then the result starts at the base line's start and
+    // carries ten section marks.
+    int BuildLimitLine(CObjTriMesh& mesh, const CObjPtCloud& baseLine, float distance, CObjPtCloud& line);
+    // As BuildLimitLine into `line`; on failure `line` is left as it was.
+    int RebuildLimitLine(const CObjPtCloud& baseLine, CObjTriMesh& mesh, float distance, CObjPtCloud& line);
 
     // ---- Polyline sections, band profile and band mesh (CCastTelCrown_Polyline.cpp) ----
+    // Tags: -1 everywhere, then 0 .. count - 1 at the first point of the
+    // segment in which the running length passes each multiple of the
+    // closed length / count (point 0 always 0). The closing segment counts
+    // in the length but is never walked, so fewer marks may be set. Nothing
+    // for fewer than 2 points.
+    void MarkPolylineSections(CObjPtCloud& line, int count);
+    // Turns the closed line to start at the vertex nearest to where the
+    // reference line's first point projects (the later one on a tie) and
+    // marks ten sections. An empty line stays empty.
+    void AlignPolylineStart(const CObjPtCloud& reference, CObjPtCloud& line);
+    // The source line resampled at 0.2 into the profile, every tag the width
+    // in thousandths (truncated), m_vBandAngle filled with the angle and the
+    // drag reset. Returns 0.
+    int ResampleBandProfile(const CObjPtCloud& source, float width, float angle, CObjPtCloud& profile);
+    // The band direction of every profile point (its normal): horizontal and
+    // across the line, tilted by atan(m_vBandAngle), then smoothed along the
+    // line. Returns 0.
+    int ComputeBandDirections(CObjPtCloud& profile);
+    // The strip from the profile out along the directions by the widths,
+    // closed down to m_BandLine. -1 (the strip kept) when the closing surface
+    // cannot be meshed.
+    int BuildBandMesh(const CObjPtCloud& profile, CObjTriMesh& bandMesh);
+    // The rounded-profile value of a neighbourhood with value sum `sum` over
+    // `count` values for the profile height `height` (>= 0): -1 for no
+    // values, 0 for a zero sum or a mean below half the height, else
+    // height (0.5 + sqrt(2C - C^2 - 0.75)) with C = mean / height; a mean
+    // beyond 1.5 times the height, outside the profile, gives 0.
+    static double RoundedProfileValue(double sum, int count, double height);
 
     // ---- Distance fields (CCastTelCrown_Distances.cpp) ----
     // A field holds one float per vertex of its mesh, in vertex order, in

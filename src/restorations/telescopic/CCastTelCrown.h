@@ -8,9 +8,11 @@
 // Operations return 0 on success and -1 on failure unless said otherwise.
 // Lengths are millimetres, angles radians; Z is the insertion axis.
 
+#include <string>
 #include <vector>
 
 #include "core/CORVABase.h"
+#include "core/CORVAQTrafo.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 
@@ -139,6 +141,36 @@ public:
     // ---- Lingual band and the finished offset crown (CCastTelCrown_Band.cpp) ----
 
     // ---- Library crown loading, placement and drag rotation (CCastTelCrown_Library.cpp) ----
+
+    // Axis modes of the library crown adjustments: along or about m_LibAxis2,
+    // m_LibAxis1, m_LibAxis3, or free.
+    static constexpr int LibAxisMode2 = 0;
+    static constexpr int LibAxisMode1 = 1;
+    static constexpr int LibAxisMode3 = 2;
+    static constexpr int LibAxisFree = 3;
+    // Loads the ".lit" or ".ois" entry of the built-in geometry package into
+    // the crown (emptied first), centres it on the target and turns it about
+    // the vertical so that its y axis becomes (sin a, cos a, 0) for the angle
+    // in whole degrees; the library frame becomes the placed crown's. -1
+    // (crown empty, frame kept) when the entry cannot be read.
+    int LoadLibraryCrown(const std::string& entryName, int angleDegrees, CORVAObject& target, CObjTriMesh& crown);
+    // Scales the crown in its own frame by the factor along the mode's axis
+    // (all three for the free mode); normals stay. Other modes do nothing.
+    void ScaleLibraryCrown(CObjTriMesh& crown, float factor, int axisMode);
+    // Turns the crown by a mouse drag from (xStart, yStart) to (x, y) in the
+    // client pixels of m_pView: about the mode's axis through the centre, or
+    // for the free mode about the screen axis across the drag.
+    void RotateLibraryCrown(CObjTriMesh& crown, int x, int xStart, int y, int yStart, int axisMode);
+    // Moves the crown by a drag between two world points, along the mode's
+    // axis or freely, at "AlignFactor" times the mouse's speed.
+    void MoveLibraryCrown(CObjTriMesh& crown, const float start[3], const float current[3], int axisMode);
+    // The turn about the axis through m_LibCenter that a mouse movement
+    // (dx, dy) from the client point (x0, y0) of m_pView asks for. Without a
+    // view, or for a view without area, the identity.
+    void ComputeDragRotation(int dx, int dy, int x0, int y0, const float axis[3], CORVAQTrafo& trafo) const;
+    // Applies the transform to the crown and carries the frame along: the
+    // centre for a move, the axes for a turn about the centre.
+    void TransformLibraryCrown(CObjTriMesh& crown, const CORVAQTrafo& trafo, bool move);
 
     // ---- Trimming and selection helpers (CCastTelCrown_Trim.cpp) ----
 

@@ -163,6 +163,8 @@ int CCastTelCrown::EnsureWallThickness(CObjTriMesh& crown, CObjTriMesh& minWall)
         return -1;
     if (CleanNeedles(result) != 0)
         return -1;
+    // The push reads the vertex normals of the remeshed union.
+    result.UpdateNormals(false);
     SnapAlongNormals(result, minWall);
 
     std::vector<CORVAPt*> region;

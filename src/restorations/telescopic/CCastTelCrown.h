@@ -138,7 +138,66 @@ public:
 
     // ---- Inner crown, minimum wall and offset crown (CCastTelCrown_Shells.cpp) ----
 
+    // The preparation part moved outward by a spacing per zone (occlusal
+    // inside the occlusal zone line, transitional down to the lateral zone
+    // line, lateral down to the margin), each plus the additional spacing,
+    // blended across the zone borders. The cap display is the preparation with
+    // its zero-spacing region standing 0.01 proud.
+    int BuildInnerCrown(CObjTriMesh& prep, const CObjPtCloud& occlusalLine, const CObjPtCloud& lateralLine,
+                        float lateralSpacing, float transitionalSpacing, float occlusalSpacing, float additionalSpacing,
+                        CObjTriMesh& innerCrown, CObjTriMesh& capDisplay);
+    // The inner crown moved outward by the general thickness above the area
+    // limit line and by the margin area thickness below it (never under
+    // 0.05), closed to the inner crown. Fills the thickness field (one value
+    // per inner crown vertex), the open surface's rim and m_MinWallMesh.
+    int BuildMinWallThickness(CObjTriMesh& innerCrown, const CObjPtCloud& limitLine, float generalThickness,
+                              float marginThickness, std::vector<float>& thicknessField, CObjPtCloud& borderLine,
+                              CObjTriMesh& surface);
+    // As BuildMinWallThickness but never thinner than minThickness (the
+    // field BuildMinWallThickness filled for the same inner crown); the
+    // offset surface stays open, the crown is it closed to the inner crown.
+    int BuildOffsetCrown(CObjTriMesh& innerCrown, const CObjPtCloud& limitLine, float generalThickness,
+                         float marginThickness, const std::vector<float>& minThickness, CObjPtCloud& borderLine,
+                         CObjTriMesh& offsetSurface, CObjTriMesh& crown);
+    // crown minus the base body; the Boolean's result code (negative: failed).
+    int SubtractBase(CObjTriMesh& baseBody, CObjTriMesh& crown, CObjTriMesh& result);
+    // The minimum wall's and the offset crown's thickness per inner crown
+    // vertex by the side of the limit line it lies on, smoothed. 0, or -1 when the clip fails.
+    int WallThicknessField(CObjTriMesh& innerCrown, const CObjPtCloud& limitLine, float generalThickness,
+                           float marginThickness, std::vector<float>& field);
+
     // ---- Lingual band and the finished offset crown (CCastTelCrown_Band.cpp) ----
+
+    // Traces the band line at the height above the base curve (the offset
+    // surface's rim) on the crown surface and builds the band profile,
+    // directions and mesh with one width and angle.
+    int BuildLingualBand(CObjTriMesh& crownSurface, const CObjPtCloud& baseCurve, float width, float angle,
+                         float height, CObjPtCloud& bandLine, CObjTriMesh& bandMesh);
+    // As BuildLingualBand at a new height (at least 0.001); the band line is
+    // left as it was when the trace fails. m_BandLine is kept.
+    int RebuildLingualBand(CObjTriMesh& crownSurface, const CObjPtCloud& baseCurve, float width, float angle,
+                           float height, CObjPtCloud& bandLine, CObjTriMesh& bandMesh);
+    // A new profile along the band line with one width and angle; with
+    // keepAdjustments each new point takes the width and inclination of the
+    // nearest old profile point.
+    int ReshapeLingualBand(const CObjPtCloud& bandLine, float width, float angle, CObjTriMesh& bandMesh,
+                           bool keepAdjustments);
+    // Changes width and inclination around the profile point nearest to the
+    // picked point, falling off over ten points on each side.
+    void AdjustBandWidthAndAngle(const float* picked, float widthChange, float angleChange, CObjTriMesh& bandMesh);
+    // Cuts a gap into the band from the profile point nearest to the picked
+    // point along the accumulated drag length (negative: backward).
+    void AdjustBandSegment(const float* picked, float dragLength, CObjTriMesh& bandMesh);
+    // The finished crown: the offset surface above the band profile extruded
+    // along the band, joined to the inner crown (a working copy it extends),
+    // minus the base body. bandMesh is not read.
+    int BuildCrownWithBand(CObjTriMesh& baseBody, CObjTriMesh& innerCrown, CObjTriMesh& offsetSurface,
+                           const CObjTriMesh& bandMesh, CObjTriMesh& crown);
+    // The band line traced at the height on the crown surface and turned to
+    // start where the base curve does; the band from it (profile,
+    // directions, mesh) with one width and angle.
+    int TraceBandLine(CObjTriMesh& crownSurface, const CObjPtCloud& baseCurve, float height, CObjPtCloud& bandLine);
+    int BuildBandFromLine(const CObjPtCloud& bandLine, float width, float angle, CObjTriMesh& bandMesh);
 
     // ---- Library crown loading, placement and drag rotation (CCastTelCrown_Library.cpp) ----
 
@@ -171,6 +230,9 @@ public:
     // Applies the transform to the crown and carries the frame along: the
     // centre for a move, the axes for a turn about the centre.
     void TransformLibraryCrown(CObjTriMesh& crown, const CORVAQTrafo& trafo, bool move);
+    // The frame axis an axis mode moves along or turns about; null for the
+    // free mode and unknown modes.
+    const float* LibAxisOfMode(int axisMode) const;
 
     // ---- Trimming and selection helpers (CCastTelCrown_Trim.cpp) ----
 

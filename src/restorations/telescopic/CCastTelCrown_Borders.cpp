@@ -125,6 +125,8 @@ int CCastTelCrown::ExtendToOffsetCurve(const CObjTriMesh& source, const CObjPtCl
     if (OffsetToSingleLine(line, SeamOffset, line.GetAveragePointDistance(), seam) != 0)
         return -1;
     ClearTags(seam);
+    // A curve drawn the other way round would twist the band across itself.
+    FollowWinding(border, seam);
     m_SeamLine = seam;
     CObjTriMesh band;
     // The mesher turns the lines' normals into tangents: it gets a copy of

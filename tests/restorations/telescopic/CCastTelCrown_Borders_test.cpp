@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "mesh/topology/CORVAMeshFunc.h"
+#include "pointcloud/CORVAPtCloudFunc.h"
+#include "restorations/telescopic/CCastTelCrown.h"
+#include "restorations/telescopic/CrownBorderShapes.h"
+#include "support/MeshShapes.h"
+#include "volume/booleans/CORVAOffsetPolyline.h"
+
+namespace {
+
+using orvena::test::BorderIsCounterClockwise;
+using orvena::test::MakeCircle;
+using orvena::test::MakeOpenCrown;
+using orvena::test::OpenSurfaceFaults;
+
+float Distance(const CORVAPt& a, const CORVAPt& b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+float DistanceToLoop(const CORVAPt& p, const CObjPtCloud& loop)
+{
+    const float xyz[3] = {p.x, p.y, p.z};
+    return CORVAPtCloudFunc().GetDistanceToPolyline(xyz, loop, 1, nullptr);
+}
+
+CObjPtCloud LongestBorder(CObjTriMesh& mesh)
+{
+    CObjPtCloud border;
+    CORVAMeshFunc().GetLongestMeshBoundary(mesh, border);
+    return border;
+}
+
+// The source's vertices stand unchanged at the front of the result.
+void ExpectSourceKept(const CObjTriMesh& source, const CObjTriMesh& result)
+{
+    ASSERT_GE(result.GetNumPoints(), source.GetNumPoints());
+    for (int i = 0; i < source.GetNumPoints(); ++i)
+        ASSERT_LT(Distance(source.m_vPoints[i], result.m_vPoints[i]), 1e-5f) << "vertex " << i;
+}
+
+// ---- ExtendToOffsetCurve --------------------------------------------------------------
+
+// The curve 0.5 outside the crown's border, drawn either way round: the
+// band always closes cleanly out to the curve's 0.01 offset.
+TEST(CCastTelCrownBorders, ExtendToOffsetCurveBandsOutToTheSeam)
+{
+    for (const bool againstBorder : {false, true}) {
+        SCOPED_TRACE(againstBorder ? "curve against the border" : "curve with the border");
+        CObjTriMesh crown = MakeOpenCrown();
+        const bool ccw = BorderIsCounterClockwise(crown);
+        const CObjPtCloud curve = MakeCircle(2.9f, 0.0f, 160, againstBorder ? ccw : !ccw);
+        CCastTelCrown tel;
+        CObjTriMesh result;
+        ASSERT_EQ(tel.ExtendToOffsetCurve(crown, curve, result), 0);
+
+        ExpectSourceKept(crown, result);
+        EXPECT_EQ(OpenSurfaceFaults(result, 1), "");
+        // The new border is the seam line: the curve's planar offset by 0.01.
+        ASSERT_GT(tel.m_SeamLine.GetNumPoints(), 100);
+        for (const CORVAPt& p : tel.m_SeamLine.m_vPoints) {
+            ASSERT_EQ(p.tag, -1);
+            ASSERT_NEAR(std::hypot(p.x, p.y), 2.91f, 0.01f);
+            ASSERT_NEAR(p.z, 0.0f, 1e-3f);
+        }
+        const CObjPtCloud border = LongestBorder(result);
+        EXPECT_EQ(border.GetNumPoints(), tel.m_SeamLine.GetNumPoints());
+        for (const CORVAPt& p : border.m_vPoints)
+            ASSERT_NEAR(std::hypot(p.x, p.y), 2.91f, 0.01f);
+        // The band adds only the seam's points; the inner points are all of
+        // the result's vertices.
+        EXPECT_EQ(result.GetNumPoints(), crown.GetNumPoints() + tel.m_SeamLine.GetNumPoints());
+        ASSERT_EQ(tel.m_InnerPoints.GetNumPoints(), result.GetNumPoints());
+        for (int i = 0; i < result.GetNumPoints(); ++i)
+            ASSERT_LT(Distance(tel.m_InnerPoints.m_vPoints[i], result.m_vPoints[i]), 1e-6f);
+    }
+}
+
+// An annulus split by a slit 0.005 wide: grown by 0.01 the slit closes and
+// the offset has an outer and an inner line, which fails the extension.
+TEST(CCastTelCrownBorders, ExtendToOffsetCurveFailsWhenTheOffsetSplits)
+{
+    CObjPtCloud slitRing;
+    const int count = 120;
+    const double gap = 0.0025 / 3.0;   // half the slit's angle at radius 3
+    for (int i = 0; i <= count; ++i) {
+        const double a = gap + (2.0 * std::numbers::pi - 2.0 * gap) * i / count;
+        const float p[3] = {static_cast<float>(3.0 * std::cos(a)), static_cast<float>(3.0 * std::sin(a)), 0.0f};
+        slitRing.AddPoint(CORVAPt::At(p));
+    }
+    for (int i = count; i >= 0; --i) {
+        const double a = 2.0 * gap + (2.0 * std::numbers::pi - 4.0 * gap) * i / count;
+        const float p[3] = {static_cast<float>(2.0 * std::cos(a)), static_cast<float>(2.0 * std::sin(a)), 0.0f};
+        slitRing.AddPoint(CORVAPt::At(p));
+    }
+    slitRing.ComputeBoundingBox();
+    std::vector<CObjPtCloud*> lines;
+    const float spacing = CObjPtCloud(slitRing).GetAveragePointDistance();
+    ASSERT_EQ(CORVAOffsetPolyline().OffsetPlanarPolyline(slitRing, 0.01f, spacing, spacing, 1, lines), 0);
+    EXPECT_EQ(lines.size(), 2u);
+    for (CObjPtCloud* line : lines)
+        delete line;
+
+    CObjTriMesh crown = MakeOpenCrown();
+    CCastTelCrown tel;
+    CObjTriMesh result;
+    EXPECT_EQ(tel.ExtendToOffsetCurve(crown, slitRing, result), -1);
+    EXPECT_EQ(tel.m_SeamLine.GetNumPoints(), 0);
+    EXPECT_EQ(tel.m_InnerPoints.GetNumPoints(), 0);
+}
+
+// ---- meshes without a border ---------------------------------------------------------------
+
+TEST(CCastTelCrownBorders, ClosedMeshesGetNoBand)
+{
+    const CObjTriMesh sphere = orvena::test::MakeSphere(12, 24, 3.0f);
+    CCastTelCrown tel;
+    CObjTriMesh result;
+    EXPECT_EQ(tel.ExtendToOffsetCurve(sphere, MakeCircle(3.5f, 0.0f, 80), result), -1);
+    EXPECT_EQ(tel.AddBorderSkirt(sphere, result), -1);
+    CObjTriMesh mesh = sphere;
+    CObjTriMesh crown = MakeOpenCrown();
+    EXPECT_EQ(tel.AddBandTowardsBorder(mesh, crown), -1);
+    EXPECT_EQ(tel.AddBandTowardsBorder(crown, mesh), -1);
+    EXPECT_EQ(mesh.GetNumTriangles(), sphere.GetNumTriangles());
+    tel.AddBaseExtension(sphere, result);
+    EXPECT_EQ(result.GetNumTriangles(), sphere.GetNumTriangles());
+    ExpectSourceKept(sphere, result);
+}
+
+// ---- AddBorderSkirt --------------------------------------------------------------------------
+
+TEST(CCastTelCrownBorders, BorderSkirtHangsHalfAMillimetreBelowThePulledBorder)
+{
+    CObjTriMesh crown = MakeOpenCrown();
+    CObjPtCloud oldBorder = LongestBorder(crown);
+    for (CORVAPt& p : oldBorder.m_vPoints)
+        p.tag = crown.m_vTriangles[p.tag / 3].Corner(p.tag % 3);
+    CCastTelCrown tel;
+    CObjTriMesh result;
+    ASSERT_EQ(tel.AddBorderSkirt(crown, result), 0);
+    EXPECT_EQ(OpenSurfaceFaults(result, 1), "");
+
+    // The old border moved 0.05 inward, the rest of the crown stayed.
+    std::vector<char> onBorder(crown.GetNumPoints(), 0);
+    for (const CORVAPt& p : oldBorder.m_vPoints) {
+        onBorder[p.tag] = 1;
+        const CORVAPt& before = crown.m_vPoints[p.tag];
+        const CORVAPt& after = result.m_vPoints[p.tag];
+        ASSERT_NEAR(Distance(before, after), 0.05f, 1e-4f);
+        ASSERT_LT(std::hypot(after.x, after.y), std::hypot(before.x, before.y) - 0.03f);
+    }
+    for (int i = 0; i < crown.GetNumPoints(); ++i) {
+        if (!onBorder[i]) {
+            ASSERT_LT(Distance(crown.m_vPoints[i], result.m_vPoints[i]), 1e-6f);
+        }
+    }
+
+    // Every point of the new border lies 0.5 straight below a moved one.
+    const CObjPtCloud newBorder = LongestBorder(result);
+    ASSERT_EQ(newBorder.GetNumPoints(), oldBorder.GetNumPoints());
+    for (const CORVAPt& p : newBorder.m_vPoints) {
+        float best = 1e9f;
+        for (const CORVAPt& q : oldBorder.m_vPoints) {
+            const CORVAPt& moved = result.m_vPoints[q.tag];
+            best = std::min(best, std::hypot(p.x - moved.x, p.y - moved.y) + std::fabs(moved.z - 0.5f - p.z));
+        }
+        ASSERT_LT(best, 1e-4f);
+    }
+}
+
+// ---- AddBandTowardsBorder --------------------------------------------------------------------
+
+// The crown grows towards a wider shell whose border hangs 1.5 higher: by
+// one of the shell's edge lengths, with as many border points as before.
+TEST(CCastTelCrownBorders, BandTowardsBorderGrowsOneEdgeTowardsTheOtherMesh)
+{
+    CObjTriMesh crown = MakeOpenCrown();
+    const CObjTriMesh source = crown;
+    CObjTriMesh shell = MakeOpenCrown();
+    for (CORVAPt& p : shell.m_vPoints) {
+        p.x *= 1.3f;
+        p.y *= 1.3f;
+        p.z += 1.5f;
+    }
+    shell.ComputeBoundingBox();
+    shell.UpdateNormals(false);
+    const float edge = shell.GetAverageEdgeLength();
+    const CObjPtCloud oldBorder = LongestBorder(crown);
+
+    CCastTelCrown tel;
+    ASSERT_EQ(tel.AddBandTowardsBorder(crown, shell), 0);
+    ExpectSourceKept(source, crown);
+    EXPECT_EQ(OpenSurfaceFaults(crown, 1), "");
+    const CObjPtCloud newBorder = LongestBorder(crown);
+    EXPECT_EQ(newBorder.GetNumPoints(), oldBorder.GetNumPoints());
+    for (const CORVAPt& p : newBorder.m_vPoints) {
+        ASSERT_NEAR(DistanceToLoop(p, oldBorder), edge, 0.5f * edge);
+        // Towards the shell: outward and upward.
+        ASSERT_GT(std::hypot(p.x, p.y), 2.4f);
+        ASSERT_GT(p.z, 0.0f);
+    }
+}
+
+// ---- AddBaseExtension ------------------------------------------------------------------------
+
+// A crown tilted about x: the skirt runs down along its own axis, and the
+// crown itself stays where it was.
+TEST(CCastTelCrownBorders, BaseExtensionRunsAlongTheInsertionDirection)
+{
+    for (const float tilt : {0.0f, 0.25f}) {
+        SCOPED_TRACE(tilt);
+        const CObjTriMesh crown = MakeOpenCrown(tilt);
+        orvena::test::BulgeStumpShape shape;
+        shape.tilt = tilt;
+        float axis[3];
+        shape.Axis(axis);
+        CCastTelCrown tel;
+        CObjTriMesh result;
+        tel.AddBaseExtension(crown, result);
+        ExpectSourceKept(crown, result);
+        ASSERT_GT(result.GetNumTriangles(), crown.GetNumTriangles());
+        EXPECT_EQ(OpenSurfaceFaults(result, 1), "");
+        // The foot lies about 1.5 below the old border along the axis.
+        float foot[3];
+        shape.AxisPoint(0.0f, foot);
+        for (const CORVAPt& p : LongestBorder(result).m_vPoints) {
+            const float along = (p.x - foot[0]) * axis[0] + (p.y - foot[1]) * axis[1] + (p.z - foot[2]) * axis[2];
+            ASSERT_NEAR(along, -1.5f, 0.15f);
+        }
+    }
+}
+
+}   // namespace

@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "restorations/telescopic/CCastTelCrown.h"
 #include "support/MeshShapes.h"
 #include "support/ScaledBox.h"
 #include "support/SolidChecks.h"
+#include "support/TelescopicAnatomic.h"
 #include "support/ToolTestSupport.h"
 
 namespace {
@@ -131,6 +137,161 @@ TEST(GenerateAnatomicCrown, MissingObjectsShowTheMessageAndChangeNothing)
         EXPECT_TRUE(td.doc.m_Undo.IsEmpty());
         EXPECT_EQ(construction.m_MinWallMesh.GetNumTriangles(), 0);
     }
+}
+
+// ---- the anatomic path on the stump and the synthetic molar ----
+
+namespace tel = orvena::test::telescopic;
+
+float NearestDistance(const CORVAPt& p, const CObjPtCloud& cloud)
+{
+    float best = 1e30f;
+    for (const CORVAPt& q : cloud.m_vPoints) {
+        const float dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
+        best = std::min(best, dx * dx + dy * dy + dz * dz);
+    }
+    return std::sqrt(best);
+}
+
+// Distance along the ray to the first triangle of the mesh, -1 for none.
+float RayHit(CObjTriMesh& mesh, const float* start, const float* dir)
+{
+    mesh.ComputeBoundingBox();
+    const CORVAMeshGrid* grid = mesh.GetMeshGrid(mesh.GetAverageEdgeLength());
+    int triangle = -1;
+    float hit[3];
+    const float t = grid->IntersectRay(start, dir, triangle, hit, nullptr);
+    return triangle < 0 ? -1.0f : t;
+}
+
+class AnatomicPathTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_path = new tel::AnatomicPath(tel::RunAnatomicPath()); }
+    static void TearDownTestSuite()
+    {
+        delete s_path;
+        s_path = nullptr;
+    }
+    static tel::AnatomicPath* s_path;
+};
+
+tel::AnatomicPath* AnatomicPathTest::s_path = nullptr;
+
+TEST_F(AnatomicPathTest, JoinedCrownIsASolid)
+{
+    ASSERT_EQ(s_path->result, 0) << s_path->failedStep;
+    EXPECT_EQ(orvena::test::SolidFaults(s_path->crown, "anatomic_crown"), "");
+}
+
+// The molar of the fixture is too thin over the stump's top: some of its
+// vertices lie inside the minimum wall, so the wall step has work to do.
+TEST_F(AnatomicPathTest, WallIsNowhereThinnerThanTheMinimumWall)
+{
+    ASSERT_EQ(s_path->result, 0) << s_path->failedStep;
+    int libraryInside = 0;
+    for (const CORVAPt& p : s_path->library.m_vPoints)
+        libraryInside += orvena::test::InsideClosedMesh(s_path->minWall, {p.x, p.y, p.z}) ? 1 : 0;
+    ASSERT_GT(libraryInside, 0) << "the fixture should need the wall step";
+
+    // Along every inner crown normal: the crown's outer surface lies no
+    // nearer than the minimum wall surface (less the sag of a flat face).
+    CObjTriMesh& wall = s_path->construction->m_MinWallMesh;
+    int measured = 0;
+    int thin = 0;
+    float worst = 0.0f;
+    for (const CORVAPt& p : s_path->innerCrown.m_vPoints) {
+        const float n[3] = {p.nx, p.ny, p.nz};
+        const float start[3] = {p.x + 0.003f * n[0], p.y + 0.003f * n[1], p.z + 0.003f * n[2]};
+        const float toWall = RayHit(wall, start, n);
+        if (toWall < 0.0f || toWall > 2.0f)
+            continue;
+        ++measured;
+        const float toCrown = RayHit(s_path->crown, start, n);
+        if (toCrown < toWall - 0.02f) {
+            ++thin;
+            worst = std::max(worst, toWall - toCrown);
+        }
+    }
+    EXPECT_GT(measured, s_path->innerCrown.GetNumPoints() / 2);
+    EXPECT_EQ(thin, 0) << "thinnest by " << worst;
+}
+
+TEST_F(AnatomicPathTest, NothingLiesBelowTheMarginLine)
+{
+    ASSERT_EQ(s_path->result, 0) << s_path->failedStep;
+    float m[6];
+    s_path->areas.marginLine.GetBoundingBox(m[0], m[1], m[2], m[3], m[4], m[5]);
+    float lowest = 1e30f;
+    for (const CORVAPt& p : s_path->crown.m_vPoints)
+        lowest = std::min(lowest, p.z);
+    EXPECT_GE(lowest, m[4] - 0.01f);
+}
+
+// Seam line 1, then the inner crown part 0, then the library's own region
+// codes; every library-surface vertex carries one of the molar's tags.
+TEST_F(AnatomicPathTest, RegionTagsFollowTheSeamTheInnerPartAndTheLibrary)
+{
+    ASSERT_EQ(s_path->result, 0) << s_path->failedStep;
+    const CCastTelCrown& c = *s_path->construction;
+    std::set<int> libraryTags;
+    for (const CORVAPt& p : s_path->library.m_vPoints)
+        libraryTags.insert(p.tag);
+    int wrong = 0;
+    int seam = 0;
+    int inner = 0;
+    int library = 0;
+    int occlusal = 0;
+    for (const CORVAPt& p : s_path->crown.m_vPoints) {
+        int expected = -2;
+        if (NearestDistance(p, c.m_SeamLine) <= 0.01f)
+            expected = 1;
+        else if (NearestDistance(p, c.m_InnerPoints) <= 0.01f)
+            expected = 0;
+        if (expected >= 0) {
+            wrong += p.tag == expected ? 0 : 1;
+            (expected == 1 ? seam : inner) += 1;
+        } else {
+            wrong += libraryTags.count(p.tag) ? 0 : 1;
+            ++library;
+            occlusal += (p.tag & tel::SurfaceOcclusal) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(seam, 0);
+    EXPECT_GT(inner, 0);
+    EXPECT_GT(library, 0);
+    EXPECT_GT(occlusal, 0);
+}
+
+// The triangles of a mesh as a set of corner position triples, each triple
+// in a fixed rotation, so that two runs compare whatever their order.
+using Corner = std::tuple<float, float, float>;
+std::set<std::array<Corner, 3>> TriangleSet(const CObjTriMesh& mesh)
+{
+    std::set<std::array<Corner, 3>> set;
+    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+        std::array<Corner, 3> corners;
+        for (int k = 0; k < 3; ++k) {
+            const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(t.Corner(k))];
+            corners[static_cast<size_t>(k)] = {p.x, p.y, p.z};
+        }
+        std::rotate(corners.begin(), std::min_element(corners.begin(), corners.end()), corners.end());
+        set.insert(corners);
+    }
+    return set;
+}
+
+TEST(AnatomicPathThreads, OneAndSixteenThreadsGiveTheSameTriangles)
+{
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    const tel::AnatomicPath one = tel::RunAnatomicPath();
+    omp_set_num_threads(16);
+    const tel::AnatomicPath sixteen = tel::RunAnatomicPath();
+    omp_set_num_threads(threads);
+    ASSERT_EQ(one.result, 0) << one.failedStep;
+    ASSERT_EQ(sixteen.result, 0) << sixteen.failedStep;
+    EXPECT_EQ(TriangleSet(one.crown), TriangleSet(sixteen.crown));
 }
 
 }   // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -58,6 +59,67 @@ int CleanNeedles(CObjTriMesh& mesh)
     if (meshFunc.RemoveNeedlesAndCaps(mesh, kNeedleRatio, kCapAngle, cleaned) != 0)
         return -1;
     mesh.SwapGeometryWithAdjacency(cleaned);
+    return 0;
+}
+
+// The minimum wall surface as the wall step needs it: open at its rim. The
+// document keeps it closed to the inner crown (the wizard's surface), and a
+// skirt cannot grow on a mesh without border; its open part is then the
+// side of the rim ("WTPL") that holds the highest vertex, the wall standing
+// above the inner crown. An open mesh is taken as it is. 0, or -1 when the
+// rim does not part the surface.
+int OpenMinimumWall(const CObjTriMesh& surface, const CObjPtCloud& rimLine, CObjTriMesh& open)
+{
+    CObjTriMesh mesh(surface);
+    CObjPtCloud border;
+    if (CORVAMeshFunc().GetLongestMeshBoundary(mesh, border) == 0) {
+        open.SwapGeometryWithAdjacency(mesh);
+        return 0;
+    }
+    CObjPtCloud rim(rimLine);
+    const CORVACloudGrid* rimGrid = NearGrid(rim);
+    if (!rimGrid || mesh.GetNumTriangles() == 0)
+        return -1;
+    std::vector<char> onRim(mesh.m_vPoints.size(), 0);
+    size_t top = 0;
+    for (size_t i = 0; i < mesh.m_vPoints.size(); ++i) {
+        const CORVAPt& p = mesh.m_vPoints[i];
+        onRim[i] = rimGrid->FindNearestPoint(p.x, p.y, p.z, kOnCurve) ? 1 : 0;
+        if (p.z > mesh.m_vPoints[top].z)
+            top = i;
+    }
+    mesh.EnsureMeshEdges();
+    std::vector<char> reached(mesh.m_vTriangles.size(), 0);
+    std::vector<CORVAMeshTri*> stack;
+    std::vector<CORVAMeshTri*> kept;
+    for (CORVAMeshTri& t : mesh.m_vTriangles)
+        if (t.CornerSlot(static_cast<int32_t>(top)) >= 0) {
+            stack.push_back(&t);
+            reached[static_cast<size_t>(mesh.GetTriangleIndex(&t))] = 1;
+            break;
+        }
+    while (!stack.empty()) {
+        CORVAMeshTri* t = stack.back();
+        stack.pop_back();
+        kept.push_back(t);
+        for (int k = 0; k < 3; ++k) {
+            if (onRim[static_cast<size_t>(t->Corner(k))] && onRim[static_cast<size_t>(t->Corner((k + 1) % 3))])
+                continue;
+            int slot = 0;
+            CORVAMeshTri* next = mesh.GetEdgeNeighbour(t, k, slot);
+            if (!next || reached[static_cast<size_t>(mesh.GetTriangleIndex(next))])
+                continue;
+            reached[static_cast<size_t>(mesh.GetTriangleIndex(next))] = 1;
+            stack.push_back(next);
+        }
+    }
+    if (kept.size() == mesh.m_vTriangles.size())
+        return -1;
+    // The fill order is no order of the mesh: keep the surface's own.
+    std::sort(kept.begin(), kept.end());
+    mesh.ExtractSubMesh(kept, open);
+    open.UpdateNormals(false);
+    open.ComputeBoundingBox();
     return 0;
 }
 
@@ -229,8 +291,9 @@ void CCastTelCrown::GenerateAnatomicCrown(bool bWithCap)
             // leaves the construction's own surface as it was.
             CObjTriMesh savedMinWall;
             savedMinWall.SwapGeometryWithAdjacency(m_MinWallMesh);
-            m_MinWallMesh = *minWallObject;
-            if (bWithCap) {
+            if (OpenMinimumWall(*minWallObject, *borderObject, m_MinWallMesh) != 0) {
+                status = -1;
+            } else if (bWithCap) {
                 status = JoinLibraryCrown(*innerObject, *libObject, *borderObject, *result);
             } else {
                 CObjTriMesh trimmed(*libObject);

@@ -294,4 +294,96 @@ TEST(AnatomicPathThreads, OneAndSixteenThreadsGiveTheSameTriangles)
     EXPECT_EQ(TriangleSet(one.crown), TriangleSet(sixteen.crown));
 }
 
+// The wizard's objects in a document, as the anatomic crown command finds
+// them by name: the placed molar (trimmed for the cap variant), the inner
+// crown, the minimum wall closed to it and the wall's rim line.
+void AddAnatomicObjects(orvena::test::ToolDocument& td, const tel::AnatomicPath& path, bool withCap)
+{
+    CCastTelCrown trimmer;
+    auto lib = std::make_unique<CObjTriMesh>(path.library);
+    if (withCap)
+        trimmer.TrimAtCurve(*lib, path.borderLine);
+    lib->SetName(withCap ? "LibCrownCap" : "LibCrown");
+    td.doc.AddObject(nullptr, lib.release(), 0);
+    auto inner = std::make_unique<CObjTriMesh>(path.innerCrown);
+    inner->SetName("InnerCrown");
+    td.doc.AddObject(nullptr, inner.release(), 0);
+    auto wall = std::make_unique<CObjTriMesh>(path.minWall);
+    wall->SetName("MinWallThickness");
+    td.doc.AddObject(nullptr, wall.release(), 0);
+    auto rim = std::make_unique<CObjPtCloud>(path.borderLine);
+    rim->SetName("WTPL");
+    td.doc.AddObject(nullptr, rim.release(), 0);
+}
+
+class AnatomicCommandTest : public AnatomicPathTest, public ::testing::WithParamInterface<bool> {};
+
+// On the wizard's objects (the minimum wall closed to the inner crown, as
+// the wizard keeps it) the command adds the joined crown, puts hidden copies
+// in place of the inner crown and the rim line and takes the library crown
+// out, all in one undo step. Only without the cap are the region tags
+// carried over.
+TEST_P(AnatomicCommandTest, AddsTheAnatomicCrownInOneUndoStep)
+{
+    ASSERT_EQ(s_path->result, 0) << s_path->failedStep;
+    const bool withCap = GetParam();
+    orvena::test::ToolDocument td;
+    AddAnatomicObjects(td, *s_path, withCap);
+    CCastTelCrown construction;
+    construction.GenerateAnatomicCrown(withCap);
+    EXPECT_TRUE(td.services.ui.Done());
+
+    CORVADataStructure& objects = td.doc.GetObjects();
+    auto* crown = dynamic_cast<CObjTriMesh*>(objects.FindByName("Anatomic Crown"));
+    ASSERT_NE(crown, nullptr);
+    EXPECT_EQ(crown->GetStatus(), "Constructed");
+    EXPECT_EQ(orvena::test::SolidFaults(*crown, "command_crown"), "");
+    EXPECT_EQ(objects.FindByName(withCap ? "LibCrownCap" : "LibCrown"), nullptr);
+    CORVAObject* inner = objects.FindByName("InnerCrown");
+    CORVAObject* rim = objects.FindByName("WTPL");
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(rim, nullptr);
+    EXPECT_EQ(inner->GetVisible(), 0);
+    EXPECT_EQ(rim->GetVisible(), 0);
+    ASSERT_NE(objects.FindByName("MinWallThickness"), nullptr);
+    EXPECT_EQ(td.doc.m_Undo.GetStepLabel(), "Anatomic Crown");
+    EXPECT_EQ(td.doc.m_Undo.GetRemovedObjects().size(), 3u);
+    EXPECT_EQ(td.doc.m_Undo.GetCreatedIds().size(), 3u);
+    int innerTagged = 0;
+    for (const CORVAPt& p : crown->m_vPoints)
+        innerTagged += p.tag == 0 ? 1 : 0;
+    if (withCap)
+        EXPECT_LE(innerTagged, 1);
+    else
+        EXPECT_GT(innerTagged, s_path->innerCrown.GetNumPoints() / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, AnatomicCommandTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "WithCap" : "Trimmed");
+                         });
+
+// A rim line that does not lie on the minimum wall cannot part it: the
+// command fails with its message and the document keeps its objects.
+TEST_F(AnatomicPathTest, CommandWithARimOffTheWallChangesNothing)
+{
+    ASSERT_EQ(s_path->result, 0) << s_path->failedStep;
+    orvena::test::ToolDocument td;
+    AddAnatomicObjects(td, *s_path, false);
+    auto* rim = dynamic_cast<CObjPtCloud*>(td.doc.GetObjects().FindByName("WTPL"));
+    ASSERT_NE(rim, nullptr);
+    for (CORVAPt& p : rim->m_vPoints)
+        p.z += 30.0f;
+    rim->ComputeBoundingBox();
+    const int count = td.doc.GetObjects().GetCount();
+    td.services.ui.ExpectMessage("Error calculating anatomic crown!");
+    CCastTelCrown construction;
+    construction.GenerateAnatomicCrown(false);
+    EXPECT_TRUE(td.services.ui.Done());
+    EXPECT_EQ(td.doc.GetObjects().GetCount(), count);
+    EXPECT_NE(td.doc.GetObjects().FindByName("LibCrown"), nullptr);
+    EXPECT_EQ(td.doc.GetObjects().FindByName("Anatomic Crown"), nullptr);
+    EXPECT_TRUE(td.doc.m_Undo.IsEmpty());
+}
+
 }   // namespace

@@ -18,7 +18,7 @@
 #include "BenchSupport.h"
 #include "objects/CObjTriMesh.h"
 #include "restorations/telescopic/CCastTelCrown.h"
-#include "support/TelescopicPackage.h"
+#include "support/TelescopicMolar.h"
 #include "support/ToolTestSupport.h"
 
 namespace {

@@ -1,9 +1,7 @@
-#include "support/TelescopicPackage.h"
+#include "support/TelescopicMolar.h"
 
 #include <algorithm>
 #include <cmath>
-
-#include "restorations/cast/CCastLibToothShapes.h"
 
 namespace orvena::test::telescopic {
 
@@ -161,13 +159,6 @@ CObjTriMesh MolarCrown(Density density)
     mesh.UpdateNormalsFromAdjacency();
     mesh.ComputeBoundingBox();
     return mesh;
-}
-
-std::vector<uint8_t> LitEntry(const CObjTriMesh& mesh) { return tooth::LitBytes(mesh); }
-
-std::vector<std::pair<std::string, std::vector<uint8_t>>> MolarPackageEntries(Density density)
-{
-    return {{MolarEntry, LitEntry(MolarCrown(density))}};
 }
 
 }   // namespace orvena::test::telescopic

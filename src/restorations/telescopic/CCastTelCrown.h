@@ -211,7 +211,8 @@ public:
     // the crown (emptied first), centres it on the target and turns it about
     // the vertical so that its y axis becomes (sin a, cos a, 0) for the angle
     // in whole degrees; the library frame becomes the placed crown's. -1
-    // (crown empty, frame kept) when the entry cannot be read.
+    // (crown empty, frame kept) when the entry cannot be read or holds no
+    // triangles.
     int LoadLibraryCrown(const std::string& entryName, int angleDegrees, CORVAObject& target, CObjTriMesh& crown);
     // Scales the crown in its own frame by the factor along the mode's axis
     // (all three for the free mode); normals stay. Other modes do nothing.

@@ -67,6 +67,10 @@ void AttachBand(CObjTriMesh& mesh, CObjTriMesh& band)
         const auto index = [&band](int32_t corner) { return band.m_vPoints[static_cast<size_t>(corner)].tag; };
         mesh.m_vTriangles.emplace_back(index(t.i0), index(t.i1), index(t.i2));
     }
+    // Direct edits leave the grid, the centre and the edge length stale.
+    mesh.DeleteMeshGrid();
+    mesh.m_bCenterValid = 0;
+    mesh.ComputeAverageEdgeLength();
     mesh.RebuildMeshEdges();
     mesh.ComputeBoundingBox();
     mesh.UpdateNormals(false);
@@ -202,6 +206,8 @@ int CCastTelCrown::AddBorderSkirt(const CObjTriMesh& source, CObjTriMesh& result
     }
     CObjTriMesh band;
     if (MeshBand(border, foot, edge, band) != 0) {
+        result.DeleteMeshGrid();
+        result.m_bCenterValid = 0;
         result.ComputeBoundingBox();
         return -1;
     }

@@ -11,6 +11,7 @@
 #include "pointcloud/CORVAEditFunc.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "restorations/telescopic/CCastTelCrown.h"
+#include "restorations/telescopic/TelCrownShellSteps.h"
 
 namespace {
 
@@ -21,9 +22,6 @@ constexpr float TrimHeight = 0.5f;
 constexpr int TrimCurvePoints = 100;
 // Vertices this near the excluded cloud are never selected (mm).
 constexpr float ExcludedReach = 0.2f;
-// Zone distances look this far for a triangle; farther counts as Far (mm).
-constexpr float ZoneReach = 0.02f;
-constexpr float FarDistance = 10000.0f;
 // The normal snap: the ray starts this far behind the vertex, reaches at
 // most this far, and the vertex lands this far outside (mm).
 constexpr float SnapBack = 0.002f;
@@ -49,18 +47,10 @@ int IndexIn(const CObjPtCloud& cloud, const CORVAPt* p)
     return index >= 0 && index < static_cast<long>(cloud.m_vPoints.size()) ? static_cast<int>(index) : -1;
 }
 
-// The distance to the mesh's nearest triangle within ZoneReach, FarDistance
-// when there is none.
+// The zone tests' distance of the point to the mesh.
 float ZoneDistance(const float* point, CObjTriMesh& mesh)
 {
-    if (mesh.GetNumTriangles() == 0)
-        return FarDistance;
-    const CORVAMeshGrid* grid = mesh.GetMeshGrid(3.0f * mesh.GetAverageEdgeLength());
-    float s = 0.0f, t = 0.0f, distance = 0.0f;
-    int location = 0;
-    if (!grid || !grid->FindNearestTriangle(point, ZoneReach, s, t, distance, location, false))
-        return FarDistance;
-    return distance;
+    return telcrown::DistanceToPiece(telcrown::PieceGrid(mesh), point);
 }
 
 }   // namespace
@@ -161,11 +151,8 @@ int CCastTelCrown::ClassifyZone(const float* point, CObjTriMesh& a, CObjTriMesh&
     const float da = ZoneDistance(point, a);
     const float db = ZoneDistance(point, b);
     const float dc = ZoneDistance(point, c);
-    if (da < db && da < dc)
-        return 0;
-    if (db <= da && db < dc)
-        return 1;
-    return 2;
+    // The spacing zones' rule: a tie goes to the later mesh.
+    return static_cast<int>(telcrown::ZoneOfDistances(da, db, dc));
 }
 
 int CCastTelCrown::IsNearerToSecond(const float* point, CObjTriMesh& a, CObjTriMesh& b)

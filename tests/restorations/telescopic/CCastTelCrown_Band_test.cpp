@@ -4,8 +4,10 @@
 #include <numbers>
 #include <vector>
 
+#include "pointcloud/CORVAPtCloudFunc.h"
 #include "restorations/telescopic/CCastTelCrown.h"
 #include "restorations/telescopic/TelCrownBandRules.h"
+#include "support/TelescopicStump.h"
 
 namespace {
 
@@ -268,6 +270,87 @@ TEST(CCastTelCrownBand, SegmentDragFromAnotherPointStartsANewDrag)
     EXPECT_EQ(WidthAt(crown, 40), 0.0f);
     ASSERT_EQ(crown.m_vSavedWidth.size(), 60u);
     EXPECT_EQ(crown.m_vSavedWidth[10], 0.0f);
+}
+
+}   // namespace
+
+namespace {
+
+// The band on the stump's preparation traced from its margin line.
+struct StumpBand {
+    orvena::test::TelescopicAreas areas = orvena::test::MakeTelescopicAreas();
+    CCastTelCrown crown;
+    CObjPtCloud bandLine;
+    CObjTriMesh band;
+    int result = -1;
+    explicit StumpBand(float height)
+    {
+        crown.m_fBandMaxWidth = 1.5f;
+        crown.m_fBandMinAngle = -1.0f;
+        crown.m_fBandMaxAngle = 1.0f;
+        if (areas.result == 0)
+            result = crown.BuildLingualBand(areas.preparation, areas.marginLine, 0.5f, 0.2f, height, bandLine, band);
+    }
+};
+
+TEST(CCastTelCrownBand, BandAtHeightZeroRunsOnTheBaseCurve)
+{
+    StumpBand stump(0.0f);
+    ASSERT_EQ(stump.result, 0);
+    const CObjPtCloud& margin = stump.areas.marginLine;
+    ASSERT_EQ(stump.bandLine.GetNumPoints(), margin.GetNumPoints());
+    // A copy turned to start at the base curve's start.
+    const CORVAPt& first = stump.bandLine.m_vPoints[0];
+    EXPECT_NEAR(first.x, margin.m_vPoints[0].x, 1e-5f);
+    EXPECT_NEAR(first.y, margin.m_vPoints[0].y, 1e-5f);
+    // The base line: the base curve at 0.2, reversed.
+    CObjPtCloud resampled;
+    CORVAPtCloudFunc().ResampleClosedPolylineBySpacing(margin, resampled, 0.2f, -1);
+    ASSERT_EQ(stump.crown.m_BandLine.GetNumPoints(), resampled.GetNumPoints());
+    EXPECT_EQ(stump.crown.m_BandLine.m_vPoints.front().x, resampled.m_vPoints.back().x);
+    EXPECT_EQ(stump.crown.m_BandLine.m_vPoints.back().y, resampled.m_vPoints.front().y);
+    EXPECT_EQ(stump.crown.m_BandProfile.m_vPoints.front().tag, 500);
+    EXPECT_EQ(stump.crown.m_vBandAngle.size(), stump.crown.m_BandProfile.m_vPoints.size());
+    EXPECT_GT(stump.band.GetNumTriangles(), 2 * stump.crown.m_BandProfile.GetNumPoints());
+}
+
+TEST(CCastTelCrownBand, RebuildKeepsTheBandLineWhenTheTraceFails)
+{
+    StumpBand stump(1.0f);
+    ASSERT_EQ(stump.result, 0);
+    const CObjPtCloud before = stump.bandLine;
+    const CObjPtCloud baseLine = stump.crown.m_BandLine;
+    CObjTriMesh empty;
+    EXPECT_EQ(stump.crown.RebuildLingualBand(empty, stump.areas.marginLine, 0.5f, 0.0f, 0.0f, stump.bandLine,
+                                             stump.band),
+              -1);
+    ASSERT_EQ(stump.bandLine.GetNumPoints(), before.GetNumPoints());
+    EXPECT_EQ(stump.bandLine.m_vPoints[3].z, before.m_vPoints[3].z);
+    // Height 0 traces at 0.001: not the base curve's copy.
+    ASSERT_EQ(stump.crown.RebuildLingualBand(stump.areas.preparation, stump.areas.marginLine, 0.5f, 0.0f, 0.0f,
+                                             stump.bandLine, stump.band),
+              0);
+    EXPECT_NE(stump.bandLine.GetNumPoints(), stump.areas.marginLine.GetNumPoints());
+    EXPECT_EQ(stump.crown.m_BandLine.GetNumPoints(), baseLine.GetNumPoints());
+    EXPECT_EQ(stump.crown.m_nDragIndex, -1);
+}
+
+TEST(CCastTelCrownBand, ReshapeKeepsLocalWidthsOnlyWhenAsked)
+{
+    for (const bool keep : {true, false}) {
+        StumpBand stump(1.0f);
+        ASSERT_EQ(stump.result, 0);
+        const std::array<float, 3> picked = PointOf(stump.crown, 7);
+        stump.crown.AdjustBandWidthAndAngle(picked.data(), 0.3f, 0.0f, stump.band);
+        ASSERT_NEAR(WidthAt(stump.crown, 7), 0.8f, 1e-3f);
+        ASSERT_EQ(stump.crown.ReshapeLingualBand(stump.bandLine, 0.5f, 0.4f, stump.band, keep), 0);
+        CObjPtCloud& profile = stump.crown.m_BandProfile;
+        const CORVAPt* nearest = profile.FindNearestPoint(picked[0], picked[1], picked[2]);
+        const int i = static_cast<int>(nearest - profile.m_vPoints.data());
+        EXPECT_NEAR(WidthAt(stump.crown, i), keep ? 0.8f : 0.5f, 1e-3f) << keep;
+        // The inclination comes with the kept width, or is the new angle.
+        EXPECT_NEAR(stump.crown.m_vBandAngle[static_cast<size_t>(i)], keep ? 0.2f : 0.4f, 1e-6f) << keep;
+    }
 }
 
 }   // namespace

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "mesh/topology/CORVAMeshFunc.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "restorations/telescopic/CCastTelCrown.h"
 #include "restorations/telescopic/CrownBorderShapes.h"
 #include "support/MeshShapes.h"
+#include "support/TelescopicStump.h"
 #include "volume/booleans/CORVAOffsetPolyline.h"
 
 namespace {
@@ -177,33 +180,53 @@ TEST(CCastTelCrownBorders, BorderSkirtHangsHalfAMillimetreBelowThePulledBorder)
 // ---- AddBandTowardsBorder --------------------------------------------------------------------
 
 // The crown grows towards a wider shell whose border hangs 1.5 higher: by
-// one of the shell's edge lengths, with as many border points as before.
+// one of the shell's edge lengths, with as many border points as before;
+// also when the shell faces the other way (an inner surface), whose border
+// then runs against the crown's.
 TEST(CCastTelCrownBorders, BandTowardsBorderGrowsOneEdgeTowardsTheOtherMesh)
 {
-    CObjTriMesh crown = MakeOpenCrown();
-    const CObjTriMesh source = crown;
-    CObjTriMesh shell = MakeOpenCrown();
-    for (CORVAPt& p : shell.m_vPoints) {
-        p.x *= 1.3f;
-        p.y *= 1.3f;
-        p.z += 1.5f;
-    }
-    shell.ComputeBoundingBox();
-    shell.UpdateNormals(false);
-    const float edge = shell.GetAverageEdgeLength();
-    const CObjPtCloud oldBorder = LongestBorder(crown);
+    for (const bool flipped : {false, true}) {
+        SCOPED_TRACE(flipped ? "shell facing in" : "shell facing out");
+        CObjTriMesh crown = MakeOpenCrown();
+        const CObjTriMesh source = crown;
+        CObjTriMesh shell = MakeOpenCrown();
+        for (CORVAPt& p : shell.m_vPoints) {
+            p.x *= 1.3f;
+            p.y *= 1.3f;
+            p.z += 1.5f;
+        }
+        if (flipped) {
+            for (CORVAMeshTri& t : shell.m_vTriangles)
+                std::swap(t.i1, t.i2);
+        }
+        shell.ComputeBoundingBox();
+        shell.UpdateNormals(false);
+        ASSERT_EQ(BorderIsCounterClockwise(shell), flipped != BorderIsCounterClockwise(crown));
+        const float edge = shell.GetAverageEdgeLength();
+        const CObjPtCloud oldBorder = LongestBorder(crown);
 
-    CCastTelCrown tel;
-    ASSERT_EQ(tel.AddBandTowardsBorder(crown, shell), 0);
-    ExpectSourceKept(source, crown);
-    EXPECT_EQ(OpenSurfaceFaults(crown, 1), "");
-    const CObjPtCloud newBorder = LongestBorder(crown);
-    EXPECT_EQ(newBorder.GetNumPoints(), oldBorder.GetNumPoints());
-    for (const CORVAPt& p : newBorder.m_vPoints) {
-        ASSERT_NEAR(DistanceToLoop(p, oldBorder), edge, 0.5f * edge);
-        // Towards the shell: outward and upward.
-        ASSERT_GT(std::hypot(p.x, p.y), 2.4f);
-        ASSERT_GT(p.z, 0.0f);
+        // A grid the caller built before must not outlive the change.
+        const float cell = 3.0f * crown.GetAverageEdgeLength();
+        ASSERT_NE(crown.GetMeshGrid(cell), nullptr);
+        CCastTelCrown tel;
+        ASSERT_EQ(tel.AddBandTowardsBorder(crown, shell), 0);
+        ExpectSourceKept(source, crown);
+        const CORVAMeshGrid* grid = crown.GetMeshGrid(cell);
+        for (int i = source.GetNumPoints(); i < crown.GetNumPoints(); ++i) {
+            const float at[3] = {crown.m_vPoints[i].x, crown.m_vPoints[i].y, crown.m_vPoints[i].z};
+            float s = 0.0f, t = 0.0f, d = 1.0f;
+            int location = 0;
+            ASSERT_NE(grid->FindNearestTriangle(at, 0.01f, s, t, d, location, false), nullptr) << "vertex " << i;
+        }
+        EXPECT_EQ(OpenSurfaceFaults(crown, 1), "");
+        const CObjPtCloud newBorder = LongestBorder(crown);
+        EXPECT_EQ(newBorder.GetNumPoints(), oldBorder.GetNumPoints());
+        for (const CORVAPt& p : newBorder.m_vPoints) {
+            ASSERT_NEAR(DistanceToLoop(p, oldBorder), edge, 0.5f * edge);
+            // Towards the shell: outward and upward.
+            ASSERT_GT(std::hypot(p.x, p.y), 2.4f);
+            ASSERT_GT(p.z, 0.0f);
+        }
     }
 }
 
@@ -232,6 +255,161 @@ TEST(CCastTelCrownBorders, BaseExtensionRunsAlongTheInsertionDirection)
         for (const CORVAPt& p : LongestBorder(result).m_vPoints) {
             const float along = (p.x - foot[0]) * axis[0] + (p.y - foot[1]) * axis[1] + (p.z - foot[2]) * axis[2];
             ASSERT_NEAR(along, -1.5f, 0.15f);
+        }
+    }
+}
+
+}   // namespace
+
+namespace {
+
+// ---- on the telescopic stump ---------------------------------------------------------------
+
+// The inner crown and minimum wall of the stump as the wizard builds them,
+// and a library-like crown over them: the bulging crown widened by 1.25 and
+// lowered by 1 so that it stands round the minimum wall.
+struct StumpCrowns {
+    int status = -1;
+    CObjTriMesh inner, cap, minWall, closedWall, library;
+    CObjPtCloud border;
+    StumpCrowns()
+    {
+        orvena::test::TelescopicAreas areas = orvena::test::MakeTelescopicAreas();
+        if (areas.result != 0)
+            return;
+        CCastTelCrown tel;
+        if (tel.BuildInnerCrown(areas.preparation, areas.occlusalLine, areas.lateralLine, 0.0f, 0.03f, 0.05f, 0.0f,
+                                inner, cap) != 0)
+            return;
+        std::vector<float> field;
+        if (tel.BuildMinWallThickness(inner, areas.lateralLine, 0.5f, 0.3f, field, border, closedWall) != 0)
+            return;
+        minWall = tel.m_MinWallMesh;
+        library = MakeOpenCrown();
+        for (CORVAPt& p : library.m_vPoints) {
+            p.x *= 1.25f;
+            p.y *= 1.25f;
+            p.z -= 1.0f;
+            p.tag = 0x20;
+        }
+        for (CORVAMeshTri& t : library.m_vTriangles)
+            t.tag = 1;
+        library.ComputeBoundingBox();
+        library.UpdateNormals(false);
+        status = 0;
+    }
+};
+
+float LowestZ(const CObjTriMesh& mesh)
+{
+    float z = 1e9f;
+    for (const CORVAPt& p : mesh.m_vPoints)
+        z = std::min(z, p.z);
+    return z;
+}
+
+const StumpCrowns& SharedStumpCrowns()
+{
+    static const StumpCrowns crowns;
+    return crowns;
+}
+
+// The join's bands on the stump: the inner crown banded out to the minimum
+// wall's rim, the trimmed library crown, and the band that grows the inner
+// crown towards it. Each result is a clean open surface with one border.
+TEST(CCastTelCrownBorders, JoinBandsOnTheStump)
+{
+    const StumpCrowns& crowns = SharedStumpCrowns();
+    ASSERT_EQ(crowns.status, 0);
+    CObjTriMesh inner = crowns.inner;
+    ASSERT_EQ(OpenSurfaceFaults(inner, 1), "");
+    CCastTelCrown tel;
+    CObjTriMesh extended;
+    ASSERT_EQ(tel.ExtendToOffsetCurve(inner, crowns.border, extended), 0);
+    ExpectSourceKept(inner, extended);
+    EXPECT_EQ(OpenSurfaceFaults(extended, 1), "");
+    // The extended border is the rim offset by 0.01 in its plane.
+    for (const CORVAPt& p : LongestBorder(extended).m_vPoints)
+        ASSERT_LT(DistanceToLoop(p, crowns.border), 0.02f);
+
+    CObjTriMesh library = crowns.library;
+    tel.TrimAtCurve(library, crowns.border);
+    ASSERT_GT(library.GetNumTriangles(), 1000);
+    EXPECT_EQ(OpenSurfaceFaults(library, 1), "");
+
+    const CObjTriMesh before = extended;
+    const CObjPtCloud oldBorder = LongestBorder(extended);
+    const float edge = library.GetAverageEdgeLength();
+    ASSERT_EQ(tel.AddBandTowardsBorder(extended, library), 0);
+    ExpectSourceKept(before, extended);
+    EXPECT_EQ(OpenSurfaceFaults(extended, 1), "");
+    const CObjPtCloud newBorder = LongestBorder(extended);
+    EXPECT_EQ(newBorder.GetNumPoints(), oldBorder.GetNumPoints());
+    // About one library edge out from the old border, towards the library.
+    const CObjPtCloud libraryBorder = LongestBorder(library);
+    const auto meanGap = [&libraryBorder](const CObjPtCloud& loop) {
+        double sum = 0.0;
+        for (const CORVAPt& p : loop.m_vPoints)
+            sum += DistanceToLoop(p, libraryBorder);
+        return sum / loop.GetNumPoints();
+    };
+    for (const CORVAPt& p : newBorder.m_vPoints)
+        ASSERT_NEAR(DistanceToLoop(p, oldBorder), edge, 0.5f * edge);
+    EXPECT_LT(meanGap(newBorder), meanGap(oldBorder) - 0.5 * edge);
+}
+
+// The wall step's body: the minimum wall surface with its skirt, and the
+// base extension of the inner crown.
+TEST(CCastTelCrownBorders, SkirtAndBaseExtensionOnTheStump)
+{
+    const StumpCrowns& crowns = SharedStumpCrowns();
+    ASSERT_EQ(crowns.status, 0);
+    CCastTelCrown tel;
+    CObjTriMesh body;
+    ASSERT_EQ(tel.AddBorderSkirt(crowns.minWall, body), 0);
+    EXPECT_EQ(OpenSurfaceFaults(body, 1), "");
+    EXPECT_NEAR(LowestZ(body), LowestZ(crowns.minWall) - 0.5f, 0.06f);
+
+    CObjTriMesh extended;
+    tel.AddBaseExtension(crowns.inner, extended);
+    ExpectSourceKept(crowns.inner, extended);
+    ASSERT_GT(extended.GetNumTriangles(), crowns.inner.GetNumTriangles());
+    EXPECT_EQ(OpenSurfaceFaults(extended, 1), "");
+    EXPECT_NEAR(LowestZ(extended), LowestZ(crowns.inner) - 1.5f, 0.2f);
+}
+
+// The bands, skirts and the trim come out the same on 1 and on 16 threads.
+TEST(CCastTelCrownBorders, OneAndSixteenThreadsAgree)
+{
+    const StumpCrowns& crowns = SharedStumpCrowns();
+    ASSERT_EQ(crowns.status, 0);
+    const auto run = [&crowns](int threads) {
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        CCastTelCrown tel;
+        std::vector<CObjTriMesh> results(4);
+        EXPECT_EQ(tel.ExtendToOffsetCurve(crowns.inner, crowns.border, results[0]), 0);
+        CObjTriMesh library = crowns.library;
+        tel.TrimAtCurve(library, crowns.border);
+        EXPECT_EQ(tel.AddBandTowardsBorder(results[0], library), 0);
+        EXPECT_EQ(tel.AddBorderSkirt(crowns.minWall, results[1]), 0);
+        tel.AddBaseExtension(crowns.inner, results[2]);
+        results[3] = library;
+        omp_set_num_threads(saved);
+        return results;
+    };
+    const std::vector<CObjTriMesh> one = run(1);
+    const std::vector<CObjTriMesh> sixteen = run(16);
+    for (size_t k = 0; k < one.size(); ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(one[k].GetNumPoints(), sixteen[k].GetNumPoints());
+        ASSERT_EQ(one[k].GetNumTriangles(), sixteen[k].GetNumTriangles());
+        for (int i = 0; i < one[k].GetNumPoints(); ++i)
+            ASSERT_EQ(Distance(one[k].m_vPoints[i], sixteen[k].m_vPoints[i]), 0.0f) << "vertex " << i;
+        for (int i = 0; i < one[k].GetNumTriangles(); ++i) {
+            const CORVAMeshTri& a = one[k].m_vTriangles[i];
+            const CORVAMeshTri& b = sixteen[k].m_vTriangles[i];
+            ASSERT_TRUE(a.i0 == b.i0 && a.i1 == b.i1 && a.i2 == b.i2) << "triangle " << i;
         }
     }
 }

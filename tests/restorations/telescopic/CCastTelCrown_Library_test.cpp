@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -221,19 +223,24 @@ TEST(CCastTelCrownLibrary, LoadCentresAndTurnsTheCrownAndTakesItsFrame)
     }
 }
 
-// An entry the package does not hold, or no package at all: -1, the crown
-// empty (it held something before), the frame as it was.
+// An entry the package does not hold, no package at all, or an entry
+// without triangles: -1, the crown empty (it held something before), the
+// frame as it was.
 TEST(CCastTelCrownLibrary, LoadFailureLeavesTheCrownEmptyAndTheFrame)
 {
-    for (const bool package : {true, false}) {
-        SCOPED_TRACE(package);
+    enum Fault { MissingEntry, NoPackage, EmptyEntry };
+    for (const Fault fault : {MissingEntry, NoPackage, EmptyEntry}) {
+        SCOPED_TRACE(fault);
         Placement p;
-        if (!package)
+        if (fault == NoPackage)
             std::filesystem::remove(p.td.app.GetProgramFolder() / "SurfData.bin");
+        if (fault == EmptyEntry)
+            WritePackage(p.td.app.GetProgramFolder() / "SurfData.bin", {{MolarEntry, LitEntry(CObjTriMesh())}},
+                         p.td.app.m_Settings.GetPasswords().m_strSurfData);
         p.crown = MolarCrown();
         p.tel.m_LibCenter[0] = 7.0f;
         p.tel.m_LibAxis1[1] = 0.25f;
-        const char* entry = package ? "A6-U23E-37-V01.lit" : MolarEntry;
+        const char* entry = fault == MissingEntry ? "A6-U23E-37-V01.lit" : MolarEntry;
         EXPECT_EQ(p.tel.LoadLibraryCrown(entry, -60, p.target, p.crown), -1);
         EXPECT_EQ(p.crown.GetNumPoints(), 0);
         EXPECT_EQ(p.crown.GetNumTriangles(), 0);
@@ -268,7 +275,10 @@ TEST(CCastTelCrownLibrary, ScaleWorksAlongTheModesAxesAndLeavesNormals)
         p.Load();
         const Vec centre = Of(p.tel.m_LibCenter);
         const Vec axes[3] = {Of(p.tel.m_LibAxis1), Of(p.tel.m_LibAxis2), Of(p.tel.m_LibAxis3)};
+        p.crown.SetReducedMesh(std::make_unique<CObjTriMesh>(p.crown));
         p.tel.ScaleLibraryCrown(p.crown, c.factor, c.mode);
+        const bool known = c.mode >= CCastTelCrown::LibAxisMode2 && c.mode <= CCastTelCrown::LibAxisFree;
+        EXPECT_EQ(p.crown.GetReducedMesh() == nullptr, known) << "a scaled crown drops its stale drawing copy";
         for (size_t i = 0; i < p.crown.m_vPoints.size(); i += 13) {
             const Vec d = Minus(Of(p.before.m_vPoints[i]), centre);
             Vec expected = centre;
@@ -493,6 +503,35 @@ TEST(CCastTelCrownLibrary, FrameSurvivesManySmallSteps)
     EXPECT_VEC_NEAR(Of(p.tel.m_LibCenter), centre, 1e-5);
     CORVAQTrafo identity;
     p.ExpectMovedBy(identity, 2e-4);
+}
+
+// One and sixteen threads give the same crown and frame, bit for bit, after
+// loading, scaling, turning in every mode and moving on the realistic crown.
+TEST(CCastTelCrownLibrary, OneAndSixteenThreadsAgree)
+{
+    const auto run = [](int threads) {
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        Placement p;
+        WriteMolarPackage(p.td, Density::Realistic);
+        p.Load();
+        p.tel.ScaleLibraryCrown(p.crown, 1.05f, CCastTelCrown::LibAxisMode1);
+        for (int mode = CCastTelCrown::LibAxisMode2; mode <= CCastTelCrown::LibAxisFree; ++mode)
+            p.tel.RotateLibraryCrown(p.crown, 230 + 7 * mode, 220, 140 - 5 * mode, 150, mode);
+        const float start[3] = {0.0f, 0.0f, 0.0f}, current[3] = {0.3f, -0.2f, 0.1f};
+        p.tel.MoveLibraryCrown(p.crown, start, current, CCastTelCrown::LibAxisFree);
+        omp_set_num_threads(saved);
+        std::vector<float> state(p.tel.m_LibCenter, p.tel.m_LibCenter + 3);
+        for (const float* axis : {p.tel.m_LibAxis1, p.tel.m_LibAxis2, p.tel.m_LibAxis3})
+            state.insert(state.end(), axis, axis + 3);
+        for (const CORVAPt& q : p.crown.m_vPoints)
+            state.insert(state.end(), {q.x, q.y, q.z, q.nx, q.ny, q.nz});
+        return state;
+    };
+    const std::vector<float> one = run(1), sixteen = run(16);
+    ASSERT_EQ(one.size(), sixteen.size());
+    EXPECT_GT(one.size(), 300000u);
+    EXPECT_TRUE(one == sixteen);
 }
 
 }   // namespace

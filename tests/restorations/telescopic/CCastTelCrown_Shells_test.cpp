@@ -43,7 +43,7 @@ struct Prep {
     CObjTriMesh part, base;
     CObjPtCloud occlusal = WallRing(6.5f);
     CObjPtCloud lateral = WallRing(4.0f);
-    CObjPtCloud limit = WallRing(3.0f);
+    CObjPtCloud limit = WallRing(4.5f);
     Prep()
     {
         model.ComputeBoundingBox();
@@ -211,13 +211,46 @@ const Wall& SharedWall()
     return wall;
 }
 
+TEST(TelCrownShellSteps, ThicknessGoesToTheMarginPieceOnTies)
+{
+    CObjTriMesh upper = orvena::test::MakeGrid(1, 1);
+    CObjTriMesh margin = orvena::test::MakeGrid(1, 1);
+    for (CORVAPt& p : margin.m_vPoints)
+        p.x += 1.0f;
+    upper.ComputeBoundingBox();
+    margin.ComputeBoundingBox();
+    struct Case {
+        float x, expected;
+    } cases[] = {{0.5f, 0.3f}, {0.99f, 0.3f}, {1.0f, 0.1f}, {1.5f, 0.1f}, {5.0f, 0.1f}};
+    CObjTriMesh mesh;
+    for (const Case& c : cases) {
+        CORVAPt p;
+        p.x = c.x;
+        p.y = 0.5f;
+        mesh.AddVertex(p);
+    }
+    std::vector<float> field;
+    telcrown::ThicknessByPiece(mesh, upper, margin, 0.3f, 0.1f, field);
+    ASSERT_EQ(field.size(), std::size(cases));
+    for (size_t i = 0; i < field.size(); ++i)
+        EXPECT_EQ(field[i], cases[i].expected) << cases[i].x;
+    // An empty margin piece: every vertex on the upper piece is general.
+    CObjTriMesh none;
+    telcrown::ThicknessByPiece(mesh, upper, none, 0.3f, 0.1f, field);
+    EXPECT_EQ(field[0], 0.3f);
+    EXPECT_EQ(field[2], 0.3f);
+}
+
 TEST(CCastTelCrownShells, MinimumWallThicknessBySideOfTheLimitLine)
 {
     struct Case {
         float general, margin;
-        float above, below;
+        float above, below;   // bounds of the smoothed field
     } cases[] = {
-        {0.4f, 0.2f, 0.4f, 0.2f}, {0.2f, 0.4f, 0.2f, 0.4f}, {0.01f, 0.0f, 0.05f, 0.05f},   // the floor
+        {0.3f, 0.3f, 0.3f, 0.3f},
+        {0.4f, 0.2f, 0.4f, 0.2f},
+        {0.2f, 0.4f, 0.2f, 0.4f},
+        {0.01f, 0.0f, 0.05f, 0.05f},   // the floor
     };
     const CObjPtCloud limit = SharedPrep().limit;
     for (const Case& c : cases) {
@@ -228,14 +261,32 @@ TEST(CCastTelCrownShells, MinimumWallThicknessBySideOfTheLimitLine)
         CObjTriMesh surface;
         ASSERT_EQ(crown.BuildMinWallThickness(inner, limit, c.general, c.margin, field, border, surface), 0);
         ASSERT_EQ(field.size(), inner.m_vPoints.size());
+        double top = 0.0, bottom = 0.0;
+        int nTop = 0, nBottom = 0;
         for (size_t i = 0; i < field.size(); ++i) {
-            const float z = inner.m_vPoints[i].z;
             EXPECT_GE(field[i], 0.05f);
-            if (z > 5.0f) {
-                EXPECT_NEAR(field[i], c.above, 1e-4f) << c.general << " at " << z;
+            EXPECT_LE(field[i], std::max({c.general, c.margin, 0.05f}) + 1e-5f);
+            const float z = inner.m_vPoints[i].z;
+            if (z > 6.5f) {
+                top += field[i];
+                ++nTop;
             } else if (z < 2.5f) {
-                EXPECT_NEAR(field[i], c.below, 1e-4f) << c.general << " at " << z;
+                bottom += field[i];
+                ++nBottom;
             }
+        }
+        ASSERT_GT(nTop, 0);
+        ASSERT_GT(nBottom, 0);
+        top /= nTop;
+        bottom /= nBottom;
+        // The smoothing blends the two across the limit line; each side
+        // keeps nearer its own thickness.
+        if (c.above == c.below) {
+            EXPECT_NEAR(top, c.above, 1e-5);
+            EXPECT_NEAR(bottom, c.below, 1e-5);
+        } else {
+            EXPECT_LT(std::fabs(top - c.above), std::fabs(top - c.below)) << c.general;
+            EXPECT_LT(std::fabs(bottom - c.below), std::fabs(bottom - c.above)) << c.general;
         }
         // The member holds the open surface, the output the closed one: the
         // stitch keeps the surface's vertices first.

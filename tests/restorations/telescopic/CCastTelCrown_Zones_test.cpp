@@ -2,6 +2,7 @@
 // the occlusal line, the lateral height and the traced limit lines.
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "restorations/telescopic/CCastTelCrown.h"
+#include "support/MeshFingerprint.h"
 #include "support/MeshShapes.h"
 #include "support/TelescopicStump.h"
 
@@ -51,15 +53,10 @@ std::vector<int> MarkedPoints(const CObjPtCloud& line)
 
 bool SamePoints(const CObjPtCloud& a, const CObjPtCloud& b)
 {
-    if (a.GetNumPoints() != b.GetNumPoints())
-        return false;
-    for (size_t i = 0; i < a.m_vPoints.size(); ++i) {
-        const CORVAPt& p = a.m_vPoints[i];
-        const CORVAPt& q = b.m_vPoints[i];
-        if (p.x != q.x || p.y != q.y || p.z != q.z || p.tag != q.tag)
-            return false;
-    }
-    return true;
+    return std::equal(a.m_vPoints.begin(), a.m_vPoints.end(), b.m_vPoints.begin(), b.m_vPoints.end(),
+                      [](const CORVAPt& p, const CORVAPt& q) {
+                          return p.x == q.x && p.y == q.y && p.z == q.z && p.tag == q.tag;
+                      });
 }
 
 TEST(TelescopicStumpTest, BothDensitiesAreOneOrientedSheetOpenAtTheBlockBottom)
@@ -243,6 +240,30 @@ TEST(GenerateAreasTest, FailureAfterTheCutLeavesTheProjectedMarginLine)
     EXPECT_FALSE(areas.preparation.m_vTriangles.empty());
     EXPECT_FALSE(areas.baseBody.m_vTriangles.empty());
     EXPECT_TRUE(areas.occlusalLine.m_vPoints.empty());
+}
+
+TEST(GenerateAreasTest, OneAndSixteenThreadsGiveTheSameAreas)
+{
+    const CObjTriMesh model = MakeTelescopicStump();
+    const CObjPtCloud margin = MakeTelescopicMarginLine();
+    auto run = [&](int threads) {
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        TelescopicAreas areas = orvena::test::RunGenerateAreas(model, margin);
+        omp_set_num_threads(saved);
+        return areas;
+    };
+    const TelescopicAreas one = run(1);
+    const TelescopicAreas sixteen = run(16);
+    ASSERT_EQ(one.result, 0);
+    EXPECT_EQ(sixteen.result, 0);
+    EXPECT_EQ(orvena::test::MeshFingerprint::Of(one.preparation),
+              orvena::test::MeshFingerprint::Of(sixteen.preparation));
+    EXPECT_EQ(orvena::test::MeshFingerprint::Of(one.baseBody), orvena::test::MeshFingerprint::Of(sixteen.baseBody));
+    EXPECT_TRUE(SamePoints(one.marginLine, sixteen.marginLine));
+    EXPECT_TRUE(SamePoints(one.occlusalLine, sixteen.occlusalLine));
+    EXPECT_TRUE(SamePoints(one.lateralLine, sixteen.lateralLine));
+    EXPECT_EQ(one.lateralHeight, sixteen.lateralHeight);
 }
 
 TEST(LimitLineTest, TinyDistanceCopiesTheLineAndTheLimitLineMarksIt)

@@ -260,7 +260,7 @@ public:
         virtual void OnPageFocus(int id) = 0;
         virtual void OnIconButtonChanged(const IconButton& button) = 0;
     };
-    // Null: nobody listens. Not owned.
+    // Null: nobody listens. Not owned. Told nothing once the window is destroyed.
     void SetPageListener(PageListener* listener) { pageListener = listener; }
     PageListener* GetPageListener() const { return pageListener; }
 
@@ -322,8 +322,22 @@ public:
     };
     static const SliderPair* FindSliderPair(int id);
     // The rebuild that follows a new value of the pair (curve or band); false
-    // when it failed and the old curve or band stayed.
+    // when it failed or had nothing to rebuild, and the old curve or band stayed.
     bool RebuildForPair(const SliderPair& pair);
+    // The focus-lost handling of a pair's edit: validate, store, slider, rebuild.
+    void KillFocusPair(int editId);
+    // Shows the controls of the current page and hides every other one but Back and Next.
+    void ShowPageControls();
+    // The keyboard focus back to the view.
+    void FocusToView();
+    // The listener while the window lives, else null.
+    PageListener* LiveListener() const;
+    // The six icon buttons repainted.
+    void RedrawIconButtons();
+
+    // Stand-ins until the view side declares them (dropped then).
+    void ShowStepObjects();
+    void ComputeAntagonistDistance(CObjTriMesh* mesh);
 
     PageListener* pageListener = nullptr;
     // The control given the focus last (0: none).

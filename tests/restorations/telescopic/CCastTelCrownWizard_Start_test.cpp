@@ -226,7 +226,9 @@ TEST_F(AnatomicWizardTest, ToothThirtySixToAFinishedCrownThatReopensOnTheEvaluat
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(orvena::test::SolidFaults(*mesh, "Telescopic Crown"), "");
     const std::string tag = finished->GetTag();
-    EXPECT_NE(FindIncludingLocked("MinWallThicknessDone", tag), nullptr);
+    auto* doneWall = dynamic_cast<CObjTriMesh*>(FindIncludingLocked("MinWallThicknessDone", tag));
+    ASSERT_NE(doneWall, nullptr);
+    EXPECT_LE(orvena::test::telcrown_wizard::LargestWallOvershoot(*mesh, *doneWall), 0.02f);
     for (const char* name : {"Library Crown", "Outer Crown", "FreeFormedCrown", "ReducedCrown", "InnerCrown"})
         EXPECT_EQ(Find(name), nullptr) << name;
 

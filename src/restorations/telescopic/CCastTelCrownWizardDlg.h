@@ -1,0 +1,371 @@
+#pragma once
+// The telescopic crown wizard (template 546): seven pages from the margin
+// line "TelCrownPL" to a finished "Telescopic Crown" with its companions
+// "MinWallThicknessDone" and "GapNoGo". The curve tool opens it as the
+// follow-up of curve type 10; it finds its inputs in the document by name.
+//
+//   auto* wizard = new CCastTelCrownWizardDlg;
+//   wizard->SetElementToEdit(crown);       // reopening a finished crown only
+//   wizard->Create(CCastTelCrownWizardDlg::TemplateId);
+//   wizard->ShowWindow();
+//
+// Steps: 0 inner surface, 1 minimum wall, 2 outer surface (offset or
+// anatomic tab), 3 lingual band (offset path), 4 freeforming, 5 reduction,
+// 6 evaluation (anatomic path). Next builds only what is missing; a changed
+// parameter discards what was built from it (DiscardFromLevel). Enter never
+// presses a button, Escape never cancels, OnOK does nothing.
+//
+// Every document object the wizard holds is owned by the document; the
+// wizard keeps the pointer and removes the object by its id. The embedded
+// working meshes and clouds are the wizard's own.
+//
+// User-interface thread only.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/curves/CORVAControlPointCorrection.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/document/CInteractionDlg.h"
+#include "restorations/telescopic/CCastTelCrown.h"
+
+class CORVAObject;
+class CPreplineDlg;
+class ObjectParamRecord;
+
+// The values of the nineteen parameter edits accepted with the last finished
+// crown in this run of the program; all 0 until then, never saved.
+struct TelCrownRememberedValues {
+    static constexpr int Count = 19;
+    float values[Count] = {};
+    // True once a crown was finished in this run.
+    bool stored = false;
+};
+TelCrownRememberedValues& RememberedTelCrownValues();
+
+class CCastTelCrownWizardDlg : public CInteractionDlg {
+public:
+    static constexpr int TemplateId = 546;
+    static constexpr int AcceleratorResource = 128;
+    static constexpr int PageTimerId = 1;
+    static constexpr int PageTimerMs = 100;
+    // Curve types of the curve tool: the margin line that opens the wizard,
+    // and the reduction area that Define Area draws.
+    static constexpr int MarginCurveType = 10;
+    static constexpr int ReductionCurveType = 11;
+    static constexpr int LevelCount = 5;
+
+    // ---- control ids of template 546 ----
+    static constexpr int IdBack = 1663;
+    static constexpr int IdNext = 1664;
+    static constexpr int IdSkip = 1732;
+    static constexpr int IdUndo = 1749;
+    static constexpr int IdRedo = 1750;
+    static constexpr int IdDefineArea = 1757;
+    // Sliders.
+    static constexpr int IdLateralLimitSlider = 1687;
+    static constexpr int IdOcclusalLimitSlider = 1689;
+    static constexpr int IdInnerAreaHeightSlider = 1694;
+    static constexpr int IdOuterAreaHeightSlider = 1710;
+    static constexpr int IdBandHeightSlider = 1723;
+    static constexpr int IdBandWidthSlider = 1724;
+    static constexpr int IdBandAngleSlider = 1725;
+    // Tabs and combos.
+    static constexpr int IdOuterTab = 1740;
+    static constexpr int IdReductionTab = 1764;
+    static constexpr int IdLibraryCombo = 1735;
+    static constexpr int IdToothCombo = 1736;
+    static constexpr int IdAdjustCombo = 1720;
+    // Radio buttons: adjustment axis and freeform region.
+    static constexpr int IdAxisBuccalLingual = 1741;
+    static constexpr int IdAxisMesialDistal = 1743;
+    static constexpr int IdAxisOcclusal = 1744;
+    static constexpr int IdAxisFree = 1745;
+    static constexpr int IdRegionCusps = 1746;
+    static constexpr int IdRegionParts = 1747;
+    static constexpr int IdRegionComplete = 1748;
+    // Edits of the slider pairs.
+    static constexpr int IdLateralLimit = 1692;
+    static constexpr int IdOcclusalLimit = 1693;
+    static constexpr int IdInnerAreaHeight = 1684;
+    static constexpr int IdOuterAreaHeight = 1708;
+    static constexpr int IdBandHeight = 1718;
+    static constexpr int IdBandWidth = 1712;
+    static constexpr int IdBandAngle = 1715;
+    // Edits read when Next runs.
+    static constexpr int IdSpacingLateral = 1674;
+    static constexpr int IdSpacingTransitional = 1675;
+    static constexpr int IdSpacingOcclusal = 1676;
+    static constexpr int IdSpacingAdditional = 1677;
+    static constexpr int IdMinWallGeneral = 1682;
+    static constexpr int IdMinWallMargin = 1683;
+    static constexpr int IdOffsetGeneral = 1702;
+    static constexpr int IdOffsetMargin = 1704;
+    static constexpr int IdReductionDepth = 1758;
+    static constexpr int IdNoDepthLimit = 1759;
+    static constexpr int IdReduceOcclusal = 1762;
+    static constexpr int IdReduceLabial = 1765;
+    static constexpr int IdReduceLingual = 1767;
+    static constexpr int IdReduceMesial = 1770;
+    static constexpr int IdReduceDistal = 1773;
+    // The nineteen parameter edits, in the order of the remembered values.
+    static constexpr int RememberedEditIds[TelCrownRememberedValues::Count] = {1674, 1675, 1676, 1677, 1682, 1683, 1684,
+                                                                               1702, 1704, 1708, 1712, 1715, 1718, 1758,
+                                                                               1762, 1765, 1767, 1770, 1773};
+    // Their defaults, in the same order.
+    static constexpr float DefaultEditValues[TelCrownRememberedValues::Count] = {0.0f, 0.025f, 0.04f, 0.0f, 0.5f,
+                                                                                 0.3f, 2.0f,   0.5f,  0.3f, 2.0f,
+                                                                                 0.5f, 10.0f,  1.0f,  0.2f, 0.3f,
+                                                                                 0.1f, 0.2f,   0.2f,  0.1f};
+
+    // ---- strings ----
+    static constexpr int ReadyString = 201;
+    static constexpr int ProcessingString = 204;
+    static constexpr int ToggleAntagonistHint = 244;
+    static constexpr int RotateViewHint = 245;
+    static constexpr int RotateToothHint = 246;
+    static constexpr int CloseQuestionString = 327;
+    static constexpr int AreasFailedString = 328;
+    static constexpr int InnerCrownFailedString = 329;
+    static constexpr int MinWallFailedString = 331;
+    static constexpr int OffsetCrownFailedString = 332;
+    static constexpr int LingualBandFailedString = 335;
+    static constexpr int PlacementFailedString = 340;
+    static constexpr int AnatomicCrownFailedString = 341;
+    static constexpr int UndoLabelString = 342;
+    static constexpr int WallThicknessFailedString = 345;
+    static constexpr int ReductionAreaFailedString = 347;
+    static constexpr int EditingImpossibleString = 380;
+
+    // ---- colours (object colour words) and looks ----
+    static constexpr uint32_t CrownColour = 0x4A9543;
+    static constexpr uint32_t InnerColour = 0xC9FE78;
+    static constexpr uint32_t CurveColour = 0x00FFFF;
+    static constexpr uint32_t MarginColour = 0x000080;
+    static constexpr uint32_t DoneWallColour = 0x0040FF;
+    static constexpr uint32_t ReductionAreaColour = 0x90DB89;
+    static constexpr int TransparentDisplayMode = 11;
+    static constexpr int CastDisplayMode = 12;
+    static constexpr int PolylineDisplayMode = 5;
+    static constexpr float ReducedMeshTolerance = 0.02f;
+
+    // ---- slider limits ----
+    static constexpr int SliderPositions = 30;
+    static constexpr float OcclusalMax = 1.5f;
+    static constexpr float BandAngleMax = 30.0f;
+    static constexpr float DegreesToRadians = 3.1415927f / 180.0f;
+
+    // An owner-drawn button with two icons (the panel paints them).
+    struct IconButton {
+        int id = 0;
+        int icon = 0;
+        int secondIcon = 0;
+        int iconSize = 16;
+        int placement = 0;
+    };
+    // The accelerator resource the key filter consults.
+    struct AcceleratorTable {
+        int resourceId = 0;
+        bool loaded = false;
+    };
+
+    CCastTelCrownWizardDlg();
+    ~CCastTelCrownWizardDlg() override;
+    CCastTelCrownWizardDlg(const CCastTelCrownWizardDlg&) = delete;
+    CCastTelCrownWizardDlg& operator=(const CCastTelCrownWizardDlg&) = delete;
+
+    // Installs the wizard as the curve tool's follow-up of curve type 10.
+    static void RegisterCurveFollowUp();
+    // What the follow-up does: a wizard on the document, shown.
+    static bool OpenFromCurveTool(CPreplineDlg& curveTool);
+
+    // The finished crown to reopen (null: a new crown); set before Create.
+    void SetElementToEdit(CORVAObject* element) { editedElement = element; }
+    CORVAObject* GetElementToEdit() const { return editedElement; }
+
+    // ---- Steps, start and finish (CCastTelCrownWizardDlg.cpp, _Start.cpp, _Finish.cpp) ----
+
+    bool OnInitDialog() override;
+    // Nothing: Enter never closes the wizard.
+    void OnOK() override;
+    // The close question, then the undo step undone and cleared.
+    void OnCancel() override;
+    // Back and Next; everything else goes to OnPageCommand.
+    void OnCommand(int id, int notifyCode) override;
+    void PostNcDestroy() override;
+    // Key-down slot: Enter, Page Up, Page Down, Delete, I; Escape is ignored.
+    void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
+    // The panel's key filter: true when the accelerator table consumed the
+    // key; Escape, Enter, Page Up/Down, Delete and I act as OnKeyDown does
+    // and are not consumed (false).
+    bool PreTranslateMessage(int message, int virtualKey);
+    // The curve tool's return (Define Area, curve type 11).
+    void OnChildToolEnded(int code, int result) override;
+    void OnCurveToolEnd(int curveType, bool accepted);
+
+    void OnNext();
+    void OnBack();
+    // Page Down / Page Up: only while their button is enabled.
+    void NextByKey();
+    void BackByKey();
+    // Delete: the selected control point of the current step's editors.
+    void DeleteControlPoint();
+
+    // Removes the object from the document by its id (which deletes it) and
+    // from distanceList; the pointer becomes null. Null does nothing.
+    template <class T>
+    void DiscardObject(T*& member)
+    {
+        DiscardDocumentObject(member);
+        member = nullptr;
+    }
+    // The discard cascade from `level` (0..4) on; nothing while suppressChange.
+    void DiscardFromLevel(int level);
+
+    int InitNewCrown();
+    int InitFromExistingCrown();
+    void FinishCrown();
+    void RestoreModelDisplay();
+    void PlaceLibraryCrown();
+    void ShowLibraryCrownHints();
+    void ResetHints();
+    // The library entry and turn of a tooth combo index (11..17, 21..27,
+    // 31..37, 41..47); false for an index outside 0..27.
+    static bool ToothEntry(int toothIndex, std::string& entryName, int& angleDegrees);
+
+    // Slider conversions, positions 0..30; a limit of 0 or less gives
+    // position 0 and value 0.
+    static int SliderFromRatio(float value, float max);
+    static float RatioFromSlider(int position, float max);
+    static int SliderFromSigned(float value, float max);
+    static float SignedFromSlider(int position, float max);
+
+    // The value of an edit read with "%f" (0 for text that is no number),
+    // and written with "%.3f".
+    float ReadEdit(int id) const;
+    // False, and the value untouched, when the edit holds no number.
+    bool TryReadEdit(int id, float& value) const;
+    void WriteEdit(int id, float value);
+
+    // ---- Pages and controls (CCastTelCrownWizardDlg_Pages.cpp) ----
+
+    // Shows the page of the current step.
+    void UpdatePage();
+    // Edits, sliders, tabs, combos and the page buttons other than Back and Next.
+    void OnPageCommand(int id, int notifyCode);
+
+    // ---- View interaction (CCastTelCrownWizardDlg_View.cpp) ----
+
+    // The close question (327); false vetoes.
+    bool CanClose(bool closing) override;
+
+    // ---- Antagonist distance display (CCastTelCrownWizardDlg_Distance.cpp) ----
+
+    // Enter while the distance display is on: the antagonist's next look.
+    void CycleAntagonist();
+    // Colours the objects of distanceList by their distance to the antagonist.
+    void ColourListedByDistance();
+
+    // ---- Freeforming (CCastTelCrownWizardDlg_Freeform.cpp) ----
+
+    // ---- state: step and flags ----
+    int step = -1;
+    bool closeConfirmed = false;
+    bool zonesValid = true;
+    bool anatomicOuter = true;
+    bool partialReduction = true;
+    bool bandSkipped = false;
+    bool distanceDisplay = false;
+    std::vector<CORVAObject*> distanceList;
+    bool suppressChange = false;
+    int libraryIndex = -1;
+    int toothIndex = -1;
+    int adjustMode = 0;
+    int timerId = 0;
+
+    // ---- construction object, controls and editors ----
+    CCastTelCrown crown;
+    AcceleratorTable accelerators;
+    IconButton backButton;
+    IconButton nextButton;
+    IconButton skipButton;
+    IconButton undoButton;
+    IconButton redoButton;
+    IconButton defineAreaButton;
+    // The seven sliders by id, in the order of the table of slider pairs.
+    static constexpr int SliderIds[7] = {1687, 1689, 1694, 1710, 1723, 1724, 1725};
+    int outerTab = IdOuterTab;
+    int reductionTab = IdReductionTab;
+    CORVAControlPointCorrection zoneLine1Editor;
+    CORVAControlPointCorrection zoneLine2Editor;
+    CORVAControlPointCorrection innerLimitEditor;
+    CORVAControlPointCorrection outerLimitEditor;
+    CORVAControlPointCorrection bandEditor;
+
+    // ---- document objects (null while absent) ----
+    CObjPtCloud* marginLine = nullptr;
+    CObjPtCloud* zoneLine1 = nullptr;
+    CObjPtCloud* zoneLine2 = nullptr;
+    CObjTriMesh* model = nullptr;
+    CObjTriMesh* innerCrown = nullptr;
+    CObjTriMesh* drawCap = nullptr;
+    CObjPtCloud* innerLimitCurve = nullptr;
+    CObjTriMesh* minWall = nullptr;
+    CObjPtCloud* outerLimitCurve = nullptr;
+    CObjTriMesh* outerCrown = nullptr;
+    CObjTriMesh* libraryCrown = nullptr;
+    CObjPtCloud* bandCurve = nullptr;
+    CObjTriMesh* lingualBand = nullptr;
+    CObjTriMesh* freeFormedCrown = nullptr;
+    CObjPtCloud* reductionAreaCurve = nullptr;
+    CObjTriMesh* reductionAreaDisplay = nullptr;
+    CObjTriMesh* reducedCrown = nullptr;
+    CObjTriMesh* transpaHull = nullptr;
+    CObjTriMesh* finalCrown = nullptr;
+    CORVAObject* oldMinWall = nullptr;
+    CORVAObject* oldGapNoGo = nullptr;
+    CObjTriMesh* antagonist = nullptr;
+    float savedAntagonistTransparency = 0.0f;
+    int savedAntagonistDisplayMode = 0;
+    int savedAntagonistVisible = 0;
+
+    // ---- embedded working geometry ----
+    CObjTriMesh preparationPart;
+    CObjPtCloud zoneLine1Base;
+    CObjTriMesh baseBody;
+    CObjTriMesh innerCrownCopy;
+    CObjPtCloud borderCurve;
+    std::vector<float> wallThickness;
+    CObjTriMesh offsetSurface;
+    CObjTriMesh freeformRegion;
+    CObjTriMesh reductionArea;
+    std::vector<CObjTriMesh> freeformHistory;
+    int historyPos = 0;
+
+    // ---- parameter values and limits ----
+    float lateralLimit = 0.0f;
+    float lateralMax = 0.0f;
+    float occlusalLimit = 0.0f;
+    float occlusalMax = OcclusalMax;
+    float innerAreaHeight = 0.0f;
+    float outerAreaHeight = 0.0f;
+    float bandHeight = 0.0f;
+    float bandWidth = 0.0f;
+    float bandWidthMax = 0.0f;
+    float bandAngle = 0.0f;
+    float bandAngleMax = BandAngleMax;
+
+    // The view's rotation centre at the start, set back at closing.
+    float savedRotationCenter[3] = {0.0f, 0.0f, 0.0f};
+
+protected:
+    // Removes a document object held by the wizard (by id) and drops it from
+    // distanceList; null does nothing.
+    void DiscardDocumentObject(CORVAObject* object);
+
+private:
+    // The finished crown being reopened (found by its id at closing).
+    CORVAObject* editedElement = nullptr;
+};

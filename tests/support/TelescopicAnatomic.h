@@ -1,0 +1,62 @@
+#pragma once
+// The anatomic path of the telescopic crown on the test stump, step by step
+// as the wizard runs it: the zone lines, the inner crown, the area limit
+// line and the minimum wall, the synthetic molar placed over it, and the
+// anatomic crown joined from them. Every step's result is kept, with the
+// construction object whose members (seam line, inner points, minimum wall)
+// the later steps read. Shared by the tests and the benchmarks.
+
+#include <memory>
+#include <vector>
+
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "restorations/telescopic/CCastTelCrown.h"
+#include "support/TelescopicPackage.h"
+#include "support/TelescopicStump.h"
+
+namespace orvena::test::telescopic {
+
+struct AnatomicSettings {
+    float stumpSpacing = TelescopicStump::FastSpacing;
+    Density molarDensity = Density::Fast;
+    // Spacings of the inner crown: lateral, transitional, occlusal, added.
+    float lateralSpacing = 0.0f;
+    float transitionalSpacing = 0.03f;
+    float occlusalSpacing = 0.06f;
+    float additionalSpacing = 0.0f;
+    // The minimum wall above and below the area limit line, and the limit's
+    // height above the margin line on the inner crown.
+    float generalThickness = 0.5f;
+    float marginThickness = 0.3f;
+    float limitHeight = 1.0f;
+    // The molar scaled about its own origin to the stump's size, then lifted
+    // off the xy plane: its central fossa then dips into the minimum wall
+    // over the stump's top, so that the wall must be ensured.
+    float molarScale = 0.8f;
+    float molarLift = 2.0f;
+};
+
+struct AnatomicPath {
+    // -1 while a step failed; the first failing step's name, else empty.
+    int result = -1;
+    const char* failedStep = "";
+    std::unique_ptr<CCastTelCrown> construction = std::make_unique<CCastTelCrown>();
+    TelescopicAreas areas;
+    CObjTriMesh innerCrown;
+    CObjTriMesh capDisplay;
+    CObjPtCloud limitLine;
+    std::vector<float> thickness;
+    // The open minimum wall surface's rim ("WTPL") and the closed surface.
+    CObjPtCloud borderLine;
+    CObjTriMesh minWall;
+    // The molar as placed over the stump, untrimmed.
+    CObjTriMesh library;
+    CObjTriMesh crown;
+};
+
+// Every step up to the minimum wall and the placed molar; with `join` the
+// anatomic crown too (BuildAnatomicCrown).
+AnatomicPath RunAnatomicPath(const AnatomicSettings& settings = {}, bool join = true);
+
+}   // namespace orvena::test::telescopic

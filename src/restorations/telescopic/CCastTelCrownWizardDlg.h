@@ -22,6 +22,7 @@
 // User-interface thread only.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@
 class CORVAObject;
 class CPreplineDlg;
 class ObjectParamRecord;
+namespace telcrown {
+struct LoadedObjects;
+}
 
 // The values of the nineteen parameter edits accepted with the last finished
 // crown in this run of the program; all 0 until then, never saved.
@@ -56,6 +60,8 @@ public:
     static constexpr int MarginCurveType = 10;
     static constexpr int ReductionCurveType = 11;
     static constexpr int LevelCount = 5;
+    // The parameter record of a finished crown.
+    static constexpr int TelCrownRecordType = 10;
 
     // ---- control ids of template 546 ----
     static constexpr int IdBack = 1663;
@@ -138,6 +144,7 @@ public:
     static constexpr int WallThicknessFailedString = 345;
     static constexpr int ReductionAreaFailedString = 347;
     static constexpr int EditingImpossibleString = 380;
+    static constexpr const char* NotNumericText = "Please enter only numeric values!";
 
     // ---- colours (object colour words) and looks ----
     static constexpr uint32_t CrownColour = 0x4A9543;
@@ -360,12 +367,65 @@ public:
     // The view's rotation centre at the start, set back at closing.
     float savedRotationCenter[3] = {0.0f, 0.0f, 0.0f};
 
+    // Draw flags of the curves: closed, drawn with spheres.
+    static constexpr uint8_t ClosedDrawFlag = 2;
+    static constexpr uint8_t SphereDrawFlag = 4;
+
+    // Shared by the wizard's files.
+    std::string Text(int id, const char* english) const;
+    void ShowMessage(int id, const char* english) const;
+    bool IsEnabled(int id) const;
+    void Enable(int id, bool enable);
+    int GetCheck(int id) const;
+    // Adds without source object (not recorded in the undo step), with a
+    // name and status when given, and the colour.
+    void AddToDocument(CORVAObject* object, const char* name, const char* status, uint32_t colour);
+    // Colour 0x00FFFF, polyline display, point size 3, closed, spheres.
+    static void GiveCurveLook(CORVAObject& curve);
+    static void AttachEditor(CORVAControlPointCorrection& editor, CObjPtCloud* curve, CObjTriMesh* mesh);
+    // Whether the object is in the document's list now.
+    bool InDocument(const CORVAObject* object) const;
+    // The members of every intermediate object the closing removes.
+    std::vector<CORVAObject**> HeldObjectMembers();
+    // Clears the members of objects that are no longer in the document.
+    void ForgetObjectsOutsideDocument();
+    // The freeformed crown without the triangles whose three corners are
+    // tagged below 2.
+    static void CopyFreeformRegion(const CObjTriMesh& formed, CObjTriMesh& region);
+    // Guards a use of `this` after a call that may have ended the wizard.
+    std::weak_ptr<char> LifeToken() const { return lifeToken; }
+
 protected:
     // Removes a document object held by the wizard (by id) and drops it from
     // distanceList; null does nothing.
     void DiscardDocumentObject(CORVAObject* object);
+    // Next of each step: the next step, or -1 when the step stays; for the
+    // last steps of the paths 0 when the final crown was built.
+    int NextInnerSurface();
+    int NextMinimumWall();
+    int NextOffsetOuter();
+    int NextAnatomicOuter();
+    int NextLingualBand();
+    int NextFreeforming();
+    int NextReduction();
+    int NextEvaluation();
+    // The edits the current step's Next reads, and whether each holds a number.
+    std::vector<int> EditsReadByNext() const;
+    bool StepEditsAreNumbers() const;
+    // Steps of the two starts.
+    void SetUpButtonsAndTabs();
+    // Limits and positions of the seven sliders from the values; the band
+    // limits go to the construction object.
+    void SetUpSliders();
+    void FindAntagonist();
+    void CentreViewOnPreparation();
+    void AddZoneLine(CObjPtCloud* line, const char* name);
+    void RestoreStoredObjects(telcrown::LoadedObjects& loaded);
 
 private:
     // The finished crown being reopened (found by its id at closing).
     CORVAObject* editedElement = nullptr;
+    // The undo step was kept (finish) or taken back (Cancel, a failed start).
+    bool undoSettled = false;
+    std::shared_ptr<char> lifeToken = std::make_shared<char>(0);
 };

@@ -258,10 +258,83 @@ public:
 
     // ---- Pages and controls (CCastTelCrownWizardDlg_Pages.cpp) ----
 
+    // What a window does beyond CToolWindow to follow the pages: the keyboard
+    // focus on one of its controls, and an icon button repainted at once with
+    // the icons of its record. The headless window has no listener.
+    class PageListener {
+    public:
+        virtual ~PageListener() = default;
+        virtual void OnPageFocus(int id) = 0;
+        virtual void OnIconButtonChanged(const IconButton& button) = 0;
+    };
+    // Null: nobody listens. Not owned.
+    void SetPageListener(PageListener* listener) { pageListener = listener; }
+    PageListener* GetPageListener() const { return pageListener; }
+
     // Shows the page of the current step.
     void UpdatePage();
     // Edits, sliders, tabs, combos and the page buttons other than Back and Next.
     void OnPageCommand(int id, int notifyCode);
+    // The template's items of the combo boxes 1735, 1736 and 1720 (replacing
+    // what they hold); run once before the controls are initialised.
+    void FillTemplateItems();
+    // The icons of an icon button, 16 x 16, with its placement; repainted at once.
+    void SetIconButton(IconButton& button, int icon, int secondIcon, int placement);
+    // The keyboard focus on a control of the page (0: none).
+    void SetPageFocus(int id);
+    int GetPageFocus() const { return pageFocus; }
+    // False, after the message "Please enter only numeric values!" with the
+    // focus on the first offending edit, when an edit that the Next of the
+    // current step reads holds no number. Nothing else changes.
+    bool CheckStepNumbers();
+    // The page timer stopped, when one is armed.
+    void StopPageTimer();
+    // The page timer's tick: shows Define Area and gives it the focus.
+    void OnTimer(int id);
+
+    // Text change handlers: each discards from its level, nothing more.
+    void OnChangeSpacing();
+    void OnChangeWallThickness();
+    void OnChangeOuterThickness();
+    void OnChangeBand();
+    void OnChangeReduction();
+    // Focus-lost handlers of the slider pairs' edits.
+    void OnKillFocusLateralLimit();
+    void OnKillFocusOcclusalLimit();
+    void OnKillFocusInnerAreaHeight();
+    void OnKillFocusOuterAreaHeight();
+    void OnKillFocusBandWidth();
+    void OnKillFocusBandAngle();
+    void OnKillFocusBandHeight();
+    // A slider of the seven moved.
+    void OnHScroll(int sliderId);
+    void OnSelChangeLibrary();
+    void OnSelChangeTooth();
+    void OnSelChangeAdjust();
+    void OnSelChangeOuterTab();
+    void OnSelChangeReductionTab();
+    void OnSkip();
+    void OnDefineArea();
+    void OnMaxDepthCheck();
+
+    // One slider pair: its value, its limit, whether it is signed, the
+    // discard level and the edit and slider ids. Null for an id of no pair.
+    struct SliderPair {
+        int editId = 0;
+        int sliderId = 0;
+        int level = 0;
+        bool isSigned = false;
+        float CCastTelCrownWizardDlg::*value = nullptr;
+        float CCastTelCrownWizardDlg::*max = nullptr;
+    };
+    static const SliderPair* FindSliderPair(int id);
+    // The rebuild that follows a new value of the pair (curve or band); false
+    // when it failed and the old curve or band stayed.
+    bool RebuildForPair(const SliderPair& pair);
+
+    PageListener* pageListener = nullptr;
+    // The control given the focus last (0: none).
+    int pageFocus = 0;
 
     // ---- View interaction (CCastTelCrownWizardDlg_View.cpp) ----
 

@@ -161,8 +161,10 @@ int CCastTelCrown::SmoothDistances(std::vector<float>& field, CObjTriMesh& mesh,
 {
     ScopedStopwatch watch(m_pMonitor, SmoothLabel);
     JacobiField f;
-    if (!f.Init(field, mesh, radius))
+    if (!f.Init(field, mesh, radius)) {
+        watch.Cancel();
         return -1;
+    }
     for (int pass = 0; pass < passes; ++pass)
         f.Pass([&](int i) {
             if (std::fabs(f.values[i]) < ZeroSpacing)
@@ -177,8 +179,10 @@ int CCastTelCrown::SmoothOffsets(std::vector<float>& field, CObjTriMesh& mesh, i
 {
     ScopedStopwatch watch(m_pMonitor, SmoothLabel);
     JacobiField f;
-    if (!f.Init(field, mesh, radius))
+    if (!f.Init(field, mesh, radius)) {
+        watch.Cancel();
         return -1;
+    }
     for (int pass = 0; pass < passes; ++pass) {
         if (height < 0.0f) {
             // Deep values give way slowly, shallow ones at once: a reduction
@@ -206,8 +210,10 @@ int CCastTelCrown::BlurDistances(std::vector<float>& field, CObjTriMesh& mesh, i
 {
     ScopedStopwatch watch(m_pMonitor, BlurLabel);
     JacobiField f;
-    if (!f.Init(field, mesh, radius))
+    if (!f.Init(field, mesh, radius)) {
+        watch.Cancel();
         return -1;
+    }
     // Not negative = unset (a measured zero is stored as -0 and counts as
     // unset too); not positive = known for the mean.
     auto countUnset = [&] {

@@ -175,6 +175,7 @@ TEST_F(TelDistancesTest, FiltersRefuseAFieldOfTheWrongLength)
     EXPECT_EQ(crown.SmoothOffsets(field, mesh, 2, 1.0f, -1.0f), -1);
     EXPECT_EQ(crown.BlurDistances(field, mesh, 2, 1.0f), -1);
     EXPECT_EQ(field, std::vector<float>(5, -1.0f));
+    EXPECT_FALSE(log.Contains("distances: ")) << log.Text();
 }
 
 TEST_F(TelDistancesTest, AnEmptyMeshLeavesAnEmptyField)

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "restorations/telescopic/CCastTelCrown.h"
 #include "support/LogCapture.h"
 #include "support/MeshShapes.h"
+#include "support/OneProcessor.h"
 
 namespace {
 
@@ -316,6 +319,39 @@ TEST_F(TelOffsetsTest, OneAndSixteenThreadsGiveTheSameOffsets)
     }
     EXPECT_EQ(std::memcmp(complete[0].data(), complete[1].data(), complete[0].size() * sizeof(float)), 0);
     EXPECT_EQ(std::memcmp(partial[0].data(), partial[1].data(), partial[0].size() * sizeof(float)), 0);
+}
+
+// The reduced surface is the same set of triangles on one processor and on
+// sixteen threads.
+TEST_F(TelOffsetsTest, OneAndSixteenThreadsGiveTheSameReducedSurface)
+{
+    AddInner();
+    std::vector<float> offsets(dome.GetNumPoints());
+    for (int i = 0; i < dome.GetNumPoints(); ++i)
+        offsets[i] = dome.m_vPoints[i].z > 2.0f ? -0.3f : -0.1f;
+    using Corner = std::array<float, 3>;
+    std::set<std::array<Corner, 3>> triangles[2];
+    for (int run = 0; run < 2; ++run) {
+        std::optional<orvena::test::OneProcessor> pinned;
+        if (run == 0)
+            pinned.emplace();
+        orvena::objects::SetMeshLoopThreadOverride(run == 0 ? 1 : 16);
+        CObjTriMesh result;
+        ASSERT_EQ(crown.OffsetAndStitch(dome, result, offsets), 0) << run;
+        for (const CORVAMeshTri& tri : result.m_vTriangles) {
+            std::array<Corner, 3> corners;
+            const int32_t index[3] = {tri.i0, tri.i1, tri.i2};
+            for (int k = 0; k < 3; ++k) {
+                const CORVAPt& p = result.m_vPoints[index[k]];
+                corners[k] = {p.x, p.y, p.z};
+            }
+            // The same triangle, whichever corner the list starts with.
+            std::rotate(corners.begin(), std::min_element(corners.begin(), corners.end()), corners.end());
+            triangles[run].insert(corners);
+        }
+    }
+    EXPECT_GT(triangles[0].size(), 1000u);
+    EXPECT_EQ(triangles[0], triangles[1]);
 }
 
 }   // namespace

@@ -148,6 +148,7 @@
 #include "restorations/crownbridge/NoiseFilterCommands.h"
 #include "restorations/crownbridge/ShapingCommands.h"
 #include "restorations/crownbridge/UncoverCommands.h"
+#include "restorations/telescopic/CCastTelCrownWizardDlg.h"
 #include "scanners/intraoral/BuccalCommands.h"
 #include "scanners/intraoral/CIOOptionsDlg.h"
 #include "scanners/intraoral/InEarCommands.h"
@@ -463,6 +464,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     CKerbixBiteRimDlg::RegisterBiteRimTool();
     // The cast construction's cut (curve type 12) and partial reduction (14).
     CCastFinCut::RegisterCastCutHook();
+    // The telescopic crown wizard after the margin line (curve type 10).
+    CCastTelCrownWizardDlg::RegisterCurveFollowUp();
     // The insertion direction tool reads undercut depths out in the side views,
     // the interactive alignment tool shows them while it runs.
     const auto sideViews = [this](bool show) {

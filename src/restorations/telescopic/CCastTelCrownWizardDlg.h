@@ -22,6 +22,7 @@
 // User-interface thread only.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@
 class CORVAObject;
 class CPreplineDlg;
 class ObjectParamRecord;
+namespace telcrown {
+struct LoadedObjects;
+}
 
 // The values of the nineteen parameter edits accepted with the last finished
 // crown in this run of the program; all 0 until then, never saved.
@@ -56,6 +60,8 @@ public:
     static constexpr int MarginCurveType = 10;
     static constexpr int ReductionCurveType = 11;
     static constexpr int LevelCount = 5;
+    // The parameter record of a finished crown.
+    static constexpr int TelCrownRecordType = 10;
 
     // ---- control ids of template 546 ----
     static constexpr int IdBack = 1663;
@@ -138,6 +144,7 @@ public:
     static constexpr int WallThicknessFailedString = 345;
     static constexpr int ReductionAreaFailedString = 347;
     static constexpr int EditingImpossibleString = 380;
+    static constexpr const char* NotNumericText = "Please enter only numeric values!";
 
     // ---- colours (object colour words) and looks ----
     static constexpr uint32_t CrownColour = 0x4A9543;
@@ -345,15 +352,107 @@ public:
 
     // ---- View interaction (CCastTelCrownWizardDlg_View.cpp) ----
 
-    // The close question (327); false vetoes.
+    // Wheel notches and the factors of the view answers: a notch scales the
+    // library crown by delta / 4800 + 1 and changes the band by delta / 2400
+    // (the segment length four times that).
+    static constexpr float ScaleWheelDivisor = 4800.0f;
+    static constexpr float BandWheelDivisor = 2400.0f;
+    static constexpr float BandSegmentFactor = 4.0f;
+    // The window depth of the world points under the mouse.
+    static constexpr double MouseDepth = 0.1;
+    // Freeform highlight of the complete crown: red and green raised by this.
+    static constexpr int CompleteCrownLift = 24;
+
+    // Which objects the current page shows, and the objects the distance
+    // display colours on it (coloured or cleared at once). UpdatePage calls it.
+    void ShowStepObjects();
+    // Overlay pass: the control points of the step's curve editors, the
+    // outer crown with its region highlight on the freeforming page.
+    void Draw() override;
+    // Second pass: the distance label.
+    void DrawLate() override;
+    void OnMouseMove(int x, int y, int flags) override;
+    void OnLButtonDown(int x, int y, int flags) override;
+    void OnLButtonUp(int x, int y, int flags) override;
+    // True when the wheel changed the library crown or the band.
+    bool OnMouseWheel(int keyFlags, int delta, int x, int y) override;
+    // Both drag buttons while the library crown is placed (step 2, anatomic):
+    // the left drag turns it, the right drag moves it.
+    int ClaimedDragButtons() const override;
+    void OnDragMove(int x, int y, int flags) override;
+    void OnDragEnd(int x, int y) override;
+    void OnDrag2Move(int x, int y, int flags) override;
+    void OnDrag2End(int x, int y) override;
+    // The close question (327); false vetoes. With `closing` and Yes the
+    // wizard's window goes without saving.
     bool CanClose(bool closing) override;
+
+    // Step 2 on the anatomic path with a library crown: the hooks act.
+    bool LibraryCrownPlaced() const;
+    // The checked axis buttons of group 1742 in the order 1741, 1743, 1744,
+    // 1745, as the library crown's axis modes of scaling and moving
+    // (Buccal/Lingual 0, Mesial/Distal 1, Occlusal 2, Free 3); `forRotation`
+    // swaps the first two.
+    std::vector<int> CheckedAxisModes(bool forRotation) const;
+    // The curve editor of the steps 1 to 3 and its curve (null elsewhere,
+    // on the anatomic path of step 2 and after Skip).
+    CORVAControlPointCorrection* StepEditor();
+    CObjPtCloud* StepCurve() const;
+    // The world point under a client point at MouseDepth; false without a view.
+    bool WorldAtMouse(int x, int y, float world[3]) const;
+    // All views of the document updated (hint 1).
+    void RedrawViews();
+
+    // ---- state of the view answers ----
+    // Point under the mouse in the step's editor (step 0: of "ZoneLine1");
+    // the wheel of step 3 takes it as the picked band point.
+    int pickedPoint1 = -1;
+    // The same for "ZoneLine2" (step 0 only).
+    int pickedPoint2 = -1;
+    // Library crown drag: 0 none, 1 moving, 2 rotating.
+    int libTransformState = 0;
+    int lastMouseX = 0;
+    int lastMouseY = 0;
+    float lastWorldPoint[3] = {0.0f, 0.0f, 0.0f};
+    // Region freeforming of step 4 (the region logic is the freeforming's).
+    bool regionDragging = false;
+    // -1 none, 0 the complete crown, else the region value.
+    int selectedRegion = -1;
+    int savedNavigationMode = 0;
+    float pickRayDirection[3] = {0.0f, 0.0f, 0.0f};
+    float pickRayOrigin[3] = {0.0f, 0.0f, 0.0f};
+    float regionHitPoint[3] = {0.0f, 0.0f, 0.0f};
+    CObjPtCloud regionWeights;
 
     // ---- Antagonist distance display (CCastTelCrownWizardDlg_Distance.cpp) ----
 
-    // Enter while the distance display is on: the antagonist's next look.
+    // Draw-flag byte of a mesh drawn by its per-point values.
+    static constexpr uint8_t DistanceDrawFlags = 32;
+
+    // The element's distance display toggle: on colours distanceList and
+    // hides the antagonist; off gives the antagonist its display back.
+    void ToggleAntagonist() override;
+    // Enter while the distance display is on: the antagonist's next look
+    // (0.75, 0.5, 0.25 transparent, opaque, hidden).
     void CycleAntagonist();
-    // Colours the objects of distanceList by their distance to the antagonist.
+    // Every object of distanceList gets draw flags 32 and its distances; the
+    // label text is emptied.
     void ColourListedByDistance();
+    // Every object of distanceList gets draw flags 0.
+    void ClearDistanceColouring();
+    // The mesh's per-point values become its distance below the antagonist
+    // (0 where unknown). Null, or no antagonist: every value 0.
+    void ComputeAntagonistDistance(CObjTriMesh* mesh);
+    // The mean value of the nearest hit triangle of a visible listed mesh
+    // under the client point (labelPoint its hit point); -1 without one.
+    float DistanceUnderCursor(int x, int y);
+    // The readout of a mouse move: with a button held the label goes,
+    // otherwise it shows the distance under the mouse.
+    void UpdateDistanceLabel(int x, int y, int flags);
+
+    int antagonistCycle = 0;
+    float labelPoint[3] = {0.0f, 0.0f, 0.0f};
+    std::string distanceText;
 
     // ---- Freeforming (CCastTelCrownWizardDlg_Freeform.cpp) ----
 
@@ -447,12 +546,65 @@ public:
     // The view's rotation centre at the start, set back at closing.
     float savedRotationCenter[3] = {0.0f, 0.0f, 0.0f};
 
+    // Draw flags of the curves: closed, drawn with spheres.
+    static constexpr uint8_t ClosedDrawFlag = 2;
+    static constexpr uint8_t SphereDrawFlag = 4;
+
+    // Shared by the wizard's files.
+    std::string Text(int id, const char* english) const;
+    void ShowMessage(int id, const char* english) const;
+    bool IsEnabled(int id) const;
+    void Enable(int id, bool enable);
+    int GetCheck(int id) const;
+    // Adds without source object (not recorded in the undo step), with a
+    // name and status when given, and the colour.
+    void AddToDocument(CORVAObject* object, const char* name, const char* status, uint32_t colour);
+    // Colour 0x00FFFF, polyline display, point size 3, closed, spheres.
+    static void GiveCurveLook(CORVAObject& curve);
+    static void AttachEditor(CORVAControlPointCorrection& editor, CObjPtCloud* curve, CObjTriMesh* mesh);
+    // Whether the object is in the document's list now.
+    bool InDocument(const CORVAObject* object) const;
+    // The members of every intermediate object the closing removes.
+    std::vector<CORVAObject**> HeldObjectMembers();
+    // Clears the members of objects that are no longer in the document.
+    void ForgetObjectsOutsideDocument();
+    // The freeformed crown without the triangles whose three corners are
+    // tagged below 2.
+    static void CopyFreeformRegion(const CObjTriMesh& formed, CObjTriMesh& region);
+    // Guards a use of `this` after a call that may have ended the wizard.
+    std::weak_ptr<char> LifeToken() const { return lifeToken; }
+
 protected:
     // Removes a document object held by the wizard (by id) and drops it from
     // distanceList; null does nothing.
     void DiscardDocumentObject(CORVAObject* object);
+    // Next of each step: the next step, or -1 when the step stays; for the
+    // last steps of the paths 0 when the final crown was built.
+    int NextInnerSurface();
+    int NextMinimumWall();
+    int NextOffsetOuter();
+    int NextAnatomicOuter();
+    int NextLingualBand();
+    int NextFreeforming();
+    int NextReduction();
+    int NextEvaluation();
+    // The edits the current step's Next reads, and whether each holds a number.
+    std::vector<int> EditsReadByNext() const;
+    bool StepEditsAreNumbers() const;
+    // Steps of the two starts.
+    void SetUpButtonsAndTabs();
+    // Limits and positions of the seven sliders from the values; the band
+    // limits go to the construction object.
+    void SetUpSliders();
+    void FindAntagonist();
+    void CentreViewOnPreparation();
+    void AddZoneLine(CObjPtCloud* line, const char* name);
+    void RestoreStoredObjects(telcrown::LoadedObjects& loaded);
 
 private:
     // The finished crown being reopened (found by its id at closing).
     CORVAObject* editedElement = nullptr;
+    // The undo step was kept (finish) or taken back (Cancel, a failed start).
+    bool undoSettled = false;
+    std::shared_ptr<char> lifeToken = std::make_shared<char>(0);
 };

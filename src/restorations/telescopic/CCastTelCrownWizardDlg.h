@@ -144,7 +144,6 @@ public:
     static constexpr int WallThicknessFailedString = 345;
     static constexpr int ReductionAreaFailedString = 347;
     static constexpr int EditingImpossibleString = 380;
-    static constexpr const char* NotNumericText = "Please enter only numeric values!";
 
     // ---- colours (object colour words) and looks ----
     static constexpr uint32_t CrownColour = 0x4A9543;
@@ -341,10 +340,6 @@ public:
     PageListener* LiveListener() const;
     // The six icon buttons repainted.
     void RedrawIconButtons();
-
-    // Stand-ins until the view side declares them (dropped then).
-    void ShowStepObjects();
-    void ComputeAntagonistDistance(CObjTriMesh* mesh);
 
     PageListener* pageListener = nullptr;
     // The control given the focus last (0: none).
@@ -588,9 +583,6 @@ protected:
     int NextFreeforming();
     int NextReduction();
     int NextEvaluation();
-    // The edits the current step's Next reads, and whether each holds a number.
-    std::vector<int> EditsReadByNext() const;
-    bool StepEditsAreNumbers() const;
     // Steps of the two starts.
     void SetUpButtonsAndTabs();
     // Limits and positions of the seven sliders from the values; the band

@@ -649,9 +649,3 @@ void CCastTelCrownWizardDlg::OnMaxDepthCheck()
     if (!suppressChange)
         DiscardFromLevel(4);
 }
-
-// ---- stand-ins until the view side's bodies land ----------------------------------------------
-
-void CCastTelCrownWizardDlg::ShowStepObjects() {}
-
-void CCastTelCrownWizardDlg::ComputeAntagonistDistance(CObjTriMesh*) {}

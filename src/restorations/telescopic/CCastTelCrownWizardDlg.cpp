@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <iterator>
 #include <memory>
 
 #include "core/CORVAApp.h"
@@ -411,10 +410,8 @@ void CCastTelCrownWizardDlg::OnNext()
         return;
     // Text that is no number would go into the construction as 0 (a zero
     // wall, a zero band): the step stays until the user corrects it.
-    if (!StepEditsAreNumbers()) {
-        orvena::platform::Ui().Message(NotNumericText, orvena::platform::MsgButtons::Ok);
+    if (!CheckStepNumbers())
         return;
-    }
     int next = -1;
     bool finish = false;
     {
@@ -457,41 +454,6 @@ void CCastTelCrownWizardDlg::OnNext()
         return;
     step = next;
     UpdatePage();
-}
-
-std::vector<int> CCastTelCrownWizardDlg::EditsReadByNext() const
-{
-    switch (step) {
-    case 0:
-        return {IdSpacingLateral, IdSpacingTransitional, IdSpacingOcclusal, IdSpacingAdditional, IdInnerAreaHeight};
-    case 1:
-        return {IdMinWallGeneral, IdMinWallMargin, IdOuterAreaHeight};
-    case 2:
-        if (anatomicOuter)
-            return {};
-        return {IdOffsetGeneral, IdOffsetMargin, IdBandWidth, IdBandAngle, IdBandHeight};
-    case 5:
-        if (!partialReduction)
-            return {IdReduceOcclusal, IdReduceLabial, IdReduceLingual, IdReduceMesial, IdReduceDistal};
-        if (GetCheck(IdNoDepthLimit) || !reductionAreaDisplay)
-            return {};
-        return {IdReductionDepth};
-    case 3:
-    case 6:
-        // The finish keeps every edit as the remembered values.
-        return std::vector<int>(std::begin(RememberedEditIds), std::end(RememberedEditIds));
-    default:
-        return {};
-    }
-}
-
-bool CCastTelCrownWizardDlg::StepEditsAreNumbers() const
-{
-    float value = 0.0f;
-    for (int id : EditsReadByNext())
-        if (!TryReadEdit(id, value))
-            return false;
-    return true;
 }
 
 int CCastTelCrownWizardDlg::NextInnerSurface()

@@ -144,7 +144,6 @@ public:
     static constexpr int WallThicknessFailedString = 345;
     static constexpr int ReductionAreaFailedString = 347;
     static constexpr int EditingImpossibleString = 380;
-    static constexpr const char* NotNumericText = "Please enter only numeric values!";
 
     // ---- colours (object colour words) and looks ----
     static constexpr uint32_t CrownColour = 0x4A9543;
@@ -258,22 +257,197 @@ public:
 
     // ---- Pages and controls (CCastTelCrownWizardDlg_Pages.cpp) ----
 
+    // What a window does beyond CToolWindow to follow the pages: the keyboard
+    // focus on one of its controls, and an icon button repainted at once with
+    // the icons of its record. The headless window has no listener.
+    class PageListener {
+    public:
+        virtual ~PageListener() = default;
+        virtual void OnPageFocus(int id) = 0;
+        virtual void OnIconButtonChanged(const IconButton& button) = 0;
+    };
+    // Null: nobody listens. Not owned. Told nothing once the window is destroyed.
+    void SetPageListener(PageListener* listener) { pageListener = listener; }
+    PageListener* GetPageListener() const { return pageListener; }
+
     // Shows the page of the current step.
     void UpdatePage();
     // Edits, sliders, tabs, combos and the page buttons other than Back and Next.
     void OnPageCommand(int id, int notifyCode);
+    // The template's items of the combo boxes 1735, 1736 and 1720 (replacing
+    // what they hold); run once before the controls are initialised.
+    void FillTemplateItems();
+    // The icons of an icon button, 16 x 16, with its placement; repainted at once.
+    void SetIconButton(IconButton& button, int icon, int secondIcon, int placement);
+    // The keyboard focus on a control of the page (0: none).
+    void SetPageFocus(int id);
+    int GetPageFocus() const { return pageFocus; }
+    // False, after the message "Please enter only numeric values!" with the
+    // focus on the first offending edit, when an edit that the Next of the
+    // current step reads holds no number. Nothing else changes.
+    bool CheckStepNumbers();
+    // The page timer stopped, when one is armed.
+    void StopPageTimer();
+    // The page timer's tick: shows Define Area and gives it the focus.
+    void OnTimer(int id);
+
+    // Text change handlers: each discards from its level, nothing more.
+    void OnChangeSpacing();
+    void OnChangeWallThickness();
+    void OnChangeOuterThickness();
+    void OnChangeBand();
+    void OnChangeReduction();
+    // Focus-lost handlers of the slider pairs' edits.
+    void OnKillFocusLateralLimit();
+    void OnKillFocusOcclusalLimit();
+    void OnKillFocusInnerAreaHeight();
+    void OnKillFocusOuterAreaHeight();
+    void OnKillFocusBandWidth();
+    void OnKillFocusBandAngle();
+    void OnKillFocusBandHeight();
+    // A slider of the seven moved.
+    void OnHScroll(int sliderId);
+    void OnSelChangeLibrary();
+    void OnSelChangeTooth();
+    void OnSelChangeAdjust();
+    void OnSelChangeOuterTab();
+    void OnSelChangeReductionTab();
+    void OnSkip();
+    void OnDefineArea();
+    void OnMaxDepthCheck();
+
+    // One slider pair: its value, its limit, whether it is signed, the
+    // discard level and the edit and slider ids. Null for an id of no pair.
+    struct SliderPair {
+        int editId = 0;
+        int sliderId = 0;
+        int level = 0;
+        bool isSigned = false;
+        float CCastTelCrownWizardDlg::*value = nullptr;
+        float CCastTelCrownWizardDlg::*max = nullptr;
+    };
+    static const SliderPair* FindSliderPair(int id);
+    // The rebuild that follows a new value of the pair (curve or band); false
+    // when it failed or had nothing to rebuild, and the old curve or band stayed.
+    bool RebuildForPair(const SliderPair& pair);
+    // The focus-lost handling of a pair's edit: validate, store, slider, rebuild.
+    void KillFocusPair(int editId);
+    // Shows the controls of the current page and hides every other one but Back and Next.
+    void ShowPageControls();
+    // The keyboard focus back to the view.
+    void FocusToView();
+    // The listener while the window lives, else null.
+    PageListener* LiveListener() const;
+    // The six icon buttons repainted.
+    void RedrawIconButtons();
+
+    PageListener* pageListener = nullptr;
+    // The control given the focus last (0: none).
+    int pageFocus = 0;
 
     // ---- View interaction (CCastTelCrownWizardDlg_View.cpp) ----
 
-    // The close question (327); false vetoes.
+    // Wheel notches and the factors of the view answers: a notch scales the
+    // library crown by delta / 4800 + 1 and changes the band by delta / 2400
+    // (the segment length four times that).
+    static constexpr float ScaleWheelDivisor = 4800.0f;
+    static constexpr float BandWheelDivisor = 2400.0f;
+    static constexpr float BandSegmentFactor = 4.0f;
+    // The window depth of the world points under the mouse.
+    static constexpr double MouseDepth = 0.1;
+    // Freeform highlight of the complete crown: red and green raised by this.
+    static constexpr int CompleteCrownLift = 24;
+
+    // Which objects the current page shows, and the objects the distance
+    // display colours on it (coloured or cleared at once). UpdatePage calls it.
+    void ShowStepObjects();
+    // Overlay pass: the control points of the step's curve editors, the
+    // outer crown with its region highlight on the freeforming page.
+    void Draw() override;
+    // Second pass: the distance label.
+    void DrawLate() override;
+    void OnMouseMove(int x, int y, int flags) override;
+    void OnLButtonDown(int x, int y, int flags) override;
+    void OnLButtonUp(int x, int y, int flags) override;
+    // True when the wheel changed the library crown or the band.
+    bool OnMouseWheel(int keyFlags, int delta, int x, int y) override;
+    // Both drag buttons while the library crown is placed (step 2, anatomic):
+    // the left drag turns it, the right drag moves it.
+    int ClaimedDragButtons() const override;
+    void OnDragMove(int x, int y, int flags) override;
+    void OnDragEnd(int x, int y) override;
+    void OnDrag2Move(int x, int y, int flags) override;
+    void OnDrag2End(int x, int y) override;
+    // The close question (327); false vetoes. With `closing` and Yes the
+    // wizard's window goes without saving.
     bool CanClose(bool closing) override;
+
+    // Step 2 on the anatomic path with a library crown: the hooks act.
+    bool LibraryCrownPlaced() const;
+    // The checked axis buttons of group 1742 in the order 1741, 1743, 1744,
+    // 1745, as the library crown's axis modes of scaling and moving
+    // (Buccal/Lingual 0, Mesial/Distal 1, Occlusal 2, Free 3); `forRotation`
+    // swaps the first two.
+    std::vector<int> CheckedAxisModes(bool forRotation) const;
+    // The curve editor of the steps 1 to 3 and its curve (null elsewhere,
+    // on the anatomic path of step 2 and after Skip).
+    CORVAControlPointCorrection* StepEditor();
+    CObjPtCloud* StepCurve() const;
+    // The world point under a client point at MouseDepth; false without a view.
+    bool WorldAtMouse(int x, int y, float world[3]) const;
+    // All views of the document updated (hint 1).
+    void RedrawViews();
+
+    // ---- state of the view answers ----
+    // Point under the mouse in the step's editor (step 0: of "ZoneLine1");
+    // the wheel of step 3 takes it as the picked band point.
+    int pickedPoint1 = -1;
+    // The same for "ZoneLine2" (step 0 only).
+    int pickedPoint2 = -1;
+    // Library crown drag: 0 none, 1 moving, 2 rotating.
+    int libTransformState = 0;
+    int lastMouseX = 0;
+    int lastMouseY = 0;
+    float lastWorldPoint[3] = {0.0f, 0.0f, 0.0f};
+    // Region freeforming of step 4 (the region logic is the freeforming's).
+    bool regionDragging = false;
+    // -1 none, 0 the complete crown, else the region value.
+    int selectedRegion = -1;
+    int savedNavigationMode = 0;
+    float pickRayDirection[3] = {0.0f, 0.0f, 0.0f};
+    float pickRayOrigin[3] = {0.0f, 0.0f, 0.0f};
+    float regionHitPoint[3] = {0.0f, 0.0f, 0.0f};
+    CObjPtCloud regionWeights;
 
     // ---- Antagonist distance display (CCastTelCrownWizardDlg_Distance.cpp) ----
 
-    // Enter while the distance display is on: the antagonist's next look.
+    // Draw-flag byte of a mesh drawn by its per-point values.
+    static constexpr uint8_t DistanceDrawFlags = 32;
+
+    // The element's distance display toggle: on colours distanceList and
+    // hides the antagonist; off gives the antagonist its display back.
+    void ToggleAntagonist() override;
+    // Enter while the distance display is on: the antagonist's next look
+    // (0.75, 0.5, 0.25 transparent, opaque, hidden).
     void CycleAntagonist();
-    // Colours the objects of distanceList by their distance to the antagonist.
+    // Every object of distanceList gets draw flags 32 and its distances; the
+    // label text is emptied.
     void ColourListedByDistance();
+    // Every object of distanceList gets draw flags 0.
+    void ClearDistanceColouring();
+    // The mesh's per-point values become its distance below the antagonist
+    // (0 where unknown). Null, or no antagonist: every value 0.
+    void ComputeAntagonistDistance(CObjTriMesh* mesh);
+    // The mean value of the nearest hit triangle of a visible listed mesh
+    // under the client point (labelPoint its hit point); -1 without one.
+    float DistanceUnderCursor(int x, int y);
+    // The readout of a mouse move: with a button held the label goes,
+    // otherwise it shows the distance under the mouse.
+    void UpdateDistanceLabel(int x, int y, int flags);
+
+    int antagonistCycle = 0;
+    float labelPoint[3] = {0.0f, 0.0f, 0.0f};
+    std::string distanceText;
 
     // ---- Freeforming (CCastTelCrownWizardDlg_Freeform.cpp) ----
 
@@ -409,9 +583,6 @@ protected:
     int NextFreeforming();
     int NextReduction();
     int NextEvaluation();
-    // The edits the current step's Next reads, and whether each holds a number.
-    std::vector<int> EditsReadByNext() const;
-    bool StepEditsAreNumbers() const;
     // Steps of the two starts.
     void SetUpButtonsAndTabs();
     // Limits and positions of the seven sliders from the values; the band

@@ -247,6 +247,8 @@ TEST_F(WizardTest, OffsetPathFinishesACrownWithItsCompanionsAndCancelOfTheEditRe
     EXPECT_FALSE(tag.empty());
     CORVAObject* wall = FindIncludingLocked("MinWallThicknessDone", tag);
     ASSERT_NE(wall, nullptr);
+    EXPECT_LE(orvena::test::telcrown_wizard::LargestWallOvershoot(*crownMesh, *dynamic_cast<CObjTriMesh*>(wall)),
+              0.02f);
     EXPECT_EQ(wall->GetVisible(), 0);
     EXPECT_EQ(wall->m_nColor, 0x0040FFu);
     CORVAObject* gap = FindIncludingLocked("GapNoGo", tag);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "restorations/telescopic/CCastTelCrownWizardDlg.h"
+#include "support/SolidChecks.h"
 #include "support/TelescopicPackage.h"
 #include "support/TelescopicStump.h"
 #include "support/ToolTestSupport.h"
@@ -80,6 +82,19 @@ inline std::vector<ObjectPicture> PictureOf(CORVADoc& doc)
     }
     std::sort(pictures.begin(), pictures.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
     return pictures;
+}
+
+// How far the minimum wall reaches out of the crown at most, above the rim
+// band at the margin line (where the crown ends on the model): no more than
+// a tolerance wherever the crown's wall is at least the minimum wall.
+inline float LargestWallOvershoot(CObjTriMesh& crown, const CObjTriMesh& minWall)
+{
+    constexpr float aboveRim = TelescopicStump::ShoulderHeight + TelescopicStump::MarginLift + 0.1f;
+    float worst = -1.0f;
+    for (const CORVAPt& p : minWall.m_vPoints)
+        if (p.z > aboveRim)
+            worst = std::max(worst, SignedDistanceTo(crown, {p.x, p.y, p.z}, 1.0f));
+    return worst;
 }
 
 class WizardTest : public ::testing::Test {

@@ -1,5 +1,7 @@
 #include "support/TelescopicAnatomic.h"
 
+#include <algorithm>
+
 #include "support/MeshShapes.h"
 
 namespace orvena::test::telescopic {
@@ -39,6 +41,36 @@ AnatomicPath RunAnatomicPath(const AnatomicSettings& s, bool join)
     }
     path.result = 0;
     return path;
+}
+
+CObjTriMesh CrownRegion(const CObjTriMesh& crown)
+{
+    CObjTriMesh region(crown);
+    for (CORVAMeshTri& t : region.m_vTriangles) {
+        bool library = false;
+        for (int k = 0; k < 3; ++k)
+            library = library || region.m_vPoints[static_cast<size_t>(t.Corner(k))].tag > 1;
+        t.tag = library ? 0 : -1;
+    }
+    region.PurgeDeletedTriangles();
+    region.UpdateNormals(false);
+    region.ComputeBoundingBox();
+    return region;
+}
+
+std::set<std::array<TriangleCorner, 3>> TriangleSet(const CObjTriMesh& mesh)
+{
+    std::set<std::array<TriangleCorner, 3>> set;
+    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+        std::array<TriangleCorner, 3> corners;
+        for (int k = 0; k < 3; ++k) {
+            const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(t.Corner(k))];
+            corners[static_cast<size_t>(k)] = {p.x, p.y, p.z};
+        }
+        std::rotate(corners.begin(), std::min_element(corners.begin(), corners.end()), corners.end());
+        set.insert(corners);
+    }
+    return set;
 }
 
 }   // namespace orvena::test::telescopic

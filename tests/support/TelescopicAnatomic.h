@@ -6,7 +6,10 @@
 // construction object whose members (seam line, inner points, minimum wall)
 // the later steps read. Shared by the tests and the benchmarks.
 
+#include <array>
 #include <memory>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "objects/CObjPtCloud.h"
@@ -58,5 +61,15 @@ struct AnatomicPath {
 // Every step up to the minimum wall and the placed molar; with `join` the
 // anatomic crown too (BuildAnatomicCrown).
 AnatomicPath RunAnatomicPath(const AnatomicSettings& settings = {}, bool join = true);
+
+// The part of an anatomic crown that may be reduced, as the wizard cuts it:
+// every triangle with a vertex of a library region (tag above 1).
+CObjTriMesh CrownRegion(const CObjTriMesh& crown);
+
+// The triangles of a mesh as a set of corner position triples, each triple
+// turned to start at its least corner, so that two runs compare whatever
+// their vertex and triangle order.
+using TriangleCorner = std::tuple<float, float, float>;
+std::set<std::array<TriangleCorner, 3>> TriangleSet(const CObjTriMesh& mesh);
 
 }   // namespace orvena::test::telescopic

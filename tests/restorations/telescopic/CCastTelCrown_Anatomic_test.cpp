@@ -263,24 +263,6 @@ TEST_F(AnatomicPathTest, RegionTagsFollowTheSeamTheInnerPartAndTheLibrary)
     EXPECT_GT(occlusal, 0);
 }
 
-// The triangles of a mesh as a set of corner position triples, each triple
-// in a fixed rotation, so that two runs compare whatever their order.
-using Corner = std::tuple<float, float, float>;
-std::set<std::array<Corner, 3>> TriangleSet(const CObjTriMesh& mesh)
-{
-    std::set<std::array<Corner, 3>> set;
-    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        std::array<Corner, 3> corners;
-        for (int k = 0; k < 3; ++k) {
-            const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(t.Corner(k))];
-            corners[static_cast<size_t>(k)] = {p.x, p.y, p.z};
-        }
-        std::rotate(corners.begin(), std::min_element(corners.begin(), corners.end()), corners.end());
-        set.insert(corners);
-    }
-    return set;
-}
-
 TEST(AnatomicPathThreads, OneAndSixteenThreadsGiveTheSameTriangles)
 {
     const int threads = omp_get_max_threads();
@@ -291,7 +273,7 @@ TEST(AnatomicPathThreads, OneAndSixteenThreadsGiveTheSameTriangles)
     omp_set_num_threads(threads);
     ASSERT_EQ(one.result, 0) << one.failedStep;
     ASSERT_EQ(sixteen.result, 0) << sixteen.failedStep;
-    EXPECT_EQ(TriangleSet(one.crown), TriangleSet(sixteen.crown));
+    EXPECT_EQ(tel::TriangleSet(one.crown), tel::TriangleSet(sixteen.crown));
 }
 
 // The wizard's objects in a document, as the anatomic crown command finds

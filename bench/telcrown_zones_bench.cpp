@@ -80,6 +80,7 @@ int main(int argc, char** argv)
     const CObjPtCloud firstOcclusal = areas.occlusalLine;
     std::vector<double> ours, peer, ratios;
     int failed = 0;
+    int peerFailed = 0;
     for (const Edit& edit : Edits(rounds, areas.lateralHeight)) {
         const CObjPtCloud& base = edit.lateral ? areas.marginLine : firstOcclusal;
         CObjPtCloud& line = edit.lateral ? lateral : occlusal;
@@ -92,8 +93,9 @@ int main(int argc, char** argv)
         if (edit.distance > 0.0f)
             reversed.ReverseOrder();
         t0 = Clock::now();
-        meshFunc.OffsetCurveOnMeshByDistance(reversed, 0, areas.preparation, std::fabs(edit.distance), first, second,
-                                             nullptr);
+        peerFailed += meshFunc.OffsetCurveOnMeshByDistance(reversed, 0, areas.preparation, std::fabs(edit.distance),
+                                                           first, second, nullptr) != 0 ||
+                      first.GetNumPoints() == 0;
         const double b = 1000.0 * Seconds(t0);
         ours.push_back(a);
         peer.push_back(b);
@@ -105,7 +107,8 @@ int main(int argc, char** argv)
         "RebuildLimitLine (%zu edits, %d failed): median %.2f ms, p95 %.2f ms, max %.2f ms (goal p95 <= %.0f ms: "
         "%s)\n",
         ours.size(), failed, a.median, a.p95, a.max, kGoalP95Ms, a.p95 <= kGoalP95Ms ? "met" : "missed");
-    std::printf("peer OffsetCurveOnMeshByDistance: median %.2f ms, p95 %.2f ms, max %.2f ms\n", b.median, b.p95, b.max);
+    std::printf("peer OffsetCurveOnMeshByDistance (%d failed): median %.2f ms, p95 %.2f ms, max %.2f ms\n", peerFailed,
+                b.median, b.p95, b.max);
     std::printf("median ratio ours / peer: %.2f\n", orvena::bench::Median(ratios));
     orvena::bench::PrintLoad("at end");
     return 0;

@@ -31,7 +31,7 @@ public:
     int GenerateAreas(CObjTriMesh& model, CObjPtCloud& marginLine, CObjTriMesh& preparation, CObjTriMesh& baseBody,
                       CObjPtCloud& occlusalLine, CObjPtCloud& lateralLine, float& lateralHeight);
     // The part enclosed by the margin line (refined to edges of 0.25) and the
-    // rest of the model with its holes closed.
+    // rest of the model with its holes closed. The model's triangle tags end 0.
     int CutPreparation(CObjTriMesh& model, const CObjPtCloud& marginLine, CObjTriMesh& preparation,
                        CObjTriMesh& baseBody, CObjPtCloud& projectedLine);
     // The rim of the part of the preparation that faces +Z (within 60
@@ -40,6 +40,8 @@ public:
     // The line traced at |distance| across the mesh; a positive distance goes
     // to the left of the line seen from the side the normals face (inward
     // for a counter-clockwise margin line). |distance| < 0.001 copies it.
+    // The mesh's triangle tags are kept; `out` is replaced on success and
+    // left as it was on failure.
     int OffsetLineOnMesh(CObjTriMesh& mesh, const CObjPtCloud& line, float distance, CObjPtCloud& out);
     // OffsetLineOnMesh, then the result starts at the base line's start and
     // carries ten section marks.
@@ -56,7 +58,8 @@ public:
     void MarkPolylineSections(CObjPtCloud& line, int count);
     // Turns the closed line to start at the vertex nearest to where the
     // reference line's first point projects (the later one on a tie) and
-    // marks ten sections. An empty line stays empty.
+    // marks ten sections. An empty line stays empty; without a reference
+    // point the order stays and only the marks are set.
     void AlignPolylineStart(const CObjPtCloud& reference, CObjPtCloud& line);
     // The source line resampled at 0.2 into the profile, every tag the width
     // in thousandths (truncated), m_vBandAngle filled with the angle and the

@@ -16,6 +16,7 @@
 #include "support/MeshFingerprint.h"
 #include "support/MeshShapes.h"
 #include "support/TelescopicStump.h"
+#include "support/ToolTestSupport.h"
 
 namespace {
 
@@ -181,6 +182,16 @@ TEST(GenerateAreasTest, CutsAtTheMarginAndLaysBothZoneLinesOnThePreparation)
     EXPECT_LT(std::fabs(std::atan2(m0.y, m0.x) - std::atan2(l0.y, l0.x)), 0.15f);
 }
 
+TEST(GenerateAreasTest, RealisticDensityGivesTheSameZones)
+{
+    const TelescopicAreas fine = orvena::test::MakeTelescopicAreas(TelescopicStump::RealisticSpacing);
+    ASSERT_EQ(fine.result, 0);
+    EXPECT_GT(fine.preparation.m_vTriangles.size(), 15000u);
+    EXPECT_NEAR(fine.lateralHeight, FastAreas().lateralHeight, 0.05f);
+    EXPECT_LT(LargestWallGap(fine.lateralLine), 0.01f);
+    EXPECT_EQ(MarkedPoints(fine.lateralLine).size(), 10u);
+}
+
 TEST(GenerateAreasTest, ClockwiseMarginLineEnclosesTheSamePreparation)
 {
     const TelescopicAreas& ccw = FastAreas();
@@ -266,6 +277,34 @@ TEST(GenerateAreasTest, OneAndSixteenThreadsGiveTheSameAreas)
     EXPECT_EQ(one.lateralHeight, sixteen.lateralHeight);
 }
 
+TEST(GenerateAreasTest, LeavesTheViewBusyAndTheWaitCursorEndedOnEveryPath)
+{
+    // A margin line far from the model fails the cut; the stump's succeeds.
+    CObjPtCloud far = MakeTelescopicMarginLine();
+    for (CORVAPt& p : far.m_vPoints)
+        p.z += 40.0f;
+    far.ComputeBoundingBox();
+    struct Case {
+        const char* what;
+        CObjPtCloud margin;
+        int result;
+    };
+    for (const Case& c : {Case{"cut", MakeTelescopicMarginLine(), 0}, Case{"no cut", far, -1}}) {
+        SCOPED_TRACE(c.what);
+        orvena::test::ToolDocument td;
+        CCastTelCrown crown;
+        CObjTriMesh model = MakeTelescopicStump();
+        CObjPtCloud margin(c.margin);
+        CObjTriMesh preparation, base;
+        CObjPtCloud occlusal, lateral;
+        float height = -1.0f;
+        EXPECT_EQ(crown.GenerateAreas(model, margin, preparation, base, occlusal, lateral, height), c.result);
+        EXPECT_EQ(td.views.Main().cursorMode, 2);
+        EXPECT_EQ(td.services.status.MaxWaitCursorDepth(), 1);
+        EXPECT_EQ(td.services.status.WaitCursorDepth(), 0);
+    }
+}
+
 TEST(LimitLineTest, TinyDistanceCopiesTheLineAndTheLimitLineMarksIt)
 {
     const TelescopicAreas& areas = FastAreas();
@@ -315,6 +354,35 @@ TEST(LimitLineTest, RebuildKeepsTheOldLineWhenTheTraceFails)
         // The traces leave the preparation's occlusal tags as they were.
         for (size_t t = 0; t < preparation.m_vTriangles.size(); ++t)
             ASSERT_EQ(preparation.m_vTriangles[t].tag, areas.preparation.m_vTriangles[t].tag);
+    }
+}
+
+TEST(LimitLineTest, OcclusalOffsetRisesToTheTopWhenPositiveAndSinksDownTheWallWhenNegative)
+{
+    // The occlusal line is the rim of the occlusal part, counter-clockwise
+    // seen from +Z like the margin line: the same sign rule holds.
+    const TelescopicAreas& areas = FastAreas();
+    ASSERT_EQ(areas.result, 0);
+    float xmin, xmax, ymin, ymax, zmin, zmax;
+    areas.occlusalLine.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
+    const float occlusalMid = 0.5f * (zmin + zmax);
+    const float occlusalRadius = 0.25f * (xmax - xmin + ymax - ymin);
+    for (const float distance : {0.4f, -0.6f}) {
+        SCOPED_TRACE(distance);
+        CCastTelCrown crown;
+        CObjTriMesh preparation(areas.preparation);
+        CObjPtCloud line;
+        ASSERT_EQ(crown.RebuildLimitLine(areas.occlusalLine, preparation, distance, line), 0);
+        line.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
+        const float mid = 0.5f * (zmin + zmax);
+        const float radius = 0.25f * (xmax - xmin + ymax - ymin);
+        if (distance > 0.0f) {
+            EXPECT_GT(mid, occlusalMid + 0.05f);
+            EXPECT_LT(radius, occlusalRadius - 0.2f);
+        } else {
+            EXPECT_LT(mid, occlusalMid - 0.3f);
+            EXPECT_GT(radius, occlusalRadius);
+        }
     }
 }
 

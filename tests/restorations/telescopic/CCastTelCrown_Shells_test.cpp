@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 #include "objects/grids/CORVAMeshGrid.h"
@@ -17,20 +16,17 @@ namespace {
 using orvena::test::TelescopicStump;
 using telcrown::SpacingZone;
 
-// A ring of points about 0.1 apart round the stump wall at height z.
+// A ring of points about 0.1 apart round the stump wall at height z: the
+// margin line moved up the wall.
 CObjPtCloud WallRing(float z)
 {
-    const float r = TelescopicStump::WallRadius(z);
-    const int n = static_cast<int>(std::ceil(2.0f * std::numbers::pi_v<float> * r / 0.1f));
-    CObjPtCloud ring;
-    for (int i = 0; i < n; ++i) {
-        const float a = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(n);
-        CORVAPt p;
-        p.x = r * std::cos(a);
-        p.y = r * std::sin(a);
+    CObjPtCloud ring = orvena::test::MakeTelescopicMarginLine(0.1f);
+    const float scale = TelescopicStump::WallRadius(z) /
+                        TelescopicStump::WallRadius(TelescopicStump::ShoulderHeight + TelescopicStump::MarginLift);
+    for (CORVAPt& p : ring.m_vPoints) {
+        p.x *= scale;
+        p.y *= scale;
         p.z = z;
-        p.tag = -1;
-        ring.AddPoint(p);
     }
     ring.ComputeBoundingBox();
     return ring;

@@ -74,11 +74,11 @@ private:
     std::vector<float> m_next;
 };
 
-double SumOfRange(const std::vector<float>& values, const std::vector<int>& list, int begin, int end)
+double SumOfRange(const std::vector<float>& values, const int* first, const int* last)
 {
     double sum = 0.0;
-    for (int k = begin; k < end; ++k)
-        sum += values[list[k]];
+    for (const int* k = first; k < last; ++k)
+        sum += values[*k];
     return sum;
 }
 
@@ -122,28 +122,26 @@ float DistanceToHit(const CORVAMeshGrid& grid, const CORVAPt& p)
 
 }   // namespace
 
-float CCastTelCrown::MeanOfRange(const std::vector<float>& values, const std::vector<int>& list, int begin, int end)
+float CCastTelCrown::MeanOfRange(const std::vector<float>& values, const int* first, const int* last)
 {
-    if (end <= begin)
+    if (last <= first)
         return 0.0f;
-    return static_cast<float>(SumOfRange(values, list, begin, end) / (end - begin));
+    return static_cast<float>(SumOfRange(values, first, last) / static_cast<double>(last - first));
 }
 
-float CCastTelCrown::MeanOfRangeOrMinusOne(const std::vector<float>& values, const std::vector<int>& list, int begin,
-                                           int end)
+float CCastTelCrown::MeanOfRangeOrMinusOne(const std::vector<float>& values, const int* first, const int* last)
 {
-    if (end <= begin)
+    if (last <= first)
         return -1.0f;
-    return static_cast<float>(SumOfRange(values, list, begin, end) / (end - begin));
+    return static_cast<float>(SumOfRange(values, first, last) / static_cast<double>(last - first));
 }
 
-float CCastTelCrown::MeanOfNonPositive(const std::vector<float>& values, const std::vector<int>& list, int begin,
-                                       int end)
+float CCastTelCrown::MeanOfNonPositive(const std::vector<float>& values, const int* first, const int* last)
 {
     double sum = 0.0;
     int count = 0;
-    for (int k = begin; k < end; ++k) {
-        const float v = values[list[k]];
+    for (const int* k = first; k < last; ++k) {
+        const float v = values[*k];
         if (v <= 0.0f) {
             sum += v;
             ++count;
@@ -152,36 +150,26 @@ float CCastTelCrown::MeanOfNonPositive(const std::vector<float>& values, const s
     return count == 0 ? 1.0f : static_cast<float>(sum / count);
 }
 
-float CCastTelCrown::RoundedProfileOfRange(const std::vector<float>& values, const std::vector<int>& list, int begin,
-                                           int end, float height)
+float CCastTelCrown::RoundedProfileOfRange(const std::vector<float>& values, const int* first, const int* last,
+                                           float height)
 {
-    if (end <= begin)
-        return -1.0f;
-    const double sum = SumOfRange(values, list, begin, end);
-    if (sum == 0.0)
-        return 0.0f;
-    const double c = sum / (end - begin) / height;
-    if (!(c >= 0.5))
-        return 0.0f;
-    // A mean above 1.5 heights lies beyond the profile's top, where the root
-    // has no real value (and a height of 0 makes it inf - inf).
-    const double root = 2.0 * c - c * c - 0.75;
-    if (!(root >= 0.0))
-        return 0.0f;
-    return static_cast<float>(height * (0.5 + std::sqrt(root)));
+    const int count = last > first ? static_cast<int>(last - first) : 0;
+    return static_cast<float>(RoundedProfileValue(SumOfRange(values, first, last), count, height));
 }
 
 int CCastTelCrown::SmoothDistances(std::vector<float>& field, CObjTriMesh& mesh, int passes, float radius)
 {
     ScopedStopwatch watch(m_pMonitor, SmoothLabel);
     JacobiField f;
-    if (!f.Init(field, mesh, radius))
+    if (!f.Init(field, mesh, radius)) {
+        watch.Cancel();
         return -1;
+    }
     for (int pass = 0; pass < passes; ++pass)
         f.Pass([&](int i) {
             if (std::fabs(f.values[i]) < ZeroSpacing)
                 return 0.0f;
-            return MeanOfRange(f.values, f.table.m_vList, f.table.Begin(i), f.table.End(i));
+            return MeanOfRange(f.values, f.table.First(i), f.table.Last(i));
         });
     field = f.values;
     return 0;
@@ -191,15 +179,16 @@ int CCastTelCrown::SmoothOffsets(std::vector<float>& field, CObjTriMesh& mesh, i
 {
     ScopedStopwatch watch(m_pMonitor, SmoothLabel);
     JacobiField f;
-    if (!f.Init(field, mesh, radius))
+    if (!f.Init(field, mesh, radius)) {
+        watch.Cancel();
         return -1;
-    const std::vector<int>& list = f.table.m_vList;
+    }
     for (int pass = 0; pass < passes; ++pass) {
         if (height < 0.0f) {
             // Deep values give way slowly, shallow ones at once: a reduction
             // keeps its depth up to the border of its region.
             f.Pass([&](int i) {
-                const float mean = MeanOfRangeOrMinusOne(f.values, list, f.table.Begin(i), f.table.End(i));
+                const float mean = MeanOfRangeOrMinusOne(f.values, f.table.First(i), f.table.Last(i));
                 const float c = f.values[i];
                 return c > mean ? c - (c - mean) / 5.0f : mean;
             });
@@ -209,7 +198,7 @@ int CCastTelCrown::SmoothOffsets(std::vector<float>& field, CObjTriMesh& mesh, i
             f.Pass([&](int i) {
                 if (field[i] < 0.1f * height)
                     return 0.0f;
-                return RoundedProfileOfRange(f.values, list, f.table.Begin(i), f.table.End(i), height);
+                return RoundedProfileOfRange(f.values, f.table.First(i), f.table.Last(i), height);
             });
         }
     }
@@ -221,8 +210,10 @@ int CCastTelCrown::BlurDistances(std::vector<float>& field, CObjTriMesh& mesh, i
 {
     ScopedStopwatch watch(m_pMonitor, BlurLabel);
     JacobiField f;
-    if (!f.Init(field, mesh, radius))
+    if (!f.Init(field, mesh, radius)) {
+        watch.Cancel();
         return -1;
+    }
     // Not negative = unset (a measured zero is stored as -0 and counts as
     // unset too); not positive = known for the mean.
     auto countUnset = [&] {
@@ -233,7 +224,7 @@ int CCastTelCrown::BlurDistances(std::vector<float>& field, CObjTriMesh& mesh, i
         f.Pass([&](int i) {
             if (f.values[i] < 0.0f)
                 return f.values[i];
-            const float e = MeanOfNonPositive(f.values, f.table.m_vList, f.table.Begin(i), f.table.End(i));
+            const float e = MeanOfNonPositive(f.values, f.table.First(i), f.table.Last(i));
             return e < 0.0f ? e : f.values[i];
         });
         unset = countUnset();

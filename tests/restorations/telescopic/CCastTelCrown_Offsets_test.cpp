@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "restorations/telescopic/CCastTelCrown.h"
 #include "support/LogCapture.h"
 #include "support/MeshShapes.h"
+#include "support/OneProcessor.h"
 
 namespace {
 
@@ -206,12 +209,55 @@ TEST_F(TelOffsetsTest, PartialReductionTouchesOnlyTheArea)
                 continue;
             }
             ++reduced;
-            if (std::isnan(row.expected))
+            if (std::isnan(row.expected)) {
                 EXPECT_NEAR(offsets[i], -0.98f, 0.02f) << row.name << " vertex " << i;
-            else
+            } else {
                 EXPECT_EQ(offsets[i], row.expected) << row.name << " vertex " << i;
+            }
         }
         EXPECT_GT(reduced, 100) << row.name;
+    }
+}
+
+// An area mesh of its own lying a little outside the crown's cap (the cap
+// scaled about the centre): within 0.02 every cap vertex is reduced, beyond
+// it none.
+TEST_F(TelOffsetsTest, PartialReductionReachesOnlyWithinTheGap)
+{
+    AddWall();
+    struct Row {
+        float gap;
+        bool reduced;
+    };
+    const Row rows[] = {{0.0f, true}, {0.015f, true}, {0.025f, false}, {0.1f, false}};
+    for (const Row& row : rows) {
+        CObjTriMesh area = orvena::test::WithoutTriangles(dome, [&](int t) {
+            return dome.m_vPoints[dome.m_vTriangles[t].i0].z < 3.0f;
+        });
+        for (CORVAPt& p : area.m_vPoints) {
+            const float scale = (4.0f + row.gap) / 4.0f;
+            p.x *= scale;
+            p.y *= scale;
+            p.z *= scale;
+        }
+        area.ComputeBoundingBox();
+        std::vector<float> offsets;
+        ASSERT_EQ(crown.ComputeMinWallOffsets(dome, area, 0.3f, offsets), 0) << row.gap;
+        int reduced = 0;
+        for (int i = 0; i < dome.GetNumPoints(); ++i) {
+            const bool cap = dome.m_vPoints[i].z > 3.1f;
+            if (offsets[i] != 0.0f) {
+                ++reduced;
+                EXPECT_EQ(offsets[i], -0.3f) << row.gap << " vertex " << i;
+            }
+            if (cap) {
+                EXPECT_EQ(offsets[i] != 0.0f, row.reduced) << row.gap << " vertex " << i;
+            }
+            if (dome.m_vPoints[i].z < 2.9f) {
+                EXPECT_EQ(offsets[i], 0.0f) << row.gap << " vertex " << i;
+            }
+        }
+        EXPECT_EQ(reduced > 0, row.reduced) << row.gap;
     }
 }
 
@@ -273,6 +319,39 @@ TEST_F(TelOffsetsTest, OneAndSixteenThreadsGiveTheSameOffsets)
     }
     EXPECT_EQ(std::memcmp(complete[0].data(), complete[1].data(), complete[0].size() * sizeof(float)), 0);
     EXPECT_EQ(std::memcmp(partial[0].data(), partial[1].data(), partial[0].size() * sizeof(float)), 0);
+}
+
+// The reduced surface is the same set of triangles on one processor and on
+// sixteen threads.
+TEST_F(TelOffsetsTest, OneAndSixteenThreadsGiveTheSameReducedSurface)
+{
+    AddInner();
+    std::vector<float> offsets(dome.GetNumPoints());
+    for (int i = 0; i < dome.GetNumPoints(); ++i)
+        offsets[i] = dome.m_vPoints[i].z > 2.0f ? -0.3f : -0.1f;
+    using Corner = std::array<float, 3>;
+    std::set<std::array<Corner, 3>> triangles[2];
+    for (int run = 0; run < 2; ++run) {
+        std::optional<orvena::test::OneProcessor> pinned;
+        if (run == 0)
+            pinned.emplace();
+        orvena::objects::SetMeshLoopThreadOverride(run == 0 ? 1 : 16);
+        CObjTriMesh result;
+        ASSERT_EQ(crown.OffsetAndStitch(dome, result, offsets), 0) << run;
+        for (const CORVAMeshTri& tri : result.m_vTriangles) {
+            std::array<Corner, 3> corners;
+            const int32_t index[3] = {tri.i0, tri.i1, tri.i2};
+            for (int k = 0; k < 3; ++k) {
+                const CORVAPt& p = result.m_vPoints[index[k]];
+                corners[k] = {p.x, p.y, p.z};
+            }
+            // The same triangle, whichever corner the list starts with.
+            std::rotate(corners.begin(), std::min_element(corners.begin(), corners.end()), corners.end());
+            triangles[run].insert(corners);
+        }
+    }
+    EXPECT_GT(triangles[0].size(), 1000u);
+    EXPECT_EQ(triangles[0], triangles[1]);
 }
 
 }   // namespace

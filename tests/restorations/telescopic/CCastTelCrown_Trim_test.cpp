@@ -8,6 +8,7 @@
 #include "restorations/telescopic/CCastTelCrown.h"
 #include "restorations/telescopic/CrownBorderShapes.h"
 #include "support/MeshShapes.h"
+#include "support/TelescopicMolar.h"
 
 namespace {
 
@@ -143,6 +144,29 @@ TEST(CCastTelCrownTrim, TrimOpensAGapAboveTheJoinLine)
             highest = std::max(highest, crown.m_vPoints[t.Corner(k)].z);
         ASSERT_GE(highest, 3.5f);
     }
+}
+
+// The library molar trimmed at a join line round it 1 above its foot: the
+// collar (even triangle tags) goes, and so does the crown part up to 0.5
+// above the line; the rest is one clean surface.
+TEST(CCastTelCrownTrim, TrimCutsTheLibraryMolarAboveTheJoinLine)
+{
+    namespace molar = orvena::test::telescopic;
+    CObjTriMesh crown = molar::MolarCrown();
+    const int before = crown.GetNumTriangles();
+    CCastTelCrown().TrimAtCurve(crown, MakeCircle(4.8f, 1.0f, 240));
+    ASSERT_GT(crown.GetNumTriangles(), before / 2);
+    EXPECT_EQ(OpenSurfaceFaults(crown, 1), "");
+    float lowest = 1e9f;
+    for (const CORVAMeshTri& t : crown.m_vTriangles) {
+        float highest = -1e9f;
+        for (int k = 0; k < 3; ++k) {
+            highest = std::max(highest, crown.m_vPoints[t.Corner(k)].z);
+            lowest = std::min(lowest, crown.m_vPoints[t.Corner(k)].z);
+        }
+        ASSERT_GE(highest, 1.5f);
+    }
+    EXPECT_GT(lowest, 1.0f);
 }
 
 // ---- vertex selection ------------------------------------------------------------------------

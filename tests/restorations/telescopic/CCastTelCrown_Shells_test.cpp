@@ -354,3 +354,38 @@ TEST(CCastTelCrownShells, SubtractBaseCutsAwayTheBaseBody)
 }
 
 }   // namespace
+
+namespace {
+
+// A closed ring far from the stump, which no clip can lay onto it.
+CObjPtCloud FarRing()
+{
+    CObjPtCloud ring = WallRing(4.0f);
+    for (CORVAPt& p : ring.m_vPoints)
+        p.z += 30.0f;
+    ring.ComputeBoundingBox();
+    return ring;
+}
+
+TEST(CCastTelCrownShells, ALineOffTheMeshFailsTheShell)
+{
+    const CObjPtCloud far = FarRing();
+    {
+        Prep prep = SharedPrep();
+        CCastTelCrown crown;
+        CObjTriMesh inner, cap;
+        EXPECT_EQ(crown.BuildInnerCrown(prep.part, far, prep.lateral, 0.0f, 0.02f, 0.04f, 0.0f, inner, cap), -1);
+        EXPECT_EQ(crown.BuildInnerCrown(prep.part, prep.occlusal, far, 0.0f, 0.02f, 0.04f, 0.0f, inner, cap), -1);
+    }
+    CObjTriMesh inner = SharedWall().inner;
+    CCastTelCrown crown;
+    std::vector<float> field;
+    CObjPtCloud border;
+    CObjTriMesh surface, closed;
+    EXPECT_EQ(crown.BuildMinWallThickness(inner, far, 0.3f, 0.2f, field, border, surface), -1);
+    EXPECT_EQ(crown.m_MinWallMesh.GetNumPoints(), 0);
+    const std::vector<float> minimum(inner.m_vPoints.size(), 0.1f);
+    EXPECT_EQ(crown.BuildOffsetCrown(inner, far, 0.3f, 0.2f, minimum, border, surface, closed), -1);
+}
+
+}   // namespace

@@ -15,7 +15,7 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "restorations/telescopic/CCastTelCrown.h"
-#include "support/TelescopicPackage.h"
+#include "support/TelescopicMolar.h"
 #include "support/TelescopicStump.h"
 
 namespace orvena::test::telescopic {

@@ -132,14 +132,7 @@ int main()
 
     // The full reduction of the crown's library part, with its stages.
     orvena::test::ToolDocument td;
-    {
-        auto w = std::make_unique<CObjTriMesh>(path.minWall);
-        w->SetName("MinWallThickness");
-        td.doc.AddObject(nullptr, w.release(), 0);
-        auto inner = std::make_unique<CObjTriMesh>(path.innerCrown);
-        inner->SetName("InnerCrown");
-        td.doc.AddObject(nullptr, inner.release(), 0);
-    }
+    tel::AddReductionSurfaces(td.doc, path);
     const CObjTriMesh region = tel::CrownRegion(path.crown);
     std::vector<double> reductions;
     for (int round = 0; round < kRounds; ++round) {

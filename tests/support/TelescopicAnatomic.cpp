@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "objects/grids/CORVAMeshGrid.h"
 #include "support/MeshShapes.h"
 
 namespace orvena::test::telescopic {
@@ -71,6 +72,22 @@ std::set<std::array<TriangleCorner, 3>> TriangleSet(const CObjTriMesh& mesh)
         set.insert(corners);
     }
     return set;
+}
+
+void AddReductionSurfaces(CORVADoc& doc, const AnatomicPath& path)
+{
+    AddNamedCopy(doc, path.minWall, "MinWallThickness");
+    AddNamedCopy(doc, path.innerCrown, "InnerCrown");
+}
+
+float RayDistance(CObjTriMesh& mesh, const float* start, const float* dir)
+{
+    mesh.ComputeBoundingBox();
+    const CORVAMeshGrid* grid = mesh.GetMeshGrid(mesh.GetAverageEdgeLength());
+    int triangle = -1;
+    float hit[3];
+    const float t = grid->IntersectRay(start, dir, triangle, hit, nullptr);
+    return triangle < 0 ? -1.0f : t;
 }
 
 }   // namespace orvena::test::telescopic

@@ -125,9 +125,7 @@ TEST(GenerateAnatomicCrown, MissingObjectsShowTheMessageAndChangeNothing)
 {
     for (const bool withCap : {false, true}) {
         orvena::test::ToolDocument td;
-        auto inner = std::make_unique<CObjTriMesh>(orvena::test::MakeHemisphere(20, 32, 3.0f));
-        inner->SetName("InnerCrown");
-        td.doc.AddObject(nullptr, inner.release(), 0);
+        orvena::test::telescopic::AddNamedCopy(td.doc, orvena::test::MakeHemisphere(20, 32, 3.0f), "InnerCrown");
         const int count = td.doc.GetObjects().GetCount();
         td.services.ui.ExpectMessage("Error calculating anatomic crown!");
         CCastTelCrown construction;
@@ -151,17 +149,6 @@ float NearestDistance(const CORVAPt& p, const CObjPtCloud& cloud)
         best = std::min(best, dx * dx + dy * dy + dz * dz);
     }
     return std::sqrt(best);
-}
-
-// Distance along the ray to the first triangle of the mesh, -1 for none.
-float RayHit(CObjTriMesh& mesh, const float* start, const float* dir)
-{
-    mesh.ComputeBoundingBox();
-    const CORVAMeshGrid* grid = mesh.GetMeshGrid(mesh.GetAverageEdgeLength());
-    int triangle = -1;
-    float hit[3];
-    const float t = grid->IntersectRay(start, dir, triangle, hit, nullptr);
-    return triangle < 0 ? -1.0f : t;
 }
 
 class AnatomicPathTest : public ::testing::Test {
@@ -202,11 +189,11 @@ TEST_F(AnatomicPathTest, WallIsNowhereThinnerThanTheMinimumWall)
     for (const CORVAPt& p : s_path->innerCrown.m_vPoints) {
         const float n[3] = {p.nx, p.ny, p.nz};
         const float start[3] = {p.x + 0.003f * n[0], p.y + 0.003f * n[1], p.z + 0.003f * n[2]};
-        const float toWall = RayHit(wall, start, n);
+        const float toWall = tel::RayDistance(wall, start, n);
         if (toWall < 0.0f || toWall > 2.0f)
             continue;
         ++measured;
-        const float toCrown = RayHit(s_path->crown, start, n);
+        const float toCrown = tel::RayDistance(s_path->crown, start, n);
         if (toCrown < toWall - 0.02f) {
             ++thin;
             worst = std::max(worst, toWall - toCrown);
@@ -281,21 +268,12 @@ TEST(AnatomicPathThreads, OneAndSixteenThreadsGiveTheSameTriangles)
 // crown, the minimum wall closed to it and the wall's rim line.
 void AddAnatomicObjects(orvena::test::ToolDocument& td, const tel::AnatomicPath& path, bool withCap)
 {
-    CCastTelCrown trimmer;
-    auto lib = std::make_unique<CObjTriMesh>(path.library);
+    CObjTriMesh lib(path.library);
     if (withCap)
-        trimmer.TrimAtCurve(*lib, path.borderLine);
-    lib->SetName(withCap ? "LibCrownCap" : "LibCrown");
-    td.doc.AddObject(nullptr, lib.release(), 0);
-    auto inner = std::make_unique<CObjTriMesh>(path.innerCrown);
-    inner->SetName("InnerCrown");
-    td.doc.AddObject(nullptr, inner.release(), 0);
-    auto wall = std::make_unique<CObjTriMesh>(path.minWall);
-    wall->SetName("MinWallThickness");
-    td.doc.AddObject(nullptr, wall.release(), 0);
-    auto rim = std::make_unique<CObjPtCloud>(path.borderLine);
-    rim->SetName("WTPL");
-    td.doc.AddObject(nullptr, rim.release(), 0);
+        CCastTelCrown().TrimAtCurve(lib, path.borderLine);
+    tel::AddNamedCopy(td.doc, lib, withCap ? "LibCrownCap" : "LibCrown");
+    tel::AddReductionSurfaces(td.doc, path);
+    tel::AddNamedCopy(td.doc, path.borderLine, "WTPL");
 }
 
 class AnatomicCommandTest : public AnatomicPathTest, public ::testing::WithParamInterface<bool> {};

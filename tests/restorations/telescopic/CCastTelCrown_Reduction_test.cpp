@@ -168,16 +168,10 @@ TEST_P(ReductionRefusalTest, ReturnsMinusOneAndChangesNothing)
 {
     const MissingCase& c = GetParam();
     orvena::test::ToolDocument td;
-    if (c.minWall) {
-        auto wall = std::make_unique<CObjTriMesh>(orvena::test::MakeHemisphere(20, 32, 3.5f));
-        wall->SetName("MinWallThickness");
-        td.doc.AddObject(nullptr, wall.release(), 0);
-    }
-    if (c.innerCrown) {
-        auto inner = std::make_unique<CObjTriMesh>(orvena::test::MakeHemisphere(20, 32, 3.0f));
-        inner->SetName("InnerCrown");
-        td.doc.AddObject(nullptr, inner.release(), 0);
-    }
+    if (c.minWall)
+        orvena::test::telescopic::AddNamedCopy(td.doc, orvena::test::MakeHemisphere(20, 32, 3.5f), "MinWallThickness");
+    if (c.innerCrown)
+        orvena::test::telescopic::AddNamedCopy(td.doc, orvena::test::MakeHemisphere(20, 32, 3.0f), "InnerCrown");
     CObjTriMesh region = orvena::test::MakeHemisphere(20, 32, 4.0f);
     CObjTriMesh area = c.emptyArea ? CObjTriMesh() : orvena::test::MakeHemisphere(20, 32, 4.0f);
     CObjTriMesh reduced = orvena::test::MakeTetrahedron();
@@ -202,9 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GenerateAnatomicReduction, MissingObjectsShowTheMessageAndChangeNothing)
 {
     orvena::test::ToolDocument td;
-    auto crown = std::make_unique<CObjTriMesh>(orvena::test::MakeHemisphere(20, 32, 4.0f));
-    crown->SetName("RedCrown");
-    td.doc.AddObject(nullptr, crown.release(), 0);
+    orvena::test::telescopic::AddNamedCopy(td.doc, orvena::test::MakeHemisphere(20, 32, 4.0f), "RedCrown");
     const int count = td.doc.GetObjects().GetCount();
     td.services.ui.ExpectMessage("Error defining reduction area!");
     CCastTelCrown construction;
@@ -219,24 +211,13 @@ TEST(GenerateAnatomicReduction, MissingObjectsShowTheMessageAndChangeNothing)
 
 namespace tel = orvena::test::telescopic;
 
-// Distance along the ray to the first triangle of the mesh, -1 for none.
-float RayHit(CObjTriMesh& mesh, const float* start, const float* dir)
-{
-    mesh.ComputeBoundingBox();
-    const CORVAMeshGrid* grid = mesh.GetMeshGrid(mesh.GetAverageEdgeLength());
-    int triangle = -1;
-    float hit[3];
-    const float t = grid->IntersectRay(start, dir, triangle, hit, nullptr);
-    return triangle < 0 ? -1.0f : t;
-}
-
 // The room above the minimum wall along the inverted normal less the 0.02
 // that the reduction keeps clear, at least 0; -1 when the ray misses it.
 float Room(CObjTriMesh& wall, const CORVAPt& p)
 {
     const float down[3] = {-p.nx, -p.ny, -p.nz};
     const float start[3] = {p.x, p.y, p.z};
-    const float t = RayHit(wall, start, down);
+    const float t = tel::RayDistance(wall, start, down);
     return t < 0.0f ? -1.0f : std::max(0.0f, t - 0.02f);
 }
 
@@ -278,12 +259,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(s_path->result, 0) << s_path->failedStep;
-        auto wall = std::make_unique<CObjTriMesh>(s_path->minWall);
-        wall->SetName("MinWallThickness");
-        m_td.doc.AddObject(nullptr, wall.release(), 0);
-        auto inner = std::make_unique<CObjTriMesh>(s_path->innerCrown);
-        inner->SetName("InnerCrown");
-        m_td.doc.AddObject(nullptr, inner.release(), 0);
+        tel::AddReductionSurfaces(m_td.doc, *s_path);
     }
     // The region's vertices farther than `clear` from its border where the
     // surface is smooth: every triangle around the vertex within 10 degrees
@@ -319,7 +295,7 @@ protected:
         for (int i = 0; i < 60; ++i) {
             const float a = 6.2831853f * static_cast<float>(i) / 60.0f;
             const float start[3] = {1.5f * std::cos(a), 1.5f * std::sin(a), 20.0f};
-            const float t = RayHit(*s_region, start, down);
+            const float t = tel::RayDistance(*s_region, start, down);
             const float at[3] = {start[0], start[1], 20.0f - t};
             curve.AddPoint(CORVAPt::At(at));
         }
@@ -479,12 +455,8 @@ TEST_F(AnatomicReductionTest, CommandAddsTheReducedCrownInOneUndoStep)
 {
     CObjTriMesh area;
     ASSERT_EQ(DefineOcclusalArea(area), 0);
-    auto crown = std::make_unique<CObjTriMesh>(*s_region);
-    crown->SetName("RedCrown");
-    m_td.doc.AddObject(nullptr, crown.release(), 0);
-    auto areaObject = std::make_unique<CObjTriMesh>(area);
-    areaObject->SetName("Area");
-    m_td.doc.AddObject(nullptr, areaObject.release(), 0);
+    tel::AddNamedCopy(m_td.doc, *s_region, "RedCrown");
+    tel::AddNamedCopy(m_td.doc, area, "Area");
     m_construction.GenerateAnatomicReduction();
     EXPECT_TRUE(m_td.services.ui.Done());
     CORVADataStructure& objects = m_td.doc.GetObjects();

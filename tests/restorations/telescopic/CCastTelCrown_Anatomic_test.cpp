@@ -263,6 +263,35 @@ TEST(AnatomicPathThreads, OneAndSixteenThreadsGiveTheSameTriangles)
     EXPECT_EQ(tel::TriangleSet(one.crown), tel::TriangleSet(sixteen.crown));
 }
 
+// The library crown cut by a horizontal plane at a percentage of its
+// height and joined: at 40 % the joined crown is a solid whose library part
+// starts at the plane; at 100 % nothing is left to join.
+TEST_F(AnatomicPathTest, CutLibraryCrownJoinsThePartAboveThePlane)
+{
+    ASSERT_EQ(s_path->result, 0) << s_path->failedStep;
+    float b[6];
+    s_path->library.GetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]);
+    const float plane = b[4] + 0.4f * (b[5] - b[4]);
+    CCastTelCrown& c = *s_path->construction;
+    CObjTriMesh inner(s_path->innerCrown);
+    CObjTriMesh crown;
+    ASSERT_EQ(c.CutLibraryCrown(inner, s_path->library, 40, s_path->borderLine, crown), 0);
+    EXPECT_EQ(orvena::test::SolidFaults(crown, "cut_library_crown"), "");
+    // Nothing of the library below the plane is left in the crown (the seam
+    // smoothing slides the cut border down the band by about an edge).
+    CObjPtCloud cutAway;
+    for (const CORVAPt& p : s_path->library.m_vPoints)
+        if (p.z < plane - 0.3f)
+            cutAway.AddPoint(p);
+    int kept = 0;
+    for (const CORVAPt& p : crown.m_vPoints)
+        kept += NearestDistance(p, cutAway) <= 0.01f ? 1 : 0;
+    EXPECT_GT(cutAway.GetNumPoints(), 0);
+    EXPECT_EQ(kept, 0);
+    CObjTriMesh none;
+    EXPECT_EQ(c.CutLibraryCrown(inner, s_path->library, 100, s_path->borderLine, none), -1);
+}
+
 // The wizard's objects in a document, as the anatomic crown command finds
 // them by name: the placed molar (trimmed for the cap variant), the inner
 // crown, the minimum wall closed to it and the wall's rim line.

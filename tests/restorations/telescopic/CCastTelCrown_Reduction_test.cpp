@@ -351,6 +351,28 @@ TEST_F(AnatomicReductionTest, FullReductionLowersByTheDepthDownToTheMinimumWall)
     EXPECT_EQ(belowWall, 0);
 }
 
+// All five depths 0 still refine and rebuild the crown: the result is the
+// region's surface again, stitched to the inner crown.
+TEST_F(AnatomicReductionTest, FullReductionByNothingRebuildsTheSameSurface)
+{
+    CObjTriMesh region(*s_region);
+    CObjTriMesh reduced;
+    ASSERT_EQ(m_construction.ReduceByDirections(region, reduced, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f), 0);
+    EXPECT_GT(reduced.GetNumTriangles(), s_region->GetNumTriangles());
+    int moved = 0;
+    float worst = 0.0f;
+    const std::vector<const CORVAPt*> vertices = InnerVertices(1.5f);
+    for (const CORVAPt* p : vertices) {
+        const float d = SurfaceDistance(reduced, *p);
+        if (d > 0.02f) {
+            ++moved;
+            worst = std::max(worst, d);
+        }
+    }
+    EXPECT_FALSE(vertices.empty());
+    EXPECT_EQ(moved, 0) << "worst " << worst;
+}
+
 struct PartialCase {
     const char* name;
     float depth;

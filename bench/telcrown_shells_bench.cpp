@@ -6,7 +6,8 @@
 //   2. the shells' offset step with a constant field (CORVAOffsetParallel at
 //      the inner crown's average edge length) against OpenVDB's
 //      meshToSignedDistanceField + volumeToMesh at the same voxel size
-//      (libopenvdb-dev), goal at most 0.7 x;
+//      (libopenvdb-dev), goal at most 0.7 x; beside it the same step with
+//      the minimum wall's per-vertex field, which must not cost more;
 //   3. SubtractBase (the offset crown minus the base body) against CGAL's
 //      corefine_and_compute_difference of the same meshes (the peer's time
 //      includes copying its inputs, which its call consumes), goal at most
@@ -85,9 +86,9 @@ void BuildShells(orvena::test::TelescopicAreas& areas, Shells& s)
     s.ok = true;
 }
 
-double OurConstantOffset(CObjTriMesh& inner, long long& triangles)
+// Our offset step of the shells alone, with the given per-vertex field.
+double OurOffset(CObjTriMesh& inner, const std::vector<float>& field, long long& triangles)
 {
-    const std::vector<float> field(inner.m_vPoints.size(), kConstantOffset);
     CObjTriMesh out;
     const auto start = Clock::now();
     CORVAOffsetParallel().OffsetMesh(inner, out, inner.GetAverageEdgeLength(), field, -1.0f, 1.0f, 1, 1);
@@ -190,7 +191,8 @@ int main(int argc, char** argv)
     std::printf("Preparation: %d triangles, average edge %.3f mm\n", areas.preparation.GetNumTriangles(),
                 static_cast<double>(areas.preparation.GetAverageEdgeLength()));
 
-    std::vector<double> inner, minWall, offset, ours, peer, offsetRatios, subtract, peerSubtract, subtractRatios;
+    std::vector<double> inner, minWall, offset, ours, perVertex, peer, offsetRatios, subtract, peerSubtract,
+        subtractRatios;
     Shells last;
     long long ourTriangles = 0, peerTriangles = 0;
     int subtractTriangles = 0;
@@ -209,7 +211,9 @@ int main(int argc, char** argv)
         if (r == 0)
             std::printf("  inner crown %d, minimum wall %d, offset crown %d triangles\n", s.inner.GetNumTriangles(),
                         s.minWall.GetNumTriangles(), s.offsetCrown.GetNumTriangles());
-        ours.push_back(OurConstantOffset(s.inner, ourTriangles));
+        ours.push_back(OurOffset(s.inner, std::vector<float>(s.inner.m_vPoints.size(), kConstantOffset), ourTriangles));
+        long long fieldTriangles = 0;
+        perVertex.push_back(OurOffset(s.inner, s.minField, fieldTriangles));
 #ifdef ORVENA_HAVE_OPENVDB
         peer.push_back(PeerConstantOffset(s.inner, peerTriangles));
         offsetRatios.push_back(ours.back() / peer.back());
@@ -243,8 +247,8 @@ int main(int argc, char** argv)
                         crown.BuildLingualBand(last.offsetSurface, last.border, 0.5f, 0.0f, 1.0f, bandLine, band) == 0;
     orvena::bench::EventStats reshape, adjust, segment;
     if (banded) {
-        std::printf("  band: %d profile points, %d triangles\n", crown.m_BandProfile.GetNumPoints(),
-                    band.GetNumTriangles());
+        std::printf("  band: %d profile points, base line %d points, %d triangles\n",
+                    crown.m_BandProfile.GetNumPoints(), crown.m_BandLine.GetNumPoints(), band.GetNumTriangles());
         reshape = TimeEvents(kEvents, [&](int e) {
             crown.ReshapeLingualBand(bandLine, 0.4f + 0.01f * static_cast<float>(e % 10), 0.1f, band, true);
         });
@@ -273,7 +277,8 @@ int main(int argc, char** argv)
         PrintEvents("band width/angle adjust", adjust);
         PrintEvents("band segment drag", segment);
     }
-    std::printf("16 threads: constant offset median %.3f s, OpenVDB %.3f s\n", Median(ours), Median(peer));
+    std::printf("16 threads: constant offset median %.3f s, the minimum wall's field %.3f s, OpenVDB %.3f s\n",
+                Median(ours), Median(perVertex), Median(peer));
     std::printf("16 threads: SubtractBase median %.3f s, CGAL corefinement %.3f s\n", Median(subtract),
                 Median(peerSubtract));
     if (!offsetRatios.empty()) {

@@ -163,8 +163,9 @@ public:
                               float marginThickness, std::vector<float>& thicknessField, CObjPtCloud& borderLine,
                               CObjTriMesh& surface);
     // As BuildMinWallThickness but never thinner than minThickness (the
-    // field BuildMinWallThickness filled for the same inner crown); the
-    // offset surface stays open, the crown is it closed to the inner crown.
+    // field BuildMinWallThickness filled for the same inner crown; -1 for a
+    // field of another length); the offset surface stays open, the crown is
+    // that surface closed to the inner crown.
     int BuildOffsetCrown(CObjTriMesh& innerCrown, const CObjPtCloud& limitLine, float generalThickness,
                          float marginThickness, const std::vector<float>& minThickness, CObjPtCloud& borderLine,
                          CObjTriMesh& offsetSurface, CObjTriMesh& crown);

@@ -463,7 +463,8 @@ public:
     // complete mode's reference is the construction's seam line.
     void CollectRegionWeights();
     // The drag step: the outer crown from the drag-start positions, then the
-    // discard from level 3 unless suppressChange.
+    // discard from level 3 unless suppressChange (the caller recolours and
+    // redraws).
     void MoveRegion(const float shift[3]);
     // The release: the outer crown's grid rebuilt, the later snapshots
     // dropped and one appended; Undo on, Redo off.

@@ -15,6 +15,9 @@
 //
 // User-interface thread only.
 
+#include <cstdint>
+#include <string>
+
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CInteractionDlg.h"
 
@@ -54,9 +57,10 @@ public:
 
     CObjTriMesh crownPart;
     CObjTriMesh reductionArea;
-    // The area's display copy while the document lists it, else null; owned
-    // by the document while listed.
-    CObjTriMesh* areaDisplay = nullptr;
+    // The document id of the area's display copy ("DrawRedArea"), -1 for
+    // none. The document owns the copy; the tool finds it by id, so one
+    // deleted meanwhile is never touched.
+    int areaDisplayId = -1;
 
 private:
     void ShowMessage(int id, const char* english) const;

@@ -119,7 +119,7 @@ void CCastTestAnatomicReductionDlg::OnSelect()
     curveTool->SetCurveType(AreaCurveType);
     curveTool->parentTool = this;
     curveTool->SetObjectList({&crownPart});
-    curveTool->Create(CurveTemplate);
+    curveTool->Create(CPreplineDlg::TemplateId);
     curveTool->ShowWindow();
 }
 

@@ -208,10 +208,7 @@ void CCastTelCrownWizardDlg::OnCommand(int id, int notifyCode)
 
 void CCastTelCrownWizardDlg::PostNcDestroy()
 {
-    if (timerId != 0) {
-        orvena::platform::Timers().StopTimer(timerId);
-        timerId = 0;
-    }
+    StopPageTimer();
     // Closed without Finish or Cancel (the document closes): nothing of the
     // wizard's may stay, and a minimum wall it replaced comes back; otherwise
     // an edited crown would lose its companion.

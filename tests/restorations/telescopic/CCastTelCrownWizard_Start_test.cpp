@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "TelCrownWizardFixture.h"
+#include "analysis/curves/CPreplineDlg.h"
 #include "objects/document/ObjectTags.h"
 #include "support/SolidChecks.h"
 
@@ -215,6 +216,35 @@ TEST_F(AnatomicWizardTest, ToothThirtySixToAFinishedCrownThatReopensOnTheEvaluat
     ASSERT_NE(Find("ReducedCrown"), nullptr);
     EXPECT_EQ(Find("TranspaHull"), nullptr);
     EXPECT_EQ(wizard->reducedCrown->GetNumTriangles(), wizard->freeFormedCrown->GetNumTriangles());
+
+    // Back, and a reduction area drawn with the curve tool on the crown's
+    // top: Next reduces inside it and keeps the hull.
+    wizard->OnBack();
+    ASSERT_EQ(wizard->step, 5);
+    wizard->OnDefineArea();
+    EXPECT_EQ(wizard->reducedCrown, nullptr);
+    auto* curveTool = dynamic_cast<CPreplineDlg*>(td.views.Current());
+    ASSERT_NE(curveTool, nullptr);
+    wizard->freeformRegion.ComputeBoundingBox();
+    const float* box = wizard->freeformRegion.m_fBBox;
+    CObjPtCloud circle;
+    for (int i = 0; i < 48; ++i) {
+        const float a = 6.2831853f * static_cast<float>(i) / 48.0f;
+        CORVAPt p;
+        p.x = 0.5f * (box[0] + box[1]) + 1.2f * std::cos(a);
+        p.y = 0.5f * (box[2] + box[3]) + 1.2f * std::sin(a);
+        p.z = box[5];
+        p.nz = 1.0f;
+        circle.AddPoint(p);
+    }
+    ImportCurve(*curveTool, circle);
+    EXPECT_EQ(td.views.Current(), wizard);
+    ASSERT_NE(wizard->reductionAreaDisplay, nullptr);
+    EXPECT_NE(Find("DrawRedArea"), nullptr);
+    EXPECT_GT(wizard->reductionArea.GetNumTriangles(), 0);
+    wizard->OnNext();
+    ASSERT_EQ(wizard->step, 6) << "partial reduction inside the area";
+    EXPECT_NE(Find("TranspaHull"), nullptr);
 
     SetEdit(Wizard::IdBandWidth, "0.800");
     wizard->OnNext();

@@ -502,17 +502,7 @@ int CCastTelCrownWizardDlg::NextMinimumWall()
             ShowMessage(MinWallFailedString, "Error calculating minimum wall thickness!");
             return -1;
         }
-        minWall = wall.release();
-        const bool replacing = oldMinWall && InDocument(oldMinWall);
-        m_pDoc->AddObject(replacing ? oldMinWall : nullptr, minWall, 0);
-        if (!replacing)
-            m_pDoc->m_Undo.AddCreatedObjectId(minWall->GetId());
-        minWall->m_nLockFlag = 0;
-        minWall->SetName("MinWallThickness");
-        minWall->SetStatus("Defined");
-        minWall->SetColor(InnerColour);
-        minWall->SetDisplayMode(TransparentDisplayMode);
-        minWall->SetVisible(1);
+        AddMinimumWall(wall.release());
     }
     if (!outerLimitCurve) {
         auto curve = std::make_unique<CObjPtCloud>();
@@ -526,6 +516,31 @@ int CCastTelCrownWizardDlg::NextMinimumWall()
         AttachEditor(outerLimitEditor, outerLimitCurve, innerCrown);
     }
     return 2;
+}
+
+void CCastTelCrownWizardDlg::AddMinimumWall(CObjTriMesh* wall)
+{
+    minWall = wall;
+    // An edited crown's wall is replaced (it goes into the undo step);
+    // otherwise the new one is recorded as created.
+    const bool replacing = oldMinWall && InDocument(oldMinWall);
+    m_pDoc->AddObject(replacing ? oldMinWall : nullptr, minWall, 0);
+    if (!replacing)
+        m_pDoc->m_Undo.AddCreatedObjectId(minWall->GetId());
+    minWall->m_nLockFlag = 0;
+    minWall->SetName("MinWallThickness");
+    minWall->SetStatus("Defined");
+    minWall->SetColor(InnerColour);
+    minWall->SetDisplayMode(TransparentDisplayMode);
+}
+
+void CCastTelCrownWizardDlg::ListLibraryCrownForDistance()
+{
+    distanceList.clear();
+    if (libraryCrown)
+        distanceList.push_back(libraryCrown);
+    if (distanceDisplay)
+        ColourListedByDistance();
 }
 
 int CCastTelCrownWizardDlg::NextOffsetOuter()

@@ -566,6 +566,12 @@ public:
     // The freeformed crown without the triangles whose three corners are
     // tagged below 2.
     static void CopyFreeformRegion(const CObjTriMesh& formed, CObjTriMesh& region);
+    // The minimum wall added as "MinWallThickness": in place of an edited
+    // crown's wall that is in the document, else recorded as created.
+    void AddMinimumWall(CObjTriMesh* wall);
+    // distanceList becomes the library crown alone (empty without one),
+    // coloured while the distance display is on.
+    void ListLibraryCrownForDistance();
     // Guards a use of `this` after a call that may have ended the wizard.
     std::weak_ptr<char> LifeToken() const { return lifeToken; }
 

@@ -359,17 +359,7 @@ void CCastTelCrownWizardDlg::RestoreStoredObjects(telcrown::LoadedObjects& loade
         drawCap->SetDisplayMode(model->m_nDisplayMode);
     hide(drawCap);
 
-    // The new minimum wall replaces the stored one (which goes into the undo
-    // step); without a stored one it is recorded as created.
-    minWall = loaded.minWall.release();
-    m_pDoc->AddObject(oldMinWall, minWall, 0);
-    if (!oldMinWall)
-        m_pDoc->m_Undo.AddCreatedObjectId(minWall->GetId());
-    minWall->m_nLockFlag = 0;
-    minWall->SetName("MinWallThickness");
-    minWall->SetStatus("Defined");
-    minWall->SetColor(InnerColour);
-    minWall->SetDisplayMode(TransparentDisplayMode);
+    AddMinimumWall(loaded.minWall.release());
     hide(minWall);
 
     outerCrown = loaded.outerCrown.release();
@@ -442,11 +432,7 @@ void CCastTelCrownWizardDlg::PlaceLibraryCrown()
     Enable(IdNext, libraryCrown != nullptr);
     if (created && libraryCrown)
         ShowLibraryCrownHints();
-    distanceList.clear();
-    if (libraryCrown)
-        distanceList.push_back(libraryCrown);
-    if (distanceDisplay)
-        ColourListedByDistance();
+    ListLibraryCrownForDistance();
     m_pDoc->UpdateAllViews(1);
 }
 

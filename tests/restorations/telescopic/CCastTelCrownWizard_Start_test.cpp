@@ -7,6 +7,8 @@
 #include "TelCrownWizardFixture.h"
 #include "analysis/curves/CPreplineDlg.h"
 #include "objects/document/ObjectTags.h"
+#include "restorations/telescopic/TelCrownWizardRecord.h"
+#include "support/MeshShapes.h"
 #include "support/SolidChecks.h"
 
 namespace {
@@ -158,6 +160,58 @@ TEST_F(WizardTest, ARecordOfAnotherTypeRefusesTheEditWithTheDocumentUnchanged)
     EXPECT_EQ(PictureOf(td.doc), before);
 }
 
+// A record made by a wizard that was never shown: three snapshots, at the
+// third; a crown on the anatomic path with a reduction curve.
+struct HistoryCase {
+    int snapshots, position;
+    bool undo, redo;
+};
+
+class StoredHistoryTest : public WizardTest, public ::testing::WithParamInterface<HistoryCase> {};
+
+TEST_P(StoredHistoryTest, UndoAndRedoFollowTheStoredSnapshots)
+{
+    const HistoryCase& c = GetParam();
+    auto* crown = new CObjTriMesh(orvena::test::MakeCube());
+    td.doc.AddObject(nullptr, crown, 0);
+    crown->SetName("Telescopic Crown");
+    {
+        Wizard source;
+        CObjTriMesh inner = orvena::test::MakeSphere(6, 8), wall = orvena::test::MakeSphere(6, 8, 1.5f),
+                    outer = orvena::test::MakeSphere(6, 8, 2.0f);
+        source.innerCrown = &inner;
+        source.minWall = &wall;
+        source.outerCrown = &outer;
+        source.preparationPart = orvena::test::MakeGrid(4, 4);
+        source.freeformHistory.assign(static_cast<size_t>(c.snapshots), outer);
+        source.historyPos = c.position;
+        telcrown::RecordValues values;
+        values.historyPos = c.position;
+        values.toothIndex = 19;
+        values.sliders[5] = 0.7f;
+        values.edits[0] = 0.125f;
+        telcrown::StoreRecord(crown->m_ParamRecord, source, values);
+        source.innerCrown = source.minWall = source.outerCrown = nullptr;
+    }
+    ASSERT_NE(OpenForEditing(crown), nullptr);
+    EXPECT_EQ(wizard->step, 6);
+    EXPECT_EQ(wizard->freeformHistory.size(), static_cast<size_t>(c.snapshots));
+    EXPECT_EQ(wizard->GetWindow()->IsControlEnabled(Wizard::IdUndo), c.undo);
+    EXPECT_EQ(wizard->GetWindow()->IsControlEnabled(Wizard::IdRedo), c.redo);
+    EXPECT_EQ(wizard->toothIndex, 19);
+    EXPECT_EQ(Edit(Wizard::IdBandWidth), "0.700");
+    EXPECT_FLOAT_EQ(wizard->bandWidthMax, 2.1f);
+    EXPECT_EQ(Edit(Wizard::IdSpacingLateral), "0.125");
+    // Only what the record held comes back.
+    EXPECT_EQ(wizard->libraryCrown, nullptr);
+    EXPECT_EQ(wizard->reducedCrown, nullptr);
+    EXPECT_EQ(Find("Library Crown"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoredHistoryTest,
+                         ::testing::Values(HistoryCase{3, 3, true, false}, HistoryCase{3, 1, false, true},
+                                           HistoryCase{3, 2, true, true}, HistoryCase{0, 0, false, false}));
+
 // ---- the anatomic path ------------------------------------------------------------------
 
 class AnatomicWizardTest : public WizardTest {
@@ -293,6 +347,40 @@ TEST_F(AnatomicWizardTest, ToothThirtySixToAFinishedCrownThatReopensOnTheEvaluat
     ASSERT_NE(OpenWithMarginLine(), nullptr);
     EXPECT_EQ(Edit(Wizard::IdBandWidth), "0.800");
     EXPECT_NEAR(wizard->bandWidthMax, 2.4f, 1e-6f);
+}
+
+TEST_F(AnatomicWizardTest, AFailedNextDeletesWhatItMadeAndTheNextTryBuildsOnlyWhatIsMissing)
+{
+    ASSERT_NE(OpenWithMarginLine(), nullptr);
+    wizard->OnNext();
+    wizard->OnNext();
+    ASSERT_EQ(wizard->step, 2);
+    wizard->toothIndex = ToothIndex(36);
+    wizard->PlaceLibraryCrown();
+    ASSERT_NE(wizard->libraryCrown, nullptr);
+    // The tooth pushed far off the stump: nothing to join.
+    for (CORVAPt& p : wizard->libraryCrown->m_vPoints)
+        p.x += 60.0f;
+    wizard->libraryCrown->ComputeBoundingBox();
+    CObjTriMesh* inner = wizard->innerCrown;
+    CObjTriMesh* wall = wizard->minWall;
+    const auto before = PictureOf(td.doc);
+    td.services.ui.ExpectMessage("Error calculating anatomic crown!");
+    wizard->OnNext();
+    EXPECT_TRUE(td.services.ui.Done());
+    EXPECT_EQ(wizard->step, 2);
+    EXPECT_EQ(wizard->outerCrown, nullptr);
+    EXPECT_TRUE(wizard->freeformHistory.empty());
+    EXPECT_EQ(PictureOf(td.doc), before);
+
+    // Placed again: Next now joins it, on the inner crown and wall it had.
+    wizard->PlaceLibraryCrown();
+    wizard->crown.ScaleLibraryCrown(*wizard->libraryCrown, 0.8f, CCastTelCrown::LibAxisFree);
+    wizard->OnNext();
+    ASSERT_EQ(wizard->step, 4);
+    EXPECT_EQ(wizard->innerCrown, inner);
+    EXPECT_EQ(wizard->minWall, wall);
+    EXPECT_EQ(CountNamed("Library Crown"), 1);
 }
 
 TEST_F(AnatomicWizardTest, ATeethWithoutAnEntryShowsThePlacementMessage)

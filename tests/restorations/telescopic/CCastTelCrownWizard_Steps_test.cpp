@@ -6,6 +6,7 @@
 
 #include "TelCrownWizardFixture.h"
 #include "objects/document/CORVAView.h"
+#include "support/MeshShapes.h"
 #include "support/SolidChecks.h"
 
 namespace {
@@ -283,6 +284,34 @@ TEST_F(WizardTest, OffsetPathFinishesACrownWithItsCompanionsAndCancelOfTheEditRe
     wizard->OnCancel();
     EXPECT_FALSE(Alive());
     EXPECT_EQ(PictureOf(td.doc), afterFinish);
+}
+
+TEST_F(WizardTest, ClosingGivesTheAntagonistItsLookAndTheViewItsCentreBack)
+{
+    auto* antagonist = new CObjTriMesh(orvena::test::MakeSphere(8, 12, 3.0f));
+    td.doc.AddObject(nullptr, antagonist, 0);
+    antagonist->SetName("Antagonist");
+    antagonist->SetVisible(0);
+    antagonist->m_fTransparency = 0.3f;
+    antagonist->SetDisplayMode(7);
+    const float centre[3] = {1.0f, 2.0f, 3.0f};
+    td.views.Main().GetOpenGL().SetRotationCenter(centre);
+    ASSERT_NE(OpenWithMarginLine(), nullptr);
+    EXPECT_EQ(wizard->antagonist, antagonist);
+    // The wizard centres the view on the prepared tooth.
+    EXPECT_NEAR(td.views.Main().rotationCentre[2], 0.5f * (2.0f + 7.0f), 1.0f);
+    // What the distance display does to it while the wizard runs.
+    antagonist->SetVisible(1);
+    antagonist->m_fTransparency = 0.9f;
+    antagonist->SetDisplayMode(11);
+    td.services.ui.AllowMessageStartingWith("Do you want to save", orvena::platform::MsgResult::Yes);
+    wizard->OnCancel();
+    ASSERT_FALSE(Alive());
+    EXPECT_EQ(antagonist->GetVisible(), 0);
+    EXPECT_FLOAT_EQ(antagonist->m_fTransparency, 0.3f);
+    EXPECT_EQ(antagonist->m_nDisplayMode, 7);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ(td.views.Main().rotationCentre[k], centre[k]);
 }
 
 TEST_F(WizardTest, TwoCrownsOfOneSecondKeepTheirCompanionsApart)

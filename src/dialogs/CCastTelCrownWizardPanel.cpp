@@ -350,6 +350,13 @@ void CCastTelCrownWizardPanel::BuildControls()
             QWidget* widget = kind == Ctl::Static || kind == Ctl::Group ? AddControl(spec) : AddForwarded(spec);
             if (auto* button = qobject_cast<QPushButton*>(widget))
                 button->setAutoDefault(false);
+            // The template's items, in the user's language; the wizard adds its own only to an empty box.
+            if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+                int data = 0;
+                for (const char* item : telcrown_template::ComboItems(control.id))
+                    combo->addItem(WizardText(item), data++);
+                combo->setCurrentIndex(-1);
+            }
             break;
         }
         }

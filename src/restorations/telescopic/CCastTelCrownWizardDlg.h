@@ -144,7 +144,6 @@ public:
     static constexpr int WallThicknessFailedString = 345;
     static constexpr int ReductionAreaFailedString = 347;
     static constexpr int EditingImpossibleString = 380;
-    static constexpr const char* NotNumericText = "Please enter only numeric values!";
 
     // ---- colours (object colour words) and looks ----
     static constexpr uint32_t CrownColour = 0x4A9543;
@@ -560,6 +559,12 @@ public:
     // The freeformed crown without the triangles whose three corners are
     // tagged below 2.
     static void CopyFreeformRegion(const CObjTriMesh& formed, CObjTriMesh& region);
+    // The minimum wall added as "MinWallThickness": in place of an edited
+    // crown's wall that is in the document, else recorded as created.
+    void AddMinimumWall(CObjTriMesh* wall);
+    // distanceList becomes the library crown alone (empty without one),
+    // coloured while the distance display is on.
+    void ListLibraryCrownForDistance();
     // Guards a use of `this` after a call that may have ended the wizard.
     std::weak_ptr<char> LifeToken() const { return lifeToken; }
 
@@ -577,9 +582,6 @@ protected:
     int NextFreeforming();
     int NextReduction();
     int NextEvaluation();
-    // The edits the current step's Next reads, and whether each holds a number.
-    std::vector<int> EditsReadByNext() const;
-    bool StepEditsAreNumbers() const;
     // Steps of the two starts.
     void SetUpButtonsAndTabs();
     // Limits and positions of the seven sliders from the values; the band

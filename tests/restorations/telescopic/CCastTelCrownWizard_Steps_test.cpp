@@ -285,6 +285,28 @@ TEST_F(WizardTest, OffsetPathFinishesACrownWithItsCompanionsAndCancelOfTheEditRe
     EXPECT_EQ(PictureOf(td.doc), afterFinish);
 }
 
+TEST_F(WizardTest, TwoCrownsOfOneSecondKeepTheirCompanionsApart)
+{
+    // The clock stands still: both finishes happen in the same second.
+    CORVAObject* first = RunOffsetPath();
+    ASSERT_NE(first, nullptr);
+    CORVAObject* second = RunOffsetPath();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(first, second);
+    EXPECT_NE(first->GetTag(), second->GetTag());
+    CORVAObject* secondWall = FindIncludingLocked("MinWallThicknessDone", second->GetTag());
+    CORVAObject* secondGap = FindIncludingLocked("GapNoGo", second->GetTag());
+    ASSERT_NE(secondWall, nullptr);
+    ASSERT_NE(secondGap, nullptr);
+
+    ASSERT_NE(OpenForEditing(first), nullptr);
+    EXPECT_EQ(first->m_nLockFlag, 1);
+    EXPECT_EQ(secondWall->m_nLockFlag, 0);
+    EXPECT_EQ(secondGap->m_nLockFlag, 0);
+    EXPECT_EQ(second->m_nLockFlag, 0);
+    EXPECT_EQ(wizard->oldGapNoGo, FindIncludingLocked("GapNoGo", first->GetTag()));
+}
+
 // A user's step made before the wizard: Cancel takes back only the wizard's
 // own objects, and a wizard that recorded nothing leaves that step to undo.
 CObjTriMesh* AddInStep(orvena::test::ToolDocument& td, const char* name)

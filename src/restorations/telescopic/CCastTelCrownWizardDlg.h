@@ -274,18 +274,11 @@ public:
     void UpdatePage();
     // Edits, sliders, tabs, combos and the page buttons other than Back and Next.
     void OnPageCommand(int id, int notifyCode);
-    // The template's items of the combo boxes 1735, 1736 and 1720 (replacing
-    // what they hold); run once before the controls are initialised.
-    void FillTemplateItems();
     // The icons of an icon button, 16 x 16, with its placement; repainted at once.
     void SetIconButton(IconButton& button, int icon, int secondIcon, int placement);
     // The keyboard focus on a control of the page (0: none).
     void SetPageFocus(int id);
     int GetPageFocus() const { return pageFocus; }
-    // False, after the message "Please enter only numeric values!" with the
-    // focus on the first offending edit, when an edit that the Next of the
-    // current step reads holds no number. Nothing else changes.
-    bool CheckStepNumbers();
     // The page timer stopped, when one is armed.
     void StopPageTimer();
     // The page timer's tick: shows Define Area and gives it the focus.

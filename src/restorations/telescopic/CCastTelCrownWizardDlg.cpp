@@ -46,12 +46,12 @@ CCastTelCrownWizardDlg::~CCastTelCrownWizardDlg() = default;
 
 std::string CCastTelCrownWizardDlg::Text(int id, const char* english) const
 {
-    return m_pApp ? m_pApp->GetString(id, english) : std::string(english);
+    return orvena::telescopic::TableText(*this, id, english);
 }
 
 void CCastTelCrownWizardDlg::ShowMessage(int id, const char* english) const
 {
-    orvena::platform::Ui().Message(Text(id, english), orvena::platform::MsgButtons::Ok);
+    orvena::telescopic::ShowTableMessage(*this, id, english);
 }
 
 bool CCastTelCrownWizardDlg::TryReadEdit(int id, float& value) const

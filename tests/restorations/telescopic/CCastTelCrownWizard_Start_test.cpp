@@ -381,6 +381,15 @@ TEST_F(AnatomicWizardTest, AFailedNextDeletesWhatItMadeAndTheNextTryBuildsOnlyWh
     EXPECT_EQ(wizard->innerCrown, inner);
     EXPECT_EQ(wizard->minWall, wall);
     EXPECT_EQ(CountNamed("Library Crown"), 1);
+
+    // The full reduction by the five directions, with its hull.
+    wizard->OnNext();
+    ASSERT_EQ(wizard->step, 5);
+    wizard->partialReduction = false;
+    wizard->OnNext();
+    ASSERT_EQ(wizard->step, 6);
+    ASSERT_NE(wizard->reducedCrown, nullptr);
+    EXPECT_NE(Find("TranspaHull"), nullptr);
 }
 
 TEST_F(AnatomicWizardTest, ATeethWithoutAnEntryShowsThePlacementMessage)

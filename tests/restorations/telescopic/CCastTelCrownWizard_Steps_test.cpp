@@ -286,6 +286,22 @@ TEST_F(WizardTest, OffsetPathFinishesACrownWithItsCompanionsAndCancelOfTheEditRe
     EXPECT_EQ(PictureOf(td.doc), afterFinish);
 }
 
+TEST_F(WizardTest, ASkippedBandFinishesTheOffsetCrownAlone)
+{
+    ASSERT_NE(OpenWithMarginLine(), nullptr);
+    wizard->anatomicOuter = false;
+    for (int k = 0; k < 3; ++k)
+        wizard->OnNext();
+    ASSERT_EQ(wizard->step, 3);
+    wizard->bandSkipped = true;
+    wizard->OnNext();
+    ASSERT_FALSE(Alive());
+    auto* finished = dynamic_cast<CObjTriMesh*>(Find("Telescopic Crown"));
+    ASSERT_NE(finished, nullptr);
+    EXPECT_EQ(orvena::test::SolidFaults(*finished, "Telescopic Crown"), "");
+    EXPECT_EQ(Find("Lingual Band"), nullptr);
+}
+
 TEST_F(WizardTest, ClosingGivesTheAntagonistItsLookAndTheViewItsCentreBack)
 {
     auto* antagonist = new CObjTriMesh(orvena::test::MakeSphere(8, 12, 3.0f));

@@ -133,11 +133,7 @@ TEST_F(WizardTest, AFreshStartTakesTheDefaultsUntilACrownWasFinished)
 
 TEST_F(WizardTest, WithoutAMarginLineTheZonesFailAndNothingIsBuilt)
 {
-    td.services.ui.ExpectMessage("Error generating areas!");
-    auto* w = new Wizard;
-    Track(w);
-    w->Create(Wizard::TemplateId);
-    ASSERT_TRUE(Alive());
+    ASSERT_NE(OpenWithoutZones(), nullptr);
     EXPECT_FALSE(wizard->zonesValid);
     EXPECT_EQ(wizard->zoneLine1, nullptr);
     EXPECT_EQ(Find("ZoneLine1"), nullptr);

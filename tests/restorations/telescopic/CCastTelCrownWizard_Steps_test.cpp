@@ -31,11 +31,8 @@ class DiscardCascadeTest : public WizardTest, public ::testing::WithParamInterfa
 TEST_P(DiscardCascadeTest, ALevelTakesItsOwnAndEveryLaterResult)
 {
     const CascadeCase& c = GetParam();
-    td.services.ui.ExpectMessage("Error generating areas!");
-    auto* w = new Wizard;
-    Track(w);
-    w->Create(Wizard::TemplateId);
-    ASSERT_TRUE(Alive());
+    Wizard* w = OpenWithoutZones();
+    ASSERT_NE(w, nullptr);
     struct Slot {
         const char* name;
         CORVAObject** member;
@@ -125,10 +122,7 @@ protected:
     void SetUp() override
     {
         WizardTest::SetUp();
-        td.services.ui.ExpectMessage("Error generating areas!");
-        auto* w = new Wizard;
-        Track(w);
-        w->Create(Wizard::TemplateId);
+        OpenWithoutZones();
     }
 };
 

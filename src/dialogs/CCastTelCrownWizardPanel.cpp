@@ -54,6 +54,14 @@ public:
 
     void showPopup() override {}
 
+    QRect TabRect(int index) const
+    {
+        int left = 2;
+        for (int i = 0; i < index; ++i)
+            left += TabWidth(i);
+        return QRect(left, 0, TabWidth(index), TabHeight());
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -108,12 +116,17 @@ protected:
 private:
     int TabHeight() const { return fontMetrics().height() + 8; }
 
-    QRect TabRect(int index) const
+    // The width the style gives a tab with the text.
+    int TabWidth(int index) const
     {
-        int left = 2;
-        for (int i = 0; i < index; ++i)
-            left += fontMetrics().horizontalAdvance(itemText(i)) + 16;
-        return QRect(left, 0, fontMetrics().horizontalAdvance(itemText(index)) + 16, TabHeight());
+        QStyleOptionTab tab;
+        tab.initFrom(this);
+        tab.shape = QTabBar::RoundedNorth;
+        tab.text = itemText(index);
+        // As a tab bar sizes its tabs: the text, the style's padding, then the style's frame.
+        const int padding = style()->pixelMetric(QStyle::PM_TabBarTabHSpace, &tab, this);
+        const QSize text(fontMetrics().size(Qt::TextShowMnemonic, tab.text).width() + padding, TabHeight());
+        return style()->sizeFromContents(QStyle::CT_TabBarTab, &tab, text, this).width();
     }
 
     void Choose(int index)
@@ -205,6 +218,12 @@ QIcon Draw(Picture picture, bool grey)
 }
 
 }   // namespace
+
+QRect CCastTelCrownWizardPanel::TabRect(QWidget* tabControl, int index)
+{
+    const auto* tabs = dynamic_cast<const TabStrip*>(tabControl);
+    return tabs && index >= 0 && index < tabs->count() ? tabs->TabRect(index) : QRect();
+}
 
 QIcon CCastTelCrownWizardPanel::IconPicture(int iconId)
 {
@@ -350,6 +369,13 @@ void CCastTelCrownWizardPanel::BuildControls()
             QWidget* widget = kind == Ctl::Static || kind == Ctl::Group ? AddControl(spec) : AddForwarded(spec);
             if (auto* button = qobject_cast<QPushButton*>(widget))
                 button->setAutoDefault(false);
+            // The template's items, in the user's language; the wizard adds its own only to an empty box.
+            if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+                int data = 0;
+                for (const char* item : telcrown_template::ComboItems(control.id))
+                    combo->addItem(WizardText(item), data++);
+                combo->setCurrentIndex(-1);
+            }
             break;
         }
         }

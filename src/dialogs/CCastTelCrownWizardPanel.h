@@ -40,6 +40,10 @@ public:
     // A template rectangle in client pixels.
     QRect ToPixels(int x, int y, int cx, int cy) const;
 
+    // Where a tab control of the panel (1740, 1764) draws its tab `index`,
+    // in the control's coordinates; empty for another widget or index.
+    static QRect TabRect(QWidget* tabControl, int index);
+
     // The picture of an icon resource id of the wizard (545 to 608); a null
     // icon for an id it does not use.
     static QIcon IconPicture(int iconId);

@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 #include "core/CORVAApp.h"
 #include "objects/CORVADataStructure.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
+#include "platform/DialogModel.h"
 #include "platform/Services.h"
 #include "restorations/telescopic/TelCrownDocumentSteps.h"
 
@@ -44,12 +46,12 @@ CCastTelCrownWizardDlg::~CCastTelCrownWizardDlg() = default;
 
 std::string CCastTelCrownWizardDlg::Text(int id, const char* english) const
 {
-    return m_pApp ? m_pApp->GetString(id, english) : std::string(english);
+    return orvena::telescopic::TableText(*this, id, english);
 }
 
 void CCastTelCrownWizardDlg::ShowMessage(int id, const char* english) const
 {
-    orvena::platform::Ui().Message(Text(id, english), orvena::platform::MsgButtons::Ok);
+    orvena::telescopic::ShowTableMessage(*this, id, english);
 }
 
 bool CCastTelCrownWizardDlg::TryReadEdit(int id, float& value) const
@@ -208,10 +210,7 @@ void CCastTelCrownWizardDlg::OnCommand(int id, int notifyCode)
 
 void CCastTelCrownWizardDlg::PostNcDestroy()
 {
-    if (timerId != 0) {
-        orvena::platform::Timers().StopTimer(timerId);
-        timerId = 0;
-    }
+    StopPageTimer();
     // Closed without Finish or Cancel (the document closes): nothing of the
     // wizard's may stay, and a minimum wall it replaced comes back; otherwise
     // an edited crown would lose its companion.
@@ -410,8 +409,10 @@ void CCastTelCrownWizardDlg::OnNext()
         return;
     // Text that is no number would go into the construction as 0 (a zero
     // wall, a zero band): the step stays until the user corrects it.
-    if (!CheckStepNumbers())
+    if (!StepEditsAreNumbers()) {
+        orvena::platform::Ui().Message(orvena::platform::NotNumericMessage, orvena::platform::MsgButtons::Ok);
         return;
+    }
     int next = -1;
     bool finish = false;
     {
@@ -454,6 +455,41 @@ void CCastTelCrownWizardDlg::OnNext()
         return;
     step = next;
     UpdatePage();
+}
+
+std::vector<int> CCastTelCrownWizardDlg::EditsReadByNext() const
+{
+    switch (step) {
+    case 0:
+        return {IdSpacingLateral, IdSpacingTransitional, IdSpacingOcclusal, IdSpacingAdditional, IdInnerAreaHeight};
+    case 1:
+        return {IdMinWallGeneral, IdMinWallMargin, IdOuterAreaHeight};
+    case 2:
+        if (anatomicOuter)
+            return {};
+        return {IdOffsetGeneral, IdOffsetMargin, IdBandWidth, IdBandAngle, IdBandHeight};
+    case 5:
+        if (!partialReduction)
+            return {IdReduceOcclusal, IdReduceLabial, IdReduceLingual, IdReduceMesial, IdReduceDistal};
+        if (GetCheck(IdNoDepthLimit) || !reductionAreaDisplay)
+            return {};
+        return {IdReductionDepth};
+    case 3:
+    case 6:
+        // The finish keeps every edit as the remembered values.
+        return std::vector<int>(std::begin(RememberedEditIds), std::end(RememberedEditIds));
+    default:
+        return {};
+    }
+}
+
+bool CCastTelCrownWizardDlg::StepEditsAreNumbers() const
+{
+    float value = 0.0f;
+    for (int id : EditsReadByNext())
+        if (!TryReadEdit(id, value) || !std::isfinite(value))
+            return false;
+    return true;
 }
 
 int CCastTelCrownWizardDlg::NextInnerSurface()
@@ -505,17 +541,7 @@ int CCastTelCrownWizardDlg::NextMinimumWall()
             ShowMessage(MinWallFailedString, "Error calculating minimum wall thickness!");
             return -1;
         }
-        minWall = wall.release();
-        const bool replacing = oldMinWall && InDocument(oldMinWall);
-        m_pDoc->AddObject(replacing ? oldMinWall : nullptr, minWall, 0);
-        if (!replacing)
-            m_pDoc->m_Undo.AddCreatedObjectId(minWall->GetId());
-        minWall->m_nLockFlag = 0;
-        minWall->SetName("MinWallThickness");
-        minWall->SetStatus("Defined");
-        minWall->SetColor(InnerColour);
-        minWall->SetDisplayMode(TransparentDisplayMode);
-        minWall->SetVisible(1);
+        AddMinimumWall(wall.release());
     }
     if (!outerLimitCurve) {
         auto curve = std::make_unique<CObjPtCloud>();
@@ -529,6 +555,31 @@ int CCastTelCrownWizardDlg::NextMinimumWall()
         AttachEditor(outerLimitEditor, outerLimitCurve, innerCrown);
     }
     return 2;
+}
+
+void CCastTelCrownWizardDlg::AddMinimumWall(CObjTriMesh* wall)
+{
+    minWall = wall;
+    // An edited crown's wall is replaced (it goes into the undo step);
+    // otherwise the new one is recorded as created.
+    const bool replacing = oldMinWall && InDocument(oldMinWall);
+    m_pDoc->AddObject(replacing ? oldMinWall : nullptr, minWall, 0);
+    if (!replacing)
+        m_pDoc->m_Undo.AddCreatedObjectId(minWall->GetId());
+    minWall->m_nLockFlag = 0;
+    minWall->SetName("MinWallThickness");
+    minWall->SetStatus("Defined");
+    minWall->SetColor(InnerColour);
+    minWall->SetDisplayMode(TransparentDisplayMode);
+}
+
+void CCastTelCrownWizardDlg::ListLibraryCrownForDistance()
+{
+    distanceList.clear();
+    if (libraryCrown)
+        distanceList.push_back(libraryCrown);
+    if (distanceDisplay)
+        ColourListedByDistance();
 }
 
 int CCastTelCrownWizardDlg::NextOffsetOuter()

@@ -275,18 +275,11 @@ public:
     void UpdatePage();
     // Edits, sliders, tabs, combos and the page buttons other than Back and Next.
     void OnPageCommand(int id, int notifyCode);
-    // The template's items of the combo boxes 1735, 1736 and 1720 (replacing
-    // what they hold); run once before the controls are initialised.
-    void FillTemplateItems();
     // The icons of an icon button, 16 x 16, with its placement; repainted at once.
     void SetIconButton(IconButton& button, int icon, int secondIcon, int placement);
     // The keyboard focus on a control of the page (0: none).
     void SetPageFocus(int id);
     int GetPageFocus() const { return pageFocus; }
-    // False, after the message "Please enter only numeric values!" with the
-    // focus on the first offending edit, when an edit that the Next of the
-    // current step reads holds no number. Nothing else changes.
-    bool CheckStepNumbers();
     // The page timer stopped, when one is armed.
     void StopPageTimer();
     // The page timer's tick: shows Define Area and gives it the focus.
@@ -589,6 +582,12 @@ public:
     // The freeformed crown without the triangles whose three corners are
     // tagged below 2.
     static void CopyFreeformRegion(const CObjTriMesh& formed, CObjTriMesh& region);
+    // The minimum wall added as "MinWallThickness": in place of an edited
+    // crown's wall that is in the document, else recorded as created.
+    void AddMinimumWall(CObjTriMesh* wall);
+    // distanceList becomes the library crown alone (empty without one),
+    // coloured while the distance display is on.
+    void ListLibraryCrownForDistance();
     // Guards a use of `this` after a call that may have ended the wizard.
     std::weak_ptr<char> LifeToken() const { return lifeToken; }
 
@@ -606,6 +605,10 @@ protected:
     int NextFreeforming();
     int NextReduction();
     int NextEvaluation();
+    // The edits the current step's Next reads, and whether each holds a
+    // finite number.
+    std::vector<int> EditsReadByNext() const;
+    bool StepEditsAreNumbers() const;
     // Steps of the two starts.
     void SetUpButtonsAndTabs();
     // Limits and positions of the seven sliders from the values; the band

@@ -13,7 +13,6 @@
 #include "core/CORVAApp.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CToolWindow.h"
-#include "platform/DialogModel.h"
 #include "platform/Services.h"
 #include "restorations/telescopic/CCastTelCrownWizardDlg.h"
 #include "restorations/telescopic/TelCrownWizardPages.h"
@@ -33,8 +32,6 @@ constexpr int NextIconSecond = 547;
 constexpr int FinishIcon = 560;
 constexpr int FinishIconSecond = 561;
 constexpr int CurveToolTemplate = 435;
-// The catalogue context of the template's own texts (the panel uses it too).
-constexpr const char* TextContext = "CCastTelCrownWizardDlg";
 
 // The slider pairs in the order of the wizard's slider table.
 const Dlg::SliderPair kPairs[] = {
@@ -167,19 +164,6 @@ void CCastTelCrownWizardDlg::ShowPageControls()
     }
 }
 
-void CCastTelCrownWizardDlg::FillTemplateItems()
-{
-    CToolWindow* window = GetWindow();
-    if (!window)
-        return;
-    for (int id : {IdLibraryCombo, IdToothCombo, IdAdjustCombo}) {
-        window->ResetContent(id);
-        int data = 0;
-        for (const char* item : telcrown_template::ComboItems(id))
-            window->AddItem(id, m_pApp ? m_pApp->TranslateText(TextContext, item) : std::string(item), data++);
-    }
-}
-
 void CCastTelCrownWizardDlg::SetIconButton(IconButton& button, int icon, int secondIcon, int placement)
 {
     const std::pair<IconButton*, int> ids[] = {{&backButton, IdBack}, {&nextButton, IdNext},
@@ -225,43 +209,6 @@ void CCastTelCrownWizardDlg::FocusToView()
     pageFocus = 0;
     if (CToolWindow* window = GetWindow())
         window->FocusView();
-}
-
-bool CCastTelCrownWizardDlg::CheckStepNumbers()
-{
-    CToolWindow* window = GetWindow();
-    if (!window)
-        return true;
-    std::vector<int> read;
-    switch (step) {
-    case 0:
-        read = {IdSpacingLateral, IdSpacingTransitional, IdSpacingOcclusal, IdSpacingAdditional, IdInnerAreaHeight};
-        break;
-    case 1:
-        read = {IdMinWallGeneral, IdMinWallMargin, IdOuterAreaHeight};
-        break;
-    case 2:
-        if (!anatomicOuter)
-            read = {IdOffsetGeneral, IdOffsetMargin, IdBandWidth, IdBandAngle, IdBandHeight};
-        break;
-    case 5:
-        if (!partialReduction)
-            read = {IdReduceOcclusal, IdReduceLingual, IdReduceMesial, IdReduceDistal, IdReduceLabial};
-        else if (window->GetCheck(IdNoDepthLimit) == 0)
-            read = {IdReductionDepth};
-        break;
-    default:
-        break;
-    }
-    for (int id : read) {
-        float value = 0.0f;
-        if (TryReadEdit(id, value) && std::isfinite(value))
-            continue;
-        orvena::platform::Ui().Message(orvena::platform::NotNumericMessage, orvena::platform::MsgButtons::Ok);
-        SetPageFocus(id);
-        return false;
-    }
-    return true;
 }
 
 void CCastTelCrownWizardDlg::StopPageTimer()

@@ -14,6 +14,7 @@
 #include "objects/document/CORVAView.h"
 #include "platform/Services.h"
 #include "restorations/telescopic/CCastTelCrownWizardDlg.h"
+#include "restorations/telescopic/TelCrownWizardPages.h"
 #include "restorations/telescopic/TelCrownWizardRecord.h"
 
 TelCrownRememberedValues& RememberedTelCrownValues()
@@ -82,10 +83,16 @@ void CCastTelCrownWizardDlg::SetUpButtonsAndTabs()
     SetIconButton(undoButton, 603, 604, 0);
     SetIconButton(redoButton, 602, 605, 1);
     SetIconButton(defineAreaButton, 606, 608, 0);
-    FillTemplateItems();
     CToolWindow* window = GetWindow();
     if (!window)
         return;
+    // The template's combo items, unless the panel brought them (translated).
+    for (int id : {IdLibraryCombo, IdToothCombo, IdAdjustCombo})
+        if (window->GetItemCount(id) == 0) {
+            int data = 0;
+            for (const char* item : telcrown_template::ComboItems(id))
+                window->AddItem(id, item, data++);
+        }
     window->ResetContent(IdOuterTab);
     window->AddItem(IdOuterTab, Text(338, "Anatomic Crown"), 0);
     window->AddItem(IdOuterTab, Text(339, "Offset Crown"), 1);
@@ -359,17 +366,7 @@ void CCastTelCrownWizardDlg::RestoreStoredObjects(telcrown::LoadedObjects& loade
         drawCap->SetDisplayMode(model->m_nDisplayMode);
     hide(drawCap);
 
-    // The new minimum wall replaces the stored one (which goes into the undo
-    // step); without a stored one it is recorded as created.
-    minWall = loaded.minWall.release();
-    m_pDoc->AddObject(oldMinWall, minWall, 0);
-    if (!oldMinWall)
-        m_pDoc->m_Undo.AddCreatedObjectId(minWall->GetId());
-    minWall->m_nLockFlag = 0;
-    minWall->SetName("MinWallThickness");
-    minWall->SetStatus("Defined");
-    minWall->SetColor(InnerColour);
-    minWall->SetDisplayMode(TransparentDisplayMode);
+    AddMinimumWall(loaded.minWall.release());
     hide(minWall);
 
     outerCrown = loaded.outerCrown.release();
@@ -442,11 +439,7 @@ void CCastTelCrownWizardDlg::PlaceLibraryCrown()
     Enable(IdNext, libraryCrown != nullptr);
     if (created && libraryCrown)
         ShowLibraryCrownHints();
-    distanceList.clear();
-    if (libraryCrown)
-        distanceList.push_back(libraryCrown);
-    if (distanceDisplay)
-        ColourListedByDistance();
+    ListLibraryCrownForDistance();
     m_pDoc->UpdateAllViews(1);
 }
 

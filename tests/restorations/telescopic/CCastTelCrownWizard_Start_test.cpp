@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "TelCrownWizardFixture.h"
+#include "analysis/curves/CPreplineDlg.h"
 #include "objects/document/ObjectTags.h"
+#include "restorations/telescopic/TelCrownWizardRecord.h"
+#include "support/MeshShapes.h"
 #include "support/SolidChecks.h"
 
 namespace {
@@ -130,11 +133,7 @@ TEST_F(WizardTest, AFreshStartTakesTheDefaultsUntilACrownWasFinished)
 
 TEST_F(WizardTest, WithoutAMarginLineTheZonesFailAndNothingIsBuilt)
 {
-    td.services.ui.ExpectMessage("Error generating areas!");
-    auto* w = new Wizard;
-    Track(w);
-    w->Create(Wizard::TemplateId);
-    ASSERT_TRUE(Alive());
+    ASSERT_NE(OpenWithoutZones(), nullptr);
     EXPECT_FALSE(wizard->zonesValid);
     EXPECT_EQ(wizard->zoneLine1, nullptr);
     EXPECT_EQ(Find("ZoneLine1"), nullptr);
@@ -156,6 +155,58 @@ TEST_F(WizardTest, ARecordOfAnotherTypeRefusesTheEditWithTheDocumentUnchanged)
     EXPECT_TRUE(td.services.ui.Done());
     EXPECT_EQ(PictureOf(td.doc), before);
 }
+
+// A record made by a wizard that was never shown: three snapshots, at the
+// third; a crown on the anatomic path with a reduction curve.
+struct HistoryCase {
+    int snapshots, position;
+    bool undo, redo;
+};
+
+class StoredHistoryTest : public WizardTest, public ::testing::WithParamInterface<HistoryCase> {};
+
+TEST_P(StoredHistoryTest, UndoAndRedoFollowTheStoredSnapshots)
+{
+    const HistoryCase& c = GetParam();
+    auto* crown = new CObjTriMesh(orvena::test::MakeCube());
+    td.doc.AddObject(nullptr, crown, 0);
+    crown->SetName("Telescopic Crown");
+    {
+        Wizard source;
+        CObjTriMesh inner = orvena::test::MakeSphere(6, 8), wall = orvena::test::MakeSphere(6, 8, 1.5f),
+                    outer = orvena::test::MakeSphere(6, 8, 2.0f);
+        source.innerCrown = &inner;
+        source.minWall = &wall;
+        source.outerCrown = &outer;
+        source.preparationPart = orvena::test::MakeGrid(4, 4);
+        source.freeformHistory.assign(static_cast<size_t>(c.snapshots), outer);
+        source.historyPos = c.position;
+        telcrown::RecordValues values;
+        values.historyPos = c.position;
+        values.toothIndex = 19;
+        values.sliders[5] = 0.7f;
+        values.edits[0] = 0.125f;
+        telcrown::StoreRecord(crown->m_ParamRecord, source, values);
+        source.innerCrown = source.minWall = source.outerCrown = nullptr;
+    }
+    ASSERT_NE(OpenForEditing(crown), nullptr);
+    EXPECT_EQ(wizard->step, 6);
+    EXPECT_EQ(wizard->freeformHistory.size(), static_cast<size_t>(c.snapshots));
+    EXPECT_EQ(wizard->GetWindow()->IsControlEnabled(Wizard::IdUndo), c.undo);
+    EXPECT_EQ(wizard->GetWindow()->IsControlEnabled(Wizard::IdRedo), c.redo);
+    EXPECT_EQ(wizard->toothIndex, 19);
+    EXPECT_EQ(Edit(Wizard::IdBandWidth), "0.700");
+    EXPECT_FLOAT_EQ(wizard->bandWidthMax, 2.1f);
+    EXPECT_EQ(Edit(Wizard::IdSpacingLateral), "0.125");
+    // Only what the record held comes back.
+    EXPECT_EQ(wizard->libraryCrown, nullptr);
+    EXPECT_EQ(wizard->reducedCrown, nullptr);
+    EXPECT_EQ(Find("Library Crown"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoredHistoryTest,
+                         ::testing::Values(HistoryCase{3, 3, true, false}, HistoryCase{3, 1, false, true},
+                                           HistoryCase{3, 2, true, true}, HistoryCase{0, 0, false, false}));
 
 // ---- the anatomic path ------------------------------------------------------------------
 
@@ -216,6 +267,35 @@ TEST_F(AnatomicWizardTest, ToothThirtySixToAFinishedCrownThatReopensOnTheEvaluat
     EXPECT_EQ(Find("TranspaHull"), nullptr);
     EXPECT_EQ(wizard->reducedCrown->GetNumTriangles(), wizard->freeFormedCrown->GetNumTriangles());
 
+    // Back, and a reduction area drawn with the curve tool on the crown's
+    // top: Next reduces inside it and keeps the hull.
+    wizard->OnBack();
+    ASSERT_EQ(wizard->step, 5);
+    wizard->OnDefineArea();
+    EXPECT_EQ(wizard->reducedCrown, nullptr);
+    auto* curveTool = dynamic_cast<CPreplineDlg*>(td.views.Current());
+    ASSERT_NE(curveTool, nullptr);
+    wizard->freeformRegion.ComputeBoundingBox();
+    const float* box = wizard->freeformRegion.m_fBBox;
+    CObjPtCloud circle;
+    for (int i = 0; i < 48; ++i) {
+        const float a = 6.2831853f * static_cast<float>(i) / 48.0f;
+        CORVAPt p;
+        p.x = 0.5f * (box[0] + box[1]) + 1.2f * std::cos(a);
+        p.y = 0.5f * (box[2] + box[3]) + 1.2f * std::sin(a);
+        p.z = box[5];
+        p.nz = 1.0f;
+        circle.AddPoint(p);
+    }
+    ImportCurve(*curveTool, circle);
+    EXPECT_EQ(td.views.Current(), wizard);
+    ASSERT_NE(wizard->reductionAreaDisplay, nullptr);
+    EXPECT_NE(Find("DrawRedArea"), nullptr);
+    EXPECT_GT(wizard->reductionArea.GetNumTriangles(), 0);
+    wizard->OnNext();
+    ASSERT_EQ(wizard->step, 6) << "partial reduction inside the area";
+    EXPECT_NE(Find("TranspaHull"), nullptr);
+
     SetEdit(Wizard::IdBandWidth, "0.800");
     wizard->OnNext();
     ASSERT_FALSE(Alive()) << "finished";
@@ -263,6 +343,49 @@ TEST_F(AnatomicWizardTest, ToothThirtySixToAFinishedCrownThatReopensOnTheEvaluat
     ASSERT_NE(OpenWithMarginLine(), nullptr);
     EXPECT_EQ(Edit(Wizard::IdBandWidth), "0.800");
     EXPECT_NEAR(wizard->bandWidthMax, 2.4f, 1e-6f);
+}
+
+TEST_F(AnatomicWizardTest, AFailedNextDeletesWhatItMadeAndTheNextTryBuildsOnlyWhatIsMissing)
+{
+    ASSERT_NE(OpenWithMarginLine(), nullptr);
+    wizard->OnNext();
+    wizard->OnNext();
+    ASSERT_EQ(wizard->step, 2);
+    wizard->toothIndex = ToothIndex(36);
+    wizard->PlaceLibraryCrown();
+    ASSERT_NE(wizard->libraryCrown, nullptr);
+    // The tooth pushed far off the stump: nothing to join.
+    for (CORVAPt& p : wizard->libraryCrown->m_vPoints)
+        p.x += 60.0f;
+    wizard->libraryCrown->ComputeBoundingBox();
+    CObjTriMesh* inner = wizard->innerCrown;
+    CObjTriMesh* wall = wizard->minWall;
+    const auto before = PictureOf(td.doc);
+    td.services.ui.ExpectMessage("Error calculating anatomic crown!");
+    wizard->OnNext();
+    EXPECT_TRUE(td.services.ui.Done());
+    EXPECT_EQ(wizard->step, 2);
+    EXPECT_EQ(wizard->outerCrown, nullptr);
+    EXPECT_TRUE(wizard->freeformHistory.empty());
+    EXPECT_EQ(PictureOf(td.doc), before);
+
+    // Placed again: Next now joins it, on the inner crown and wall it had.
+    wizard->PlaceLibraryCrown();
+    wizard->crown.ScaleLibraryCrown(*wizard->libraryCrown, 0.8f, CCastTelCrown::LibAxisFree);
+    wizard->OnNext();
+    ASSERT_EQ(wizard->step, 4);
+    EXPECT_EQ(wizard->innerCrown, inner);
+    EXPECT_EQ(wizard->minWall, wall);
+    EXPECT_EQ(CountNamed("Library Crown"), 1);
+
+    // The full reduction by the five directions, with its hull.
+    wizard->OnNext();
+    ASSERT_EQ(wizard->step, 5);
+    wizard->partialReduction = false;
+    wizard->OnNext();
+    ASSERT_EQ(wizard->step, 6);
+    ASSERT_NE(wizard->reducedCrown, nullptr);
+    EXPECT_NE(Find("TranspaHull"), nullptr);
 }
 
 TEST_F(AnatomicWizardTest, ATeethWithoutAnEntryShowsThePlacementMessage)

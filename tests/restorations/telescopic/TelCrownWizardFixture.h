@@ -121,22 +121,57 @@ protected:
     // accepted: the wizard its follow-up opened (null when none is current).
     CCastTelCrownWizardDlg* OpenWithMarginLine(const CObjPtCloud& margin = MakeTelescopicMarginLine())
     {
-        const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                           ("telcrown_margin_" + std::to_string(::getpid()) + ".xyz");
-        {
-            std::ofstream out(file);
-            for (const CORVAPt& p : margin.m_vPoints)
-                out << p.x << ' ' << p.y << ' ' << p.z << ' ' << p.nx << ' ' << p.ny << ' ' << p.nz << '\n';
-        }
         auto* curveTool = new CPreplineDlg;
         curveTool->SetCurveType(CCastTelCrownWizardDlg::MarginCurveType);
         curveTool->SetObjectList({model});
         curveTool->Create(CPreplineDlg::TemplateId);
-        td.services.ui.ExpectOpenFiles(std::vector<std::filesystem::path>{file});
-        EXPECT_EQ(curveTool->ImportPolyline(), 0);
-        std::filesystem::remove(file);
+        ImportCurve(*curveTool, margin);
         Track(dynamic_cast<CCastTelCrownWizardDlg*>(td.views.Current()));
         return wizard;
+    }
+
+    // The curve tool reads the curve from a polyline file and accepts it.
+    void ImportCurve(CPreplineDlg& curveTool, const CObjPtCloud& curve)
+    {
+        const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                           ("telcrown_curve_" + std::to_string(::getpid()) + ".xyz");
+        {
+            std::ofstream out(file);
+            for (const CORVAPt& p : curve.m_vPoints)
+                out << p.x << ' ' << p.y << ' ' << p.z << ' ' << p.nx << ' ' << p.ny << ' ' << p.nz << '\n';
+        }
+        td.services.ui.ExpectOpenFiles(std::vector<std::filesystem::path>{file});
+        EXPECT_EQ(curveTool.ImportPolyline(), 0);
+        std::filesystem::remove(file);
+    }
+
+    // The offset path from the margin line to the finished crown (null when
+    // a step failed or the wizard stayed open).
+    CORVAObject* RunOffsetPath()
+    {
+        if (!OpenWithMarginLine())
+            return nullptr;
+        wizard->anatomicOuter = false;
+        for (int k = 0; k < 4 && Alive(); ++k)
+            wizard->OnNext();
+        if (Alive())
+            return nullptr;
+        CORVAObject* crown = nullptr;
+        for (CORVAObject* o = td.doc.GetObjects().GetFirst(); o; o = o->GetNext())
+            if (o->GetName() == "Telescopic Crown")
+                crown = o;
+        return crown;
+    }
+
+    // A wizard without a margin line: the zones fail (message 328) and the
+    // pages and the step machine run without geometry.
+    CCastTelCrownWizardDlg* OpenWithoutZones()
+    {
+        td.services.ui.ExpectMessage("Error generating areas!");
+        auto* w = new CCastTelCrownWizardDlg;
+        Track(w);
+        w->Create(CCastTelCrownWizardDlg::TemplateId);
+        return Alive() ? wizard : nullptr;
     }
 
     // A wizard on a finished crown.

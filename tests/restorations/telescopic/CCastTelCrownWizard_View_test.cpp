@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "TelCrownWizardFixture.h"
+#include "TelCrownViewFixture.h"
 #include "objects/document/CORVAView.h"
 #include "restorations/cast/CCastLibToothPlacement.h"
 #include "support/MeshShapes.h"
@@ -16,44 +16,14 @@
 namespace {
 
 using orvena::platform::MsgResult;
+using orvena::test::telcrown_wizard::ClientOf;
+using orvena::test::telcrown_wizard::kHalf;
+using orvena::test::telcrown_wizard::kHeight;
+using orvena::test::telcrown_wizard::kWidth;
 using orvena::test::telcrown_wizard::PictureOf;
+using orvena::test::telcrown_wizard::ViewTest;
 using orvena::test::telcrown_wizard::WizardTest;
 using Wizard = CCastTelCrownWizardDlg;
-
-constexpr int kWidth = 400, kHeight = 400;
-constexpr float kHalf = 10.0f;
-
-// The client point over a world point of the camera LookDownZ(0, 0, kHalf).
-void ClientOf(const CORVAPt& p, int& x, int& y)
-{
-    x = static_cast<int>(std::lround((p.x / kHalf + 1.0) * 0.5 * kWidth));
-    y = static_cast<int>(std::lround((1.0 - p.y / kHalf) * 0.5 * kHeight));
-}
-
-// A wizard without a margin line (the zones fail), driven member by member.
-class ViewTest : public WizardTest {
-protected:
-    void SetUp() override
-    {
-        WizardTest::SetUp();
-        td.services.ui.ExpectMessage("Error generating areas!");
-        auto* w = new Wizard;
-        Track(w);
-        w->Create(Wizard::TemplateId);
-        ASSERT_TRUE(Alive());
-        td.views.Main().LookDownZ(0.0f, 0.0f, kHalf, kWidth, kHeight);
-    }
-
-    template <class T>
-    T* AddStandIn(const std::string& name, T* object = nullptr)
-    {
-        if (!object)
-            object = new T;
-        td.doc.AddObject(nullptr, object, 0);
-        object->SetName(name);
-        return object;
-    }
-};
 
 // ---- which objects each page shows ------------------------------------------------------
 

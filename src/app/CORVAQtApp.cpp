@@ -59,6 +59,7 @@
 #include "dialogs/CCastReductionForm.h"
 #include "dialogs/CCastRetentionPanel.h"
 #include "dialogs/CCastStabilizerPanel.h"
+#include "dialogs/CCastTelCrownWizardPanel.h"
 #include "dialogs/CConstructForms.h"
 #include "dialogs/CCreateModelForm.h"
 #include "dialogs/CCreateModelNewForm.h"
@@ -431,6 +432,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterOKBaseTools();
     dialogs::RegisterLibToothPanel();
     dialogs::RegisterRetentionPanel();
+    // 546, the telescopic crown wizard's pages.
+    dialogs::RegisterTelCrownWizardPanel();
     // "CT-Options" of "Subvoxeling" (33230).
     dialogs::RegisterCTOptionsForm();
     // "Filter Volume" of the CT volume filter, segmentation and morphological filter.

@@ -1809,6 +1809,51 @@
         <translation>Möchten Sie Ihre Änderungen speichern, bevor Sie den Assistenten verlassen?</translation>
     </message>
     <message>
+        <source>Error generating areas!</source>
+        <comment>328</comment>
+        <translation>Fehler beim Erzeugen der Bereiche!</translation>
+    </message>
+    <message>
+        <source>Error generating inner crown!</source>
+        <comment>329</comment>
+        <translation>Fehler beim Erzeugen der Innenkrone!</translation>
+    </message>
+    <message>
+        <source>Error calculating minimum wall thickness!</source>
+        <comment>331</comment>
+        <translation>Fehler beim Berechnen der Mindestwandstärke!</translation>
+    </message>
+    <message>
+        <source>Error calculating offset crown!</source>
+        <comment>332</comment>
+        <translation>Fehler beim Berechnen der Offsetkrone!</translation>
+    </message>
+    <message>
+        <source>Error creating lingual band!</source>
+        <comment>335</comment>
+        <translation>Fehler beim Erzeugen des lingualen Bandes!</translation>
+    </message>
+    <message>
+        <source>Error positioning library crown!</source>
+        <comment>340</comment>
+        <translation>Fehler beim Positionieren der Bibliothekskrone!</translation>
+    </message>
+    <message>
+        <source>Error calculating anatomic crown!</source>
+        <comment>341</comment>
+        <translation>Fehler beim Berechnen der anatomischen Krone!</translation>
+    </message>
+    <message>
+        <source>Telescopic Crown</source>
+        <comment>342</comment>
+        <translation>Teleskopkrone</translation>
+    </message>
+    <message>
+        <source>Error ensuring wall thickness!</source>
+        <comment>345</comment>
+        <translation>Fehler beim Sicherstellen der Wandstärke!</translation>
+    </message>
+    <message>
         <source>Finish</source>
         <comment>336</comment>
         <translation>Fertigstellen</translation>

@@ -13,6 +13,7 @@
 #include "objects/CORVADataStructure.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
+#include "platform/DialogModel.h"
 #include "platform/Services.h"
 #include "restorations/telescopic/TelCrownDocumentSteps.h"
 
@@ -45,12 +46,12 @@ CCastTelCrownWizardDlg::~CCastTelCrownWizardDlg() = default;
 
 std::string CCastTelCrownWizardDlg::Text(int id, const char* english) const
 {
-    return m_pApp ? m_pApp->GetString(id, english) : std::string(english);
+    return orvena::telescopic::TableText(*this, id, english);
 }
 
 void CCastTelCrownWizardDlg::ShowMessage(int id, const char* english) const
 {
-    orvena::platform::Ui().Message(Text(id, english), orvena::platform::MsgButtons::Ok);
+    orvena::telescopic::ShowTableMessage(*this, id, english);
 }
 
 bool CCastTelCrownWizardDlg::TryReadEdit(int id, float& value) const
@@ -209,10 +210,7 @@ void CCastTelCrownWizardDlg::OnCommand(int id, int notifyCode)
 
 void CCastTelCrownWizardDlg::PostNcDestroy()
 {
-    if (timerId != 0) {
-        orvena::platform::Timers().StopTimer(timerId);
-        timerId = 0;
-    }
+    StopPageTimer();
     // Closed without Finish or Cancel (the document closes): nothing of the
     // wizard's may stay, and a minimum wall it replaced comes back; otherwise
     // an edited crown would lose its companion.
@@ -412,7 +410,7 @@ void CCastTelCrownWizardDlg::OnNext()
     // Text that is no number would go into the construction as 0 (a zero
     // wall, a zero band): the step stays until the user corrects it.
     if (!StepEditsAreNumbers()) {
-        orvena::platform::Ui().Message(NotNumericText, orvena::platform::MsgButtons::Ok);
+        orvena::platform::Ui().Message(orvena::platform::NotNumericMessage, orvena::platform::MsgButtons::Ok);
         return;
     }
     int next = -1;
@@ -489,7 +487,7 @@ bool CCastTelCrownWizardDlg::StepEditsAreNumbers() const
 {
     float value = 0.0f;
     for (int id : EditsReadByNext())
-        if (!TryReadEdit(id, value))
+        if (!TryReadEdit(id, value) || !std::isfinite(value))
             return false;
     return true;
 }
@@ -543,17 +541,7 @@ int CCastTelCrownWizardDlg::NextMinimumWall()
             ShowMessage(MinWallFailedString, "Error calculating minimum wall thickness!");
             return -1;
         }
-        minWall = wall.release();
-        const bool replacing = oldMinWall && InDocument(oldMinWall);
-        m_pDoc->AddObject(replacing ? oldMinWall : nullptr, minWall, 0);
-        if (!replacing)
-            m_pDoc->m_Undo.AddCreatedObjectId(minWall->GetId());
-        minWall->m_nLockFlag = 0;
-        minWall->SetName("MinWallThickness");
-        minWall->SetStatus("Defined");
-        minWall->SetColor(InnerColour);
-        minWall->SetDisplayMode(TransparentDisplayMode);
-        minWall->SetVisible(1);
+        AddMinimumWall(wall.release());
     }
     if (!outerLimitCurve) {
         auto curve = std::make_unique<CObjPtCloud>();
@@ -567,6 +555,31 @@ int CCastTelCrownWizardDlg::NextMinimumWall()
         AttachEditor(outerLimitEditor, outerLimitCurve, innerCrown);
     }
     return 2;
+}
+
+void CCastTelCrownWizardDlg::AddMinimumWall(CObjTriMesh* wall)
+{
+    minWall = wall;
+    // An edited crown's wall is replaced (it goes into the undo step);
+    // otherwise the new one is recorded as created.
+    const bool replacing = oldMinWall && InDocument(oldMinWall);
+    m_pDoc->AddObject(replacing ? oldMinWall : nullptr, minWall, 0);
+    if (!replacing)
+        m_pDoc->m_Undo.AddCreatedObjectId(minWall->GetId());
+    minWall->m_nLockFlag = 0;
+    minWall->SetName("MinWallThickness");
+    minWall->SetStatus("Defined");
+    minWall->SetColor(InnerColour);
+    minWall->SetDisplayMode(TransparentDisplayMode);
+}
+
+void CCastTelCrownWizardDlg::ListLibraryCrownForDistance()
+{
+    distanceList.clear();
+    if (libraryCrown)
+        distanceList.push_back(libraryCrown);
+    if (distanceDisplay)
+        ColourListedByDistance();
 }
 
 int CCastTelCrownWizardDlg::NextOffsetOuter()

@@ -31,6 +31,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CInteractionDlg.h"
 #include "restorations/telescopic/CCastTelCrown.h"
+#include "restorations/telescopic/CCastTelCrownFreeform.h"
 
 class CORVAObject;
 class CPreplineDlg;
@@ -144,7 +145,6 @@ public:
     static constexpr int WallThicknessFailedString = 345;
     static constexpr int ReductionAreaFailedString = 347;
     static constexpr int EditingImpossibleString = 380;
-    static constexpr const char* NotNumericText = "Please enter only numeric values!";
 
     // ---- colours (object colour words) and looks ----
     static constexpr uint32_t CrownColour = 0x4A9543;
@@ -267,7 +267,7 @@ public:
         virtual void OnPageFocus(int id) = 0;
         virtual void OnIconButtonChanged(const IconButton& button) = 0;
     };
-    // Null: nobody listens. Not owned.
+    // Null: nobody listens. Not owned. Told nothing once the window is destroyed.
     void SetPageListener(PageListener* listener) { pageListener = listener; }
     PageListener* GetPageListener() const { return pageListener; }
 
@@ -275,18 +275,11 @@ public:
     void UpdatePage();
     // Edits, sliders, tabs, combos and the page buttons other than Back and Next.
     void OnPageCommand(int id, int notifyCode);
-    // The template's items of the combo boxes 1735, 1736 and 1720 (replacing
-    // what they hold); run once before the controls are initialised.
-    void FillTemplateItems();
     // The icons of an icon button, 16 x 16, with its placement; repainted at once.
     void SetIconButton(IconButton& button, int icon, int secondIcon, int placement);
     // The keyboard focus on a control of the page (0: none).
     void SetPageFocus(int id);
     int GetPageFocus() const { return pageFocus; }
-    // False, after the message "Please enter only numeric values!" with the
-    // focus on the first offending edit, when an edit that the Next of the
-    // current step reads holds no number. Nothing else changes.
-    bool CheckStepNumbers();
     // The page timer stopped, when one is armed.
     void StopPageTimer();
     // The page timer's tick: shows Define Area and gives it the focus.
@@ -329,8 +322,18 @@ public:
     };
     static const SliderPair* FindSliderPair(int id);
     // The rebuild that follows a new value of the pair (curve or band); false
-    // when it failed and the old curve or band stayed.
+    // when it failed or had nothing to rebuild, and the old curve or band stayed.
     bool RebuildForPair(const SliderPair& pair);
+    // The focus-lost handling of a pair's edit: validate, store, slider, rebuild.
+    void KillFocusPair(int editId);
+    // Shows the controls of the current page and hides every other one but Back and Next.
+    void ShowPageControls();
+    // The keyboard focus back to the view.
+    void FocusToView();
+    // The listener while the window lives, else null.
+    PageListener* LiveListener() const;
+    // The six icon buttons repainted.
+    void RedrawIconButtons();
 
     PageListener* pageListener = nullptr;
     // The control given the focus last (0: none).
@@ -444,6 +447,28 @@ public:
     std::string distanceText;
 
     // ---- Freeforming (CCastTelCrownWizardDlg_Freeform.cpp) ----
+
+    // The region mode of the radio buttons 1746-1748 (Complete when none).
+    CCastTelCrownFreeform::Mode RegionMode() const;
+    // Region value of a triangle of the outer crown (-1 none, 0 the crown).
+    int RegionOfTriangle(int triangle) const;
+    // The hover under the client point on the outer crown: the region (-1
+    // none); keeps pickRayOrigin, pickRayDirection and regionHitPoint.
+    int RegionUnderCursor(int x, int y);
+    // Fills regionWeights for selectedRegion in the checked mode; the
+    // complete mode's reference is the construction's seam line.
+    void CollectRegionWeights();
+    // The drag step: the outer crown from the drag-start positions, then the
+    // discard from level 3 unless suppressChange (the caller recolours and
+    // redraws).
+    void MoveRegion(const float shift[3]);
+    // The release: the outer crown's grid rebuilt, the later snapshots
+    // dropped and one appended; Undo on, Redo off.
+    void TakeFreeformSnapshot();
+    // Buttons 1749 and 1750: the snapshot before or after the current one
+    // into "Outer Crown"; then as a drag (discard from level 3, distances).
+    void OnUndo();
+    void OnRedo();
 
     // ---- state: step and flags ----
     int step = -1;
@@ -560,6 +585,12 @@ public:
     // The freeformed crown without the triangles whose three corners are
     // tagged below 2.
     static void CopyFreeformRegion(const CObjTriMesh& formed, CObjTriMesh& region);
+    // The minimum wall added as "MinWallThickness": in place of an edited
+    // crown's wall that is in the document, else recorded as created.
+    void AddMinimumWall(CObjTriMesh* wall);
+    // distanceList becomes the library crown alone (empty without one),
+    // coloured while the distance display is on.
+    void ListLibraryCrownForDistance();
     // Guards a use of `this` after a call that may have ended the wizard.
     std::weak_ptr<char> LifeToken() const { return lifeToken; }
 
@@ -577,7 +608,8 @@ protected:
     int NextFreeforming();
     int NextReduction();
     int NextEvaluation();
-    // The edits the current step's Next reads, and whether each holds a number.
+    // The edits the current step's Next reads, and whether each holds a
+    // finite number.
     std::vector<int> EditsReadByNext() const;
     bool StepEditsAreNumbers() const;
     // Steps of the two starts.

@@ -14,6 +14,7 @@
 #include "objects/document/CORVAView.h"
 #include "platform/Services.h"
 #include "restorations/telescopic/CCastTelCrownWizardDlg.h"
+#include "restorations/telescopic/TelCrownWizardPages.h"
 #include "restorations/telescopic/TelCrownWizardRecord.h"
 
 TelCrownRememberedValues& RememberedTelCrownValues()
@@ -76,31 +77,28 @@ float CCastTelCrownWizardDlg::SignedFromSlider(int position, float max)
 
 void CCastTelCrownWizardDlg::SetUpButtonsAndTabs()
 {
-    backButton = {IdBack, 552, 548, 16, 0};
-    nextButton = {IdNext, 545, 547, 16, 1};
-    skipButton = {IdSkip, 558, 559, 16, 0};
-    undoButton = {IdUndo, 603, 604, 16, 0};
-    redoButton = {IdRedo, 602, 605, 16, 1};
-    defineAreaButton = {IdDefineArea, 606, 608, 16, 0};
+    SetIconButton(backButton, 552, 548, 0);
+    SetIconButton(nextButton, 545, 547, 1);
+    SetIconButton(skipButton, 558, 559, 0);
+    SetIconButton(undoButton, 603, 604, 0);
+    SetIconButton(redoButton, 602, 605, 1);
+    SetIconButton(defineAreaButton, 606, 608, 0);
     CToolWindow* window = GetWindow();
     if (!window)
         return;
+    // The template's combo items, unless the panel brought them (translated).
+    for (int id : {IdLibraryCombo, IdToothCombo, IdAdjustCombo})
+        if (window->GetItemCount(id) == 0) {
+            int data = 0;
+            for (const char* item : telcrown_template::ComboItems(id))
+                window->AddItem(id, item, data++);
+        }
     window->ResetContent(IdOuterTab);
     window->AddItem(IdOuterTab, Text(338, "Anatomic Crown"), 0);
     window->AddItem(IdOuterTab, Text(339, "Offset Crown"), 1);
     window->ResetContent(IdReductionTab);
     window->AddItem(IdReductionTab, Text(349, "Partial Reduction"), 0);
     window->AddItem(IdReductionTab, Text(350, "Full Reduction"), 1);
-    // The template's combo items, unless the panel brought them.
-    if (window->GetItemCount(IdLibraryCombo) == 0)
-        window->AddItem(IdLibraryCombo, "ORLA DENTIFORM\xC2\xAE", 0);
-    if (window->GetItemCount(IdToothCombo) == 0)
-        for (int quadrant = 1; quadrant <= 4; ++quadrant)
-            for (int position = 1; position <= 7; ++position)
-                window->AddItem(IdToothCombo, std::to_string(10 * quadrant + position), 0);
-    if (window->GetItemCount(IdAdjustCombo) == 0)
-        for (const char* item : {"Width", "Angle", "Segment"})
-            window->AddItem(IdAdjustCombo, item, 0);
     window->SetCurrentItem(IdOuterTab, 0);
     window->SetCurrentItem(IdReductionTab, 0);
 }
@@ -368,17 +366,7 @@ void CCastTelCrownWizardDlg::RestoreStoredObjects(telcrown::LoadedObjects& loade
         drawCap->SetDisplayMode(model->m_nDisplayMode);
     hide(drawCap);
 
-    // The new minimum wall replaces the stored one (which goes into the undo
-    // step); without a stored one it is recorded as created.
-    minWall = loaded.minWall.release();
-    m_pDoc->AddObject(oldMinWall, minWall, 0);
-    if (!oldMinWall)
-        m_pDoc->m_Undo.AddCreatedObjectId(minWall->GetId());
-    minWall->m_nLockFlag = 0;
-    minWall->SetName("MinWallThickness");
-    minWall->SetStatus("Defined");
-    minWall->SetColor(InnerColour);
-    minWall->SetDisplayMode(TransparentDisplayMode);
+    AddMinimumWall(loaded.minWall.release());
     hide(minWall);
 
     outerCrown = loaded.outerCrown.release();
@@ -451,11 +439,7 @@ void CCastTelCrownWizardDlg::PlaceLibraryCrown()
     Enable(IdNext, libraryCrown != nullptr);
     if (created && libraryCrown)
         ShowLibraryCrownHints();
-    distanceList.clear();
-    if (libraryCrown)
-        distanceList.push_back(libraryCrown);
-    if (distanceDisplay)
-        ColourListedByDistance();
+    ListLibraryCrownForDistance();
     m_pDoc->UpdateAllViews(1);
 }
 

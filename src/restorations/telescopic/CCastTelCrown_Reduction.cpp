@@ -125,16 +125,25 @@ int CCastTelCrown::ReduceByDirections(CObjTriMesh& crownRegion, CObjTriMesh& red
     if (!HasReductionSurfaces(m_pDoc))
         return -1;
     CObjTriMesh refined;
-    if (RefineRegion(crownRegion, refined) != 0)
-        return -1;
-    // The split points carry no surface bits of their own.
-    CopyNearestVertexTags(crownRegion, refined);
+    {
+        ScopedStopwatch watch(m_pMonitor, "Reduction refinement");
+        if (RefineRegion(crownRegion, refined) != 0)
+            return -1;
+        // The split points carry no surface bits of their own.
+        CopyNearestVertexTags(crownRegion, refined);
+    }
     std::vector<float> offsets;
-    if (ComputeReductionOffsets(refined, occlusalDepth, depth11, depth12, depth13, depth14, offsets) != 0)
-        return -1;
+    {
+        ScopedStopwatch watch(m_pMonitor, "Reduction offsets");
+        if (ComputeReductionOffsets(refined, occlusalDepth, depth11, depth12, depth13, depth14, offsets) != 0)
+            return -1;
+    }
     CObjTriMesh result;
-    if (OffsetAndStitch(refined, result, offsets) != 0)
-        return -1;
+    {
+        ScopedStopwatch watch(m_pMonitor, "Reduction offset and stitch");
+        if (OffsetAndStitch(refined, result, offsets) != 0)
+            return -1;
+    }
     reducedCrown.SwapGeometryWithAdjacency(result);
     return 0;
 }
@@ -175,9 +184,8 @@ void CCastTelCrown::GenerateAnatomicReduction()
     int status = -1;
     {
         orvena::telescopic::WorkingState
-            working(*this, m_pApp
-                               ? m_pApp->GetString(orvena::telescopic::WorkingState::ProcessingString, "Processing...")
-                               : std::string("Processing..."));
+            working(*this, orvena::telescopic::TableText(*this, orvena::telescopic::WorkingState::ProcessingString,
+                                                         "Processing..."));
         CORVADataStructure& objects = m_pDoc->GetObjects();
         crown = dynamic_cast<CObjTriMesh*>(objects.FindByName("RedCrown"));
         area = dynamic_cast<CObjTriMesh*>(objects.FindByName("Area"));
@@ -185,9 +193,7 @@ void CCastTelCrown::GenerateAnatomicReduction()
             status = ReduceByDepth(*crown, *result, *area, -1.0f);
     }
     if (status != 0) {
-        const std::string text = m_pApp ? m_pApp->GetString(kReductionFailedString, "Error defining reduction area!")
-                                        : std::string("Error defining reduction area!");
-        orvena::platform::Ui().Message(text, orvena::platform::MsgButtons::Ok);
+        orvena::telescopic::ShowTableMessage(*this, kReductionFailedString, "Error defining reduction area!");
         return;
     }
 

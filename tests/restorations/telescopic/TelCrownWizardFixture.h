@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "restorations/telescopic/CCastTelCrownWizardDlg.h"
+#include "support/SolidChecks.h"
 #include "support/TelescopicPackage.h"
 #include "support/TelescopicStump.h"
 #include "support/ToolTestSupport.h"
@@ -82,6 +84,19 @@ inline std::vector<ObjectPicture> PictureOf(CORVADoc& doc)
     return pictures;
 }
 
+// How far the minimum wall reaches out of the crown at most, above the rim
+// band at the margin line (where the crown ends on the model): no more than
+// a tolerance wherever the crown's wall is at least the minimum wall.
+inline float LargestWallOvershoot(CObjTriMesh& crown, const CObjTriMesh& minWall)
+{
+    constexpr float aboveRim = TelescopicStump::ShoulderHeight + TelescopicStump::MarginLift + 0.1f;
+    float worst = -1.0f;
+    for (const CORVAPt& p : minWall.m_vPoints)
+        if (p.z > aboveRim)
+            worst = std::max(worst, SignedDistanceTo(crown, {p.x, p.y, p.z}, 1.0f));
+    return worst;
+}
+
 class WizardTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -106,22 +121,46 @@ protected:
     // accepted: the wizard its follow-up opened (null when none is current).
     CCastTelCrownWizardDlg* OpenWithMarginLine(const CObjPtCloud& margin = MakeTelescopicMarginLine())
     {
-        const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                           ("telcrown_margin_" + std::to_string(::getpid()) + ".xyz");
-        {
-            std::ofstream out(file);
-            for (const CORVAPt& p : margin.m_vPoints)
-                out << p.x << ' ' << p.y << ' ' << p.z << ' ' << p.nx << ' ' << p.ny << ' ' << p.nz << '\n';
-        }
         auto* curveTool = new CPreplineDlg;
         curveTool->SetCurveType(CCastTelCrownWizardDlg::MarginCurveType);
         curveTool->SetObjectList({model});
         curveTool->Create(CPreplineDlg::TemplateId);
-        td.services.ui.ExpectOpenFiles(std::vector<std::filesystem::path>{file});
-        EXPECT_EQ(curveTool->ImportPolyline(), 0);
-        std::filesystem::remove(file);
+        ImportCurve(*curveTool, margin);
         Track(dynamic_cast<CCastTelCrownWizardDlg*>(td.views.Current()));
         return wizard;
+    }
+
+    // The curve tool reads the curve from a polyline file and accepts it.
+    void ImportCurve(CPreplineDlg& curveTool, const CObjPtCloud& curve)
+    {
+        const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                           ("telcrown_curve_" + std::to_string(::getpid()) + ".xyz");
+        {
+            std::ofstream out(file);
+            for (const CORVAPt& p : curve.m_vPoints)
+                out << p.x << ' ' << p.y << ' ' << p.z << ' ' << p.nx << ' ' << p.ny << ' ' << p.nz << '\n';
+        }
+        td.services.ui.ExpectOpenFiles(std::vector<std::filesystem::path>{file});
+        EXPECT_EQ(curveTool.ImportPolyline(), 0);
+        std::filesystem::remove(file);
+    }
+
+    // The offset path from the margin line to the finished crown (null when
+    // a step failed or the wizard stayed open).
+    CORVAObject* RunOffsetPath()
+    {
+        if (!OpenWithMarginLine())
+            return nullptr;
+        wizard->anatomicOuter = false;
+        for (int k = 0; k < 4 && Alive(); ++k)
+            wizard->OnNext();
+        if (Alive())
+            return nullptr;
+        CORVAObject* crown = nullptr;
+        for (CORVAObject* o = td.doc.GetObjects().GetFirst(); o; o = o->GetNext())
+            if (o->GetName() == "Telescopic Crown")
+                crown = o;
+        return crown;
     }
 
     // A wizard on a finished crown.

@@ -1,5 +1,8 @@
 #include "support/TelescopicAnatomic.h"
 
+#include <algorithm>
+
+#include "objects/grids/CORVAMeshGrid.h"
 #include "support/MeshShapes.h"
 
 namespace orvena::test::telescopic {
@@ -39,6 +42,52 @@ AnatomicPath RunAnatomicPath(const AnatomicSettings& s, bool join)
     }
     path.result = 0;
     return path;
+}
+
+CObjTriMesh CrownRegion(const CObjTriMesh& crown)
+{
+    CObjTriMesh region(crown);
+    for (CORVAMeshTri& t : region.m_vTriangles) {
+        bool library = false;
+        for (int k = 0; k < 3; ++k)
+            library = library || region.m_vPoints[static_cast<size_t>(t.Corner(k))].tag > 1;
+        t.tag = library ? 0 : -1;
+    }
+    region.PurgeDeletedTriangles();
+    region.UpdateNormals(false);
+    region.ComputeBoundingBox();
+    return region;
+}
+
+std::set<std::array<TriangleCorner, 3>> TriangleSet(const CObjTriMesh& mesh)
+{
+    std::set<std::array<TriangleCorner, 3>> set;
+    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+        std::array<TriangleCorner, 3> corners;
+        for (int k = 0; k < 3; ++k) {
+            const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(t.Corner(k))];
+            corners[static_cast<size_t>(k)] = {p.x, p.y, p.z};
+        }
+        std::rotate(corners.begin(), std::min_element(corners.begin(), corners.end()), corners.end());
+        set.insert(corners);
+    }
+    return set;
+}
+
+void AddReductionSurfaces(CORVADoc& doc, const AnatomicPath& path)
+{
+    AddNamedCopy(doc, path.minWall, "MinWallThickness");
+    AddNamedCopy(doc, path.innerCrown, "InnerCrown");
+}
+
+float RayDistance(CObjTriMesh& mesh, const float* start, const float* dir)
+{
+    mesh.ComputeBoundingBox();
+    const CORVAMeshGrid* grid = mesh.GetMeshGrid(mesh.GetAverageEdgeLength());
+    int triangle = -1;
+    float hit[3];
+    const float t = grid->IntersectRay(start, dir, triangle, hit, nullptr);
+    return triangle < 0 ? -1.0f : t;
 }
 
 }   // namespace orvena::test::telescopic

@@ -6,13 +6,17 @@
 // construction object whose members (seam line, inner points, minimum wall)
 // the later steps read. Shared by the tests and the benchmarks.
 
+#include <array>
 #include <memory>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
 #include "restorations/telescopic/CCastTelCrown.h"
-#include "support/TelescopicPackage.h"
+#include "support/TelescopicMolar.h"
 #include "support/TelescopicStump.h"
 
 namespace orvena::test::telescopic {
@@ -58,5 +62,31 @@ struct AnatomicPath {
 // Every step up to the minimum wall and the placed molar; with `join` the
 // anatomic crown too (BuildAnatomicCrown).
 AnatomicPath RunAnatomicPath(const AnatomicSettings& settings = {}, bool join = true);
+
+// The part of an anatomic crown that may be reduced, as the wizard cuts it:
+// every triangle with a vertex of a library region (tag above 1).
+CObjTriMesh CrownRegion(const CObjTriMesh& crown);
+
+// A copy of the object added to the document under the name.
+template <class Object>
+void AddNamedCopy(CORVADoc& doc, const Object& object, const char* name)
+{
+    auto* copy = new Object(object);
+    copy->SetName(name);
+    doc.AddObject(nullptr, copy, 0);
+}
+// The two surfaces the reduction offsets read by name: the closed minimum
+// wall as "MinWallThickness" and the inner crown as "InnerCrown".
+void AddReductionSurfaces(CORVADoc& doc, const AnatomicPath& path);
+
+// Distance along the ray to the first triangle of the mesh (its grid built
+// at one average edge length), -1 for none.
+float RayDistance(CObjTriMesh& mesh, const float* start, const float* dir);
+
+// The triangles of a mesh as a set of corner position triples, each triple
+// turned to start at its least corner, so that two runs compare whatever
+// their vertex and triangle order.
+using TriangleCorner = std::tuple<float, float, float>;
+std::set<std::array<TriangleCorner, 3>> TriangleSet(const CObjTriMesh& mesh);
 
 }   // namespace orvena::test::telescopic

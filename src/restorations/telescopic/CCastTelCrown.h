@@ -309,34 +309,44 @@ public:
     int CutLibraryCrown(CObjTriMesh& innerCrown, const CObjTriMesh& libCrown, int heightPercent,
                         const CObjPtCloud& borderLine, CObjTriMesh& crown);
     // The inner crown extended to the border line's offset, stitched to the
-    // trimmed library crown, the seam smoothed, the wall ensured. Fills
-    // m_SeamLine and m_InnerPoints.
+    // trimmed library crown, the seam smoothed, the wall ensured against
+    // m_MinWallMesh. Fills m_SeamLine and m_InnerPoints; the crown is written
+    // only on success.
     int JoinLibraryCrown(CObjTriMesh& innerCrown, const CObjTriMesh& libCrown, const CObjPtCloud& borderLine,
                          CObjTriMesh& crown);
-    // The crown united with the skirted minimum wall surface, the seam
-    // remeshed and smoothed outward only, so that no wall is thinner than the
-    // minimum wall. 0, or the failing step's nonzero code.
+    // The crown united with the skirted minimum wall surface (open at its
+    // rim), the seam remeshed and smoothed outward only, so that no wall is
+    // thinner than the minimum wall. A crown that meets the skirt only below
+    // the wall stays as it is. 0, or the failing step's nonzero code with the
+    // crown unchanged.
     int EnsureWallThickness(CObjTriMesh& crown, CObjTriMesh& minWall);
     // Vertex tags: 1 on the seam line, 0 on the inner crown part, else the tag
     // of the nearest tag source vertex within 5; others keep theirs. Returns 0.
     int TransferRegionTags(CObjTriMesh& crown, const CObjPtCloud& innerPoints, const CObjPtCloud& seamLine,
                            const CObjTriMesh& tagSource);
-    // Document command: "Anatomic Crown" from "LibCrown" (or "LibCrownCap"),
-    // "InnerCrown", "MinWallThickness" and "WTPL", as one undo step; on
-    // failure a message and the document as it was.
+    // Document command: "Anatomic Crown" from "LibCrown" (or "LibCrownCap",
+    // joined untrimmed and untagged), "InnerCrown", "MinWallThickness" (open,
+    // or closed to the inner crown as the wizard keeps it: then its part
+    // beyond the rim "WTPL") and "WTPL", as one undo step; on failure a
+    // message and the document as it was.
     void GenerateAnatomicCrown(bool bWithCap);
 
     // ---- Anatomic reduction and the gap body (CCastTelCrown_Reduction.cpp) ----
 
     // The part of the crown region enclosed by the curve (or the rest, the
-    // one whose lowest point lies higher); the curve becomes its projection;
-    // the display copy is the area lifted 0.01 along the normals.
+    // one whose lowest point lies higher; the rest on a tie); the curve
+    // becomes its projection; the display copy is the area lifted 0.01 along
+    // the normals. -1, with curve and outputs unchanged, when the clip fails
+    // or leaves no area.
     int DefineReductionArea(CObjTriMesh& crownRegion, CObjPtCloud& curve, CObjTriMesh& area, CObjTriMesh& displayCopy);
     // The crown region lowered inside the area by depth (-1: down to the
-    // minimum wall) into the reduced crown.
+    // minimum wall) into the reduced crown, joined to "InnerCrown". -1, the
+    // reduced crown unchanged, on a failing step, an empty area, or without
+    // "MinWallThickness" or "InnerCrown" in the document.
     int ReduceByDepth(CObjTriMesh& crownRegion, CObjTriMesh& reducedCrown, CObjTriMesh& area, float depth);
     // The whole crown region lowered by five depths selected by the surface
-    // bits of the vertex tags: occlusal, then bits 11 to 14.
+    // bits of the vertex tags: occlusal, then bits 11 to 14; the refusals as
+    // ReduceByDepth's. Logs its stages' stopwatches.
     int ReduceByDirections(CObjTriMesh& crownRegion, CObjTriMesh& reducedCrown, float occlusalDepth, float depth11,
                            float depth12, float depth13, float depth14);
     // The minimum wall mesh moved 0.008 inward; the gap body is the inner

@@ -1,10 +1,8 @@
 #include <algorithm>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "core/CORVAMonitor.h"
 #include "mesh/repair/CORVAStitchMeshes.h"
 #include "mesh/resolution/CORVACollapseEdge.h"
 #include "mesh/resolution/CORVASmoother.h"

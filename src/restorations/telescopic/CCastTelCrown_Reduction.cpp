@@ -125,16 +125,25 @@ int CCastTelCrown::ReduceByDirections(CObjTriMesh& crownRegion, CObjTriMesh& red
     if (!HasReductionSurfaces(m_pDoc))
         return -1;
     CObjTriMesh refined;
-    if (RefineRegion(crownRegion, refined) != 0)
-        return -1;
-    // The split points carry no surface bits of their own.
-    CopyNearestVertexTags(crownRegion, refined);
+    {
+        ScopedStopwatch watch(m_pMonitor, "Reduction refinement");
+        if (RefineRegion(crownRegion, refined) != 0)
+            return -1;
+        // The split points carry no surface bits of their own.
+        CopyNearestVertexTags(crownRegion, refined);
+    }
     std::vector<float> offsets;
-    if (ComputeReductionOffsets(refined, occlusalDepth, depth11, depth12, depth13, depth14, offsets) != 0)
-        return -1;
+    {
+        ScopedStopwatch watch(m_pMonitor, "Reduction offsets");
+        if (ComputeReductionOffsets(refined, occlusalDepth, depth11, depth12, depth13, depth14, offsets) != 0)
+            return -1;
+    }
     CObjTriMesh result;
-    if (OffsetAndStitch(refined, result, offsets) != 0)
-        return -1;
+    {
+        ScopedStopwatch watch(m_pMonitor, "Reduction offset and stitch");
+        if (OffsetAndStitch(refined, result, offsets) != 0)
+            return -1;
+    }
     reducedCrown.SwapGeometryWithAdjacency(result);
     return 0;
 }

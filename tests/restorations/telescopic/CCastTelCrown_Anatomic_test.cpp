@@ -125,9 +125,7 @@ TEST(GenerateAnatomicCrown, MissingObjectsShowTheMessageAndChangeNothing)
 {
     for (const bool withCap : {false, true}) {
         orvena::test::ToolDocument td;
-        auto inner = std::make_unique<CObjTriMesh>(orvena::test::MakeHemisphere(20, 32, 3.0f));
-        inner->SetName("InnerCrown");
-        td.doc.AddObject(nullptr, inner.release(), 0);
+        orvena::test::telescopic::AddNamedCopy(td.doc, orvena::test::MakeHemisphere(20, 32, 3.0f), "InnerCrown");
         const int count = td.doc.GetObjects().GetCount();
         td.services.ui.ExpectMessage("Error calculating anatomic crown!");
         CCastTelCrown construction;
@@ -151,17 +149,6 @@ float NearestDistance(const CORVAPt& p, const CObjPtCloud& cloud)
         best = std::min(best, dx * dx + dy * dy + dz * dz);
     }
     return std::sqrt(best);
-}
-
-// Distance along the ray to the first triangle of the mesh, -1 for none.
-float RayHit(CObjTriMesh& mesh, const float* start, const float* dir)
-{
-    mesh.ComputeBoundingBox();
-    const CORVAMeshGrid* grid = mesh.GetMeshGrid(mesh.GetAverageEdgeLength());
-    int triangle = -1;
-    float hit[3];
-    const float t = grid->IntersectRay(start, dir, triangle, hit, nullptr);
-    return triangle < 0 ? -1.0f : t;
 }
 
 class AnatomicPathTest : public ::testing::Test {
@@ -202,11 +189,11 @@ TEST_F(AnatomicPathTest, WallIsNowhereThinnerThanTheMinimumWall)
     for (const CORVAPt& p : s_path->innerCrown.m_vPoints) {
         const float n[3] = {p.nx, p.ny, p.nz};
         const float start[3] = {p.x + 0.003f * n[0], p.y + 0.003f * n[1], p.z + 0.003f * n[2]};
-        const float toWall = RayHit(wall, start, n);
+        const float toWall = tel::RayDistance(wall, start, n);
         if (toWall < 0.0f || toWall > 2.0f)
             continue;
         ++measured;
-        const float toCrown = RayHit(s_path->crown, start, n);
+        const float toCrown = tel::RayDistance(s_path->crown, start, n);
         if (toCrown < toWall - 0.02f) {
             ++thin;
             worst = std::max(worst, toWall - toCrown);
@@ -263,24 +250,6 @@ TEST_F(AnatomicPathTest, RegionTagsFollowTheSeamTheInnerPartAndTheLibrary)
     EXPECT_GT(occlusal, 0);
 }
 
-// The triangles of a mesh as a set of corner position triples, each triple
-// in a fixed rotation, so that two runs compare whatever their order.
-using Corner = std::tuple<float, float, float>;
-std::set<std::array<Corner, 3>> TriangleSet(const CObjTriMesh& mesh)
-{
-    std::set<std::array<Corner, 3>> set;
-    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        std::array<Corner, 3> corners;
-        for (int k = 0; k < 3; ++k) {
-            const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(t.Corner(k))];
-            corners[static_cast<size_t>(k)] = {p.x, p.y, p.z};
-        }
-        std::rotate(corners.begin(), std::min_element(corners.begin(), corners.end()), corners.end());
-        set.insert(corners);
-    }
-    return set;
-}
-
 TEST(AnatomicPathThreads, OneAndSixteenThreadsGiveTheSameTriangles)
 {
     const int threads = omp_get_max_threads();
@@ -291,7 +260,36 @@ TEST(AnatomicPathThreads, OneAndSixteenThreadsGiveTheSameTriangles)
     omp_set_num_threads(threads);
     ASSERT_EQ(one.result, 0) << one.failedStep;
     ASSERT_EQ(sixteen.result, 0) << sixteen.failedStep;
-    EXPECT_EQ(TriangleSet(one.crown), TriangleSet(sixteen.crown));
+    EXPECT_EQ(tel::TriangleSet(one.crown), tel::TriangleSet(sixteen.crown));
+}
+
+// The library crown cut by a horizontal plane at a percentage of its
+// height and joined: at 40 % the joined crown is a solid whose library part
+// starts at the plane; at 100 % nothing is left to join.
+TEST_F(AnatomicPathTest, CutLibraryCrownJoinsThePartAboveThePlane)
+{
+    ASSERT_EQ(s_path->result, 0) << s_path->failedStep;
+    float b[6];
+    s_path->library.GetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]);
+    const float plane = b[4] + 0.4f * (b[5] - b[4]);
+    CCastTelCrown& c = *s_path->construction;
+    CObjTriMesh inner(s_path->innerCrown);
+    CObjTriMesh crown;
+    ASSERT_EQ(c.CutLibraryCrown(inner, s_path->library, 40, s_path->borderLine, crown), 0);
+    EXPECT_EQ(orvena::test::SolidFaults(crown, "cut_library_crown"), "");
+    // Nothing of the library below the plane is left in the crown (the seam
+    // smoothing slides the cut border down the band by about an edge).
+    CObjPtCloud cutAway;
+    for (const CORVAPt& p : s_path->library.m_vPoints)
+        if (p.z < plane - 0.3f)
+            cutAway.AddPoint(p);
+    int kept = 0;
+    for (const CORVAPt& p : crown.m_vPoints)
+        kept += NearestDistance(p, cutAway) <= 0.01f ? 1 : 0;
+    EXPECT_GT(cutAway.GetNumPoints(), 0);
+    EXPECT_EQ(kept, 0);
+    CObjTriMesh none;
+    EXPECT_EQ(c.CutLibraryCrown(inner, s_path->library, 100, s_path->borderLine, none), -1);
 }
 
 // The wizard's objects in a document, as the anatomic crown command finds
@@ -299,21 +297,12 @@ TEST(AnatomicPathThreads, OneAndSixteenThreadsGiveTheSameTriangles)
 // crown, the minimum wall closed to it and the wall's rim line.
 void AddAnatomicObjects(orvena::test::ToolDocument& td, const tel::AnatomicPath& path, bool withCap)
 {
-    CCastTelCrown trimmer;
-    auto lib = std::make_unique<CObjTriMesh>(path.library);
+    CObjTriMesh lib(path.library);
     if (withCap)
-        trimmer.TrimAtCurve(*lib, path.borderLine);
-    lib->SetName(withCap ? "LibCrownCap" : "LibCrown");
-    td.doc.AddObject(nullptr, lib.release(), 0);
-    auto inner = std::make_unique<CObjTriMesh>(path.innerCrown);
-    inner->SetName("InnerCrown");
-    td.doc.AddObject(nullptr, inner.release(), 0);
-    auto wall = std::make_unique<CObjTriMesh>(path.minWall);
-    wall->SetName("MinWallThickness");
-    td.doc.AddObject(nullptr, wall.release(), 0);
-    auto rim = std::make_unique<CObjPtCloud>(path.borderLine);
-    rim->SetName("WTPL");
-    td.doc.AddObject(nullptr, rim.release(), 0);
+        CCastTelCrown().TrimAtCurve(lib, path.borderLine);
+    tel::AddNamedCopy(td.doc, lib, withCap ? "LibCrownCap" : "LibCrown");
+    tel::AddReductionSurfaces(td.doc, path);
+    tel::AddNamedCopy(td.doc, path.borderLine, "WTPL");
 }
 
 class AnatomicCommandTest : public AnatomicPathTest, public ::testing::WithParamInterface<bool> {};

@@ -31,6 +31,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CInteractionDlg.h"
 #include "restorations/telescopic/CCastTelCrown.h"
+#include "restorations/telescopic/CCastTelCrownFreeform.h"
 
 class CORVAObject;
 class CPreplineDlg;
@@ -443,6 +444,28 @@ public:
     std::string distanceText;
 
     // ---- Freeforming (CCastTelCrownWizardDlg_Freeform.cpp) ----
+
+    // The region mode of the radio buttons 1746-1748 (Complete when none).
+    CCastTelCrownFreeform::Mode RegionMode() const;
+    // Region value of a triangle of the outer crown (-1 none, 0 the crown).
+    int RegionOfTriangle(int triangle) const;
+    // The hover under the client point on the outer crown: the region (-1
+    // none); keeps pickRayOrigin, pickRayDirection and regionHitPoint.
+    int RegionUnderCursor(int x, int y);
+    // Fills regionWeights for selectedRegion in the checked mode; the
+    // complete mode's reference is the construction's seam line.
+    void CollectRegionWeights();
+    // The drag step: the outer crown from the drag-start positions, then the
+    // discard from level 3 unless suppressChange (the caller recolours and
+    // redraws).
+    void MoveRegion(const float shift[3]);
+    // The release: the outer crown's grid rebuilt, the later snapshots
+    // dropped and one appended; Undo on, Redo off.
+    void TakeFreeformSnapshot();
+    // Buttons 1749 and 1750: the snapshot before or after the current one
+    // into "Outer Crown"; then as a drag (discard from level 3, distances).
+    void OnUndo();
+    void OnRedo();
 
     // ---- state: step and flags ----
     int step = -1;

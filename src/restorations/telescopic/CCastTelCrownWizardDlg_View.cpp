@@ -292,12 +292,30 @@ void CCastTelCrownWizardDlg::OnMouseMove(int x, int y, int flags)
             pickedPoint1 = bandEditor.PickPoint(x, y, 1);
         }
         break;
+    case 4:
+        if (regionDragging) {
+            float p[3];
+            if (!WorldAtMouse(x, y, p))
+                break;
+            const float shift[3] = {p[0] - pickRayOrigin[0], p[1] - pickRayOrigin[1], p[2] - pickRayOrigin[2]};
+            MoveRegion(shift);
+            if (distanceDisplay)
+                ComputeAntagonistDistance(outerCrown);
+            RedrawViews();
+        } else if (!held) {
+            const int region = RegionUnderCursor(x, y);
+            if (region != selectedRegion) {
+                selectedRegion = region;
+                RedrawViews();
+            }
+        }
+        break;
     default:
         break;
     }
 }
 
-void CCastTelCrownWizardDlg::OnLButtonDown(int, int, int)
+void CCastTelCrownWizardDlg::OnLButtonDown(int, int, int flags)
 {
     switch (step) {
     case 0: {
@@ -331,6 +349,16 @@ void CCastTelCrownWizardDlg::OnLButtonDown(int, int, int)
             DiscardFromLevel(step);
         return;
     }
+    case 4:
+        if ((flags & MouseKeyControl) || regionDragging || selectedRegion == -1 || !outerCrown)
+            return;
+        regionDragging = true;
+        if (m_pView) {
+            savedNavigationMode = m_pView->GetNavigationMode();
+            m_pView->SetNavigationMode(CORVAView::NavNothing);
+        }
+        CollectRegionWeights();
+        return;
     default:
         return;
     }
@@ -360,6 +388,14 @@ void CCastTelCrownWizardDlg::OnLButtonUp(int, int, int)
     case 3:
         if (CORVAControlPointCorrection* editor = StepEditor(); editor && editor->EndDrag() == 0)
             editor->SetCurve(StepCurve(), 1);
+        return;
+    case 4:
+        if (!regionDragging)
+            return;
+        regionDragging = false;
+        if (m_pView)
+            m_pView->SetNavigationMode(savedNavigationMode);
+        TakeFreeformSnapshot();
         return;
     default:
         return;

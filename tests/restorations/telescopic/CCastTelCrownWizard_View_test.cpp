@@ -683,3 +683,115 @@ TEST_F(ViewTest, TheDocumentsCloseAsksOnceAndEndsTheWizard)
 }
 
 }   // namespace
+
+namespace {
+
+// ---- the freeforming page ---------------------------------------------------------------
+
+// A block as the outer crown, the region mode Complete: any hit is region 0.
+class FreeformPageTest : public ViewTest {
+protected:
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        ASSERT_TRUE(Alive());
+        wizard->outerCrown = AddStandIn<CObjTriMesh>("Outer Crown",
+                                                     new CObjTriMesh(orvena::test::MakeBox(-2, -2, 0, 2, 2, 3)));
+        // The top half is the library part (tag 2); the bottom the inner part, which stays.
+        for (CORVAPt& p : wizard->outerCrown->m_vPoints)
+            p.tag = p.z > 1.0f ? 2 : 0;
+        wizard->outerCrown->ComputeBoundingBox();
+        wizard->freeFormedCrown = AddStandIn<CObjTriMesh>("FreeFormedCrown");
+        wizard->step = 4;
+        wizard->anatomicOuter = true;
+        CToolWindow& window = *wizard->GetWindow();
+        window.SetCheck(Wizard::IdRegionCusps, 0);
+        window.SetCheck(Wizard::IdRegionParts, 0);
+        window.SetCheck(Wizard::IdRegionComplete, 1);
+        wizard->freeformHistory = {*wizard->outerCrown};
+        wizard->historyPos = 1;
+        td.views.Main().SetNavigationMode(CORVAView::NavRotateFree);
+    }
+};
+
+TEST_F(FreeformPageTest, TheHoverHighlightsTheCrownAndADragMovesItFromItsStartShape)
+{
+    const std::vector<CORVAPt> start = wizard->outerCrown->m_vPoints;
+    int redraws = td.views.updates;
+    wizard->OnMouseMove(200, 200, 0);
+    EXPECT_EQ(wizard->selectedRegion, 0);
+    EXPECT_GT(td.views.updates, redraws);
+    EXPECT_NEAR(wizard->regionHitPoint[2], 3.0f, 1e-4f);
+    // The same region again redraws nothing.
+    redraws = td.views.updates;
+    wizard->OnMouseMove(201, 200, 0);
+    EXPECT_EQ(td.views.updates, redraws);
+    // A miss clears it; a held button keeps the highlight as it is.
+    wizard->OnMouseMove(5, 5, 0);
+    EXPECT_EQ(wizard->selectedRegion, -1);
+    wizard->OnMouseMove(200, 200, MouseKeyLeft);
+    EXPECT_EQ(wizard->selectedRegion, -1);
+    wizard->OnMouseMove(200, 200, 0);
+    ASSERT_EQ(wizard->selectedRegion, 0);
+
+    // Ctrl + left starts no drag.
+    wizard->OnLButtonDown(200, 200, MouseKeyLeft | MouseKeyControl);
+    EXPECT_FALSE(wizard->regionDragging);
+
+    wizard->OnLButtonDown(200, 200, MouseKeyLeft);
+    ASSERT_TRUE(wizard->regionDragging);
+    EXPECT_EQ(td.views.Main().GetNavigationMode(), CORVAView::NavNothing);
+    EXPECT_GT(wizard->regionWeights.GetNumPoints(), 0);
+    // 40 pixels right: 2 mm; every vertex moves by its weight, at most half of it.
+    wizard->OnMouseMove(240, 200, MouseKeyLeft);
+    float largest = 0.0f;
+    for (size_t v = 0; v < start.size(); ++v) {
+        const float dx = wizard->outerCrown->m_vPoints[v].x - start[v].x;
+        if (start[v].tag < 2) {
+            EXPECT_EQ(dx, 0.0f) << v;
+        }
+        EXPECT_LE(dx, 1.0f + 1e-5f);
+        EXPECT_GE(dx, 0.0f);
+        largest = std::max(largest, dx);
+    }
+    EXPECT_GT(largest, 0.1f);
+    EXPECT_EQ(wizard->freeFormedCrown, nullptr) << "the drag makes the later results stale";
+    // Back at the start point: the start shape.
+    wizard->OnMouseMove(200, 200, MouseKeyLeft);
+    for (size_t v = 0; v < start.size(); ++v)
+        EXPECT_FLOAT_EQ(wizard->outerCrown->m_vPoints[v].x, start[v].x);
+    wizard->OnMouseMove(220, 200, MouseKeyLeft);
+
+    wizard->GetWindow()->EnableControl(Wizard::IdRedo, true);
+    wizard->OnLButtonUp(220, 200, 0);
+    EXPECT_FALSE(wizard->regionDragging);
+    EXPECT_EQ(td.views.Main().GetNavigationMode(), CORVAView::NavRotateFree);
+    EXPECT_EQ(wizard->historyPos, 2);
+    ASSERT_EQ(wizard->freeformHistory.size(), 2u);
+    EXPECT_EQ(wizard->freeformHistory[1].m_vPoints[0].x, wizard->outerCrown->m_vPoints[0].x);
+    EXPECT_TRUE(wizard->IsEnabled(Wizard::IdUndo));
+    EXPECT_FALSE(wizard->IsEnabled(Wizard::IdRedo));
+    // A second release without a drag takes no snapshot.
+    wizard->OnLButtonUp(220, 200, 0);
+    EXPECT_EQ(wizard->historyPos, 2);
+}
+
+TEST_F(FreeformPageTest, WithoutAHighlightedRegionAButtonDownStartsNoDrag)
+{
+    wizard->OnMouseMove(5, 5, 0);
+    ASSERT_EQ(wizard->selectedRegion, -1);
+    wizard->OnLButtonDown(5, 5, MouseKeyLeft);
+    EXPECT_FALSE(wizard->regionDragging);
+    EXPECT_EQ(td.views.Main().GetNavigationMode(), CORVAView::NavRotateFree);
+    // Steps 5 and 6 leave the mouse to the view.
+    for (int step : {5, 6}) {
+        wizard->step = step;
+        wizard->OnMouseMove(200, 200, 0);
+        EXPECT_EQ(wizard->selectedRegion, -1) << step;
+        wizard->OnLButtonDown(200, 200, MouseKeyLeft);
+        EXPECT_FALSE(wizard->regionDragging) << step;
+        EXPECT_FALSE(wizard->OnMouseWheel(0, 120, 200, 200)) << step;
+    }
+}
+
+}   // namespace

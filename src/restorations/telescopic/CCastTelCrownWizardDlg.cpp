@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 #include "core/CORVAApp.h"
 #include "objects/CORVADataStructure.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
+#include "platform/DialogModel.h"
 #include "platform/Services.h"
 #include "restorations/telescopic/TelCrownDocumentSteps.h"
 
@@ -44,12 +46,12 @@ CCastTelCrownWizardDlg::~CCastTelCrownWizardDlg() = default;
 
 std::string CCastTelCrownWizardDlg::Text(int id, const char* english) const
 {
-    return m_pApp ? m_pApp->GetString(id, english) : std::string(english);
+    return orvena::telescopic::TableText(*this, id, english);
 }
 
 void CCastTelCrownWizardDlg::ShowMessage(int id, const char* english) const
 {
-    orvena::platform::Ui().Message(Text(id, english), orvena::platform::MsgButtons::Ok);
+    orvena::telescopic::ShowTableMessage(*this, id, english);
 }
 
 bool CCastTelCrownWizardDlg::TryReadEdit(int id, float& value) const
@@ -407,8 +409,10 @@ void CCastTelCrownWizardDlg::OnNext()
         return;
     // Text that is no number would go into the construction as 0 (a zero
     // wall, a zero band): the step stays until the user corrects it.
-    if (!CheckStepNumbers())
+    if (!StepEditsAreNumbers()) {
+        orvena::platform::Ui().Message(orvena::platform::NotNumericMessage, orvena::platform::MsgButtons::Ok);
         return;
+    }
     int next = -1;
     bool finish = false;
     {
@@ -451,6 +455,41 @@ void CCastTelCrownWizardDlg::OnNext()
         return;
     step = next;
     UpdatePage();
+}
+
+std::vector<int> CCastTelCrownWizardDlg::EditsReadByNext() const
+{
+    switch (step) {
+    case 0:
+        return {IdSpacingLateral, IdSpacingTransitional, IdSpacingOcclusal, IdSpacingAdditional, IdInnerAreaHeight};
+    case 1:
+        return {IdMinWallGeneral, IdMinWallMargin, IdOuterAreaHeight};
+    case 2:
+        if (anatomicOuter)
+            return {};
+        return {IdOffsetGeneral, IdOffsetMargin, IdBandWidth, IdBandAngle, IdBandHeight};
+    case 5:
+        if (!partialReduction)
+            return {IdReduceOcclusal, IdReduceLabial, IdReduceLingual, IdReduceMesial, IdReduceDistal};
+        if (GetCheck(IdNoDepthLimit) || !reductionAreaDisplay)
+            return {};
+        return {IdReductionDepth};
+    case 3:
+    case 6:
+        // The finish keeps every edit as the remembered values.
+        return std::vector<int>(std::begin(RememberedEditIds), std::end(RememberedEditIds));
+    default:
+        return {};
+    }
+}
+
+bool CCastTelCrownWizardDlg::StepEditsAreNumbers() const
+{
+    float value = 0.0f;
+    for (int id : EditsReadByNext())
+        if (!TryReadEdit(id, value) || !std::isfinite(value))
+            return false;
+    return true;
 }
 
 int CCastTelCrownWizardDlg::NextInnerSurface()

@@ -613,6 +613,10 @@ protected:
     int NextFreeforming();
     int NextReduction();
     int NextEvaluation();
+    // The edits the current step's Next reads, and whether each holds a
+    // finite number.
+    std::vector<int> EditsReadByNext() const;
+    bool StepEditsAreNumbers() const;
     // Steps of the two starts.
     void SetUpButtonsAndTabs();
     // Limits and positions of the seven sliders from the values; the band

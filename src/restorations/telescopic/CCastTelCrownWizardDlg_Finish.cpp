@@ -7,7 +7,6 @@
 #include "objects/ObjectParamRecord.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
-#include "objects/document/CORVAViewSet.h"
 #include "objects/document/ObjectTags.h"
 #include "restorations/telescopic/CCastTelCrownWizardDlg.h"
 #include "restorations/telescopic/TelCrownWizardRecord.h"
@@ -96,15 +95,7 @@ void CCastTelCrownWizardDlg::OnChildToolEnded(int code, int result) { OnCurveToo
 
 void CCastTelCrownWizardDlg::OnCurveToolEnd(int, bool accepted)
 {
-    // The state after construction: current in the views again.
-    if (m_pDoc) {
-        if (CORVAViewSet* views = m_pDoc->GetViewSet())
-            views->SetInteractionElement(this);
-        savedBusyFlag = 0;
-        m_pDoc->m_nBusy = 1;
-    }
-    pickMode = PickModeNone;
-    attached = 1;
+    AttachAgain();
 
     if (accepted && m_pDoc) {
         CORVADataStructure& objects = m_pDoc->GetObjects();

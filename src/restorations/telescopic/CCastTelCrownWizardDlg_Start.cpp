@@ -14,6 +14,7 @@
 #include "objects/document/CORVAView.h"
 #include "platform/Services.h"
 #include "restorations/telescopic/CCastTelCrownWizardDlg.h"
+#include "restorations/telescopic/TelCrownWizardPages.h"
 #include "restorations/telescopic/TelCrownWizardRecord.h"
 
 TelCrownRememberedValues& RememberedTelCrownValues()
@@ -82,10 +83,16 @@ void CCastTelCrownWizardDlg::SetUpButtonsAndTabs()
     SetIconButton(undoButton, 603, 604, 0);
     SetIconButton(redoButton, 602, 605, 1);
     SetIconButton(defineAreaButton, 606, 608, 0);
-    FillTemplateItems();
     CToolWindow* window = GetWindow();
     if (!window)
         return;
+    // The template's combo items, unless the panel brought them (translated).
+    for (int id : {IdLibraryCombo, IdToothCombo, IdAdjustCombo})
+        if (window->GetItemCount(id) == 0) {
+            int data = 0;
+            for (const char* item : telcrown_template::ComboItems(id))
+                window->AddItem(id, item, data++);
+        }
     window->ResetContent(IdOuterTab);
     window->AddItem(IdOuterTab, Text(338, "Anatomic Crown"), 0);
     window->AddItem(IdOuterTab, Text(339, "Offset Crown"), 1);

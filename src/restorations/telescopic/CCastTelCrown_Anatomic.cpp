@@ -20,6 +20,7 @@
 namespace {
 
 // Vertices closer than this to a curve point lie on that curve.
+constexpr int kAnatomicCrownFailedString = 341;
 constexpr float kOnCurve = 0.001f;
 // Tag transfer: the seam and the inner part are recognised within this
 // distance, the library regions within the larger one.
@@ -305,7 +306,7 @@ void CCastTelCrown::GenerateAnatomicCrown(bool bWithCap)
         }
     }
     if (status != 0) {
-        orvena::platform::Ui().Message("Error calculating anatomic crown!", orvena::platform::MsgButtons::Ok);
+        orvena::telescopic::ShowTableMessage(*this, kAnatomicCrownFailedString, "Error calculating anatomic crown!");
         return;
     }
 

@@ -133,11 +133,7 @@ TEST_F(WizardTest, AFreshStartTakesTheDefaultsUntilACrownWasFinished)
 
 TEST_F(WizardTest, WithoutAMarginLineTheZonesFailAndNothingIsBuilt)
 {
-    td.services.ui.ExpectMessage("Error generating areas!");
-    auto* w = new Wizard;
-    Track(w);
-    w->Create(Wizard::TemplateId);
-    ASSERT_TRUE(Alive());
+    ASSERT_NE(OpenWithoutZones(), nullptr);
     EXPECT_FALSE(wizard->zonesValid);
     EXPECT_EQ(wizard->zoneLine1, nullptr);
     EXPECT_EQ(Find("ZoneLine1"), nullptr);
@@ -381,6 +377,15 @@ TEST_F(AnatomicWizardTest, AFailedNextDeletesWhatItMadeAndTheNextTryBuildsOnlyWh
     EXPECT_EQ(wizard->innerCrown, inner);
     EXPECT_EQ(wizard->minWall, wall);
     EXPECT_EQ(CountNamed("Library Crown"), 1);
+
+    // The full reduction by the five directions, with its hull.
+    wizard->OnNext();
+    ASSERT_EQ(wizard->step, 5);
+    wizard->partialReduction = false;
+    wizard->OnNext();
+    ASSERT_EQ(wizard->step, 6);
+    ASSERT_NE(wizard->reducedCrown, nullptr);
+    EXPECT_NE(Find("TranspaHull"), nullptr);
 }
 
 TEST_F(AnatomicWizardTest, ATeethWithoutAnEntryShowsThePlacementMessage)

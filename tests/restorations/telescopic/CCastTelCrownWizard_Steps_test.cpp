@@ -6,6 +6,7 @@
 
 #include "TelCrownWizardFixture.h"
 #include "objects/document/CORVAView.h"
+#include "support/MeshShapes.h"
 #include "support/SolidChecks.h"
 
 namespace {
@@ -30,11 +31,8 @@ class DiscardCascadeTest : public WizardTest, public ::testing::WithParamInterfa
 TEST_P(DiscardCascadeTest, ALevelTakesItsOwnAndEveryLaterResult)
 {
     const CascadeCase& c = GetParam();
-    td.services.ui.ExpectMessage("Error generating areas!");
-    auto* w = new Wizard;
-    Track(w);
-    w->Create(Wizard::TemplateId);
-    ASSERT_TRUE(Alive());
+    Wizard* w = OpenWithoutZones();
+    ASSERT_NE(w, nullptr);
     struct Slot {
         const char* name;
         CORVAObject** member;
@@ -124,10 +122,7 @@ protected:
     void SetUp() override
     {
         WizardTest::SetUp();
-        td.services.ui.ExpectMessage("Error generating areas!");
-        auto* w = new Wizard;
-        Track(w);
-        w->Create(Wizard::TemplateId);
+        OpenWithoutZones();
     }
 };
 
@@ -283,6 +278,50 @@ TEST_F(WizardTest, OffsetPathFinishesACrownWithItsCompanionsAndCancelOfTheEditRe
     wizard->OnCancel();
     EXPECT_FALSE(Alive());
     EXPECT_EQ(PictureOf(td.doc), afterFinish);
+}
+
+TEST_F(WizardTest, ASkippedBandFinishesTheOffsetCrownAlone)
+{
+    ASSERT_NE(OpenWithMarginLine(), nullptr);
+    wizard->anatomicOuter = false;
+    for (int k = 0; k < 3; ++k)
+        wizard->OnNext();
+    ASSERT_EQ(wizard->step, 3);
+    wizard->bandSkipped = true;
+    wizard->OnNext();
+    ASSERT_FALSE(Alive());
+    auto* finished = dynamic_cast<CObjTriMesh*>(Find("Telescopic Crown"));
+    ASSERT_NE(finished, nullptr);
+    EXPECT_EQ(orvena::test::SolidFaults(*finished, "Telescopic Crown"), "");
+    EXPECT_EQ(Find("Lingual Band"), nullptr);
+}
+
+TEST_F(WizardTest, ClosingGivesTheAntagonistItsLookAndTheViewItsCentreBack)
+{
+    auto* antagonist = new CObjTriMesh(orvena::test::MakeSphere(8, 12, 3.0f));
+    td.doc.AddObject(nullptr, antagonist, 0);
+    antagonist->SetName("Antagonist");
+    antagonist->SetVisible(0);
+    antagonist->m_fTransparency = 0.3f;
+    antagonist->SetDisplayMode(7);
+    const float centre[3] = {1.0f, 2.0f, 3.0f};
+    td.views.Main().GetOpenGL().SetRotationCenter(centre);
+    ASSERT_NE(OpenWithMarginLine(), nullptr);
+    EXPECT_EQ(wizard->antagonist, antagonist);
+    // The wizard centres the view on the prepared tooth.
+    EXPECT_NEAR(td.views.Main().rotationCentre[2], 0.5f * (2.0f + 7.0f), 1.0f);
+    // What the distance display does to it while the wizard runs.
+    antagonist->SetVisible(1);
+    antagonist->m_fTransparency = 0.9f;
+    antagonist->SetDisplayMode(11);
+    td.services.ui.AllowMessageStartingWith("Do you want to save", orvena::platform::MsgResult::Yes);
+    wizard->OnCancel();
+    ASSERT_FALSE(Alive());
+    EXPECT_EQ(antagonist->GetVisible(), 0);
+    EXPECT_FLOAT_EQ(antagonist->m_fTransparency, 0.3f);
+    EXPECT_EQ(antagonist->m_nDisplayMode, 7);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ(td.views.Main().rotationCentre[k], centre[k]);
 }
 
 TEST_F(WizardTest, TwoCrownsOfOneSecondKeepTheirCompanionsApart)

@@ -399,6 +399,9 @@ public:
     bool WorldAtMouse(int x, int y, float world[3]) const;
     // All views of the document updated (hint 1).
     void RedrawViews();
+    // The complete crown's highlight: red and green of the colour word raised
+    // by CompleteCrownLift (at most 255), blue kept.
+    static uint32_t LiftedColour(uint32_t colour);
 
     // ---- state of the view answers ----
     // Point under the mouse in the step's editor (step 0: of "ZoneLine1");

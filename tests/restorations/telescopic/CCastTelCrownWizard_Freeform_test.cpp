@@ -4,37 +4,42 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "TelCrownViewFixture.h"
-#include "support/MeshShapes.h"
+#include "support/TelescopicMolar.h"
 
 namespace {
 
 using orvena::test::telcrown_wizard::ViewTest;
 using Wizard = CCastTelCrownWizardDlg;
 
-// A block as the outer crown: its top half the library part (tag 2).
+// The library molar as the outer crown, seen from above, its regions in
+// its tags; the complete mode with no seam line moves every vertex by half.
 class FreeformUndoTest : public ViewTest {
 protected:
     void SetUp() override
     {
         ViewTest::SetUp();
         ASSERT_TRUE(Alive());
-        wizard->outerCrown = AddStandIn<CObjTriMesh>("Outer Crown",
-                                                     new CObjTriMesh(orvena::test::MakeBox(-2, -2, 0, 2, 2, 3)));
-        for (CORVAPt& p : wizard->outerCrown->m_vPoints)
-            p.tag = p.z > 1.0f ? 2 : 0;
-        wizard->outerCrown->ComputeBoundingBox();
+        auto* molar = new CObjTriMesh(orvena::test::telescopic::MolarCrown());
+        wizard->outerCrown = AddStandIn<CObjTriMesh>("Outer Crown", molar);
         wizard->step = 4;
         wizard->anatomicOuter = true;
-        CToolWindow& window = *wizard->GetWindow();
-        window.SetCheck(Wizard::IdRegionCusps, 0);
-        window.SetCheck(Wizard::IdRegionParts, 0);
-        window.SetCheck(Wizard::IdRegionComplete, 1);
-        wizard->freeformHistory = {*wizard->outerCrown};
+        SetMode(0, 0, 1);
+        wizard->freeformHistory = {*molar};
         wizard->historyPos = 1;
+        start = molar->m_vPoints;
+        right = RightEdge();
+    }
+    void SetMode(int cusps, int parts, int complete)
+    {
+        CToolWindow& window = *wizard->GetWindow();
+        window.SetCheck(Wizard::IdRegionCusps, cusps);
+        window.SetCheck(Wizard::IdRegionParts, parts);
+        window.SetCheck(Wizard::IdRegionComplete, complete);
     }
     // A drag of the whole crown 20 pixels (1 mm) to the right.
     void Drag()
@@ -45,18 +50,20 @@ protected:
         wizard->OnMouseMove(220, 200, MouseKeyLeft);
         wizard->OnLButtonUp(220, 200, 0);
     }
-    float TopX() const
+    float RightEdge() const
     {
-        float top = -1e9f;
+        float edge = -1e9f;
         for (const CORVAPt& p : wizard->outerCrown->m_vPoints)
-            if (p.tag == 2)
-                top = std::max(top, p.x);
-        return top;
+            edge = std::max(edge, p.x);
+        return edge;
     }
+
+    std::vector<CORVAPt> start;
+    float right = 0.0f;
 };
 
 // 'D' a drag, 'U' Undo, 'R' Redo; then the snapshots, historyPos, the two
-// buttons and the crown's right edge (2 + 0.5 per drag it shows).
+// buttons and how far the crown's right edge moved (0.5 per drag it shows).
 TEST_F(FreeformUndoTest, UndoAndRedoWalkTheSnapshotsAndEnableTheirButtons)
 {
     const struct {
@@ -65,13 +72,15 @@ TEST_F(FreeformUndoTest, UndoAndRedoWalkTheSnapshotsAndEnableTheirButtons)
         bool undo, redo;
         float right;
     } cases[] = {
-        {"D", 2, 2, true, false, 2.5f},    {"DD", 3, 3, true, false, 3.0f},   {"DDU", 3, 2, true, true, 2.5f},
-        {"DDUU", 3, 1, false, true, 2.0f}, {"DDUUR", 3, 2, true, true, 2.5f}, {"DDUD", 3, 3, true, false, 3.0f},
-        {"DUUU", 2, 1, false, true, 2.0f},
+        {"D", 2, 2, true, false, 0.5f},    {"DD", 3, 3, true, false, 1.0f},   {"DDU", 3, 2, true, true, 0.5f},
+        {"DDUU", 3, 1, false, true, 0.0f}, {"DDUUR", 3, 2, true, true, 0.5f}, {"DDUD", 3, 3, true, false, 1.0f},
+        {"DUUU", 2, 1, false, true, 0.0f},
     };
-    const std::vector<CORVAPt> start = wizard->outerCrown->m_vPoints;
     for (const auto& c : cases) {
         wizard->outerCrown->m_vPoints = start;
+        wizard->outerCrown->DeleteMeshGrid();
+        wizard->outerCrown->ComputeBoundingBox();
+        wizard->selectedRegion = -1;
         wizard->freeformHistory = {*wizard->outerCrown};
         wizard->historyPos = 1;
         for (const char op : std::string(c.script)) {
@@ -86,7 +95,7 @@ TEST_F(FreeformUndoTest, UndoAndRedoWalkTheSnapshotsAndEnableTheirButtons)
         EXPECT_EQ(wizard->historyPos, c.position) << c.script;
         EXPECT_EQ(wizard->IsEnabled(Wizard::IdUndo), c.undo) << c.script;
         EXPECT_EQ(wizard->IsEnabled(Wizard::IdRedo), c.redo) << c.script;
-        EXPECT_NEAR(TopX(), c.right, 1e-4f) << c.script;
+        EXPECT_NEAR(RightEdge() - right, c.right, 1e-4f) << c.script;
         EXPECT_EQ(wizard->outerCrown->GetName(), "Outer Crown") << c.script;
     }
 }
@@ -111,7 +120,8 @@ TEST_F(FreeformUndoTest, UndoDiscardsTheLaterResultsUnlessSuppressed)
     EXPECT_EQ(td.doc.GetObjects().FindByName("FreeFormedCrown"), nullptr);
 }
 
-// The region buttons pick the mode; none checked is the complete crown.
+// The region buttons pick the mode (none checked: the complete crown); in
+// "Cusps" the molar's cusp tops are cusp regions and its sides none.
 TEST_F(FreeformUndoTest, RegionButtonsChooseTheMode)
 {
     const struct {
@@ -123,18 +133,20 @@ TEST_F(FreeformUndoTest, RegionButtonsChooseTheMode)
         {0, 0, 1, CCastTelCrownFreeform::Mode::Complete},
         {0, 0, 0, CCastTelCrownFreeform::Mode::Complete},
     };
-    CToolWindow& window = *wizard->GetWindow();
     for (const auto& c : cases) {
-        window.SetCheck(Wizard::IdRegionCusps, c.cusps);
-        window.SetCheck(Wizard::IdRegionParts, c.parts);
-        window.SetCheck(Wizard::IdRegionComplete, c.complete);
+        SetMode(c.cusps, c.parts, c.complete);
         EXPECT_EQ(wizard->RegionMode(), c.mode);
     }
-    // The block's top carries no cusp bit: no cusp region anywhere.
-    window.SetCheck(Wizard::IdRegionCusps, 1);
-    window.SetCheck(Wizard::IdRegionComplete, 0);
+    SetMode(1, 0, 0);
+    std::set<int> regions;
     for (int t = 0; t < wizard->outerCrown->GetNumTriangles(); ++t)
-        ASSERT_EQ(wizard->RegionOfTriangle(t), -1);
+        regions.insert(wizard->RegionOfTriangle(t));
+    EXPECT_EQ(regions, (std::set<int>{-1, 0x20, 0x40, 0x80, 0x100, 0x200}));
+    SetMode(0, 1, 0);
+    regions.clear();
+    for (int t = 0; t < wizard->outerCrown->GetNumTriangles(); ++t)
+        regions.insert(wizard->RegionOfTriangle(t));
+    EXPECT_EQ(regions, (std::set<int>{-1, 2, 4, 8, 16}));
 }
 
 }   // namespace

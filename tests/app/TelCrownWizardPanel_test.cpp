@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -41,7 +42,17 @@ using Wizard = CCastTelCrownWizardDlg;
 struct TelCrownWizardInTheProgram : orvena::test::RealDialogsProgram {
     void SetUp() override
     {
-        RealDialogsProgram::SetUp();
+        if (german) {
+            orvena::test::ResetSettings();
+            running = orvena::test::StartApp({}, nullptr, false, true);
+            ASSERT_TRUE(running->started);
+            frame = running->app->GetMainFrame();
+            doc = running->app->GetDocument();
+            view = frame->GetMainView();
+            ASSERT_TRUE(orvena::test::WaitFor([&] { return view->HasValidContext() && view->width() > 200; }));
+        } else {
+            RealDialogsProgram::SetUp();
+        }
         CORVAApp* app = running->app.get();
         savedFolder = app->GetProgramFolder();
         app->SetProgramFolder(orvena::test::HomeFolder() / "telcrown-package");
@@ -124,6 +135,7 @@ struct TelCrownWizardInTheProgram : orvena::test::RealDialogsProgram {
         orvena::test::Settle(20);
     }
 
+    bool german = false;
     std::filesystem::path savedFolder;
     CObjTriMesh* model = nullptr;
     QPointer<QWidget> panel;
@@ -233,6 +245,41 @@ TEST_F(TelCrownWizardInTheProgram, APersonStepsThroughEveryPageByControlId)
     wizard->OnCancel();
     EXPECT_TRUE(orvena::test::WaitFor([&] { return view->GetInteractionElement() == nullptr; }));
     EXPECT_EQ(doc->GetObjects().FindByName("Outer Crown"), nullptr);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// The German texts fit their places on the pages with the most text.
+struct TelCrownWizardInGerman : TelCrownWizardInTheProgram {
+    TelCrownWizardInGerman() { german = true; }
+};
+
+TEST_F(TelCrownWizardInGerman, ThePagesShowTheGermanTexts)
+{
+    auto* wizard = new Wizard;
+    wizard->Create(Wizard::TemplateId);
+    wizard->ShowWindow();
+    panel = orvena::test::OpenPanel("dlg_546");
+    ASSERT_TRUE(panel);
+    orvena::test::Settle(100);
+    EXPECT_EQ(panel->windowTitle().toStdString(),
+              "Innenfl\xC3\xA4"
+              "che");
+    EXPECT_EQ(Control<QAbstractButton>(Wizard::IdNext)->text().toStdString(), "Weiter");
+    orvena::test::ShootScreen("telcrown-german-page-0", panel, panel->frameGeometry());
+    // Every label as wide as its text needs.
+    for (const TelCrownTemplateControl& control : telcrown_template::Controls()) {
+        if (auto* label = qobject_cast<QLabel*>(Control<QWidget>(control.id))) {
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << control.id;
+        }
+    }
+    wizard->step = 3;
+    wizard->anatomicOuter = false;
+    wizard->UpdatePage();
+    EXPECT_EQ(Control<QAbstractButton>(Wizard::IdNext)->text().toStdString(), "Fertigstellen");
+    orvena::test::ShootScreen("telcrown-german-page-3", panel, panel->frameGeometry());
+    wizard->closeConfirmed = true;
+    wizard->OnCancel();
+    EXPECT_TRUE(orvena::test::WaitFor([&] { return view->GetInteractionElement() == nullptr; }));
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 

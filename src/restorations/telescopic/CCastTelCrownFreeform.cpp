@@ -198,8 +198,7 @@ void CCastTelCrownFreeform::PrepareReferenceCloud(CObjPtCloud& reference)
 }
 
 void CCastTelCrownFreeform::CollectRegionWeights(const CObjTriMesh& crown, Mode mode, int region,
-                                                 const float hitPoint[3], const CObjPtCloud& reference,
-                                                 CObjPtCloud& weights)
+                                                 const float hitPoint[3], CObjPtCloud& reference, CObjPtCloud& weights)
 {
     weights.Clear();
     if (region < 0)
@@ -230,10 +229,12 @@ void CCastTelCrownFreeform::CollectCuspWeights(const CObjTriMesh& crown, int reg
     }
 }
 
-void CCastTelCrownFreeform::CollectCompleteWeights(const CObjTriMesh& crown, const CObjPtCloud& reference,
+void CCastTelCrownFreeform::CollectCompleteWeights(const CObjTriMesh& crown, CObjPtCloud& reference,
                                                    CObjPtCloud& weights)
 {
     weights.Clear();
+    if (reference.GetNumPoints() > 0 && !reference.GetCachedCloudGrid())
+        PrepareReferenceCloud(reference);
     for (int i = 0; i < crown.GetNumPoints(); ++i) {
         const CORVAPt& p = crown.m_vPoints[i];
         if (p.tag > 1)

@@ -79,11 +79,12 @@ public:
     static void PrepareReferenceCloud(CObjPtCloud& reference);
 
     // The weighted list of the region in the mode, in vertex order (emptied
-    // first); `region` -1 leaves it empty.
+    // first); `region` -1 leaves it empty. The reference cloud gets its grid
+    // (PrepareReferenceCloud) when it has none.
     static void CollectRegionWeights(const CObjTriMesh& crown, Mode mode, int region, const float hitPoint[3],
-                                     const CObjPtCloud& reference, CObjPtCloud& weights);
+                                     CObjPtCloud& reference, CObjPtCloud& weights);
     static void CollectCuspWeights(const CObjTriMesh& crown, int region, const float hitPoint[3], CObjPtCloud& weights);
-    static void CollectCompleteWeights(const CObjTriMesh& crown, const CObjPtCloud& reference, CObjPtCloud& weights);
+    static void CollectCompleteWeights(const CObjTriMesh& crown, CObjPtCloud& reference, CObjPtCloud& weights);
     static void CollectPartWeights(const CObjTriMesh& crown, int region, const float hitPoint[3], CObjPtCloud& weights);
 
     // Every listed vertex at its start position + weight x shift; then the

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "core/CORVAApp.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CToolWindow.h"
+#include "platform/DialogModel.h"
 #include "platform/Services.h"
 #include "restorations/telescopic/CCastTelCrownWizardDlg.h"
 #include "restorations/telescopic/TelCrownWizardPages.h"
@@ -164,6 +166,20 @@ void CCastTelCrownWizardDlg::ShowPageControls()
     }
 }
 
+void CCastTelCrownWizardDlg::FillTemplateItems()
+{
+    CToolWindow* window = GetWindow();
+    if (!window)
+        return;
+    for (int id : {IdLibraryCombo, IdToothCombo, IdAdjustCombo}) {
+        if (window->GetItemCount(id) != 0)
+            continue;
+        int data = 0;
+        for (const char* item : telcrown_template::ComboItems(id))
+            window->AddItem(id, item, data++);
+    }
+}
+
 void CCastTelCrownWizardDlg::SetIconButton(IconButton& button, int icon, int secondIcon, int placement)
 {
     const std::pair<IconButton*, int> ids[] = {{&backButton, IdBack}, {&nextButton, IdNext},
@@ -209,6 +225,48 @@ void CCastTelCrownWizardDlg::FocusToView()
     pageFocus = 0;
     if (CToolWindow* window = GetWindow())
         window->FocusView();
+}
+
+bool CCastTelCrownWizardDlg::CheckStepNumbers()
+{
+    CToolWindow* window = GetWindow();
+    if (!window)
+        return true;
+    std::vector<int> read;
+    switch (step) {
+    case 0:
+        read = {IdSpacingLateral, IdSpacingTransitional, IdSpacingOcclusal, IdSpacingAdditional, IdInnerAreaHeight};
+        break;
+    case 1:
+        read = {IdMinWallGeneral, IdMinWallMargin, IdOuterAreaHeight};
+        break;
+    case 2:
+        if (!anatomicOuter)
+            read = {IdOffsetGeneral, IdOffsetMargin, IdBandWidth, IdBandAngle, IdBandHeight};
+        break;
+    case 5:
+        if (!partialReduction)
+            read = {IdReduceOcclusal, IdReduceLingual, IdReduceMesial, IdReduceDistal, IdReduceLabial};
+        else if (window->GetCheck(IdNoDepthLimit) == 0)
+            read = {IdReductionDepth};
+        break;
+    case 3:
+    case 6:
+        // The finish keeps all nineteen for the next start: no 0 may slip in there.
+        read.assign(std::begin(RememberedEditIds), std::end(RememberedEditIds));
+        break;
+    default:
+        break;
+    }
+    for (int id : read) {
+        float value = 0.0f;
+        if (TryReadEdit(id, value) && std::isfinite(value))
+            continue;
+        orvena::platform::Ui().Message(orvena::platform::NotNumericMessage, orvena::platform::MsgButtons::Ok);
+        SetPageFocus(id);
+        return false;
+    }
+    return true;
 }
 
 void CCastTelCrownWizardDlg::StopPageTimer()
@@ -304,6 +362,10 @@ void CCastTelCrownWizardDlg::OnPageCommand(int id, int notifyCode)
     case NotifyClicked:
         if (id == IdSkip)
             OnSkip();
+        else if (id == IdUndo)
+            OnUndo();
+        else if (id == IdRedo)
+            OnRedo();
         else if (id == IdDefineArea)
             OnDefineArea();
         else if (id == IdNoDepthLimit)
@@ -486,11 +548,7 @@ void CCastTelCrownWizardDlg::OnSelChangeOuterTab()
         if (PageListener* listener = LiveListener())
             listener->OnIconButtonChanged(nextButton);
         ShowLibraryCrownHints();
-        distanceList.clear();
-        if (libraryCrown)
-            distanceList.push_back(libraryCrown);
-        if (distanceDisplay)
-            ColourListedByDistance();
+        ListLibraryCrownForDistance();
     } else if (item == 1) {
         anatomicOuter = false;
         ShowPageControls();

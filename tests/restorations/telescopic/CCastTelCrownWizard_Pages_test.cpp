@@ -548,6 +548,58 @@ TEST_F(PagesTest, ASliderWritesItsValueIntoTheEdit)
     EXPECT_EQ(wizard->bandWidthMax, 1.5f);
 }
 
+// ---- a parameter that is no number stops Next ------------------------------------------------
+
+struct NumberCase {
+    const char* name;
+    int step;
+    bool anatomic;
+    bool partial;
+    int id;
+    std::string text;
+    bool noDepthLimit;
+    bool refused;
+    int focus;   // where the focus goes when refused (a hidden edit takes none)
+};
+
+class StepNumberTest : public PagesTest, public ::testing::WithParamInterface<NumberCase> {};
+
+TEST_P(StepNumberTest, OnlyTheEditsTheStepReadsMustHoldNumbers)
+{
+    const NumberCase& c = GetParam();
+    wizard->anatomicOuter = c.anatomic;
+    wizard->partialReduction = c.partial;
+    wizard->step = c.step;
+    wizard->UpdatePage();
+    Window().SetCheck(Wizard::IdNoDepthLimit, c.noDepthLimit ? 1 : 0);
+    SetEdit(c.id, c.text);
+    const int focusBefore = wizard->GetPageFocus();
+    if (c.refused)
+        td.services.ui.ExpectMessage("Please enter only numeric values!");
+    EXPECT_EQ(wizard->CheckStepNumbers(), !c.refused);
+    EXPECT_TRUE(td.services.ui.Done());
+    EXPECT_EQ(wizard->GetPageFocus(), c.refused && c.focus ? c.focus : focusBefore);
+    EXPECT_EQ(wizard->step, c.step);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, StepNumberTest,
+    ::testing::Values(NumberCase{"Spacing", 0, true, true, 1676, "abc", false, true, 1676},
+                      NumberCase{"EmptyWall", 1, true, true, 1683, "", false, true, 1683},
+                      NumberCase{"OffsetOnTheAnatomicPath", 2, true, true, 1702, "x", false, false, 0},
+                      NumberCase{"OffsetThickness", 2, false, true, 1702, "x", false, true, 1702},
+                      NumberCase{"BandReadByTheOffsetNext", 2, false, true, 1712, "wide", false, true, 0},
+                      NumberCase{"Depth", 5, true, true, 1758, "deep", false, true, 1758},
+                      NumberCase{"DepthWithoutLimit", 5, true, true, 1758, "deep", true, false, 0},
+                      NumberCase{"FullReduction", 5, true, false, 1770, "x", false, true, 1770},
+                      NumberCase{"FullReductionOnThePartialPage", 5, true, true, 1770, "x", false, false, 0},
+                      NumberCase{"NotANumber", 1, true, true, 1682, "nan", false, true, 1682},
+                      // The finish keeps all nineteen values for the next start.
+                      NumberCase{"FinishOfTheOffsetPath", 3, false, true, 1773, "x", false, true, 0},
+                      NumberCase{"FinishOfTheAnatomicPath", 6, true, true, 1676, "x", false, true, 0},
+                      NumberCase{"Freeforming", 4, true, true, 1676, "x", false, false, 0}),
+    [](const ::testing::TestParamInfo<NumberCase>& info) { return std::string(info.param.name); });
+
 // ---- on the stump ---------------------------------------------------------------------------
 
 std::vector<float> Coordinates(const CObjPtCloud& cloud)

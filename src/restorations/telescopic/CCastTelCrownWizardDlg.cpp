@@ -25,8 +25,6 @@ constexpr int kKeyPageUp = 33;
 constexpr int kKeyPageDown = 34;
 constexpr int kKeyDelete = 46;
 constexpr int kKeyDownMessage = 0x100;
-constexpr int kFirstKeyMessage = 0x100;
-constexpr int kLastKeyMessage = 0x109;
 
 }   // namespace
 
@@ -288,7 +286,8 @@ void CCastTelCrownWizardDlg::OnKeyDown(int virtualKey, int, int)
 
 bool CCastTelCrownWizardDlg::PreTranslateMessage(int message, int virtualKey)
 {
-    if (message < kFirstKeyMessage || message > kLastKeyMessage || message != kKeyDownMessage)
+    // Only the key-down acts; other keyboard messages take the panel's way.
+    if (message != kKeyDownMessage)
         return false;
     switch (virtualKey) {
     case kKeyEscape:
@@ -646,7 +645,8 @@ int CCastTelCrownWizardDlg::NextAnatomicOuter()
 
 int CCastTelCrownWizardDlg::NextLingualBand()
 {
-    if (!outerCrown || (!bandSkipped && !lingualBand))
+    // The finish needs the wall it turns into "MinWallThicknessDone".
+    if (!outerCrown || !minWall || (!bandSkipped && !lingualBand))
         return -1;
     auto result = std::make_unique<CObjTriMesh>();
     CObjTriMesh innerWork(innerCrown ? *innerCrown : innerCrownCopy);
@@ -737,7 +737,7 @@ int CCastTelCrownWizardDlg::NextReduction()
 
 int CCastTelCrownWizardDlg::NextEvaluation()
 {
-    if (!reducedCrown)
+    if (!reducedCrown || !minWall)
         return -1;
     auto result = std::make_unique<CObjTriMesh>();
     if (crown.SubtractBase(baseBody, *reducedCrown, *result) < 0) {

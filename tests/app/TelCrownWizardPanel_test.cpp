@@ -72,7 +72,7 @@ struct TelCrownWizardInTheProgram : orvena::test::RealDialogsProgram {
         line->SetName("TelCrownPL");
         line->SetStatus("Defined");
         const float centre[3] = {0.0f, 0.0f, 4.0f};
-        view->ZoomToRegion(centre, centre, 16.0f);
+        view->ZoomToRegion(centre, centre, 30.0f);
         doc->UpdateAllViews(1);
         // A message box would wait for a person: it is noted and closed.
         QObject::connect(&boxes, &QTimer::timeout, [this] {

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSlider>
+#include <QTest>
 #include <QTimer>
 
 #include <memory>
@@ -176,7 +177,9 @@ TEST_F(TelCrownWizardInTheProgram, APersonStepsThroughEveryPageByControlId)
     ExpectPage(1, true, true, "Minimum Wallthickness");
     EXPECT_TRUE(Control<QAbstractButton>(Wizard::IdBack)->isEnabled());
 
-    ClickNext();
+    // Page Down in a field goes on by one page, as Next does.
+    QTest::keyClick(Control<QLineEdit>(Wizard::IdMinWallGeneral), Qt::Key_PageDown);
+    orvena::test::Settle(20);
     ASSERT_EQ(wizard->step, 2);
     ExpectPage(2, true, true, "Outer Surface");
     auto* tabs = Control<QComboBox>(Wizard::IdOuterTab);

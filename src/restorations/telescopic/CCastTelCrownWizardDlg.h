@@ -204,9 +204,10 @@ public:
     void PostNcDestroy() override;
     // Key-down slot: Enter, Page Up, Page Down, Delete, I; Escape is ignored.
     void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
-    // The panel's key filter: true when the accelerator table consumed the
-    // key; Escape, Enter, Page Up/Down, Delete and I act as OnKeyDown does
-    // and are not consumed (false).
+    // The panel's key filter for a key-down (0x100): true when the panel
+    // must not process the key itself. Escape (ignored), Enter, Page Up/Down,
+    // Delete and I (acted on as by OnKeyDown) are taken, so that Enter never
+    // presses a button and Escape never cancels; other keys false.
     bool PreTranslateMessage(int message, int virtualKey);
     // The curve tool's return (Define Area, curve type 11).
     void OnChildToolEnded(int code, int result) override;

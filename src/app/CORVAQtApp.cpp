@@ -60,6 +60,7 @@
 #include "dialogs/CCastRetentionPanel.h"
 #include "dialogs/CCastStabilizerPanel.h"
 #include "dialogs/CCastTelCrownWizardPanel.h"
+#include "dialogs/CCastTestAnatomicPanels.h"
 #include "dialogs/CConstructForms.h"
 #include "dialogs/CCreateModelForm.h"
 #include "dialogs/CCreateModelNewForm.h"
@@ -434,6 +435,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterRetentionPanel();
     // 546, the telescopic crown wizard's pages.
     dialogs::RegisterTelCrownWizardPanel();
+    // 595 "Freeforming" and 596 "Reduction", the stand-alone anatomic crown tools.
+    dialogs::RegisterTestAnatomicPanels();
     // "CT-Options" of "Subvoxeling" (33230).
     dialogs::RegisterCTOptionsForm();
     // "Filter Volume" of the CT volume filter, segmentation and morphological filter.

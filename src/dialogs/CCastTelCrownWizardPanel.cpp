@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform_qt/CIconButton.h"
+#include "platform_qt/DialogUnits.h"
 #include "restorations/telescopic/TelCrownWizardPages.h"
 
 namespace orvena::dialogs {
@@ -34,14 +35,6 @@ using Dlg = CCastTelCrownWizardDlg;
 using K = TelCrownControlKind;
 
 QString WizardText(const char* english) { return QCoreApplication::translate("CCastTelCrownWizardDlg", english); }
-
-// Windows rounds dialog units to pixels as MulDiv does: to the nearest, halves away from zero.
-int MulDiv(int value, int numerator, int denominator)
-{
-    const long long product = static_cast<long long>(value) * numerator;
-    const long long half = denominator / 2;
-    return static_cast<int>(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
-}
 
 // A tab control as the wizard's window sees it: a combo box whose items are
 // the tab titles and whose current item is the selected tab, so that the
@@ -269,12 +262,9 @@ CCastTelCrownWizardPanel::CCastTelCrownWizardPanel(QWidget* parent) : CToolPanel
     QFont dialogFont = font();
     dialogFont.setPointSize(telcrown_template::FontPoints);
     setFont(dialogFont);
-    // Base units as Windows derives them from a dialog font.
-    const QFontMetrics metrics(dialogFont);
-    const int alphabet =
-        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    m_nBaseX = std::max(1, (alphabet / 26 + 1) / 2);
-    m_nBaseY = std::max(1, metrics.height());
+    const QSize base = orvena::ui::DialogBaseUnits(dialogFont);
+    m_nBaseX = base.width();
+    m_nBaseY = base.height();
     setWindowTitle(WizardText("Inner Surface"));
     BuildControls();
     InstallWheelToView(this);
@@ -294,9 +284,7 @@ CCastTelCrownWizardPanel::~CCastTelCrownWizardPanel()
 
 QRect CCastTelCrownWizardPanel::ToPixels(int x, int y, int cx, int cy) const
 {
-    const int left = MulDiv(x, m_nBaseX, 4);
-    const int top = MulDiv(y, m_nBaseY, 8);
-    return QRect(left, top, MulDiv(x + cx, m_nBaseX, 4) - left, MulDiv(y + cy, m_nBaseY, 8) - top);
+    return orvena::ui::DialogUnitRect(QSize(m_nBaseX, m_nBaseY), x, y, cx, cy);
 }
 
 void CCastTelCrownWizardPanel::BuildControls()

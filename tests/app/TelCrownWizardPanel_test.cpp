@@ -267,9 +267,11 @@ TEST_F(TelCrownWizardInGerman, ThePagesShowTheGermanTexts)
     EXPECT_EQ(Control<QAbstractButton>(Wizard::IdNext)->text().toStdString(), "Weiter");
     orvena::test::ShootScreen("telcrown-german-page-0", panel, panel->frameGeometry());
     // Every label as wide as its text needs.
-    for (const TelCrownTemplateControl& control : telcrown_template::Controls())
-        if (auto* label = qobject_cast<QLabel*>(Control<QWidget>(control.id)))
+    for (const TelCrownTemplateControl& control : telcrown_template::Controls()) {
+        if (auto* label = qobject_cast<QLabel*>(Control<QWidget>(control.id))) {
             EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << control.id;
+        }
+    }
     wizard->step = 3;
     wizard->anatomicOuter = false;
     wizard->UpdatePage();

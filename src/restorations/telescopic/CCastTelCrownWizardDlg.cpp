@@ -25,8 +25,6 @@ constexpr int kKeyPageUp = 33;
 constexpr int kKeyPageDown = 34;
 constexpr int kKeyDelete = 46;
 constexpr int kKeyDownMessage = 0x100;
-constexpr int kFirstKeyMessage = 0x100;
-constexpr int kLastKeyMessage = 0x109;
 
 }   // namespace
 
@@ -288,7 +286,8 @@ void CCastTelCrownWizardDlg::OnKeyDown(int virtualKey, int, int)
 
 bool CCastTelCrownWizardDlg::PreTranslateMessage(int message, int virtualKey)
 {
-    if (message < kFirstKeyMessage || message > kLastKeyMessage || message != kKeyDownMessage)
+    // Only the key-down acts; other keyboard messages take the panel's way.
+    if (message != kKeyDownMessage)
         return false;
     switch (virtualKey) {
     case kKeyEscape:

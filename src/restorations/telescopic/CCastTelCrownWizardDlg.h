@@ -197,16 +197,23 @@ public:
     bool OnInitDialog() override;
     // Nothing: Enter never closes the wizard.
     void OnOK() override;
-    // The close question, then the undo step undone and cleared.
+    // The close question; then the wizard's undo step is taken back (what it
+    // recorded as created goes, an edited crown's objects return; a step
+    // that recorded nothing leaves the user's step before it alone).
     void OnCancel() override;
     // Back and Next; everything else goes to OnPageCommand.
     void OnCommand(int id, int notifyCode) override;
+    // The closing: the edited crown and its companions unlocked, the margin
+    // line, zone lines and every intermediate object removed, the antagonist's
+    // look and the view's centre back. Closed without Finish or Cancel (the
+    // document closes), the undo step is taken back as by Cancel.
     void PostNcDestroy() override;
     // Key-down slot: Enter, Page Up, Page Down, Delete, I; Escape is ignored.
     void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
-    // The panel's key filter: true when the accelerator table consumed the
-    // key; Escape, Enter, Page Up/Down, Delete and I act as OnKeyDown does
-    // and are not consumed (false).
+    // The panel's key filter for a key-down (0x100): true when the panel
+    // must not process the key itself. Escape (ignored), Enter, Page Up/Down,
+    // Delete and I (acted on as by OnKeyDown) are taken, so that Enter never
+    // presses a button and Escape never cancels; other keys false.
     bool PreTranslateMessage(int message, int virtualKey);
     // The curve tool's return (Define Area, curve type 11).
     void OnChildToolEnded(int code, int result) override;
@@ -231,8 +238,13 @@ public:
     // The discard cascade from `level` (0..4) on; nothing while suppressChange.
     void DiscardFromLevel(int level);
 
+    // The starts: 0; the edit start -1 when the crown holds no record of
+    // type 10 that reads with its inner crown, wall and outer crown.
     int InitNewCrown();
     int InitFromExistingCrown();
+    // "Telescopic Crown" from finalCrown with "MinWallThicknessDone" and
+    // "GapNoGo" under one tag no other object carries, the record, the
+    // remembered values; then the window closes.
     void FinishCrown();
     void RestoreModelDisplay();
     void PlaceLibraryCrown();

@@ -17,6 +17,7 @@ namespace {
 
 constexpr const char* CrownName = "Anatomic Crown";
 constexpr const char* MinWallName = "MinWallThickness";
+constexpr const char* RimLineName = "WTPL";
 constexpr const char* FreeformedStatus = "Freeformed";
 constexpr const char* UndoLabel = "Anatomic Freeforming";
 constexpr float LiftOfHighlight = 0.1f;
@@ -255,7 +256,12 @@ void CCastTestAnatomicFreeformDlg::OnOK()
     }
     construction.m_InnerPoints.ComputeBoundingBox();
     construction.m_SeamLine.ComputeBoundingBox();
-    if (construction.EnsureWallThickness(*freeformedCrown, *minWall) != 0) {
+    // The document keeps the wall closed to the inner crown; the wall step
+    // grows its skirt on the open surface, cut at the rim line.
+    const auto* rim = dynamic_cast<CObjPtCloud*>(m_pDoc->GetObjects().FindByName(RimLineName));
+    CObjTriMesh openWall;
+    if (CCastTelCrown::OpenMinimumWall(*minWall, rim ? *rim : CObjPtCloud(), openWall) != 0 ||
+        construction.EnsureWallThickness(*freeformedCrown, openWall) != 0) {
         ShowMessage(WallErrorMessage, "Error ensuring wall thickness!");
         return;
     }

@@ -12,7 +12,6 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
-#include "objects/document/CORVAViewSet.h"
 #include "platform/Services.h"
 #include "restorations/telescopic/CCastTelCrown.h"
 #include "restorations/telescopic/CCastTelCrownWizardDlg.h"
@@ -119,21 +118,13 @@ void CCastTestAnatomicReductionDlg::OnSelect()
     curveTool->SetCurveType(AreaCurveType);
     curveTool->parentTool = this;
     curveTool->SetObjectList({&crownPart});
-    curveTool->Create(CurveTemplate);
+    curveTool->Create(CPreplineDlg::TemplateId);
     curveTool->ShowWindow();
 }
 
 void CCastTestAnatomicReductionDlg::OnChildToolEnded(int, int result)
 {
-    if (m_pDoc) {
-        if (CORVAViewSet* views = m_pDoc->GetViewSet())
-            views->SetInteractionElement(this);
-        savedBusyFlag = 0;
-        m_pDoc->m_nBusy = 1;
-    }
-    pickMode = PickModeNone;
-    attached = 1;
-
+    AttachAgain();
     if (result != 0 && m_pDoc) {
         CORVADataStructure& objects = m_pDoc->GetObjects();
         auto* curve = dynamic_cast<CObjPtCloud*>(objects.FindLastByName(CurveName));

@@ -34,7 +34,6 @@ public:
     static constexpr int IdMesial = 1024;
     static constexpr int IdDistal = 1025;
     static constexpr int AreaCurveType = 11;
-    static constexpr int CurveTemplate = 435;
     static constexpr int MissingObjectsMessage = 380;
     static constexpr int ReductionErrorMessage = 347;
     static constexpr uint32_t AreaColour = 0xFFC0C0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -133,11 +134,7 @@ TEST_F(WizardTest, AFreshStartTakesTheDefaultsUntilACrownWasFinished)
 
 TEST_F(WizardTest, WithoutAMarginLineTheZonesFailAndNothingIsBuilt)
 {
-    td.services.ui.ExpectMessage("Error generating areas!");
-    auto* w = new Wizard;
-    Track(w);
-    w->Create(Wizard::TemplateId);
-    ASSERT_TRUE(Alive());
+    ASSERT_NE(OpenWithoutZones(), nullptr);
     EXPECT_FALSE(wizard->zonesValid);
     EXPECT_EQ(wizard->zoneLine1, nullptr);
     EXPECT_EQ(Find("ZoneLine1"), nullptr);
@@ -247,17 +244,48 @@ TEST_F(AnatomicWizardTest, ToothThirtySixToAFinishedCrownThatReopensOnTheEvaluat
     // The package's molar is larger than the stump: fit it as the user would
     // with the wheel.
     wizard->crown.ScaleLibraryCrown(*wizard->libraryCrown, 0.8f, CCastTelCrown::LibAxisFree);
+    // A small turn and shift with the drag hooks, over a view looking down
+    // onto the stump; the crown follows and its frame with it.
+    td.views.Main().LookDownZ(0.0f, 0.0f, 12.0f, 400, 400);
+    const float centreBefore[3] = {wizard->crown.m_LibCenter[0], wizard->crown.m_LibCenter[1],
+                                   wizard->crown.m_LibCenter[2]};
+    wizard->OnDragBegin(200, 200);
+    for (int x : {200, 202, 204})
+        wizard->OnDragMove(x, 200, 1);
+    wizard->OnDragEnd(204, 200);
+    wizard->OnDrag2Begin(200, 200);
+    for (int y : {200, 201, 202})
+        wizard->OnDrag2Move(200, y, 2);
+    wizard->OnDrag2End(200, 202);
+    const float moved = std::hypot(wizard->crown.m_LibCenter[0] - centreBefore[0],
+                                   wizard->crown.m_LibCenter[1] - centreBefore[1]);
+    EXPECT_GT(moved, 0.0f);
+    EXPECT_LT(moved, 1.0f);
 
     wizard->OnNext();
     ASSERT_EQ(wizard->step, 4) << "anatomic crown";
+    // A freeform drag of the whole crown, released: a second snapshot.
+    const CObjTriMesh beforeDrag = *wizard->outerCrown;
+    wizard->selectedRegion = 0;
+    wizard->CollectRegionWeights();
+    const float shift[3] = {0.0f, 0.0f, 0.1f};
+    wizard->MoveRegion(shift);
+    wizard->TakeFreeformSnapshot();
+    EXPECT_EQ(wizard->freeformHistory.size(), 2u);
+    EXPECT_EQ(wizard->historyPos, 2);
+    float largest = 0.0f;
+    for (size_t i = 0; i < beforeDrag.m_vPoints.size(); ++i)
+        largest = std::max(largest, wizard->outerCrown->m_vPoints[i].z - beforeDrag.m_vPoints[i].z);
+    EXPECT_GT(largest, 0.0f);
+    EXPECT_LE(largest, 0.1f + 1e-5f);
+    EXPECT_TRUE(wizard->GetWindow()->IsControlEnabled(Wizard::IdUndo));
     ASSERT_NE(Find("Outer Crown"), nullptr);
-    EXPECT_EQ(wizard->freeformHistory.size(), 1u);
-    EXPECT_EQ(wizard->historyPos, 1);
     wizard->OnBack();
     EXPECT_EQ(wizard->step, 2);
     wizard->OnNext();
     ASSERT_EQ(wizard->step, 4);
     EXPECT_EQ(CountNamed("Outer Crown"), 1);
+    EXPECT_EQ(wizard->freeformHistory.size(), 2u) << "Back and Next keep the freeforming";
 
     wizard->OnNext();
     ASSERT_EQ(wizard->step, 5) << "freeformed crown";
@@ -325,8 +353,9 @@ TEST_F(AnatomicWizardTest, ToothThirtySixToAFinishedCrownThatReopensOnTheEvaluat
     EXPECT_EQ(wizard->toothIndex, ToothIndex(36));
     EXPECT_EQ(wizard->libraryIndex, 0);
     EXPECT_EQ(Edit(Wizard::IdBandWidth), "0.500") << "the record keeps the crown's own band width";
-    EXPECT_EQ(wizard->freeformHistory.size(), 1u);
-    EXPECT_FALSE(wizard->GetWindow()->IsControlEnabled(Wizard::IdUndo));
+    EXPECT_EQ(wizard->freeformHistory.size(), 2u);
+    EXPECT_EQ(wizard->historyPos, 2);
+    EXPECT_TRUE(wizard->GetWindow()->IsControlEnabled(Wizard::IdUndo));
     EXPECT_FALSE(wizard->GetWindow()->IsControlEnabled(Wizard::IdRedo));
     ASSERT_NE(wizard->reducedCrown, nullptr);
     ASSERT_NE(wizard->libraryCrown, nullptr);

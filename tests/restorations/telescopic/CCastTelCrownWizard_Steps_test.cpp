@@ -31,11 +31,8 @@ class DiscardCascadeTest : public WizardTest, public ::testing::WithParamInterfa
 TEST_P(DiscardCascadeTest, ALevelTakesItsOwnAndEveryLaterResult)
 {
     const CascadeCase& c = GetParam();
-    td.services.ui.ExpectMessage("Error generating areas!");
-    auto* w = new Wizard;
-    Track(w);
-    w->Create(Wizard::TemplateId);
-    ASSERT_TRUE(Alive());
+    Wizard* w = OpenWithoutZones();
+    ASSERT_NE(w, nullptr);
     struct Slot {
         const char* name;
         CORVAObject** member;
@@ -125,10 +122,7 @@ protected:
     void SetUp() override
     {
         WizardTest::SetUp();
-        td.services.ui.ExpectMessage("Error generating areas!");
-        auto* w = new Wizard;
-        Track(w);
-        w->Create(Wizard::TemplateId);
+        OpenWithoutZones();
     }
 };
 
@@ -278,7 +272,10 @@ TEST_F(WizardTest, OffsetPathFinishesACrownWithItsCompanionsAndCancelOfTheEditRe
     EXPECT_EQ(gap->m_nLockFlag, 1);
     ASSERT_NE(wizard->outerCrown, nullptr);
     ASSERT_NE(wizard->lingualBand, nullptr);
-    EXPECT_EQ(wizard->outerCrown->GetVisible(), 0);
+    // Back in the document, with its name (which of them show is the page's business).
+    EXPECT_EQ(Find("Outer Crown"), wizard->outerCrown);
+    EXPECT_EQ(Find("Lingual Band"), wizard->lingualBand);
+    ASSERT_NE(Find("TelCrownPL"), nullptr);
     EXPECT_EQ(Find("TelCrownPL")->GetVisible(), 1);
 
     wizard->OnCancel();

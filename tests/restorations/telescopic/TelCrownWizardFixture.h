@@ -163,6 +163,17 @@ protected:
         return crown;
     }
 
+    // A wizard without a margin line: the zones fail (message 328) and the
+    // pages and the step machine run without geometry.
+    CCastTelCrownWizardDlg* OpenWithoutZones()
+    {
+        td.services.ui.ExpectMessage("Error generating areas!");
+        auto* w = new CCastTelCrownWizardDlg;
+        Track(w);
+        w->Create(CCastTelCrownWizardDlg::TemplateId);
+        return Alive() ? wizard : nullptr;
+    }
+
     // A wizard on a finished crown.
     CCastTelCrownWizardDlg* OpenForEditing(CORVAObject* crown)
     {

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSlider>
+#include <QTest>
 #include <QTimer>
 
 #include <memory>
@@ -72,7 +73,7 @@ struct TelCrownWizardInTheProgram : orvena::test::RealDialogsProgram {
         line->SetName("TelCrownPL");
         line->SetStatus("Defined");
         const float centre[3] = {0.0f, 0.0f, 4.0f};
-        view->ZoomToRegion(centre, centre, 16.0f);
+        view->ZoomToRegion(centre, centre, 30.0f);
         doc->UpdateAllViews(1);
         // A message box would wait for a person: it is noted and closed.
         QObject::connect(&boxes, &QTimer::timeout, [this] {
@@ -176,7 +177,9 @@ TEST_F(TelCrownWizardInTheProgram, APersonStepsThroughEveryPageByControlId)
     ExpectPage(1, true, true, "Minimum Wallthickness");
     EXPECT_TRUE(Control<QAbstractButton>(Wizard::IdBack)->isEnabled());
 
-    ClickNext();
+    // Page Down in a field goes on by one page, as Next does.
+    QTest::keyClick(Control<QLineEdit>(Wizard::IdMinWallGeneral), Qt::Key_PageDown);
+    orvena::test::Settle(20);
     ASSERT_EQ(wizard->step, 2);
     ExpectPage(2, true, true, "Outer Surface");
     auto* tabs = Control<QComboBox>(Wizard::IdOuterTab);

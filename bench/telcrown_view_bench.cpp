@@ -38,6 +38,7 @@
 #include "analysis/curves/CORVAControlPointCorrection.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVAInteractionElement.h"
 #include "restorations/telescopic/CCastTelCrownWizardDlg.h"
 #include "support/TelescopicMolar.h"
@@ -202,12 +203,11 @@ struct DistanceFigures {
 #ifdef ORVENA_HAVE_CGAL
 // The peer's loop: the same rays in turn, the same values.
 void PeerDistances(const orvena::bench::CgalRays& peer, float lowestZ, const std::vector<CORVAPt>& points,
-                   std::vector<float>& values)
+                   std::vector<float>& values, int threads)
 {
     const int n = static_cast<int>(points.size());
     const CORVAPt* p = points.data();
     float* out = values.data();
-    const int threads = omp_get_max_threads();
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int v = 0; v < n; ++v) {
         const float o[3] = {p[v].x, p[v].y, p[v].z};
@@ -284,11 +284,26 @@ DistanceFigures Distance(int rounds)
         ours.push_back(1000.0 * Seconds(start));
 #ifdef ORVENA_HAVE_CGAL
         start = Clock::now();
-        PeerDistances(cgal, zmin, crown->m_vPoints, peerValues);
+        PeerDistances(cgal, zmin, crown->m_vPoints, peerValues, omp_get_max_threads());
         peer.push_back(1000.0 * Seconds(start));
         ratios.push_back(ours.back() / peer.back());
 #endif
     }
+#ifdef ORVENA_HAVE_CGAL
+    {
+        // One thread each, A B, for the loops' cost without the machine's load.
+        orvena::objects::SetMeshLoopThreadOverride(1);
+        start = Clock::now();
+        wizard->ComputeAntagonistDistance(crown);
+        const double one = 1000.0 * Seconds(start);
+        orvena::objects::SetMeshLoopThreadOverride(0);
+        start = Clock::now();
+        PeerDistances(cgal, zmin, crown->m_vPoints, peerValues, 1);
+        const double peerOne = 1000.0 * Seconds(start);
+        std::printf("  on 1 thread: ours %.3f ms, CGAL %.3f ms, ratio %.3f (for information)\n", one, peerOne,
+                    one / peerOne);
+    }
+#endif
     f.oursMs = orvena::bench::Median(ours);
     f.oursMaxMs = *std::max_element(ours.begin(), ours.end());
     for (float v : crown->m_vVertexValues)

@@ -372,6 +372,19 @@ void CCastTelCrownWizardPanel::BuildControls()
     }
 }
 
+bool CCastTelCrownWizardPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (event == m_pLastKey && key->timestamp() == m_nLastKeyTime && key->key() == m_nLastKey)
+            return false;
+        m_pLastKey = event;
+        m_nLastKeyTime = key->timestamp();
+        m_nLastKey = key->key();
+    }
+    return CToolPanel::eventFilter(watched, event);
+}
+
 void CCastTelCrownWizardPanel::SetTool(CInteractionDlg* tool)
 {
     CToolPanel::SetTool(tool);

@@ -48,8 +48,18 @@ public:
     // icon for an id it does not use.
     static QIcon IconPicture(int iconId);
 
+protected:
+    // A key that the focused control leaves travels on to its parents, each
+    // of which hands it to the wizard: the wizard hears every key press once.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void BuildControls();
+
+    // The key press last handed on, told apart by its object, time and key.
+    const QEvent* m_pLastKey = nullptr;
+    unsigned long m_nLastKeyTime = 0;
+    int m_nLastKey = 0;
 
     CCastTelCrownWizardDlg* m_pWizard = nullptr;
     int m_nBaseX = 6;

@@ -14,10 +14,12 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSlider>
+#include <QTest>
 #include <QTimer>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AppTestSupport.h"
@@ -72,7 +74,7 @@ struct TelCrownWizardInTheProgram : orvena::test::RealDialogsProgram {
         line->SetName("TelCrownPL");
         line->SetStatus("Defined");
         const float centre[3] = {0.0f, 0.0f, 4.0f};
-        view->ZoomToRegion(centre, centre, 16.0f);
+        view->ZoomToRegion(centre, centre, 30.0f);
         doc->UpdateAllViews(1);
         // A message box would wait for a person: it is noted and closed.
         QObject::connect(&boxes, &QTimer::timeout, [this] {
@@ -114,6 +116,18 @@ struct TelCrownWizardInTheProgram : orvena::test::RealDialogsProgram {
                                   std::find(shown.begin(), shown.end(), control.id) != shown.end();
             EXPECT_EQ(!widget->isHidden(), expected) << control.id;
         }
+        // No two shown controls overlap, group boxes and tab controls (which hold rows) aside.
+        std::vector<std::pair<int, QRect>> placed;
+        for (const TelCrownTemplateControl& control : telcrown_template::Controls()) {
+            QWidget* widget = Control<QWidget>(control.id);
+            if (widget && !widget->isHidden() && control.kind != TelCrownControlKind::GroupBox &&
+                control.kind != TelCrownControlKind::Tab)
+                placed.emplace_back(control.id, widget->geometry());
+        }
+        for (size_t i = 0; i < placed.size(); ++i)
+            for (size_t j = i + 1; j < placed.size(); ++j)
+                EXPECT_FALSE(placed[i].second.intersects(placed[j].second))
+                    << placed[i].first << " and " << placed[j].first;
     }
 
     void ClickNext()
@@ -176,7 +190,9 @@ TEST_F(TelCrownWizardInTheProgram, APersonStepsThroughEveryPageByControlId)
     ExpectPage(1, true, true, "Minimum Wallthickness");
     EXPECT_TRUE(Control<QAbstractButton>(Wizard::IdBack)->isEnabled());
 
-    ClickNext();
+    // Page Down in a field goes on by one page, as Next does.
+    QTest::keyClick(Control<QLineEdit>(Wizard::IdMinWallGeneral), Qt::Key_PageDown);
+    orvena::test::Settle(20);
     ASSERT_EQ(wizard->step, 2);
     ExpectPage(2, true, true, "Outer Surface");
     auto* tabs = Control<QComboBox>(Wizard::IdOuterTab);

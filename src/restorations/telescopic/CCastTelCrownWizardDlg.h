@@ -292,14 +292,6 @@ public:
     // The keyboard focus on a control of the page (0: none).
     void SetPageFocus(int id);
     int GetPageFocus() const { return pageFocus; }
-    // The template's items of the combo boxes 1735, 1736 and 1720, each box
-    // filled only while it is empty (the panel brings them in the user's language).
-    void FillTemplateItems();
-    // False, after the message "Please enter only numeric values!" with the
-    // focus on the first offending edit, when an edit that the Next of the
-    // current step reads holds no number (on the last page of a path: any of
-    // the nineteen remembered edits). Nothing else changes.
-    bool CheckStepNumbers();
     // The page timer stopped, when one is armed.
     void StopPageTimer();
     // The page timer's tick: shows Define Area and gives it the focus.

@@ -5,18 +5,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "analysis/curves/CPreplineDlg.h"
-#include "core/CORVAApp.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CToolWindow.h"
-#include "platform/DialogModel.h"
 #include "platform/Services.h"
 #include "restorations/telescopic/CCastTelCrownWizardDlg.h"
+#include "restorations/telescopic/TelCrownDocumentSteps.h"
 #include "restorations/telescopic/TelCrownWizardPages.h"
 
 namespace {
@@ -92,9 +90,7 @@ void CCastTelCrownWizardDlg::UpdatePage()
         RedrawIconButtons();
         return;
     }
-    const auto text = [this](int id, const char* english) {
-        return m_pApp ? m_pApp->GetString(id, english) : std::string(english);
-    };
+    const auto text = [this](int id, const char* english) { return orvena::telescopic::TableText(*this, id, english); };
     bool nextEnabled = true;
     const char* nextText = nullptr;
     switch (step) {
@@ -166,20 +162,6 @@ void CCastTelCrownWizardDlg::ShowPageControls()
     }
 }
 
-void CCastTelCrownWizardDlg::FillTemplateItems()
-{
-    CToolWindow* window = GetWindow();
-    if (!window)
-        return;
-    for (int id : {IdLibraryCombo, IdToothCombo, IdAdjustCombo}) {
-        if (window->GetItemCount(id) != 0)
-            continue;
-        int data = 0;
-        for (const char* item : telcrown_template::ComboItems(id))
-            window->AddItem(id, item, data++);
-    }
-}
-
 void CCastTelCrownWizardDlg::SetIconButton(IconButton& button, int icon, int secondIcon, int placement)
 {
     const std::pair<IconButton*, int> ids[] = {{&backButton, IdBack}, {&nextButton, IdNext},
@@ -225,48 +207,6 @@ void CCastTelCrownWizardDlg::FocusToView()
     pageFocus = 0;
     if (CToolWindow* window = GetWindow())
         window->FocusView();
-}
-
-bool CCastTelCrownWizardDlg::CheckStepNumbers()
-{
-    CToolWindow* window = GetWindow();
-    if (!window)
-        return true;
-    std::vector<int> read;
-    switch (step) {
-    case 0:
-        read = {IdSpacingLateral, IdSpacingTransitional, IdSpacingOcclusal, IdSpacingAdditional, IdInnerAreaHeight};
-        break;
-    case 1:
-        read = {IdMinWallGeneral, IdMinWallMargin, IdOuterAreaHeight};
-        break;
-    case 2:
-        if (!anatomicOuter)
-            read = {IdOffsetGeneral, IdOffsetMargin, IdBandWidth, IdBandAngle, IdBandHeight};
-        break;
-    case 5:
-        if (!partialReduction)
-            read = {IdReduceOcclusal, IdReduceLingual, IdReduceMesial, IdReduceDistal, IdReduceLabial};
-        else if (window->GetCheck(IdNoDepthLimit) == 0)
-            read = {IdReductionDepth};
-        break;
-    case 3:
-    case 6:
-        // The finish keeps all nineteen for the next start: no 0 may slip in there.
-        read.assign(std::begin(RememberedEditIds), std::end(RememberedEditIds));
-        break;
-    default:
-        break;
-    }
-    for (int id : read) {
-        float value = 0.0f;
-        if (TryReadEdit(id, value) && std::isfinite(value))
-            continue;
-        orvena::platform::Ui().Message(orvena::platform::NotNumericMessage, orvena::platform::MsgButtons::Ok);
-        SetPageFocus(id);
-        return false;
-    }
-    return true;
 }
 
 void CCastTelCrownWizardDlg::StopPageTimer()

@@ -122,6 +122,21 @@ TEST_F(DistanceTest, EachVertexGetsItsHeightOverTheAntagonistOnlyWhereAllThreeRa
     wizard->ComputeAntagonistDistance(nullptr);
 }
 
+TEST_F(DistanceTest, SwitchingOnTakesTheAntagonistsLowestPointAsItIsNow)
+{
+    // A box left from before the antagonist was last changed: its bottom at 0.
+    std::fill(std::begin(antagonist->m_fBBox), std::end(antagonist->m_fBBox), 0.0f);
+    antagonist->DeleteMeshGrid();
+    CObjTriMesh mesh;
+    CORVAPt inside;
+    inside.z = -1.0f;
+    mesh.AddVertex(inside);
+    Toggle();
+    wizard->ComputeAntagonistDistance(&mesh);
+    // Inside the block, 3 mm above its bottom face: covered.
+    EXPECT_NEAR(mesh.m_vVertexValues.at(0), 3.0f, 1e-5f);
+}
+
 TEST_F(DistanceTest, WithoutAnAntagonistTheDisplayStaysOffAndEveryValueIsZero)
 {
     wizard->antagonist = nullptr;

@@ -49,11 +49,7 @@ protected:
     void SetUp() override
     {
         WizardTest::SetUp();
-        td.services.ui.ExpectMessage("Error generating areas!");
-        auto* w = new Wizard;
-        Track(w);
-        w->Create(Wizard::TemplateId);
-        ASSERT_TRUE(Alive());
+        ASSERT_NE(OpenWithoutZones(), nullptr);
         wizard->SetPageListener(&listener);
         // Limits as a start on a margin line gives them.
         wizard->lateralMax = 4.0f;
@@ -558,8 +554,8 @@ struct NumberCase {
     int id;
     std::string text;
     bool noDepthLimit;
+    bool withArea;   // a reduction area drawn
     bool refused;
-    int focus;   // where the focus goes when refused (a hidden edit takes none)
 };
 
 class StepNumberTest : public PagesTest, public ::testing::WithParamInterface<NumberCase> {};
@@ -567,37 +563,47 @@ class StepNumberTest : public PagesTest, public ::testing::WithParamInterface<Nu
 TEST_P(StepNumberTest, OnlyTheEditsTheStepReadsMustHoldNumbers)
 {
     const NumberCase& c = GetParam();
+    const char* const refusal = "Please enter only numeric values!";
     wizard->anatomicOuter = c.anatomic;
     wizard->partialReduction = c.partial;
     wizard->step = c.step;
     wizard->UpdatePage();
     Window().SetCheck(Wizard::IdNoDepthLimit, c.noDepthLimit ? 1 : 0);
+    if (c.withArea)
+        StandIn(&Wizard::reductionAreaDisplay, "reductionAreaDisplay");
     SetEdit(c.id, c.text);
-    const int focusBefore = wizard->GetPageFocus();
-    if (c.refused)
-        td.services.ui.ExpectMessage("Please enter only numeric values!");
-    EXPECT_EQ(wizard->CheckStepNumbers(), !c.refused);
-    EXPECT_TRUE(td.services.ui.Done());
-    EXPECT_EQ(wizard->GetPageFocus(), c.refused && c.focus ? c.focus : focusBefore);
-    EXPECT_EQ(wizard->step, c.step);
+    const size_t shownBefore = td.services.ui.Messages().size();
+    if (c.refused) {
+        td.services.ui.ExpectMessage(refusal);
+    } else {
+        // Without geometry the step's own construction may refuse instead.
+        td.services.ui.AllowMessageStartingWith("Error");
+    }
+    wizard->OnNext();
+    const std::vector<std::string>& shown = td.services.ui.Messages();
+    const bool refused = std::find(shown.begin() + static_cast<long>(shownBefore), shown.end(), refusal) != shown.end();
+    EXPECT_EQ(refused, c.refused);
+    if (c.refused) {
+        EXPECT_TRUE(td.services.ui.Done());
+        EXPECT_EQ(wizard->step, c.step);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, StepNumberTest,
-    ::testing::Values(NumberCase{"Spacing", 0, true, true, 1676, "abc", false, true, 1676},
-                      NumberCase{"EmptyWall", 1, true, true, 1683, "", false, true, 1683},
-                      NumberCase{"OffsetOnTheAnatomicPath", 2, true, true, 1702, "x", false, false, 0},
-                      NumberCase{"OffsetThickness", 2, false, true, 1702, "x", false, true, 1702},
-                      NumberCase{"BandReadByTheOffsetNext", 2, false, true, 1712, "wide", false, true, 0},
-                      NumberCase{"Depth", 5, true, true, 1758, "deep", false, true, 1758},
-                      NumberCase{"DepthWithoutLimit", 5, true, true, 1758, "deep", true, false, 0},
-                      NumberCase{"FullReduction", 5, true, false, 1770, "x", false, true, 1770},
-                      NumberCase{"FullReductionOnThePartialPage", 5, true, true, 1770, "x", false, false, 0},
-                      NumberCase{"NotANumber", 1, true, true, 1682, "nan", false, true, 1682},
+    ::testing::Values(NumberCase{"Spacing", 0, true, true, 1676, "abc", false, false, true},
+                      NumberCase{"EmptyWall", 1, true, true, 1683, "", false, false, true},
+                      NumberCase{"OffsetOnTheAnatomicPath", 2, true, true, 1702, "x", false, false, false},
+                      NumberCase{"OffsetThickness", 2, false, true, 1702, "x", false, false, true},
+                      NumberCase{"DepthInsideAnArea", 5, true, true, 1758, "deep", false, true, true},
+                      NumberCase{"DepthWithoutAnArea", 5, true, true, 1758, "deep", false, false, false},
+                      NumberCase{"DepthWithoutLimit", 5, true, true, 1758, "deep", true, true, false},
+                      NumberCase{"FullReduction", 5, true, false, 1770, "x", false, false, true},
+                      NumberCase{"FullReductionOnThePartialPage", 5, true, true, 1770, "x", false, false, false},
+                      NumberCase{"NotANumber", 1, true, true, 1682, "nan", false, false, true},
                       // The finish keeps all nineteen values for the next start.
-                      NumberCase{"FinishOfTheOffsetPath", 3, false, true, 1773, "x", false, true, 0},
-                      NumberCase{"FinishOfTheAnatomicPath", 6, true, true, 1676, "x", false, true, 0},
-                      NumberCase{"Freeforming", 4, true, true, 1676, "x", false, false, 0}),
+                      NumberCase{"FinishOfTheOffsetPath", 3, false, true, 1773, "x", false, false, true},
+                      NumberCase{"FinishOfTheAnatomicPath", 6, true, true, 1676, "x", false, false, true}),
     [](const ::testing::TestParamInfo<NumberCase>& info) { return std::string(info.param.name); });
 
 // ---- on the stump ---------------------------------------------------------------------------

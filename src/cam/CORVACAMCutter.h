@@ -56,4 +56,7 @@ public:
 private:
     void ClearRasters();
     int SizeRasters(int64_t nx, int64_t ny, int64_t nz, float fill);
+    // Rays along `dir` from base + i t u + j t v, column (i, j) at i + j nu.
+    void ScanRaster(const float base[3], const float u[3], const float v[3], const float dir[3], int32_t nu, int32_t nv,
+                    std::vector<float>& entries, std::vector<float>& exits) const;
 };

@@ -103,8 +103,10 @@ public:
     // Needle ranges [i0, i1) x [j0, j1) x [k0, k1); appends the voxels of
     // crossing edges per axis.
     void SetEdgeValues(int i0, int i1, int j0, int j1, int k0, int k1, std::vector<int32_t> crossing[3]);
-    // Voxel store positions, 8 per cube, each cube once.
-    void CollectCubes(const std::vector<int32_t> crossing[3], std::vector<int32_t>& cubes);
+    // Voxel store positions, 8 per cube, each cube once; only cubes whose
+    // first corner lies in the voxel box [a0, a1] x [b0, b1] x [c0, c1].
+    void CollectCubes(const std::vector<int32_t> crossing[3], std::vector<int32_t>& cubes, int a0, int a1, int b0,
+                      int b1, int c0, int c1);
     bool AddCube(int32_t a, int32_t b, int32_t c, std::vector<int32_t>& cubes);
     // Store position of the node's voxel, added with a neighbour's values
     // when missing; -1 when no neighbour exists.

@@ -135,14 +135,15 @@ int CORVACAMCutter::ScanConvert(float radius, float length, float resolution)
         ClearRasters();
         return -1;
     }
-    const double kd = std::floor(static_cast<double>(radius) / resolution);
-    const double nzd = std::floor(kd + static_cast<double>(length) / resolution + 1.0);
-    if (kd > 1e6 || nzd > 1e9) {
+    // k = int(r / t) and nz = int(k + L / t + 1) in single precision.
+    const float kf = std::floor(radius / resolution);
+    const float nzf = std::floor(kf + length / resolution + 1.0f);
+    if (!(kf <= 1e6f) || !(nzf <= 1e9f)) {
         ClearRasters();
         return -1;
     }
-    const auto k = static_cast<int64_t>(kd);
-    if (SizeRasters(2 * k + 1, 2 * k + 1, static_cast<int64_t>(nzd), -3.0f * radius) != 0)
+    const auto k = static_cast<int64_t>(kf);
+    if (SizeRasters(2 * k + 1, 2 * k + 1, static_cast<int64_t>(nzf), -3.0f * radius) != 0)
         return -1;
     m_fEmpty = -2.0f * radius;
     // Every start lies on the plane through the ball centre across its ray.
@@ -191,9 +192,9 @@ int CORVACAMCutter::ScanConvertRotated(float angle, float radius, float length, 
             zmin = std::min(zmin, zr);
             zmax = std::max(zmax, zr);
         }
-    const double nxd = std::ceil(2.0 * (radius + m) / resolution) + 1.0;
-    const double nyd = std::ceil((ymax - ymin) / resolution) + 1.0;
-    const double nzd = std::ceil((zmax - zmin) / resolution) + 1.0;
+    const double nxd = std::ceil(2.0f * (radius + m) / resolution) + 1.0f;
+    const double nyd = std::ceil((ymax - ymin) / resolution) + 1.0f;
+    const double nzd = std::ceil((zmax - zmin) / resolution) + 1.0f;
     if (nxd > 1e9 || nyd > 1e9 || nzd > 1e9) {
         ClearRasters();
         return -1;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <numbers>
@@ -213,5 +214,154 @@ INSTANTIATE_TEST_SUITE_P(CAMJobs, MilledStock,
                                      ch = '_';
                              return name;
                          });
+
+// The slab triangles' corners.
+std::vector<std::array<float, 3>> SlabVertices(const CORVACAMObjGrid& grid)
+{
+    std::vector<std::array<float, 3>> points;
+    for (const std::vector<float>& slab : grid.m_vSlabs)
+        for (size_t n = 0; n + 12 <= slab.size(); n += 12)
+            for (int q = 0; q < 3; ++q)
+                points.push_back({slab[n + 3 * q], slab[n + 3 * q + 1], slab[n + 3 * q + 2]});
+    return points;
+}
+
+// Largest distance from a point of `a` to the nearest point of `b`, found
+// within `limit` (returns more than `limit` when some point has none).
+double FarthestMiss(const std::vector<std::array<float, 3>>& a, const std::vector<std::array<float, 3>>& b, float limit)
+{
+    const auto key = [limit](const std::array<float, 3>& p, int dx, int dy, int dz) {
+        const auto c = [limit](float v, int d) { return static_cast<int64_t>(std::floor(v / limit)) + d; };
+        return (c(p[0], dx) * 73856093) ^ (c(p[1], dy) * 19349663) ^ (c(p[2], dz) * 83492791);
+    };
+    std::unordered_multimap<int64_t, size_t> cells;
+    for (size_t n = 0; n < b.size(); ++n)
+        cells.emplace(key(b[n], 0, 0, 0), n);
+    double worst = 0.0;
+    for (const auto& p : a) {
+        double best = 2.0 * limit;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dz = -1; dz <= 1; ++dz) {
+                    const auto range = cells.equal_range(key(p, dx, dy, dz));
+                    for (auto it = range.first; it != range.second; ++it) {
+                        const auto& q = b[it->second];
+                        best = std::min(best, static_cast<double>(std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2])));
+                    }
+                }
+        worst = std::max(worst, best);
+    }
+    return worst;
+}
+
+TEST(CORVACAMObjGridSurface, LocalUpdatesMatchAFullRebuild)
+{
+    const float r = 0.8f;
+    CORVACAMObjGrid grid;
+    ASSERT_EQ(orvena::test::MakeDiscStock(grid, kLow), 0);
+    grid.UpdateSurface();
+    const int untouched = grid.GetTriangleCount();
+    // A wavy finishing line, points 0.1 apart, dipping in and out of the top.
+    std::vector<PathPoint> path;
+    for (int n = 0; n <= 400; ++n) {
+        const float s = static_cast<float>(n) * 0.1f;
+        path.push_back({-16.0f + s * 0.8f, 6.0f * std::sin(s * 0.25f), 12.0f + r - 0.9f + 0.6f * std::sin(s * 0.7f),
+                        n == 0 ? 0 : 1});
+    }
+    float fs = 0.0f, fl = 0.0f, fu = 0.0f;
+    for (size_t n = 0; n < path.size(); ++n) {
+        const float pos[3] = {path[n].x, path[n].y, path[n].z};
+        grid.MoveTo3Axis(pos, r, path[n].cut, 1.0f, fs, fl, fu);
+        if (n % 10 == 9)
+            grid.UpdateSurface();
+    }
+    grid.UpdateSurface();
+    EXPECT_TRUE(grid.m_vChangedCorners.empty());
+    const std::vector<std::array<float, 3>> local = SlabVertices(grid);
+    const int localCount = grid.GetTriangleCount();
+    EXPECT_NE(localCount, untouched);
+    CObjTriMesh mesh;
+    ASSERT_EQ(grid.CreateStockMesh(mesh), 0);
+    EXPECT_TRUE(ClosedManifold(mesh));
+    const std::vector<std::array<float, 3>> full = SlabVertices(grid);
+    const float tenth = 0.1f * grid.m_fResolution;
+    EXPECT_LE(FarthestMiss(local, full, tenth), tenth);
+    EXPECT_LE(FarthestMiss(full, local, tenth), tenth);
+    EXPECT_EQ(localCount, grid.GetTriangleCount());
+}
+
+TEST(CORVACAMObjGridSurface, EdgeValueRulesOnABoxStock)
+{
+    // Box [-1, 1]³ at resolution 0.25: the needle ends lie exactly on nodes
+    // and are clamped 0.01 cells above them.
+    CORVACAMObjGrid grid;
+    ASSERT_EQ(grid.InitGrid(-1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 0.25f, 0.06f, CORVACAMObjGrid::StockBox, 0.0f, 0.0f,
+                            1.0f),
+              0);
+    grid.UpdateSurface();
+    const CORVAMCGrid& voxels = grid.m_VoxelGrid;
+    const float cell = 0.25f, tol = 0.01f * cell;
+    EXPECT_FLOAT_EQ(voxels.tolerance, tol);
+    EXPECT_FLOAT_EQ(voxels.origin[2], grid.m_fZMin - cell);
+    EXPECT_EQ(voxels.countZ, grid.m_nZ + 3);
+    // A middle XY needle: needle node k is voxel k + 1. Its upper end on the
+    // top node leaves that node inside by the tolerance; its lower end on the
+    // bottom node leaves that node outside by it.
+    const int i = grid.m_nX / 2 + 1, j = grid.m_nY / 2 - 1;
+    const CMCVoxel* top = voxels.FindVoxel(i + 1, j + 1, grid.m_nZ);
+    const CMCVoxel* above = voxels.FindVoxel(i + 1, j + 1, grid.m_nZ + 1);
+    const CMCVoxel* bottom = voxels.FindVoxel(i + 1, j + 1, 1);
+    const CMCVoxel* inside = voxels.FindVoxel(i + 1, j + 1, 2);
+    ASSERT_TRUE(top && above && bottom && inside);
+    EXPECT_FLOAT_EQ(top->ez, -tol);
+    EXPECT_FLOAT_EQ(above->ez, cell - tol);
+    EXPECT_FLOAT_EQ(bottom->ez, tol);
+    EXPECT_FLOAT_EQ(inside->ez, -(cell - tol));
+    // The other two axes carry the side.
+    EXPECT_FLOAT_EQ(above->ex, cell);
+    EXPECT_FLOAT_EQ(inside->ex, -cell);
+
+    // A segment whose two ends lie in one cell adds no voxel values.
+    for (auto* family : {&grid.m_vXY, &grid.m_vYZ, &grid.m_vZX})
+        for (CORVACAMNeedle& needle : *family)
+            needle.segments.clear();
+    grid.m_vXY[4].segments.push_back({0.3f, 0.45f, 0});
+    grid.m_VoxelGrid.voxels.clear();
+    grid.m_VoxelGrid.hashHeads.assign(grid.m_VoxelGrid.hashHeads.size(), -1);
+    std::vector<int32_t> crossing[3];
+    grid.SetEdgeValues(0, grid.m_nX, 0, grid.m_nY, 0, grid.m_nZ, crossing);
+    EXPECT_TRUE(grid.m_VoxelGrid.voxels.empty());
+    // One spanning a node gives two voxels per end and one crossing per end.
+    grid.m_vXY[4].segments[0] = {0.3f, 0.6f, 0};
+    grid.SetEdgeValues(0, grid.m_nX, 0, grid.m_nY, 0, grid.m_nZ, crossing);
+    EXPECT_EQ(grid.m_VoxelGrid.voxels.size(), 3u);   // nodes below, between and above
+    EXPECT_EQ(crossing[2].size(), 2u);
+    EXPECT_TRUE(crossing[0].empty());
+}
+
+TEST(CORVACAMObjGridSurface, HeightColourRunsFromRedToGreen)
+{
+    CORVACAMObjGrid grid;
+    grid.m_fZMin = 0.0f;
+    grid.m_fZMax = 12.0f;
+    struct Case {
+        float z, rgb[3];
+    };
+    const Case cases[] = {{0.0f, {1, 0, 0}},    {3.0f, {1, 0.5f, 0}}, {6.0f, {1, 1, 0}},
+                          {9.0f, {0.5f, 1, 0}}, {12.0f, {0, 1, 0}},   {-5.0f, {1, 0, 0}}};
+    for (const Case& c : cases) {
+        float rgb[3];
+        grid.GetHeightColour(c.z, rgb);
+        for (int a = 0; a < 3; ++a)
+            EXPECT_FLOAT_EQ(rgb[a], c.rgb[a]) << c.z << " " << a;
+    }
+    // A flat grid box is yellow all over.
+    grid.m_fZMax = 0.0f;
+    float rgb[3];
+    grid.GetHeightColour(0.0f, rgb);
+    EXPECT_FLOAT_EQ(rgb[0], 1.0f);
+    EXPECT_FLOAT_EQ(rgb[1], 1.0f);
+    EXPECT_FLOAT_EQ(rgb[2], 0.0f);
+}
 
 }   // namespace

@@ -140,32 +140,32 @@ void CORVACAMObjGrid::DrawNeedleBox(int axis, float u, float v, float lo, float 
     glEnd();
 }
 
-void CORVACAMObjGrid::DrawNeedlesXY(int colourMode)
+void CORVACAMObjGrid::DrawNeedleFamily(int axis, int colourMode)
 {
-    for (int32_t j = 0; j < m_nY; ++j)
-        for (int32_t i = 0; i < m_nX; ++i)
-            for (const CORVACAMSegment& s : m_vXY[static_cast<size_t>(i + j * m_nX)].segments)
-                DrawNeedleBox(2, m_fXMin + static_cast<float>(i) * m_fResolution,
-                              m_fYMin + static_cast<float>(j) * m_fResolution, s.lo, s.hi, colourMode);
+    // Needle n of a family lies at node (n % stride, n / stride) of its two
+    // index axes: XY (i, j), YZ (j, k), ZX (k, i).
+    const std::vector<CORVACAMNeedle>& needles = axis == 2 ? m_vXY : (axis == 0 ? m_vYZ : m_vZX);
+    const int32_t stride = axis == 2 ? m_nX : (axis == 0 ? m_nY : m_nZ);
+    const float first[2] = {axis == 2 ? m_fXMin : (axis == 0 ? m_fYMin : m_fZMin),
+                            axis == 2 ? m_fYMin : (axis == 0 ? m_fZMin : m_fXMin)};
+    for (size_t n = 0; n < needles.size(); ++n) {
+        const float a = first[0] + static_cast<float>(static_cast<int32_t>(n) % stride) * m_fResolution;
+        const float b = first[1] + static_cast<float>(static_cast<int32_t>(n) / stride) * m_fResolution;
+        for (const CORVACAMSegment& s : needles[n].segments) {
+            // DrawNeedleBox takes the two coordinates across in x, y, z order.
+            if (axis == 1)
+                DrawNeedleBox(axis, b, a, s.lo, s.hi, colourMode);
+            else
+                DrawNeedleBox(axis, a, b, s.lo, s.hi, colourMode);
+        }
+    }
 }
 
-void CORVACAMObjGrid::DrawNeedlesYZ(int colourMode)
-{
-    for (int32_t k = 0; k < m_nZ; ++k)
-        for (int32_t j = 0; j < m_nY; ++j)
-            for (const CORVACAMSegment& s : m_vYZ[static_cast<size_t>(j + k * m_nY)].segments)
-                DrawNeedleBox(0, m_fYMin + static_cast<float>(j) * m_fResolution,
-                              m_fZMin + static_cast<float>(k) * m_fResolution, s.lo, s.hi, colourMode);
-}
+void CORVACAMObjGrid::DrawNeedlesXY(int colourMode) { DrawNeedleFamily(2, colourMode); }
 
-void CORVACAMObjGrid::DrawNeedlesZX(int colourMode)
-{
-    for (int32_t i = 0; i < m_nX; ++i)
-        for (int32_t k = 0; k < m_nZ; ++k)
-            for (const CORVACAMSegment& s : m_vZX[static_cast<size_t>(k + i * m_nZ)].segments)
-                DrawNeedleBox(1, m_fXMin + static_cast<float>(i) * m_fResolution,
-                              m_fZMin + static_cast<float>(k) * m_fResolution, s.lo, s.hi, colourMode);
-}
+void CORVACAMObjGrid::DrawNeedlesYZ(int colourMode) { DrawNeedleFamily(0, colourMode); }
+
+void CORVACAMObjGrid::DrawNeedlesZX(int colourMode) { DrawNeedleFamily(1, colourMode); }
 
 void CORVACAMObjGrid::DrawSphere(const float centre[3], float radius)
 {

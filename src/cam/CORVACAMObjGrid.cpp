@@ -147,15 +147,16 @@ void CORVACAMObjGrid::SetCylinderStock(float r)
 {
     const float res = m_fResolution;
     const float r2 = r * r;
+    // A needle across the axis at x, `across` from it: the chord of the circle.
+    const auto chord = [&](CORVACAMNeedle& needle, float x, float across) {
+        const float w = r2 - across * across;
+        const float half = std::sqrt(std::max(w, 0.0f));
+        SetNeedle(needle, w < 0.0f || x < m_fX0 || x > m_fX1, -half, half);
+    };
     for (int32_t j = 0; j < m_nY; ++j)
-        for (int32_t i = 0; i < m_nX; ++i) {
-            const float x = m_fXMin + static_cast<float>(i) * res;
-            const float y = m_fYMin + static_cast<float>(j) * res;
-            const float w = r2 - y * y;
-            const bool empty = w < 0.0f || x < m_fX0 || x > m_fX1;
-            SetNeedle(m_vXY[static_cast<size_t>(i + j * m_nX)], empty, -std::sqrt(std::max(w, 0.0f)),
-                      std::sqrt(std::max(w, 0.0f)));
-        }
+        for (int32_t i = 0; i < m_nX; ++i)
+            chord(m_vXY[static_cast<size_t>(i + j * m_nX)], m_fXMin + static_cast<float>(i) * res,
+                  m_fYMin + static_cast<float>(j) * res);
     for (int32_t k = 0; k < m_nZ; ++k)
         for (int32_t j = 0; j < m_nY; ++j) {
             const float y = m_fYMin + static_cast<float>(j) * res;
@@ -163,14 +164,9 @@ void CORVACAMObjGrid::SetCylinderStock(float r)
             SetNeedle(m_vYZ[static_cast<size_t>(j + k * m_nY)], !(y * y + z * z < r2), m_fX0, m_fX1);
         }
     for (int32_t i = 0; i < m_nX; ++i)
-        for (int32_t k = 0; k < m_nZ; ++k) {
-            const float z = m_fZMin + static_cast<float>(k) * res;
-            const float x = m_fXMin + static_cast<float>(i) * res;
-            const float w = r2 - z * z;
-            const bool empty = w < 0.0f || x < m_fX0 || x > m_fX1;
-            SetNeedle(m_vZX[static_cast<size_t>(k + i * m_nZ)], empty, -std::sqrt(std::max(w, 0.0f)),
-                      std::sqrt(std::max(w, 0.0f)));
-        }
+        for (int32_t k = 0; k < m_nZ; ++k)
+            chord(m_vZX[static_cast<size_t>(k + i * m_nZ)], m_fXMin + static_cast<float>(i) * res,
+                  m_fZMin + static_cast<float>(k) * res);
 }
 
 void CORVACAMObjGrid::SetDiscStock(float r)

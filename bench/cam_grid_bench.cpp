@@ -357,11 +357,14 @@ void RunSurface(const CAMPrecision& p, float radius, int points, double& p95, do
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    bool million = false, quick = false, surfaceOnly = false;
+    // --quick: 20 k points; --million: a 1 M point case too; --million-only:
+    // that case alone; --surface: the surface figures alone.
+    bool million = false, quick = false, surfaceOnly = false, millionOnly = false;
     for (int a = 1; a < argc; ++a) {
         million = million || std::strcmp(argv[a], "--million") == 0;
         quick = quick || std::strcmp(argv[a], "--quick") == 0;
         surfaceOnly = surfaceOnly || std::strcmp(argv[a], "--surface") == 0;
+        millionOnly = millionOnly || std::strcmp(argv[a], "--million-only") == 0;
     }
 #ifdef ORVENA_HAVE_OPENVDB
     openvdb::initialize();
@@ -374,17 +377,21 @@ int main(int argc, char** argv)
     std::vector<Case> cases = {{&kLow, 0.5f, points, false},  {&kLow, 1.0f, points, false},
                                {&kHigh, 0.5f, points, false}, {&kHigh, 1.0f, points, false},
                                {&kLow, 0.5f, points, true},   {&kHigh, 1.0f, points, true}};
-    if (million)
+    if (millionOnly)
+        cases.clear();
+    if (million || millionOnly)
         cases.push_back({&kLow, 1.0f, 1000000, false});
     if (surfaceOnly)
         cases.clear();
     for (const Case& c : cases)
         RunCase(c);
-    double p95Low = 0.0, p95High = 0.0, meshLow = 0.0, meshHigh = 0.0;
-    RunSurface(kLow, 1.0f, quick ? 5000 : 20000, p95Low, meshLow);
-    RunSurface(kHigh, 1.0f, quick ? 5000 : 20000, p95High, meshHigh);
-    std::printf("local update after 10 points, p95: Low %.2f ms, High %.2f ms (goal <= 16 ms)\n", p95Low, p95High);
-    std::printf("CreateStockMesh: Low %.3f s, High %.3f s (goal at High <= 1 s)\n", meshLow, meshHigh);
+    if (!millionOnly) {
+        double p95Low = 0.0, p95High = 0.0, meshLow = 0.0, meshHigh = 0.0;
+        RunSurface(kLow, 1.0f, quick ? 5000 : 20000, p95Low, meshLow);
+        RunSurface(kHigh, 1.0f, quick ? 5000 : 20000, p95High, meshHigh);
+        std::printf("local update after 10 points, p95: Low %.2f ms, High %.2f ms (goal <= 16 ms)\n", p95Low, p95High);
+        std::printf("CreateStockMesh: Low %.3f s, High %.3f s (goal at High <= 1 s)\n", meshLow, meshHigh);
+    }
     if (!g_ratios.empty())
         std::printf("median time ratio ours / OpenVDB over the cases: %.3f (goal <= 0.33)\n",
                     orvena::bench::Median(g_ratios));

@@ -184,6 +184,10 @@ TEST_F(TelCrownWizardInTheProgram, APersonStepsThroughEveryPageByControlId)
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->m_nIconId, 545);
     EXPECT_FALSE(next->m_icon.isNull());
+    // Every icon the wizard sets has a picture of the panel's own, normal and greyed.
+    for (int icon : {545, 547, 548, 552, 558, 559, 560, 561, 602, 603, 604, 605, 606, 608})
+        EXPECT_FALSE(orvena::dialogs::CCastTelCrownWizardPanel::IconPicture(icon).isNull()) << icon;
+    EXPECT_TRUE(orvena::dialogs::CCastTelCrownWizardPanel::IconPicture(546).isNull());
 
     ClickNext();
     ASSERT_EQ(wizard->step, 1);

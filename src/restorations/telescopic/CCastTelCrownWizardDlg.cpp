@@ -16,6 +16,7 @@
 #include "platform/DialogModel.h"
 #include "platform/Services.h"
 #include "restorations/telescopic/TelCrownDocumentSteps.h"
+#include "tray/core/AntagonistClearance.h"
 
 namespace {
 
@@ -278,6 +279,11 @@ void CCastTelCrownWizardDlg::OnKeyDown(int virtualKey, int, int)
     case 'i':
         ToggleInfo();
         break;
+    case orvena::tray::kToggleKeyUpper:
+    case orvena::tray::kToggleKeyLower:
+        // The distance display's toggle, as in the curve tool and the cast tools.
+        ToggleAntagonist();
+        break;
     default:
         // Escape included: the wizard is left by Cancel or Finish only.
         break;
@@ -295,11 +301,16 @@ bool CCastTelCrownWizardDlg::PreTranslateMessage(int message, int virtualKey)
     case kKeyEnter:
     case kKeyPageUp:
     case kKeyPageDown:
+    case orvena::tray::kToggleKeyUpper:
+    case orvena::tray::kToggleKeyLower:
+        OnKeyDown(virtualKey, 1, 0);
+        return true;
     case kKeyDelete:
     case 'I':
     case 'i':
+        // Acted on, and still the focused field's: Delete edits a number.
         OnKeyDown(virtualKey, 1, 0);
-        return true;
+        return false;
     default:
         return false;
     }

@@ -208,12 +208,14 @@ public:
     // look and the view's centre back. Closed without Finish or Cancel (the
     // document closes), the undo step is taken back as by Cancel.
     void PostNcDestroy() override;
-    // Key-down slot: Enter, Page Up, Page Down, Delete, I; Escape is ignored.
+    // Key-down slot: Enter, Page Up, Page Down, Delete, I, and A for the
+    // distance display; Escape is ignored.
     void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
     // The panel's key filter for a key-down (0x100): true when the panel
-    // must not process the key itself. Escape (ignored), Enter, Page Up/Down,
-    // Delete and I (acted on as by OnKeyDown) are taken, so that Enter never
-    // presses a button and Escape never cancels; other keys false.
+    // must not process the key itself. Escape (ignored), Enter, Page Up/Down
+    // and A (acted on as by OnKeyDown) are taken, so that Enter never presses
+    // a button and Escape never cancels; Delete and I are acted on and still
+    // go to the focused control (false), as every other key.
     bool PreTranslateMessage(int message, int virtualKey);
     // The curve tool's return (Define Area, curve type 11).
     void OnChildToolEnded(int code, int result) override;

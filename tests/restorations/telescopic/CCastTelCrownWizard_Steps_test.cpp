@@ -174,7 +174,9 @@ TEST_F(StepMachineTest, EnterEscapeAndOkLeaveTheWizardOpen)
     // reacts to them.
     EXPECT_TRUE(wizard->PreTranslateMessage(0x100, kEscape));
     EXPECT_TRUE(wizard->PreTranslateMessage(0x100, kEnter));
-    EXPECT_FALSE(wizard->PreTranslateMessage(0x100, 'A'));
+    EXPECT_FALSE(wizard->PreTranslateMessage(0x100, 'X'));
+    // Delete edits the focused number field as well.
+    EXPECT_FALSE(wizard->PreTranslateMessage(0x100, 46));
     wizard->OnOK();
     ASSERT_TRUE(Alive());
     EXPECT_EQ(wizard->step, 1);

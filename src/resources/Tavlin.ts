@@ -1854,6 +1854,13 @@
         <translation>Fehler beim Sicherstellen der Wandstärke!</translation>
     </message>
     <message>
+        <source>Editing not possible!
+Please delete and create the element once again.</source>
+        <comment>380</comment>
+        <translation>Bearbeiten nicht möglich!
+Bitte das Element löschen und neu erstellen.</translation>
+    </message>
+    <message>
         <source>Finish</source>
         <comment>336</comment>
         <translation>Fertigstellen</translation>

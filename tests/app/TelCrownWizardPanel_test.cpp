@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AppTestSupport.h"
@@ -115,6 +116,18 @@ struct TelCrownWizardInTheProgram : orvena::test::RealDialogsProgram {
                                   std::find(shown.begin(), shown.end(), control.id) != shown.end();
             EXPECT_EQ(!widget->isHidden(), expected) << control.id;
         }
+        // No two shown controls overlap, group boxes and tab controls (which hold rows) aside.
+        std::vector<std::pair<int, QRect>> placed;
+        for (const TelCrownTemplateControl& control : telcrown_template::Controls()) {
+            QWidget* widget = Control<QWidget>(control.id);
+            if (widget && !widget->isHidden() && control.kind != TelCrownControlKind::GroupBox &&
+                control.kind != TelCrownControlKind::Tab)
+                placed.emplace_back(control.id, widget->geometry());
+        }
+        for (size_t i = 0; i < placed.size(); ++i)
+            for (size_t j = i + 1; j < placed.size(); ++j)
+                EXPECT_FALSE(placed[i].second.intersects(placed[j].second))
+                    << placed[i].first << " and " << placed[j].first;
     }
 
     void ClickNext()
@@ -171,6 +184,10 @@ TEST_F(TelCrownWizardInTheProgram, APersonStepsThroughEveryPageByControlId)
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->m_nIconId, 545);
     EXPECT_FALSE(next->m_icon.isNull());
+    // Every icon the wizard sets has a picture of the panel's own, normal and greyed.
+    for (int icon : {545, 547, 548, 552, 558, 559, 560, 561, 602, 603, 604, 605, 606, 608})
+        EXPECT_FALSE(orvena::dialogs::CCastTelCrownWizardPanel::IconPicture(icon).isNull()) << icon;
+    EXPECT_TRUE(orvena::dialogs::CCastTelCrownWizardPanel::IconPicture(546).isNull());
 
     ClickNext();
     ASSERT_EQ(wizard->step, 1);

@@ -101,6 +101,9 @@ int CCastTelCrownFreeform::RegionAlongRay(CObjTriMesh& crown, Mode mode, const f
 {
     if (crown.GetNumTriangles() == 0)
         return -1;
+    // A grid dropped by a drag is rebuilt over the crown as it is now.
+    if (!crown.m_pMeshGrid)
+        crown.ComputeBoundingBox();
     CORVAMeshGrid* grid = crown.GetMeshGrid(crown.GetAverageEdgeLength());
     if (!grid)
         return -1;

@@ -645,7 +645,8 @@ int CCastTelCrownWizardDlg::NextAnatomicOuter()
 
 int CCastTelCrownWizardDlg::NextLingualBand()
 {
-    if (!outerCrown || (!bandSkipped && !lingualBand))
+    // The finish needs the wall it turns into "MinWallThicknessDone".
+    if (!outerCrown || !minWall || (!bandSkipped && !lingualBand))
         return -1;
     auto result = std::make_unique<CObjTriMesh>();
     CObjTriMesh innerWork(innerCrown ? *innerCrown : innerCrownCopy);
@@ -736,7 +737,7 @@ int CCastTelCrownWizardDlg::NextReduction()
 
 int CCastTelCrownWizardDlg::NextEvaluation()
 {
-    if (!reducedCrown)
+    if (!reducedCrown || !minWall)
         return -1;
     auto result = std::make_unique<CObjTriMesh>();
     if (crown.SubtractBase(baseBody, *reducedCrown, *result) < 0) {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "analysis/curves/CPreplineDlg.h"
-#include "core/CORVAApp.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CToolWindow.h"
 #include "platform/Services.h"
 #include "restorations/telescopic/CCastTelCrownWizardDlg.h"
+#include "restorations/telescopic/TelCrownDocumentSteps.h"
 #include "restorations/telescopic/TelCrownWizardPages.h"
 
 namespace {
@@ -90,9 +90,7 @@ void CCastTelCrownWizardDlg::UpdatePage()
         RedrawIconButtons();
         return;
     }
-    const auto text = [this](int id, const char* english) {
-        return m_pApp ? m_pApp->GetString(id, english) : std::string(english);
-    };
+    const auto text = [this](int id, const char* english) { return orvena::telescopic::TableText(*this, id, english); };
     bool nextEnabled = true;
     const char* nextText = nullptr;
     switch (step) {

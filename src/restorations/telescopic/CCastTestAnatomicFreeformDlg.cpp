@@ -266,6 +266,9 @@ void CCastTestAnatomicFreeformDlg::OnOK()
         return;
     }
     okPressed = true;
+    // The freeformed crown replaced the document's: closing must ask to save.
+    m_pDoc->m_bChanged = 1;
+    m_pDoc->OnToolCommitted();
     DestroyWindow();
 }
 

@@ -60,7 +60,6 @@ bool CCastTestAnatomicFreeformDlg::OnInitDialog()
     undoStarted = true;
     auto* copy = new CObjTriMesh(*source);
     m_pDoc->AddObject(source, copy, 0);
-    replacedCrown = source;
     freeformedCrown = copy;
     freeformedCrown->SetStatus(FreeformedStatus);
     CCastTelCrownFreeform::RebuildGrid(*freeformedCrown);
@@ -286,7 +285,6 @@ void CCastTestAnatomicFreeformDlg::PostNcDestroy()
         // Takes the copy out and brings the replaced crown back.
         m_pDoc->m_Undo.CancelStep();
         freeformedCrown = nullptr;
-        replacedCrown = nullptr;
     }
     if (m_pDoc)
         m_pDoc->UpdateAllViews(0);

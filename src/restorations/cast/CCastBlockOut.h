@@ -55,6 +55,11 @@ public:
     static constexpr float CoincidenceDistance = 0.001f;
     // Search range of the depth measurement, and the depth without a hit.
     static constexpr float MaxDepth = 10.0f;
+    // Steep surface at the open border: filled triangles whose normal's z is
+    // below the first, triangles of the work model below the second.
+    static constexpr float SteepFillNz = 0.25f;
+    static constexpr float SteepWorkNz = 0.05f;
+
 
     CCastBlockOut();
     ~CCastBlockOut() override;
@@ -95,6 +100,18 @@ public:
     // Adds "GingivaModel" merged from the model and "GingivaMask".
     void AddGingivaModel(CObjTriMesh& model);
 
+    // Readies the undercut removal's result for walls dropped straight down
+    // to the base: the steep surface that falls from its open border goes
+    // (the removal re-meshes it from a height field that wobbles and passes
+    // inside the model there), and so do the triangles along a border that
+    // doubles back on itself seen from above; the largest part is kept.
+    // 0 or -1.
+    int StraightenWalls(CObjTriMesh& workModel, CObjTriMesh& blocked);
+    // Closes a surface seen from above with a single border by walls straight
+    // down from the border to the level and a flat base there. -1, mesh
+    // unchanged, when it has another number of borders or the base cannot
+    // be triangulated.
+    int CloseWithWalls(CObjTriMesh& mesh, float level);
     // The closing by UnifyZLevel in mode 0 at a level object (0, 0, level).
     int CloseInPlace(CObjTriMesh& mesh, float level);
     // Vertices on the border of the mesh.
@@ -106,4 +123,7 @@ private:
     // For each vertex of mesh: the reference vertex index nearest within
     // distance, or -1 (negative distance: 3 x the average point distance).
     std::vector<int> NearestReferenceVertices(CObjTriMesh& reference, CObjTriMesh& mesh, float distance);
+    // Takes away the triangles along a border that doubles back on itself
+    // seen from above. 0 or -1.
+    int UnfoldBorder(CObjTriMesh& mesh);
 };

@@ -59,7 +59,19 @@ public:
     // below the first, triangles of the work model below the second.
     static constexpr float SteepFillNz = 0.25f;
     static constexpr float SteepWorkNz = 0.05f;
-
+    // Rounds of trimming and unfolding at most.
+    static constexpr int StraightenRounds = 8;
+    // The collar clears the work model by this much, reaches at most this
+    // far out, and runs on this many border vertices each way beyond the
+    // ones that need it.
+    static constexpr float CollarClearance = 0.02f;
+    static constexpr float CollarReach = 1.5f;
+    static constexpr size_t CollarWiden = 2;
+    // At a border vertex whose surface normal lies mostly sideways (this
+    // share of it), the collar goes out along that normal.
+    static constexpr double SteepOutwardShare = 0.7;
+    // Rounds of evening out the collar where its edge doubles back.
+    static constexpr int CollarRounds = 8;
 
     CCastBlockOut();
     ~CCastBlockOut() override;
@@ -107,6 +119,13 @@ public:
     // doubles back on itself seen from above; the largest part is kept.
     // 0 or -1.
     int StraightenWalls(CObjTriMesh& workModel, CObjTriMesh& blocked);
+    // Where the work model reaches out beyond the single border of the
+    // straightened surface (more than CollarClearance off the wall that will
+    // stand there), a collar carries the border out over it: out to clear
+    // it by CollarClearance and up to clear its height. False, mesh
+    // unchanged, when nothing needs it, the surface has another number of
+    // borders, or the collar's edge would double back on itself.
+    bool AddCollar(CObjTriMesh& workModel, CObjTriMesh& mesh);
     // Closes a surface seen from above with a single border by walls straight
     // down from the border to the level and a flat base there. -1, mesh
     // unchanged, when it has another number of borders or the base cannot
@@ -123,7 +142,11 @@ private:
     // For each vertex of mesh: the reference vertex index nearest within
     // distance, or -1 (negative distance: 3 x the average point distance).
     std::vector<int> NearestReferenceVertices(CObjTriMesh& reference, CObjTriMesh& mesh, float distance);
+    // The steep triangles at the border and the steep ones reached from them
+    // go, and parts that come loose; `trimmed` tells whether any went. 0 or
+    // -1.
+    int TrimSteepFall(CObjTriMesh& workModel, CObjTriMesh& blocked, bool& trimmed);
     // Takes away the triangles along a border that doubles back on itself
-    // seen from above. 0 or -1.
-    int UnfoldBorder(CObjTriMesh& mesh);
+    // seen from above; `unfolded` tells whether any went. 0 or -1.
+    int UnfoldBorder(CObjTriMesh& mesh, bool& unfolded);
 };

@@ -58,7 +58,7 @@ public:
     // Steep surface at the open border: filled triangles whose normal's z is
     // below the first, triangles of the work model below the second.
     static constexpr float SteepFillNz = 0.25f;
-    static constexpr float SteepWorkNz = 0.05f;
+    static constexpr float SteepWorkNz = 0.02f;
     // Rounds of trimming and unfolding at most.
     static constexpr int StraightenRounds = 8;
     // The collar clears the work model by this much, reaches at most this
@@ -67,10 +67,8 @@ public:
     static constexpr float CollarClearance = 0.02f;
     static constexpr float CollarReach = 1.5f;
     static constexpr size_t CollarWiden = 2;
-    // At a border vertex whose surface normal lies mostly sideways (this
-    // share of it), the collar goes out along that normal.
-    static constexpr double SteepOutwardShare = 0.7;
-    // Rounds of evening out the collar where its edge doubles back.
+    // Rounds of evening out the collar where it crosses itself or the border
+    // seen from above.
     static constexpr int CollarRounds = 8;
 
     CCastBlockOut();
@@ -116,9 +114,21 @@ public:
     // to the base: the steep surface that falls from its open border goes
     // (the removal re-meshes it from a height field that wobbles and passes
     // inside the model there), and so do the triangles along a border that
-    // doubles back on itself seen from above; the largest part is kept.
-    // 0 or -1.
+    // doubles back on itself seen from above; the largest part is kept, and
+    // the steep filled regions left inside it are spanned anew
+    // (RemeshSteepFill). 0 or -1.
     int StraightenWalls(CObjTriMesh& workModel, CObjTriMesh& blocked);
+    // Each region of steep filled surface left inside the surface is spanned
+    // anew seen from above, where its outline and holes seen from above do
+    // not cross (the removal's re-meshing folds in such narrow steep bands).
+    // The number of regions spanned anew.
+    int RemeshSteepFill(CObjTriMesh& workModel, CObjTriMesh& blocked);
+    // Corners (three a triangle, vertices of mesh) of triangles spanning the
+    // region inside the loops seen from above, each turning counter-clockwise
+    // seen from above. False when no loop or more than one turns
+    // counter-clockwise, or the loops cross seen from above.
+    bool SpanFromAbove(const CObjTriMesh& mesh, const std::vector<std::vector<int32_t>>& loops,
+                       std::vector<int32_t>& corners);
     // Where the work model reaches out beyond the single border of the
     // straightened surface (more than CollarClearance off the wall that will
     // stand there), a collar carries the border out over it: out to clear

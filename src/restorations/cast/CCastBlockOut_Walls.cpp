@@ -8,11 +8,13 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "core/CORVAMonitor.h"
 #include "mesh/meshing/CORVAMeshPolygon.h"
 #include "mesh/topology/CORVAMeshFunc.h"
+#include "modelling/CORVACreateModelNew.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "restorations/cast/CCastBlockOut.h"
@@ -21,12 +23,12 @@ namespace {
 
 // Undirected edges (low, high, triangle, slot) sorted, so that the triangles
 // across an edge follow each other.
-std::vector<std::array<int32_t, 4>> SortedEdges(const CObjTriMesh& mesh)
+std::vector<std::array<int32_t, 4>> SortedEdges(const std::vector<CORVAMeshTri>& triangles)
 {
     std::vector<std::array<int32_t, 4>> edges;
-    edges.reserve(3 * mesh.m_vTriangles.size());
-    for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t) {
-        const CORVAMeshTri& tri = mesh.m_vTriangles[t];
+    edges.reserve(3 * triangles.size());
+    for (size_t t = 0; t < triangles.size(); ++t) {
+        const CORVAMeshTri& tri = triangles[t];
         for (int k = 0; k < 3; ++k) {
             const int32_t a = tri.Corner(k), b = tri.Corner((k + 1) % 3);
             edges.push_back({std::min(a, b), std::max(a, b), static_cast<int32_t>(t), k});
@@ -51,32 +53,32 @@ void ForEachEdge(const std::vector<std::array<int32_t, 4>>& edges, F f)
 
 // The border loops as vertex sequences in the direction of their triangles'
 // edges (the surface on the left seen from the side its normals face).
-std::vector<std::vector<int32_t>> BorderLoops(const CObjTriMesh& mesh)
+std::vector<std::vector<int32_t>> BorderLoops(const std::vector<CORVAMeshTri>& triangles)
 {
-    const auto edges = SortedEdges(mesh);
-    std::vector<std::vector<int32_t>> outgoing(mesh.m_vPoints.size());
+    const auto edges = SortedEdges(triangles);
+    std::map<int32_t, std::vector<int32_t>> outgoing;
     ForEachEdge(edges, [&](size_t i, size_t j) {
         if (j - i != 1)
             return;
-        const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(edges[i][2])];
+        const CORVAMeshTri& tri = triangles[static_cast<size_t>(edges[i][2])];
         const int k = edges[i][3];
-        outgoing[static_cast<size_t>(tri.Corner(k))].push_back(tri.Corner((k + 1) % 3));
+        outgoing[tri.Corner(k)].push_back(tri.Corner((k + 1) % 3));
     });
     std::vector<std::vector<int32_t>> loops;
-    for (size_t start = 0; start < outgoing.size(); ++start) {
-        while (!outgoing[start].empty()) {
+    for (auto& [start, out] : outgoing) {
+        while (!out.empty()) {
             std::vector<int32_t> loop;
-            auto v = static_cast<int32_t>(start);
+            int32_t v = start;
             // Each step uses up one border edge, so the walk ends.
-            while (!outgoing[static_cast<size_t>(v)].empty()) {
+            while (!outgoing[v].empty()) {
                 loop.push_back(v);
-                const int32_t next = outgoing[static_cast<size_t>(v)].back();
-                outgoing[static_cast<size_t>(v)].pop_back();
+                const int32_t next = outgoing[v].back();
+                outgoing[v].pop_back();
                 v = next;
-                if (v == static_cast<int32_t>(start))
+                if (v == start)
                     break;
             }
-            if (v == static_cast<int32_t>(start) && loop.size() >= 3)
+            if (v == start && loop.size() >= 3)
                 loops.push_back(std::move(loop));
         }
     }
@@ -174,6 +176,14 @@ std::vector<Fold> FindFolds(const std::vector<const CORVAPt*>& loop)
     return folds;
 }
 
+// All three corners on the work model (`onWork` of each vertex: its work
+// vertex or -1).
+bool OnWorkModel(const std::vector<int>& onWork, const CORVAMeshTri& tri)
+{
+    return onWork[static_cast<size_t>(tri.i0)] >= 0 && onWork[static_cast<size_t>(tri.i1)] >= 0 &&
+           onWork[static_cast<size_t>(tri.i2)] >= 0;
+}
+
 struct Vec2 {
     double x = 0.0, y = 0.0;
 };
@@ -194,7 +204,7 @@ int CCastBlockOut::UnfoldBorder(CObjTriMesh& mesh, bool& unfolded)
     // last round is left to the closing, which refuses a crossing border.
     constexpr int Rounds = 20;
     for (int round = 0; round < Rounds; ++round) {
-        const std::vector<std::vector<int32_t>> loops = BorderLoops(mesh);
+        const std::vector<std::vector<int32_t>> loops = BorderLoops(mesh.m_vTriangles);
         std::vector<char> drop(mesh.m_vPoints.size(), 0);
         bool any = false;
         for (const std::vector<int32_t>& loop : loops) {
@@ -220,10 +230,10 @@ int CCastBlockOut::UnfoldBorder(CObjTriMesh& mesh, bool& unfolded)
                               drop[static_cast<size_t>(tri.i2)]
                           ? -1
                           : 0;
-        CObjTriMesh unfolded;
-        mesh.CopyWithoutDeletedTriangles(unfolded);
+        CObjTriMesh rest;
+        mesh.CopyWithoutDeletedTriangles(rest);
         ScopedLoggingOff quiet(m_pMonitor);
-        if (CORVAMeshFunc().RemoveOutlierParts(unfolded, mesh, -1) != 0)
+        if (CORVAMeshFunc().RemoveOutlierParts(rest, mesh, -1) != 0)
             return -1;
     }
     return 0;
@@ -237,12 +247,10 @@ int CCastBlockOut::TrimSteepFall(CObjTriMesh& workModel, CObjTriMesh& blocked, b
     const size_t nT = blocked.m_vTriangles.size();
     auto steep = [&](size_t t) {
         const CORVAMeshTri& tri = blocked.m_vTriangles[t];
-        const bool kept = onWork[static_cast<size_t>(tri.i0)] >= 0 && onWork[static_cast<size_t>(tri.i1)] >= 0 &&
-                          onWork[static_cast<size_t>(tri.i2)] >= 0;
-        return tri.nz < (kept ? SteepWorkNz : SteepFillNz);
+        return tri.nz < (OnWorkModel(onWork, tri) ? SteepWorkNz : SteepFillNz);
     };
     // From the steep triangles at the border through their steep neighbours.
-    const auto edges = SortedEdges(blocked);
+    const auto edges = SortedEdges(blocked.m_vTriangles);
     std::vector<char> removed(nT, 0);
     std::vector<int32_t> stack;
     std::vector<std::vector<int32_t>> neighbours(nT);
@@ -292,6 +300,7 @@ int CCastBlockOut::StraightenWalls(CObjTriMesh& workModel, CObjTriMesh& blocked)
         if (!trimmed && !unfolded)
             break;
     }
+    RemeshSteepFill(workModel, blocked);
     blocked.UpdateNormals(false);
     blocked.ComputeBoundingBox();
     return 0;
@@ -299,14 +308,20 @@ int CCastBlockOut::StraightenWalls(CObjTriMesh& workModel, CObjTriMesh& blocked)
 
 int CCastBlockOut::CloseWithWalls(CObjTriMesh& mesh, float level)
 {
-    const std::vector<std::vector<int32_t>> loops = BorderLoops(mesh);
+    const std::vector<std::vector<int32_t>> loops = BorderLoops(mesh.m_vTriangles);
     if (loops.size() != 1u)
         return -1;
-    const std::vector<int32_t>& loop = loops.front();
-    const size_t n = loop.size();
-    CObjPtCloud outline;
-    for (const int32_t v : loop) {
+    // The border as corner references (3 x triangle + corner) for the walls,
+    // and flat at the level for the base.
+    std::vector<int32_t> cornerOf(mesh.m_vPoints.size(), -1);
+    for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t)
+        for (int c = 0; c < 3; ++c)
+            cornerOf[static_cast<size_t>(mesh.m_vTriangles[t].Corner(c))] = static_cast<int32_t>(3 * t) + c;
+    CObjPtCloud border, outline;
+    for (const int32_t v : loops.front()) {
         CORVAPt p = mesh.m_vPoints[static_cast<size_t>(v)];
+        p.tag = cornerOf[static_cast<size_t>(v)];
+        border.m_vPoints.push_back(p);
         p.z = level;
         p.tag = -1;
         outline.m_vPoints.push_back(p);
@@ -321,15 +336,13 @@ int CCastBlockOut::CloseWithWalls(CObjTriMesh& mesh, float level)
             return -1;
     }
     const auto first = static_cast<int32_t>(mesh.m_vPoints.size());
-    for (const CORVAPt& p : outline.m_vPoints)
-        mesh.AddVertex(p);
-    for (size_t i = 0; i < n; ++i) {
-        const size_t j = (i + 1) % n;
-        const int32_t b0 = loop[i], b1 = loop[j];
-        const int32_t w0 = first + static_cast<int32_t>(i), w1 = first + static_cast<int32_t>(j);
-        mesh.m_vTriangles.emplace_back(b1, b0, w0);
-        mesh.m_vTriangles.emplace_back(b1, w0, w1);
+    CObjTriMesh walled;
+    {
+        ScopedLoggingOff quiet(m_pMonitor);
+        if (CORVACreateModelNew().DropBorderToLevel(mesh, border, level, walled) != 0)
+            return -1;
     }
+    mesh.SwapGeometry(walled);
     // The base faces down, against the border's turn seen from above.
     for (const CORVAMeshTri& tri : base)
         mesh.m_vTriangles.emplace_back(first + tri.i0, first + tri.i2, first + tri.i1);
@@ -340,7 +353,7 @@ int CCastBlockOut::CloseWithWalls(CObjTriMesh& mesh, float level)
 
 bool CCastBlockOut::AddCollar(CObjTriMesh& workModel, CObjTriMesh& mesh)
 {
-    const std::vector<std::vector<int32_t>> loops = BorderLoops(mesh);
+    const std::vector<std::vector<int32_t>> loops = BorderLoops(mesh.m_vTriangles);
     if (loops.size() != 1u)
         return false;
     const std::vector<int32_t>& loop = loops.front();
@@ -358,13 +371,15 @@ bool CCastBlockOut::AddCollar(CObjTriMesh& workModel, CObjTriMesh& mesh)
                      point(i + 1).y - static_cast<double>(point(i).y)};
         edgeNormal[i] = Normalised({side * d.y, -side * d.x});
     }
-    // At a steep border vertex the surface's own normal points out, where
-    // the border, running to and fro along the wall, tells little; elsewhere
-    // the border's corner does.
+    // Out from a border vertex: within the surface, square to the border
+    // edges beside it, and along the surface's normal where that lies
+    // sideways, seen from above. The corner of the border seen from above
+    // alone tells little where the border runs to and fro along a steep
+    // wall.
     std::vector<int32_t> slot(mesh.m_vPoints.size(), -1);
     for (size_t i = 0; i < n; ++i)
         slot[static_cast<size_t>(loop[i])] = static_cast<int32_t>(i);
-    std::vector<std::array<double, 3>> surfaceNormal(n, {0.0, 0.0, 0.0});
+    std::vector<std::array<double, 3>> surfaceNormal(n, {0.0, 0.0, 0.0}), edgeSurfaceNormal(n, {0.0, 0.0, 0.0});
     for (const CORVAMeshTri& tri : mesh.m_vTriangles) {
         const CORVAPt& a = mesh.m_vPoints[static_cast<size_t>(tri.i0)];
         const CORVAPt& b = mesh.m_vPoints[static_cast<size_t>(tri.i1)];
@@ -374,16 +389,39 @@ bool CCastBlockOut::AddCollar(CObjTriMesh& workModel, CObjTriMesh& mesh)
         const double vx = c.x - static_cast<double>(a.x), vy = c.y - static_cast<double>(a.y),
                      vz = c.z - static_cast<double>(a.z);
         const std::array<double, 3> normal{uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
-        for (int k = 0; k < 3; ++k)
-            if (const int32_t i = slot[static_cast<size_t>(tri.Corner(k))]; i >= 0)
-                for (int d = 0; d < 3; ++d)
-                    surfaceNormal[static_cast<size_t>(i)][static_cast<size_t>(d)] += normal[static_cast<size_t>(d)];
+        for (int k = 0; k < 3; ++k) {
+            const int32_t i = slot[static_cast<size_t>(tri.Corner(k))];
+            if (i < 0)
+                continue;
+            for (int d = 0; d < 3; ++d)
+                surfaceNormal[static_cast<size_t>(i)][static_cast<size_t>(d)] += normal[static_cast<size_t>(d)];
+            // The triangle whose edge the border edge from i is.
+            if (slot[static_cast<size_t>(tri.Corner((k + 1) % 3))] ==
+                static_cast<int32_t>((static_cast<size_t>(i) + 1) % n))
+                edgeSurfaceNormal[static_cast<size_t>(i)] = normal;
+        }
     }
+    auto unit = [](const std::array<double, 3>& v) {
+        const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        return length > 0.0 ? std::array<double, 3>{v[0] / length, v[1] / length, v[2] / length}
+                            : std::array<double, 3>{0.0, 0.0, 0.0};
+    };
     for (size_t i = 0; i < n; ++i) {
-        const std::array<double, 3>& m = surfaceNormal[i];
-        const double horizontal = std::hypot(m[0], m[1]);
-        if (horizontal > SteepOutwardShare * std::hypot(horizontal, m[2])) {
-            vertexNormal[i] = Normalised({m[0], m[1]});
+        Vec2 out;
+        for (const size_t e : {(i + n - 1) % n, i}) {
+            const std::array<double, 3> d = unit({point(e + 1).x - static_cast<double>(point(e).x),
+                                                  point(e + 1).y - static_cast<double>(point(e).y),
+                                                  point(e + 1).z - static_cast<double>(point(e).z)});
+            const std::array<double, 3> m = unit(edgeSurfaceNormal[e]);
+            out.x += d[1] * m[2] - d[2] * m[1];
+            out.y += d[2] * m[0] - d[0] * m[2];
+        }
+        const std::array<double, 3> m = unit(surfaceNormal[i]);
+        out.x += m[0];
+        out.y += m[1];
+        const double length = std::hypot(out.x, out.y);
+        if (length > 0.5) {
+            vertexNormal[i] = {out.x / length, out.y / length};
             continue;
         }
         const Vec2& a = edgeNormal[(i + n - 1) % n];
@@ -445,9 +483,7 @@ bool CCastBlockOut::AddCollar(CObjTriMesh& workModel, CObjTriMesh& mesh)
                                                 0.0, 1.0);
                     const double qx = a.x + t * dx, qy = a.y + t * dy;
                     const double distance = std::hypot(p.x - qx, p.y - qy);
-                    // The first of equally near edges, whatever the order
-                    // of the bins.
-                    if (distance > best || (distance == best && (need.vertex < 0 || e >= need.vertex)))
+                    if (distance >= best)
                         continue;
                     best = distance;
                     // Beside a corner of the border the corner's normal tells
@@ -525,6 +561,11 @@ bool CCastBlockOut::AddCollar(CObjTriMesh& workModel, CObjTriMesh& mesh)
             if (outline[i] != &point(i)) {
                 segments.push_back({&point(i), outline[i]});
                 owner.push_back(i);
+                // The diagonal of the strip's quad.
+                if (outline[j] != &point(j)) {
+                    segments.push_back({&point(j), outline[i]});
+                    owner.push_back(i);
+                }
             }
         }
         const auto crossings = CrossingSegments(segments);
@@ -586,4 +627,114 @@ bool CCastBlockOut::AddCollar(CObjTriMesh& workModel, CObjTriMesh& mesh)
     mesh.UpdateNormals(false);
     mesh.ComputeBoundingBox();
     return true;
+}
+
+bool CCastBlockOut::SpanFromAbove(const CObjTriMesh& mesh, const std::vector<std::vector<int32_t>>& loops,
+                                  std::vector<int32_t>& corners)
+{
+    corners.clear();
+    if (loops.empty())
+        return false;
+    // The loops flat at z = 0, so that they are tessellated seen from above.
+    std::vector<CObjPtCloud> flat(loops.size());
+    std::vector<int32_t> vertex;
+    int outer = 0;
+    for (size_t l = 0; l < loops.size(); ++l) {
+        double area = 0.0;
+        for (size_t i = 0; i < loops[l].size(); ++i) {
+            const CORVAPt& a = mesh.m_vPoints[static_cast<size_t>(loops[l][i])];
+            const CORVAPt& b = mesh.m_vPoints[static_cast<size_t>(loops[l][(i + 1) % loops[l].size()])];
+            area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+            CORVAPt p = a;
+            p.z = 0.0f;
+            flat[l].m_vPoints.push_back(p);
+            vertex.push_back(loops[l][i]);
+        }
+        outer += area > 0.0 ? 1 : 0;
+    }
+    // One outline turning counter-clockwise seen from above, any others
+    // holes in it.
+    if (outer != 1)
+        return false;
+    std::vector<const CObjPtCloud*> contours;
+    for (const CObjPtCloud& loop : flat)
+        contours.push_back(&loop);
+    CObjTriMesh tessellated;
+    {
+        ScopedLoggingOff quiet(m_pMonitor);
+        CORVAMeshPolygonGLU tessellator;
+        if (tessellator.TessellateContours(contours, tessellated) != 0)
+            return false;
+    }
+    // Outlines that cross gain points: refused.
+    if (tessellated.m_vPoints.size() != vertex.size() || tessellated.m_vTriangles.empty())
+        return false;
+    for (const CORVAMeshTri& tri : tessellated.m_vTriangles) {
+        const CORVAPt& a = tessellated.m_vPoints[static_cast<size_t>(tri.i0)];
+        const CORVAPt& b = tessellated.m_vPoints[static_cast<size_t>(tri.i1)];
+        const CORVAPt& c = tessellated.m_vPoints[static_cast<size_t>(tri.i2)];
+        const bool turned = Cross(a, b, c) < 0.0;
+        corners.push_back(vertex[static_cast<size_t>(tri.i0)]);
+        corners.push_back(vertex[static_cast<size_t>(turned ? tri.i2 : tri.i1)]);
+        corners.push_back(vertex[static_cast<size_t>(turned ? tri.i1 : tri.i2)]);
+    }
+    return true;
+}
+
+int CCastBlockOut::RemeshSteepFill(CObjTriMesh& workModel, CObjTriMesh& blocked)
+{
+    const std::vector<int> onWork = NearestReferenceVertices(workModel, blocked, CoincidenceDistance);
+    blocked.ComputeTriangleNormals();
+    const size_t nT = blocked.m_vTriangles.size();
+    std::vector<char> steep(nT, 0);
+    for (size_t t = 0; t < nT; ++t) {
+        const CORVAMeshTri& tri = blocked.m_vTriangles[t];
+        steep[t] = !OnWorkModel(onWork, tri) && tri.nz < SteepFillNz ? 1 : 0;
+    }
+    // Regions of steep filled triangles, through shared edges.
+    const auto edges = SortedEdges(blocked.m_vTriangles);
+    std::vector<std::vector<int32_t>> neighbours(nT);
+    ForEachEdge(edges, [&](size_t i, size_t j) {
+        for (size_t a = i; a < j; ++a)
+            for (size_t b = i; b < j; ++b)
+                if (a != b && steep[static_cast<size_t>(edges[a][2])] && steep[static_cast<size_t>(edges[b][2])])
+                    neighbours[static_cast<size_t>(edges[a][2])].push_back(edges[b][2]);
+    });
+    std::vector<char> visited(nT, 0);
+    std::vector<CORVAMeshTri> added;
+    int replaced = 0;
+    for (size_t seed = 0; seed < nT; ++seed) {
+        if (!steep[seed] || visited[seed])
+            continue;
+        std::vector<int32_t> region{static_cast<int32_t>(seed)};
+        visited[seed] = 1;
+        for (size_t k = 0; k < region.size(); ++k)
+            for (const int32_t n : neighbours[static_cast<size_t>(region[k])])
+                if (!visited[static_cast<size_t>(n)]) {
+                    visited[static_cast<size_t>(n)] = 1;
+                    region.push_back(n);
+                }
+        std::vector<CORVAMeshTri> triangles;
+        triangles.reserve(region.size());
+        for (const int32_t t : region)
+            triangles.push_back(blocked.m_vTriangles[static_cast<size_t>(t)]);
+        std::vector<int32_t> patch;
+        if (!SpanFromAbove(blocked, BorderLoops(triangles), patch))
+            continue;
+        for (const int32_t t : region)
+            blocked.m_vTriangles[static_cast<size_t>(t)].tag = -1;
+        for (size_t k = 0; k + 2 < patch.size(); k += 3)
+            added.emplace_back(patch[k], patch[k + 1], patch[k + 2]);
+        ++replaced;
+    }
+    if (replaced == 0)
+        return 0;
+    for (CORVAMeshTri& tri : blocked.m_vTriangles)
+        if (tri.tag != -1)
+            tri.tag = 0;
+    blocked.m_vTriangles.insert(blocked.m_vTriangles.end(), added.begin(), added.end());
+    CObjTriMesh remeshed;
+    blocked.CopyWithoutDeletedTriangles(remeshed);
+    blocked.SwapGeometry(remeshed);
+    return replaced;
 }

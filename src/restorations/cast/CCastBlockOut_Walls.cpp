@@ -494,7 +494,10 @@ bool CCastBlockOut::AddCollar(CObjTriMesh& workModel, CObjTriMesh& mesh)
                     need.second = t > 0.0 && t < 1.0 ? static_cast<int32_t>((i + 1) % n) : -1;
                     need.distance = distance;
                 }
-        if (need.vertex >= 0 && outside > 0.0 && need.distance > CollarClearance)
+        // Off the wall that will stand at the border: farther out than the
+        // clearance, or above the border beside it.
+        const bool above = need.vertex >= 0 && p.z > point(static_cast<size_t>(need.vertex)).z + CollarClearance;
+        if (need.vertex >= 0 && outside > 0.0 && (need.distance > CollarClearance || above))
             needs[static_cast<size_t>(v)] = need;
     }
     std::vector<double> reach(n, 0.0), height(n, -1e30);
@@ -506,8 +509,14 @@ bool CCastBlockOut::AddCollar(CObjTriMesh& workModel, CObjTriMesh& mesh)
                 continue;
             any = true;
             const auto k = static_cast<size_t>(i);
-            reach[k] = std::max(reach[k], need.distance + CollarClearance);
-            height[k] = std::max(height[k], static_cast<double>(workModel.m_vPoints[v].z) + CollarClearance);
+            const double out = need.distance + CollarClearance;
+            reach[k] = std::max(reach[k], out);
+            // The strip rises from the border to the collar's edge: where the
+            // vertex lies above the border, the edge rises so much higher
+            // that the strip clears it where it lies across the strip.
+            const double border = point(k).z, over = workModel.m_vPoints[v].z + CollarClearance - border;
+            const double across = std::max(need.distance, static_cast<double>(CollarClearance)) / out;
+            height[k] = std::max(height[k], over > 0.0 ? border + over / across : border + over);
         }
     }
     if (!any)

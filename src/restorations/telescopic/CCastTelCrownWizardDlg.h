@@ -592,8 +592,27 @@ public:
     static void AttachEditor(CORVAControlPointCorrection& editor, CObjPtCloud* curve, CObjTriMesh* mesh);
     // Whether the object is in the document's list now.
     bool InDocument(const CORVAObject* object) const;
-    // The members of every intermediate object the closing removes.
-    std::vector<CORVAObject**> HeldObjectMembers();
+    // Calls f(member) on the member of every intermediate object the
+    // closing removes (each a reference to its typed pointer).
+    template <class F>
+    void ForEachHeldObject(F&& f)
+    {
+        f(innerCrown);
+        f(drawCap);
+        f(innerLimitCurve);
+        f(outerLimitCurve);
+        f(libraryCrown);
+        f(lingualBand);
+        f(bandCurve);
+        f(outerCrown);
+        f(minWall);
+        f(finalCrown);
+        f(freeFormedCrown);
+        f(reducedCrown);
+        f(reductionAreaDisplay);
+        f(reductionAreaCurve);
+        f(transpaHull);
+    }
     // Clears the members of objects that are no longer in the document.
     void ForgetObjectsOutsideDocument();
     // The freeformed crown without the triangles whose three corners are

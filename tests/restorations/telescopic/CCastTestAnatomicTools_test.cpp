@@ -201,6 +201,7 @@ TEST_F(AnatomicToolsTest, FreeformDragStepsBackAndCancelRestoresTheCrown)
     EXPECT_EQ(Count("Anatomic Crown", "Freeformed"), 0);
     EXPECT_EQ(td.doc.GetObjects().GetCount(), objects);
     EXPECT_EQ(sourceCrown->GetVisible(), 1);
+    EXPECT_EQ(td.doc.m_bChanged, 0);
 }
 
 // OK ensures the minimum wall: the freeformed crown stays as "Anatomic
@@ -235,6 +236,7 @@ TEST_F(AnatomicToolsTest, FreeformOkKeepsASoundCrownInItsUndoStep)
     EXPECT_EQ(Mesh("Anatomic Crown"), crown);
     EXPECT_EQ(crown->GetStatus(), "Freeformed");
     EXPECT_EQ(crown->GetVisible(), 1);
+    EXPECT_EQ(td.doc.m_bChanged, 1);
     EXPECT_EQ(orvena::test::SolidFaults(*crown, "freeformed_crown"), "");
     const auto& removed = td.doc.m_Undo.GetRemovedObjects();
     EXPECT_NE(std::find(removed.begin(), removed.end(), sourceCrown), removed.end());
@@ -318,8 +320,10 @@ TEST_F(AnatomicReductionToolTest, OkWithoutAreaReducesCompletely)
     CObjTriMesh part(tool->crownPart);
     ASSERT_EQ(CCastTelCrown().ReduceByDirections(part, expected, 0.3f, 0.2f, 0.2f, 0.2f, 0.2f), 0);
 
+    EXPECT_EQ(td.doc.m_bChanged, 0);
     tool->OnOK();
     EXPECT_EQ(td.views.Current(), nullptr);
+    EXPECT_EQ(td.doc.m_bChanged, 1);
     EXPECT_EQ(Count("Anatomic Crown", "Reduced"), 1);
     EXPECT_EQ(Count("Anatomic Crown"), 2);
     CObjTriMesh* reduced = WithStatus("Reduced");

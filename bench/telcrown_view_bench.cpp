@@ -294,7 +294,7 @@ DistanceFigures Distance(int rounds)
     wizard->Create(Wizard::TemplateId);
     Clock::time_point start = Clock::now();
     wizard->ToggleAntagonist();
-    std::printf("distance: %d vertices below the %d-triangle jaw; switching on (box, grid, first values) %.3f s\n",
+    std::printf("distance: %d vertices below the %d-triangle jaw; switching the display on %.3f s\n",
                 crown->GetNumPoints(), jaw->GetNumTriangles(), Seconds(start));
     f.vertices = crown->GetNumPoints();
     float xmin, xmax, ymin, ymax, zmin, zmax;

@@ -437,6 +437,7 @@ public:
 
     // The element's distance display toggle: on colours distanceList and
     // hides the antagonist; off gives the antagonist its display back.
+    // Without an antagonist the display stays off.
     void ToggleAntagonist() override;
     // Enter while the distance display is on: the antagonist's next look
     // (0.75, 0.5, 0.25 transparent, opaque, hidden).
@@ -446,8 +447,9 @@ public:
     void ColourListedByDistance();
     // Every object of distanceList gets draw flags 0.
     void ClearDistanceColouring();
-    // The mesh's per-point values become its distance below the antagonist
-    // (0 where unknown). Null, or no antagonist: every value 0.
+    // The mesh's per-point values become its distance above the antagonist
+    // along the three clearance rays (0 where unknown; every value 0 without
+    // an antagonist). A null mesh is left alone.
     void ComputeAntagonistDistance(CObjTriMesh* mesh);
     // The mean value of the nearest hit triangle of a visible listed mesh
     // under the client point (labelPoint its hit point); -1 without one.
@@ -592,8 +594,27 @@ public:
     static void AttachEditor(CORVAControlPointCorrection& editor, CObjPtCloud* curve, CObjTriMesh* mesh);
     // Whether the object is in the document's list now.
     bool InDocument(const CORVAObject* object) const;
-    // The members of every intermediate object the closing removes.
-    std::vector<CORVAObject**> HeldObjectMembers();
+    // Calls f(member) on the member of every intermediate object the
+    // closing removes (each a reference to its typed pointer).
+    template <class F>
+    void ForEachHeldObject(F&& f)
+    {
+        f(innerCrown);
+        f(drawCap);
+        f(innerLimitCurve);
+        f(outerLimitCurve);
+        f(libraryCrown);
+        f(lingualBand);
+        f(bandCurve);
+        f(outerCrown);
+        f(minWall);
+        f(finalCrown);
+        f(freeFormedCrown);
+        f(reducedCrown);
+        f(reductionAreaDisplay);
+        f(reductionAreaCurve);
+        f(transpaHull);
+    }
     // Clears the members of objects that are no longer in the document.
     void ForgetObjectsOutsideDocument();
     // The freeformed crown without the triangles whose three corners are

@@ -109,6 +109,8 @@ public:
 protected:
     // The figures of the point just advanced, fed to the diagrams and the log.
     void FeedDiagrams(float removal, float loadBottom, float loadSide, bool honourFlags);
+    // Draw with the stock turned about X by `stockAngle` degrees.
+    void DrawTurned(float stockAngle, int colouring, int cutterWireframe);
     std::string MoveLogText(float removal, float loadBottom, float loadSide, int axes) const;
     // The path box of the cutting points: xmin, xmax, ymin, ymax, zmin, zmax.
     float m_fPathBox[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};

@@ -105,6 +105,8 @@ public:
     int32_t m_nEntryInterval = 1000;
     int32_t m_nSpeedTimer = -1;
     int32_t m_nSpeedPoint = -1;
+    // Removal, tool load bottom and side of the last AdvanceOnePoint.
+    float m_fLastFigures[3] = {0.0f, 0.0f, 0.0f};
 
 protected:
     // The figures of the point just advanced, fed to the diagrams and the log.
@@ -114,8 +116,6 @@ protected:
     std::string MoveLogText(float removal, float loadBottom, float loadSide, int axes) const;
     // The path box of the cutting points: xmin, xmax, ymin, ymax, zmin, zmax.
     float m_fPathBox[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-    // The last figures of AdvanceOnePoint, for the log line of StepForward.
-    float m_fLastFigures[3] = {0.0f, 0.0f, 0.0f};
 };
 
 class CCAMObj4AxMilling : public CCAMObj3AxMilling {

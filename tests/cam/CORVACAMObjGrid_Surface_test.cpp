@@ -7,9 +7,9 @@
 #include <numbers>
 #include <string>
 #include <tuple>
-#include <unordered_map>
 #include <vector>
 
+#include "cam/CAMCompare.h"
 #include "cam/CAMStocks.h"
 #include "cam/CORVACAMObjGrid.h"
 #include "objects/CObjTriMesh.h"
@@ -215,44 +215,8 @@ INSTANTIATE_TEST_SUITE_P(CAMJobs, MilledStock,
                              return name;
                          });
 
-// The slab triangles' corners.
-std::vector<std::array<float, 3>> SlabVertices(const CORVACAMObjGrid& grid)
-{
-    std::vector<std::array<float, 3>> points;
-    for (const std::vector<float>& slab : grid.m_vSlabs)
-        for (size_t n = 0; n + 12 <= slab.size(); n += 12)
-            for (int q = 0; q < 3; ++q)
-                points.push_back({slab[n + 3 * q], slab[n + 3 * q + 1], slab[n + 3 * q + 2]});
-    return points;
-}
-
-// Largest distance from a point of `a` to the nearest point of `b`, found
-// within `limit` (returns more than `limit` when some point has none).
-double FarthestMiss(const std::vector<std::array<float, 3>>& a, const std::vector<std::array<float, 3>>& b, float limit)
-{
-    const auto key = [limit](const std::array<float, 3>& p, int dx, int dy, int dz) {
-        const auto c = [limit](float v, int d) { return static_cast<int64_t>(std::floor(v / limit)) + d; };
-        return (c(p[0], dx) * 73856093) ^ (c(p[1], dy) * 19349663) ^ (c(p[2], dz) * 83492791);
-    };
-    std::unordered_multimap<int64_t, size_t> cells;
-    for (size_t n = 0; n < b.size(); ++n)
-        cells.emplace(key(b[n], 0, 0, 0), n);
-    double worst = 0.0;
-    for (const auto& p : a) {
-        double best = 2.0 * limit;
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dz = -1; dz <= 1; ++dz) {
-                    const auto range = cells.equal_range(key(p, dx, dy, dz));
-                    for (auto it = range.first; it != range.second; ++it) {
-                        const auto& q = b[it->second];
-                        best = std::min(best, static_cast<double>(std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2])));
-                    }
-                }
-        worst = std::max(worst, best);
-    }
-    return worst;
-}
+using orvena::test::FarthestMiss;
+using orvena::test::SlabVertices;
 
 TEST(CORVACAMObjGridSurface, LocalUpdatesMatchAFullRebuild)
 {

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -232,7 +233,7 @@ void CCAMObj3AxMilling::WriteLogLine(const std::string& line)
 {
     // The log keeps the number of the last point written, so that a point
     // simulated again after a step back or a jump is not logged twice.
-    if (!m_bLogOpen || !m_pLogFile || m_nLastLoggedPoint >= m_nCurrentPoint)
+    if (!LogWanted())
         return;
     std::fputs(line.c_str(), m_pLogFile);
     std::fflush(m_pLogFile);
@@ -257,14 +258,31 @@ std::string CCAMObj3AxMilling::MoveLogText(float removal, float loadBottom, floa
     if (m_nCurrentPoint < 1 || at + width > m_vMoveRecords.size())
         return {};
     const int16_t* r = m_vMoveRecords.data() + at;
-    const char letter = axes == 3 ? 'Z' : 'K';
-    const char kind = r[0] == 1 ? 'M' : 'P';
-    if (axes == 3)
-        return Format("%c%c%d,%d,%d | %.5f, %.5f, %.5f\n", letter, kind, r[1], r[2], r[3], removal, loadBottom,
-                      loadSide);
-    return Format("%c%c%d,%d,%d,%d | %.5f, %.5f, %.5f\n", letter, kind, r[1], r[2], r[3], r[4], removal, loadBottom,
-                  loadSide);
+    // "ZP%d,%d,%d | %.5f, %.5f, %.5f\n" (4-axis "KP" with the angle too),
+    // written with to_chars: the replay formats one line per path point.
+    char text[160];
+    char* p = text;
+    char* const end = text + sizeof text;
+    *p++ = axes == 3 ? 'Z' : 'K';
+    *p++ = r[0] == 1 ? 'M' : 'P';
+    for (int k = 1; k < width; ++k) {
+        if (k > 1)
+            *p++ = ',';
+        p = std::to_chars(p, end, r[k]).ptr;
+    }
+    const float figures[3] = {removal, loadBottom, loadSide};
+    for (int k = 0; k < 3; ++k) {
+        *p++ = k == 0 ? ' ' : ',';
+        if (k == 0)
+            *p++ = '|';
+        *p++ = ' ';
+        p = std::to_chars(p, end, static_cast<double>(figures[k]), std::chars_format::fixed, 5).ptr;
+    }
+    *p++ = '\n';
+    return std::string(text, p);
 }
+
+bool CCAMObj3AxMilling::LogWanted() const { return m_bLogOpen && m_pLogFile && m_nLastLoggedPoint < m_nCurrentPoint; }
 
 int CCAMObj3AxMilling::StepForward()
 {
@@ -275,7 +293,8 @@ int CCAMObj3AxMilling::StepForward()
     if (m_nStepInterval > 0 && m_nCurrentPoint % m_nStepInterval == 0)
         UpdateStatus();
     FeedDiagrams(removal, loadBottom, loadSide, false);
-    WriteLogLine(MoveLogText(removal, loadBottom, loadSide, 3));
+    if (LogWanted())
+        WriteLogLine(MoveLogText(removal, loadBottom, loadSide, 3));
     return 0;
 }
 
@@ -400,7 +419,8 @@ int CCAMObj4AxMilling::StepForward()
     if (m_nStepInterval > 0 && m_nCurrentPoint % m_nStepInterval == 0)
         UpdateStatus();
     FeedDiagrams(removal, loadBottom, loadSide, true);
-    WriteLogLine(MoveLogText(removal, loadBottom, loadSide, 4));
+    if (LogWanted())
+        WriteLogLine(MoveLogText(removal, loadBottom, loadSide, 4));
     return 0;
 }
 

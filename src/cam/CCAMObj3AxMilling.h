@@ -113,6 +113,8 @@ protected:
     void FeedDiagrams(float removal, float loadBottom, float loadSide, bool honourFlags);
     // Draw with the stock turned about X by `stockAngle` degrees.
     void DrawTurned(float stockAngle, int colouring, int cutterWireframe);
+    // True when the line of the current point is still to be written.
+    bool LogWanted() const;
     std::string MoveLogText(float removal, float loadBottom, float loadSide, int axes) const;
     // The path box of the cutting points: xmin, xmax, ymin, ymax, zmin, zmax.
     float m_fPathBox[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -15,22 +14,11 @@
 
 #include "cam/CCAMObj3AxMilling.h"
 #include "core/CORVAMonitor.h"
+#include "core/CORVAString.h"
 #include "objects/CObjPtCloud.h"
 #include "platform/Services.h"
 
 namespace {
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string Format(const char* format, ...)
-{
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
 
 enum Phase : int32_t {
     PhaseStart = 0,
@@ -227,16 +215,12 @@ void CCAMObj3AxMilling::FillBuffer()
     };
     CORVACAMState state;
     if (entry != -1) {
-        std::vector<float> windows[4];
-        if (state.ReadWithDiagrams(entry, m_EntryFile, windows[0], windows[1], windows[2], windows[3]) != 0 ||
-            !FitsJob(state, *this) || state.m_nPoint > c)
-            entry = -1;
-        else {
+        clearHistories();
+        if (state.ReadWithDiagrams(entry, m_EntryFile, m_vZHeightHistory, m_vRemovalHistory, m_vLoadBottomHistory,
+                                   m_vLoadSideHistory) != 0 ||
+            !FitsJob(state, *this) || state.m_nPoint > c) {
             clearHistories();
-            m_vZHeightHistory = std::move(windows[0]);
-            m_vRemovalHistory = std::move(windows[1]);
-            m_vLoadBottomHistory = std::move(windows[2]);
-            m_vLoadSideHistory = std::move(windows[3]);
+            entry = -1;
         }
     }
     if (entry != -1) {
@@ -499,7 +483,7 @@ void CCAMObj3AxMilling::UpdateSpeed()
     const size_t cut = text.find("  Speed");
     if (cut != std::string::npos)
         text.erase(cut);
-    text += Format("  Speed: %d pos/sec", static_cast<int>((m_nCurrentPoint - m_nSpeedPoint) / seconds));
+    text += StrPrintf("  Speed: %d pos/sec", static_cast<int>((m_nCurrentPoint - m_nSpeedPoint) / seconds));
     status.SetText(0, text);
     m_nSpeedPoint = m_nCurrentPoint;
     m_nSpeedTimer = m_pMonitor->StartTimer();

@@ -473,6 +473,17 @@ TEST_F(CAMReplayRaster, RefillAndBackwardStepsMatchTheStraightRun)
     EXPECT_EQ(job->m_nCurrentPoint, 1230);
     ExpectSameState(states.at(1230), Snapshot(*job), "after the index followed the point up");
     ExpectWindowsOf(1230);
+
+    // A new step interval empties the buffer; the refill spaces its
+    // snapshots by the new one, the last at the current point.
+    job->m_nStepInterval = 1;
+    job->FillBuffer();
+    ASSERT_EQ(job->m_vBuffer.size(), 101u);
+    EXPECT_EQ(job->m_vBuffer.front().m_nPoint, 1130);
+    EXPECT_EQ(job->m_vBuffer.back().m_nPoint, 1230);
+    EXPECT_EQ(job->m_nBufferIndex, 100);
+    ASSERT_EQ(job->StepBackOnePoint(), 0);
+    EXPECT_EQ(job->m_nCurrentPoint, 1229);
 }
 
 TEST(CAMReplay, SecondImportReusesTheEntries)

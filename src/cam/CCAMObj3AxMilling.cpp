@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cam/CAMTexts.h"
 #include "cam/CORVACAMOptionsDlg.h"
 #include "core/CORVAMonitor.h"
 #include "mesh/topology/CORVAMeshFunc.h"
@@ -217,7 +218,8 @@ int CCAMObj3AxMilling::InitSimulation()
     }
 
     if (m_EntryFile.Open(GetEntryFilePath()) != 0) {
-        orvena::platform::Ui().Message("Ini bin-file failed!");
+        orvena::platform::Ui().Message(
+            orvena::cam::CamText(orvena::cam::IDS_CAM_INI_BIN_FAILED, "Ini bin-file failed!"));
         return -1;
     }
     return 0;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 
+#include "cam/CAMTexts.h"
 #include "cam/CCAMObj3AxMilling.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
@@ -304,7 +305,7 @@ CCAMObj3AxMilling* CORVACAMSimulation::ImportFile(const std::string& path)
     const int read = extension == "fer" ? Read3AxisFile(title, object.get()) : Read4AxisFile(title, object.get());
     if (read != 0) {
         object.reset();
-        orvena::platform::Ui().Message("Import failed!");
+        orvena::platform::Ui().Message(orvena::cam::CamText(orvena::cam::IDS_CAM_IMPORT_FAILED, "Import failed!"));
         return nullptr;
     }
     return object.release();

@@ -85,9 +85,11 @@ public:
     // millimetres; negative values are inward offsets. Each filter builds the
     // fixed-radius neighbourhoods of the vertices once and runs Jacobi passes
     // over them, so the vertex order and the thread count change nothing.
+    // The three filters return -1, the field untouched, when its length is
+    // not the mesh's vertex count.
 
     // Mean filter that pins every value of magnitude below 0.001 to exactly 0.
-    // Returns 0 (also for passes <= 0, which leave the field as it is).
+    // Returns 0 (passes <= 0 leave the field as it is).
     int SmoothDistances(std::vector<float>& field, CObjTriMesh& mesh, int passes, float radius);
     // height < 0: a value above its neighbourhood mean m sinks by a fifth of
     // the gap per pass, any other takes m at once. height >= 0: the rounded
@@ -96,44 +98,48 @@ public:
     int SmoothOffsets(std::vector<float>& field, CObjTriMesh& mesh, int passes, float radius, float height);
     // Fills the unset (not negative) values with the mean of their known
     // (not positive) neighbours, pass by pass up to maxPasses. Returns the
-    // number of points still unset after the last pass.
+    // number of points still unset after the last pass (maxPasses <= 0: no
+    // pass, the count as it stands).
     int BlurDistances(std::vector<float>& field, CObjTriMesh& mesh, int maxPasses, float radius);
     // field[i] = -max(0, |p - q| - 0.02) for the hit q of the ray from p + n
-    // along -n on the target; misses keep 0.1 and are blurred (50, 0.5). The
-    // caller builds the target's triangle grid first. Returns 0.
+    // along -n on the target; misses (also vertices without a normal) keep
+    // 0.1 and are blurred (50, 0.5). The field grows to the vertex count with
+    // 0.1; its old entries stay where the ray misses. The caller builds the
+    // target's triangle grid first (without one it is built at the target's
+    // average edge length). Returns 0.
     int ComputeNormalDistances(CObjTriMesh& mesh, CObjTriMesh& target, std::vector<float>& field);
     // The same measurement for one point (position and unit normal):
     // max(0, |p - q| - 0.02), or -1 when the ray misses.
     float DistanceAlongNormal(const CORVAPt& point, CObjTriMesh& target);
 
-    // Per-point kernels over list[begin, end) of point indices into values.
-    // Mean; 0 for an empty range.
-    static float MeanOfRange(const std::vector<float>& values, const std::vector<int>& list, int begin, int end);
+    // Per-point kernels over the values of the neighbours [first, last) (point
+    // indices into values). Mean; 0 for an empty range.
+    static float MeanOfRange(const std::vector<float>& values, const int* first, const int* last);
     // Mean; -1 for an empty range.
-    static float MeanOfRangeOrMinusOne(const std::vector<float>& values, const std::vector<int>& list, int begin,
-                                       int end);
+    static float MeanOfRangeOrMinusOne(const std::vector<float>& values, const int* first, const int* last);
     // Mean of the values <= 0; 1 when there is none.
-    static float MeanOfNonPositive(const std::vector<float>& values, const std::vector<int>& list, int begin, int end);
-    // -1 for an empty range, 0 for a zero sum; else with C = mean / height:
-    // 0 below C = 0.5 and where the profile's root has no real value (a mean
-    // above 1.5 height), else height (0.5 + sqrt(2C - C² - 0.75)).
-    static float RoundedProfileOfRange(const std::vector<float>& values, const std::vector<int>& list, int begin,
-                                       int end, float height);
+    static float MeanOfNonPositive(const std::vector<float>& values, const int* first, const int* last);
+    // RoundedProfileValue of the range's sum and count.
+    static float RoundedProfileOfRange(const std::vector<float>& values, const int* first, const int* last,
+                                       float height);
 
     // ---- Reduction offsets and the reduced surface (CCastTelCrown_Offsets.cpp) ----
     // Offsets of a complete reduction: each vertex gets minus the depth its
     // surface bits select (bits 11..14 their depths, bit 15 the occlusal one;
     // the highest bit set wins, none gives 0), smoothed (10, 0.5, -1), then
     // clamped to the normal distance to "MinWallThickness". 0, or -1 when the
-    // smoothing fails.
+    // smoothing fails or the document holds no "MinWallThickness".
     int ComputeReductionOffsets(CObjTriMesh& crown, float occlusalDepth, float depth11, float depth12, float depth13,
                                 float depth14, std::vector<float>& offsets);
     // Offsets of a partial reduction: vertices within 0.02 of the area mesh
     // go down by depth, but never below "MinWallThickness" (depth < 0: down
-    // to it); all others keep 0. Returns 0.
+    // to it); all others keep 0. Returns 0; -1 (offsets untouched) without
+    // "MinWallThickness" or for an area without triangles.
     int ComputeMinWallOffsets(CObjTriMesh& crown, CObjTriMesh& area, float depth, std::vector<float>& offsets);
     // The crown offset by the per-vertex field, its short edges collapsed and
-    // stitched to "InnerCrown". 0, or -1 when a step fails.
+    // stitched to "InnerCrown"; the result is emptied first. 0, or -1 when a
+    // step fails (without "InnerCrown" or with a field of another length
+    // the result is left as it was).
     int OffsetAndStitch(CObjTriMesh& crown, CObjTriMesh& result, std::vector<float>& offsets);
     // Minus the depth the tag's surface bits select; depths in the order
     // bit 11, 12, 13, 14, 15 (occlusal).
@@ -157,8 +163,9 @@ public:
                               float marginThickness, std::vector<float>& thicknessField, CObjPtCloud& borderLine,
                               CObjTriMesh& surface);
     // As BuildMinWallThickness but never thinner than minThickness (the
-    // field BuildMinWallThickness filled for the same inner crown); the
-    // offset surface stays open, the crown is it closed to the inner crown.
+    // field BuildMinWallThickness filled for the same inner crown; -1 for a
+    // field of another length); the offset surface stays open, the crown is
+    // that surface closed to the inner crown.
     int BuildOffsetCrown(CObjTriMesh& innerCrown, const CObjPtCloud& limitLine, float generalThickness,
                          float marginThickness, const std::vector<float>& minThickness, CObjPtCloud& borderLine,
                          CObjTriMesh& offsetSurface, CObjTriMesh& crown);
@@ -293,7 +300,61 @@ public:
 
     // ---- Anatomic crown (CCastTelCrown_Anatomic.cpp) ----
 
+    // The placed library crown trimmed above the border line of the minimum
+    // wall surface, joined to the inner crown and tagged by region.
+    int BuildAnatomicCrown(CObjTriMesh& innerCrown, const CObjTriMesh& libCrown, const CObjPtCloud& borderLine,
+                           CObjTriMesh& crown);
+    // The library crown cut by a horizontal plane at the given percentage of
+    // its height, the upper part joined to the inner crown.
+    int CutLibraryCrown(CObjTriMesh& innerCrown, const CObjTriMesh& libCrown, int heightPercent,
+                        const CObjPtCloud& borderLine, CObjTriMesh& crown);
+    // The inner crown extended to the border line's offset, stitched to the
+    // trimmed library crown, the seam smoothed, the wall ensured against
+    // m_MinWallMesh. Fills m_SeamLine and m_InnerPoints; the crown is written
+    // only on success.
+    int JoinLibraryCrown(CObjTriMesh& innerCrown, const CObjTriMesh& libCrown, const CObjPtCloud& borderLine,
+                         CObjTriMesh& crown);
+    // The crown united with the skirted minimum wall surface (open at its
+    // rim), the seam remeshed and smoothed outward only, so that no wall is
+    // thinner than the minimum wall. A crown that meets the skirt only below
+    // the wall stays as it is. 0, or the failing step's nonzero code with the
+    // crown unchanged.
+    int EnsureWallThickness(CObjTriMesh& crown, CObjTriMesh& minWall);
+    // Vertex tags: 1 on the seam line, 0 on the inner crown part, else the tag
+    // of the nearest tag source vertex within 5; others keep theirs. Returns 0.
+    int TransferRegionTags(CObjTriMesh& crown, const CObjPtCloud& innerPoints, const CObjPtCloud& seamLine,
+                           const CObjTriMesh& tagSource);
+    // Document command: "Anatomic Crown" from "LibCrown" (or "LibCrownCap",
+    // joined untrimmed and untagged), "InnerCrown", "MinWallThickness" (open,
+    // or closed to the inner crown as the wizard keeps it: then its part
+    // beyond the rim "WTPL") and "WTPL", as one undo step; on failure a
+    // message and the document as it was.
+    void GenerateAnatomicCrown(bool bWithCap);
+
     // ---- Anatomic reduction and the gap body (CCastTelCrown_Reduction.cpp) ----
+
+    // The part of the crown region enclosed by the curve (or the rest, the
+    // one whose lowest point lies higher; the rest on a tie); the curve
+    // becomes its projection; the display copy is the area lifted 0.01 along
+    // the normals. -1, with curve and outputs unchanged, when the clip fails
+    // or leaves no area.
+    int DefineReductionArea(CObjTriMesh& crownRegion, CObjPtCloud& curve, CObjTriMesh& area, CObjTriMesh& displayCopy);
+    // The crown region lowered inside the area by depth (-1: down to the
+    // minimum wall) into the reduced crown, joined to "InnerCrown". -1, the
+    // reduced crown unchanged, on a failing step, an empty area, or without
+    // "MinWallThickness" or "InnerCrown" in the document.
+    int ReduceByDepth(CObjTriMesh& crownRegion, CObjTriMesh& reducedCrown, CObjTriMesh& area, float depth);
+    // The whole crown region lowered by five depths selected by the surface
+    // bits of the vertex tags: occlusal, then bits 11 to 14; the refusals as
+    // ReduceByDepth's. Logs its stages' stopwatches.
+    int ReduceByDirections(CObjTriMesh& crownRegion, CObjTriMesh& reducedCrown, float occlusalDepth, float depth11,
+                           float depth12, float depth13, float depth14);
+    // The minimum wall mesh moved 0.008 inward; the gap body is the inner
+    // crown extended downward at its border and closed. Returns 0.
+    int ShrinkAndClose(CObjTriMesh& minWall, const CObjTriMesh& innerCrown, CObjTriMesh& gapBody);
+    // Document command: "RedCrown" reduced inside "Area" down to the minimum
+    // wall, as one undo step; on failure a message and the document as it was.
+    void GenerateAnatomicReduction();
 
     // Largest lingual band width the drag adjustment may reach (the wizard
     // sets 3 times the entered width) and the band inclination's limits.

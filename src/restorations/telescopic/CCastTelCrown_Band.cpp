@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <unordered_set>
 #include <vector>
 
 #include "mesh/meshing/CORVAMeshingStructured.h"
@@ -44,32 +43,6 @@ int32_t LoopVertex(const CObjTriMesh& mesh, const CORVAPt& point)
     if (code < 0 || code >= 3 * static_cast<int64_t>(mesh.m_vTriangles.size()))
         return -1;
     return mesh.m_vTriangles[static_cast<size_t>(code / 3)].Corner(static_cast<int>(code % 3));
-}
-
-int64_t EdgeKey(int32_t a, int32_t b) { return (static_cast<int64_t>(a) << 32) | static_cast<uint32_t>(b); }
-
-// Turns the triangles from `firstNew` on so that they run their shared
-// edges against the mesh's older triangles, as one orientable surface does.
-void OrientAppended(CObjTriMesh& mesh, size_t firstNew)
-{
-    std::unordered_set<int64_t> edges;
-    for (size_t t = 0; t < firstNew; ++t)
-        for (int k = 0; k < 3; ++k) {
-            const CORVAMeshTri& tri = mesh.m_vTriangles[t];
-            edges.insert(EdgeKey(tri.Corner(k), tri.Corner((k + 1) % 3)));
-        }
-    int along = 0, against = 0;
-    for (size_t t = firstNew; t < mesh.m_vTriangles.size(); ++t)
-        for (int k = 0; k < 3; ++k) {
-            const CORVAMeshTri& tri = mesh.m_vTriangles[t];
-            const int32_t a = tri.Corner(k), b = tri.Corner((k + 1) % 3);
-            along += edges.count(EdgeKey(a, b)) ? 1 : 0;
-            against += edges.count(EdgeKey(b, a)) ? 1 : 0;
-        }
-    if (along <= against)
-        return;
-    for (size_t t = firstNew; t < mesh.m_vTriangles.size(); ++t)
-        std::swap(mesh.m_vTriangles[t].i1, mesh.m_vTriangles[t].i2);
 }
 
 }   // namespace
@@ -239,7 +212,6 @@ int CCastTelCrown::BuildCrownWithBand(CObjTriMesh& baseBody, CObjTriMesh& innerC
         moved[static_cast<size_t>(i)] = static_cast<int32_t>(top.m_vPoints.size());
         top.m_vPoints.push_back(outer);
     }
-    const size_t firstStrip = top.m_vTriangles.size();
     for (int i = 0; i < rimCount; ++i) {
         const size_t n = static_cast<size_t>((i + 1) % rimCount);
         const int32_t o0 = original[static_cast<size_t>(i)], o1 = original[n];
@@ -253,7 +225,6 @@ int CCastTelCrown::BuildCrownWithBand(CObjTriMesh& baseBody, CObjTriMesh& innerC
             top.m_vTriangles.emplace_back(o0, m1, o1);
         }
     }
-    OrientAppended(top, firstStrip);
 
     // The inner crown closed down to the offset surface's rim.
     CObjPtCloud innerLoop, offsetLoop;
@@ -282,11 +253,9 @@ int CCastTelCrown::BuildCrownWithBand(CObjTriMesh& baseBody, CObjTriMesh& innerC
         p.nx = p.ny = p.nz = 0.0f;
         innerCrown.m_vPoints.push_back(p);
     }
-    const size_t firstClosing = innerCrown.m_vTriangles.size();
     for (const CORVAMeshTri& t : closing.m_vTriangles)
         innerCrown.m_vTriangles.emplace_back(mapped[static_cast<size_t>(t.i0)], mapped[static_cast<size_t>(t.i1)],
                                              mapped[static_cast<size_t>(t.i2)]);
-    OrientAppended(innerCrown, firstClosing);
     innerCrown.DeleteMeshGrid();
     innerCrown.RebuildMeshEdges();
     top.DeleteMeshGrid();

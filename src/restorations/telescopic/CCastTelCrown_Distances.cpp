@@ -4,6 +4,7 @@
 // values of the pass before), so neither the vertex order nor the thread
 // count changes a result.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -28,39 +29,56 @@ constexpr float MissBlurRadius = 0.5f;
 const char* const SmoothLabel = "Smoothing distances";
 const char* const BlurLabel = "Blurring distances";
 
-// The mesh's vertices (position, colour, tag) as the working cloud, and the
-// neighbourhoods within radius; false when the table cannot be built.
-bool BuildNeighbourhoods(const CObjTriMesh& mesh, float radius, CObjPtCloud& cloud, CTelNeighbourTable& table)
-{
-    cloud.ReservePoints(mesh.GetNumPoints());
-    for (const CORVAPt& vertex : mesh.m_vPoints) {
-        CORVAPt point;
-        point.x = vertex.x;
-        point.y = vertex.y;
-        point.z = vertex.z;
-        point.colour = vertex.colour;
-        point.tag = vertex.tag;
-        cloud.AddPoint(point);
+// The state of one filter call: the mesh's vertices (position, colour, tag)
+// as the working cloud, their neighbourhoods within the radius and the values
+// of the current and the next pass.
+class JacobiField {
+public:
+    // False (nothing built) when the field does not belong to the mesh or
+    // the table cannot be built.
+    bool Init(const std::vector<float>& field, const CObjTriMesh& mesh, float radius)
+    {
+        if (static_cast<int>(field.size()) != mesh.GetNumPoints())
+            return false;
+        m_cloud.ReservePoints(mesh.GetNumPoints());
+        for (const CORVAPt& vertex : mesh.m_vPoints) {
+            const float position[3] = {vertex.x, vertex.y, vertex.z};
+            CORVAPt point = CORVAPt::At(position, vertex.tag);
+            point.colour = vertex.colour;
+            m_cloud.AddPoint(point);
+        }
+        if (table.Build(m_cloud, radius) < 0)
+            return false;
+        values = field;
+        m_next.resize(field.size());
+        return true;
     }
-    return table.Build(cloud, radius) >= 0;
-}
 
-// One Jacobi pass: next[i] = kernel(i) for every point, on all threads; each
-// iteration writes only its own entry.
-template <class Kernel>
-void RunPass(std::vector<float>& next, Kernel kernel)
-{
-    const int n = static_cast<int>(next.size());
+    // One Jacobi pass: every point's new value is kernel(i), which reads only
+    // `values`; each iteration writes its own entry, on all threads.
+    template <class Kernel>
+    void Pass(Kernel kernel)
+    {
+        const int n = static_cast<int>(values.size());
 #pragma omp parallel for schedule(static) num_threads(orvena::objects::MeshLoopThreads(n))
-    for (int i = 0; i < n; ++i)
-        next[i] = kernel(i);
-}
+        for (int i = 0; i < n; ++i)
+            m_next[i] = kernel(i);
+        values.swap(m_next);
+    }
 
-double SumOfRange(const std::vector<float>& values, const std::vector<int>& list, int begin, int end)
+    CTelNeighbourTable table;
+    std::vector<float> values;
+
+private:
+    CObjPtCloud m_cloud;
+    std::vector<float> m_next;
+};
+
+double SumOfRange(const std::vector<float>& values, const int* first, const int* last)
 {
     double sum = 0.0;
-    for (int k = begin; k < end; ++k)
-        sum += values[list[k]];
+    for (const int* k = first; k < last; ++k)
+        sum += values[*k];
     return sum;
 }
 
@@ -104,28 +122,26 @@ float DistanceToHit(const CORVAMeshGrid& grid, const CORVAPt& p)
 
 }   // namespace
 
-float CCastTelCrown::MeanOfRange(const std::vector<float>& values, const std::vector<int>& list, int begin, int end)
+float CCastTelCrown::MeanOfRange(const std::vector<float>& values, const int* first, const int* last)
 {
-    if (end <= begin)
+    if (last <= first)
         return 0.0f;
-    return static_cast<float>(SumOfRange(values, list, begin, end) / (end - begin));
+    return static_cast<float>(SumOfRange(values, first, last) / static_cast<double>(last - first));
 }
 
-float CCastTelCrown::MeanOfRangeOrMinusOne(const std::vector<float>& values, const std::vector<int>& list, int begin,
-                                           int end)
+float CCastTelCrown::MeanOfRangeOrMinusOne(const std::vector<float>& values, const int* first, const int* last)
 {
-    if (end <= begin)
+    if (last <= first)
         return -1.0f;
-    return static_cast<float>(SumOfRange(values, list, begin, end) / (end - begin));
+    return static_cast<float>(SumOfRange(values, first, last) / static_cast<double>(last - first));
 }
 
-float CCastTelCrown::MeanOfNonPositive(const std::vector<float>& values, const std::vector<int>& list, int begin,
-                                       int end)
+float CCastTelCrown::MeanOfNonPositive(const std::vector<float>& values, const int* first, const int* last)
 {
     double sum = 0.0;
     int count = 0;
-    for (int k = begin; k < end; ++k) {
-        const float v = values[list[k]];
+    for (const int* k = first; k < last; ++k) {
+        const float v = values[*k];
         if (v <= 0.0f) {
             sum += v;
             ++count;
@@ -134,114 +150,90 @@ float CCastTelCrown::MeanOfNonPositive(const std::vector<float>& values, const s
     return count == 0 ? 1.0f : static_cast<float>(sum / count);
 }
 
-float CCastTelCrown::RoundedProfileOfRange(const std::vector<float>& values, const std::vector<int>& list, int begin,
-                                           int end, float height)
+float CCastTelCrown::RoundedProfileOfRange(const std::vector<float>& values, const int* first, const int* last,
+                                           float height)
 {
-    if (end <= begin)
-        return -1.0f;
-    const double sum = SumOfRange(values, list, begin, end);
-    if (sum == 0.0)
-        return 0.0f;
-    const double c = sum / (end - begin) / height;
-    if (!(c >= 0.5))
-        return 0.0f;
-    // A mean above 1.5 heights lies beyond the profile's top, where the root
-    // has no real value (and a height of 0 makes it inf - inf).
-    const double root = 2.0 * c - c * c - 0.75;
-    if (!(root >= 0.0))
-        return 0.0f;
-    return static_cast<float>(height * (0.5 + std::sqrt(root)));
+    const int count = last > first ? static_cast<int>(last - first) : 0;
+    return static_cast<float>(RoundedProfileValue(SumOfRange(values, first, last), count, height));
 }
 
 int CCastTelCrown::SmoothDistances(std::vector<float>& field, CObjTriMesh& mesh, int passes, float radius)
 {
-    if (static_cast<int>(field.size()) != mesh.GetNumPoints())
-        return -1;
     ScopedStopwatch watch(m_pMonitor, SmoothLabel);
-    CObjPtCloud cloud;
-    CTelNeighbourTable table;
-    if (!BuildNeighbourhoods(mesh, radius, cloud, table))
+    JacobiField f;
+    if (!f.Init(field, mesh, radius)) {
+        watch.Cancel();
         return -1;
-    std::vector<float> values = field, next(field.size());
-    for (int pass = 0; pass < passes; ++pass) {
-        RunPass(next, [&](int i) {
-            if (std::fabs(values[i]) < ZeroSpacing)
-                return 0.0f;
-            return MeanOfRange(values, table.m_vList, table.Begin(i), table.End(i));
-        });
-        values.swap(next);
     }
-    field = values;
+    for (int pass = 0; pass < passes; ++pass)
+        f.Pass([&](int i) {
+            if (std::fabs(f.values[i]) < ZeroSpacing)
+                return 0.0f;
+            return MeanOfRange(f.values, f.table.First(i), f.table.Last(i));
+        });
+    field = f.values;
     return 0;
 }
 
 int CCastTelCrown::SmoothOffsets(std::vector<float>& field, CObjTriMesh& mesh, int passes, float radius, float height)
 {
-    if (static_cast<int>(field.size()) != mesh.GetNumPoints())
-        return -1;
     ScopedStopwatch watch(m_pMonitor, SmoothLabel);
-    CObjPtCloud cloud;
-    CTelNeighbourTable table;
-    if (!BuildNeighbourhoods(mesh, radius, cloud, table))
+    JacobiField f;
+    if (!f.Init(field, mesh, radius)) {
+        watch.Cancel();
         return -1;
-    // The field itself keeps the values of the call until the end: the
-    // profile mode's floor reads them.
-    std::vector<float> values = field, next(field.size());
+    }
     for (int pass = 0; pass < passes; ++pass) {
         if (height < 0.0f) {
-            // Deep values give way slowly, shallow ones at once: the
-            // reduction keeps its depth up to the border of a region.
-            RunPass(next, [&](int i) {
-                const float mean = MeanOfRangeOrMinusOne(values, table.m_vList, table.Begin(i), table.End(i));
-                const float c = values[i];
+            // Deep values give way slowly, shallow ones at once: a reduction
+            // keeps its depth up to the border of its region.
+            f.Pass([&](int i) {
+                const float mean = MeanOfRangeOrMinusOne(f.values, f.table.First(i), f.table.Last(i));
+                const float c = f.values[i];
                 return c > mean ? c - (c - mean) / 5.0f : mean;
             });
         } else {
-            RunPass(next, [&](int i) {
+            // The floor reads the values of the call, which the field keeps
+            // until the end.
+            f.Pass([&](int i) {
                 if (field[i] < 0.1f * height)
                     return 0.0f;
-                return RoundedProfileOfRange(values, table.m_vList, table.Begin(i), table.End(i), height);
+                return RoundedProfileOfRange(f.values, f.table.First(i), f.table.Last(i), height);
             });
         }
-        values.swap(next);
     }
-    field = values;
+    field = f.values;
     return 0;
 }
 
 int CCastTelCrown::BlurDistances(std::vector<float>& field, CObjTriMesh& mesh, int maxPasses, float radius)
 {
-    if (static_cast<int>(field.size()) != mesh.GetNumPoints())
-        return -1;
     ScopedStopwatch watch(m_pMonitor, BlurLabel);
-    CObjPtCloud cloud;
-    CTelNeighbourTable table;
-    if (!BuildNeighbourhoods(mesh, radius, cloud, table))
+    JacobiField f;
+    if (!f.Init(field, mesh, radius)) {
+        watch.Cancel();
         return -1;
-    const int n = static_cast<int>(field.size());
+    }
     // Not negative = unset (a measured zero is stored as -0 and counts as
     // unset too); not positive = known for the mean.
-    int unset = 0;
-    for (float v : field)
-        unset += v >= 0.0f ? 1 : 0;
-    std::vector<float> values = field, next(field.size());
+    auto countUnset = [&] {
+        return static_cast<int>(std::count_if(f.values.begin(), f.values.end(), [](float v) { return v >= 0.0f; }));
+    };
+    int unset = countUnset();
     for (int pass = 0; pass < maxPasses; ++pass) {
-        RunPass(next, [&](int i) {
-            if (values[i] < 0.0f)
-                return values[i];
-            const float e = MeanOfNonPositive(values, table.m_vList, table.Begin(i), table.End(i));
-            return e < 0.0f ? e : values[i];
+        f.Pass([&](int i) {
+            if (f.values[i] < 0.0f)
+                return f.values[i];
+            const float e = MeanOfNonPositive(f.values, f.table.First(i), f.table.Last(i));
+            return e < 0.0f ? e : f.values[i];
         });
-        unset = 0;
-        for (int i = 0; i < n; ++i)
-            unset += next[i] >= 0.0f ? 1 : 0;
-        values.swap(next);
+        unset = countUnset();
         if (m_pMonitor)
             m_pMonitor->LogFormat("Iter: %d, NoSets: %d\n", pass, unset);
         if (unset == 0)
             break;
     }
-    field = values;
+    field = f.values;
     return unset;
 }
 

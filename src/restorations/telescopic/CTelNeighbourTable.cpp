@@ -32,17 +32,22 @@ int64_t CTelNeighbourTable::Build(CObjPtCloud& cloud, float radiusMm)
     const int blocks = (n + BlockSize - 1) / BlockSize;
     std::vector<std::vector<int>> blockLists(blocks);
     const CORVAPt* base = cloud.m_vPoints.data();
-#pragma omp parallel num_threads(orvena::objects::MeshLoopThreads(n))
+    const int threads = orvena::objects::MeshLoopThreads(n);
+#pragma omp parallel num_threads(threads)
     {
         std::vector<CORVAPt*> found;
 #pragma omp for schedule(static)
         for (int b = 0; b < blocks; ++b) {
             std::vector<int>& list = blockLists[b];
-            const int last = std::min(n, (b + 1) * BlockSize);
-            for (int k = b * BlockSize; k < last; ++k) {
+            const int first = b * BlockSize, last = std::min(n, first + BlockSize);
+            for (int k = first; k < last; ++k) {
                 const CORVAPt& p = base[k];
                 found.clear();
                 grid->GetPointsInRadius(p.x, p.y, p.z, found, radiusMm);
+                // Neighbourhoods of a surface at even spacing are about
+                // equal: the first one sizes the block's list.
+                if (k == first)
+                    list.reserve(found.size() * static_cast<size_t>(last - first) * 5 / 4);
                 for (const CORVAPt* q : found)
                     list.push_back(static_cast<int>(q - base));
                 m_vStart[k + 1] = static_cast<int>(found.size());
@@ -50,9 +55,10 @@ int64_t CTelNeighbourTable::Build(CObjPtCloud& cloud, float radiusMm)
         }
     }
 
-    int64_t total = 0;
-    for (const std::vector<int>& list : blockLists)
-        total += static_cast<int64_t>(list.size());
+    std::vector<int64_t> blockStart(static_cast<size_t>(blocks) + 1, 0);
+    for (int b = 0; b < blocks; ++b)
+        blockStart[b + 1] = blockStart[b] + static_cast<int64_t>(blockLists[b].size());
+    const int64_t total = blockStart[blocks];
     // Offsets are ints, as the filters index with them: a longer table is
     // refused rather than wrapped.
     if (total > std::numeric_limits<int>::max()) {
@@ -61,8 +67,9 @@ int64_t CTelNeighbourTable::Build(CObjPtCloud& cloud, float radiusMm)
     }
     for (int k = 0; k < n; ++k)
         m_vStart[k + 1] += m_vStart[k];
-    m_vList.reserve(static_cast<size_t>(total));
-    for (const std::vector<int>& list : blockLists)
-        m_vList.insert(m_vList.end(), list.begin(), list.end());
+    m_vList.resize(static_cast<size_t>(total));
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int b = 0; b < blocks; ++b)
+        std::copy(blockLists[b].begin(), blockLists[b].end(), m_vList.begin() + blockStart[b]);
     return total;
 }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/DefaultInitAllocator.h"
+
 class CObjPtCloud;
 
 class CTelNeighbourTable {
@@ -24,7 +26,14 @@ public:
     int GetNumPoints() const { return m_vStart.empty() ? 0 : static_cast<int>(m_vStart.size()) - 1; }
     int Begin(int point) const { return m_vStart[point]; }
     int End(int point) const { return m_vStart[point + 1]; }
+    // The neighbours of a point as a range of the list.
+    const int* First(int point) const { return m_vList.data() + m_vStart[point]; }
+    const int* Last(int point) const { return m_vList.data() + m_vStart[point + 1]; }
 
-    std::vector<int> m_vList;
+    // Filled in parallel: its pages are first written by the threads that
+    // fill them, not zeroed on one thread before.
+    using IndexList = std::vector<int, orvena::core::DefaultInitAllocator<int>>;
+
+    IndexList m_vList;
     std::vector<int> m_vStart;
 };

@@ -69,31 +69,33 @@ protected:
 };
 
 // The table lists exactly the points within the radius, each with itself, in
-// n + 1 starts; the same for every thread count.
+// n + 1 starts; the same for every thread count. The radii reach from below
+// the vertex spacing (about 0.25; grid cells about 0.75) to several cells.
 TEST_F(TelDistancesTest, NeighbourTableListsEveryPointWithinTheRadius)
 {
-    const CObjTriMesh mesh = orvena::test::MakeNoisySphere(14, 24, 3.0f, 0.05f);
-    const float radius = 1.1f;
-    std::vector<std::vector<int>> tables[2];
-    for (int run = 0; run < 2; ++run) {
-        orvena::objects::SetMeshLoopThreadOverride(run == 0 ? 1 : 16);
-        CObjPtCloud cloud;
-        for (const CORVAPt& p : mesh.m_vPoints)
-            cloud.AddPoint(p);
-        CTelNeighbourTable table;
-        const int64_t length = table.Build(cloud, radius);
-        ASSERT_EQ(table.GetNumPoints(), mesh.GetNumPoints());
-        ASSERT_EQ(table.m_vStart.front(), 0);
-        ASSERT_EQ(table.m_vStart.back(), length);
-        ASSERT_EQ(static_cast<int64_t>(table.m_vList.size()), length);
-        for (int i = 0; i < table.GetNumPoints(); ++i)
-            tables[run].emplace_back(table.m_vList.begin() + table.Begin(i), table.m_vList.begin() + table.End(i));
-    }
-    EXPECT_EQ(tables[0], tables[1]);
-    for (int i = 0; i < mesh.GetNumPoints(); ++i) {
-        std::vector<int> listed = tables[0][i];
-        std::sort(listed.begin(), listed.end());
-        EXPECT_EQ(listed, BruteNeighbours(mesh, i, radius)) << "point " << i;
+    const CObjTriMesh mesh = orvena::test::MakeNoisySphere(40, 60, 3.0f, 0.05f);
+    for (float radius : {0.1f, 0.6f, 1.1f, 2.3f}) {
+        std::vector<std::vector<int>> tables[2];
+        for (int run = 0; run < 2; ++run) {
+            orvena::objects::SetMeshLoopThreadOverride(run == 0 ? 1 : 16);
+            CObjPtCloud cloud;
+            for (const CORVAPt& p : mesh.m_vPoints)
+                cloud.AddPoint(p);
+            CTelNeighbourTable table;
+            const int64_t length = table.Build(cloud, radius);
+            ASSERT_EQ(table.GetNumPoints(), mesh.GetNumPoints());
+            ASSERT_EQ(table.m_vStart.front(), 0);
+            ASSERT_EQ(table.m_vStart.back(), length);
+            ASSERT_EQ(static_cast<int64_t>(table.m_vList.size()), length);
+            for (int i = 0; i < table.GetNumPoints(); ++i)
+                tables[run].emplace_back(table.First(i), table.Last(i));
+        }
+        EXPECT_EQ(tables[0], tables[1]) << radius;
+        for (int i = 0; i < mesh.GetNumPoints(); ++i) {
+            std::vector<int> listed = tables[0][i];
+            std::sort(listed.begin(), listed.end());
+            ASSERT_EQ(listed, BruteNeighbours(mesh, i, radius)) << "radius " << radius << ", point " << i;
+        }
     }
 }
 
@@ -173,6 +175,7 @@ TEST_F(TelDistancesTest, FiltersRefuseAFieldOfTheWrongLength)
     EXPECT_EQ(crown.SmoothOffsets(field, mesh, 2, 1.0f, -1.0f), -1);
     EXPECT_EQ(crown.BlurDistances(field, mesh, 2, 1.0f), -1);
     EXPECT_EQ(field, std::vector<float>(5, -1.0f));
+    EXPECT_FALSE(log.Contains("distances: ")) << log.Text();
 }
 
 TEST_F(TelDistancesTest, AnEmptyMeshLeavesAnEmptyField)
@@ -303,11 +306,12 @@ TEST(TelDistanceKernels, EmptyRangesAndTheRoundedProfile)
         {"height 0", {4}, 0.0f, 1.6f, 1.6f, 1.0f, 0.0f},
     };
     for (const Row& row : rows) {
-        const int end = static_cast<int>(row.list.size());
-        EXPECT_FLOAT_EQ(CCastTelCrown::MeanOfRange(values, row.list, 0, end), row.mean) << row.name;
-        EXPECT_FLOAT_EQ(CCastTelCrown::MeanOfRangeOrMinusOne(values, row.list, 0, end), row.meanOrMinusOne) << row.name;
-        EXPECT_FLOAT_EQ(CCastTelCrown::MeanOfNonPositive(values, row.list, 0, end), row.nonPositive) << row.name;
-        const float profile = CCastTelCrown::RoundedProfileOfRange(values, row.list, 0, end, row.height);
+        const int* first = row.list.data();
+        const int* last = first + row.list.size();
+        EXPECT_FLOAT_EQ(CCastTelCrown::MeanOfRange(values, first, last), row.mean) << row.name;
+        EXPECT_FLOAT_EQ(CCastTelCrown::MeanOfRangeOrMinusOne(values, first, last), row.meanOrMinusOne) << row.name;
+        EXPECT_FLOAT_EQ(CCastTelCrown::MeanOfNonPositive(values, first, last), row.nonPositive) << row.name;
+        const float profile = CCastTelCrown::RoundedProfileOfRange(values, first, last, row.height);
         EXPECT_TRUE(std::isfinite(profile)) << row.name;
         EXPECT_NEAR(profile, row.profile, 1e-6) << row.name;
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 #include "objects/grids/CORVAMeshGrid.h"
@@ -17,20 +16,17 @@ namespace {
 using orvena::test::TelescopicStump;
 using telcrown::SpacingZone;
 
-// A ring of points about 0.1 apart round the stump wall at height z.
+// A ring of points about 0.1 apart round the stump wall at height z: the
+// margin line moved up the wall.
 CObjPtCloud WallRing(float z)
 {
-    const float r = TelescopicStump::WallRadius(z);
-    const int n = static_cast<int>(std::ceil(2.0f * std::numbers::pi_v<float> * r / 0.1f));
-    CObjPtCloud ring;
-    for (int i = 0; i < n; ++i) {
-        const float a = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(n);
-        CORVAPt p;
-        p.x = r * std::cos(a);
-        p.y = r * std::sin(a);
+    CObjPtCloud ring = orvena::test::MakeTelescopicMarginLine(0.1f);
+    const float scale = TelescopicStump::WallRadius(z) /
+                        TelescopicStump::WallRadius(TelescopicStump::ShoulderHeight + TelescopicStump::MarginLift);
+    for (CORVAPt& p : ring.m_vPoints) {
+        p.x *= scale;
+        p.y *= scale;
         p.z = z;
-        p.tag = -1;
-        ring.AddPoint(p);
     }
     ring.ComputeBoundingBox();
     return ring;
@@ -355,6 +351,41 @@ TEST(CCastTelCrownShells, SubtractBaseCutsAwayTheBaseBody)
     ASSERT_EQ(crown.SubtractBase(base, cube, result), 0);
     EXPECT_EQ(orvena::test::SolidFaults(result, "subtracted"), "");
     EXPECT_NEAR(orvena::test::SignedVolume(result), 8.0f - 1.5f * 1.5f * 1.0f, 1e-3);
+}
+
+}   // namespace
+
+namespace {
+
+// A closed ring far from the stump, which no clip can lay onto it.
+CObjPtCloud FarRing()
+{
+    CObjPtCloud ring = WallRing(4.0f);
+    for (CORVAPt& p : ring.m_vPoints)
+        p.z += 30.0f;
+    ring.ComputeBoundingBox();
+    return ring;
+}
+
+TEST(CCastTelCrownShells, ALineOffTheMeshFailsTheShell)
+{
+    const CObjPtCloud far = FarRing();
+    {
+        Prep prep = SharedPrep();
+        CCastTelCrown crown;
+        CObjTriMesh inner, cap;
+        EXPECT_EQ(crown.BuildInnerCrown(prep.part, far, prep.lateral, 0.0f, 0.02f, 0.04f, 0.0f, inner, cap), -1);
+        EXPECT_EQ(crown.BuildInnerCrown(prep.part, prep.occlusal, far, 0.0f, 0.02f, 0.04f, 0.0f, inner, cap), -1);
+    }
+    CObjTriMesh inner = SharedWall().inner;
+    CCastTelCrown crown;
+    std::vector<float> field;
+    CObjPtCloud border;
+    CObjTriMesh surface, closed;
+    EXPECT_EQ(crown.BuildMinWallThickness(inner, far, 0.3f, 0.2f, field, border, surface), -1);
+    EXPECT_EQ(crown.m_MinWallMesh.GetNumPoints(), 0);
+    const std::vector<float> minimum(inner.m_vPoints.size(), 0.1f);
+    EXPECT_EQ(crown.BuildOffsetCrown(inner, far, 0.3f, 0.2f, minimum, border, surface, closed), -1);
 }
 
 }   // namespace

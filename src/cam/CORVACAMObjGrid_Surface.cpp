@@ -52,6 +52,14 @@ void CORVACAMObjGrid::ResetVoxelGrid()
     g.countX = m_nX + 3;
     g.countY = m_nY + 3;
     g.countZ = m_nZ + 3;
+    // The hash folds each axis modulo its dimension: a stock's flat faces
+    // put whole planes of voxels into few chains unless the dimension spans
+    // the grid across (up to 256, 64 MB of chain heads).
+    int32_t dim = 16;
+    while (dim < 256 && dim < std::max({g.countX, g.countY, g.countZ}))
+        dim *= 2;
+    g.hashDim = dim;
+    g.hashSize = dim * dim * dim;
     g.voxels.clear();
     g.workList.clear();
     g.hashHeads.assign(static_cast<size_t>(g.hashSize), -1);

@@ -76,6 +76,12 @@ public:
     static void LogNeedleStatistics(const std::vector<CORVACAMNeedle>& needles, int a0, int a1, int b0, int b1,
                                     int stride, float fullLower, float fullUpper, std::vector<int32_t>& runs);
 
+private:
+    // Reads the record into a scratch snapshot and takes it over only when
+    // every check passed; `windows` (four vectors) or null.
+    int ReadRecord(int entry, CORVACAMFile& file, std::vector<float>* windows);
+
+public:
     int32_t m_nPoint = 0;
     int32_t m_nSection = 0;
     int32_t m_nPointInSection = 0;

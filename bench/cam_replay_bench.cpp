@@ -2,8 +2,9 @@
 // finishing raster written as a 3-axis ".fer" and a turning raster as a
 // 4-axis ".fet" file (200 k and 1 M points, "Low" precision). Ours: read the
 // file (keywords, integers, sections, stock record, grid set-up, replay log,
-// entry file) and step through the whole path with the diagrams fed and
-// every point logged. The engine: the same grid set-up and the same points
+// entry file) and step through the whole path with the diagrams fed, every
+// point logged and a stock snapshot written to a fresh entry file at the
+// first point and every 1000 (as the player's animation does). The engine: the same grid set-up and the same points
 // driven straight through CORVACAMObjGrid's moves. Goal: ours at most 1.2 x.
 // Also the entry file's writes and reads of snapshot-sized records against a
 // plain fwrite / fread of the same bytes from the page cache.
@@ -107,6 +108,7 @@ struct Job {
 struct Run {
     double seconds = 0.0;
     double importSeconds = 0.0;
+    int entries = 0;
     double removal = 0.0;
 };
 
@@ -114,6 +116,8 @@ struct Run {
 // written and flushed at once, so that others can read the log live).
 Run RunOurs(const Job& job, bool withLog)
 {
+    // A fresh entry file each time, so that every run writes its snapshots.
+    std::filesystem::remove(std::filesystem::path(job.path).replace_extension(".bin"));
     const auto start = Clock::now();
     CORVACAMSimulation simulation;
     std::unique_ptr<CCAMObj3AxMilling> object(simulation.ImportFile(job.path));
@@ -125,8 +129,13 @@ Run RunOurs(const Job& job, bool withLog)
     object->m_nStepInterval = 10;
     if (!withLog)
         object->m_bLogOpen = 0;
-    while (object->StepForward() == 0)
+    // As the player's animation steps: each point, then the entry file's
+    // snapshot schedule (the first point, then every 1000).
+    while (object->StepForward() == 0) {
         run.removal += object->m_fLastFigures[0];
+        object->WriteSnapshot();
+    }
+    run.entries = object->m_EntryFile.GetEntryCount();
     object.reset();
     run.seconds = Seconds(start);
     return run;
@@ -297,11 +306,10 @@ int main(int argc, char** argv)
             ours = a.seconds;
             engine = b.seconds;
             std::printf(
-                "%s round %d: import + replay %.3f s (import %.3f s, without the log %.3f s), engine %.3f s, ratio "
-                "%.3f (removal "
-                "%.6g / %.6g)\n",
-                job.name, round, a.seconds, a.importSeconds, c.seconds, b.seconds, a.seconds / b.seconds, a.removal,
-                b.removal);
+                "%s round %d: import + replay %.3f s (import %.3f s, %d snapshots; without the log %.3f s), engine "
+                "%.3f s, ratio %.3f (removal %.6g / %.6g)\n",
+                job.name, round, a.seconds, a.importSeconds, a.entries, c.seconds, b.seconds, a.seconds / b.seconds,
+                a.removal, b.removal);
             std::fflush(stdout);
         }
         const double median = Median(ratios);
@@ -326,7 +334,6 @@ int main(int argc, char** argv)
                 Median(writeRatios));
     std::printf("entry file read: %.2f GB/s, median ratio to fread %.3f (goal >= 1 GB/s)\n", readGBs,
                 Median(readRatios));
-    std::printf("snapshot packing is not measured here: it joins with the snapshot records\n");
     orvena::bench::PrintLoad("at the end");
     return 0;
 }

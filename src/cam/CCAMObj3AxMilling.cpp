@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cam/CAMTexts.h"
 #include "cam/CORVACAMOptionsDlg.h"
 #include "core/CORVAMonitor.h"
 #include "mesh/topology/CORVAMeshFunc.h"
@@ -217,7 +218,8 @@ int CCAMObj3AxMilling::InitSimulation()
     }
 
     if (m_EntryFile.Open(GetEntryFilePath()) != 0) {
-        orvena::platform::Ui().Message("Ini bin-file failed!");
+        orvena::platform::Ui().Message(
+            orvena::cam::CamText(orvena::cam::IDS_CAM_INI_BIN_FAILED, "Ini bin-file failed!"));
         return -1;
     }
     return 0;
@@ -284,7 +286,9 @@ std::string CCAMObj3AxMilling::MoveLogText(float removal, float loadBottom, floa
 
 bool CCAMObj3AxMilling::LogWanted() const { return m_bLogOpen && m_pLogFile && m_nLastLoggedPoint < m_nCurrentPoint; }
 
-int CCAMObj3AxMilling::StepForward()
+int CCAMObj3AxMilling::StepForward() { return StepForwardAs(3, false); }
+
+int CCAMObj3AxMilling::StepForwardAs(int axes, bool honourFlags)
 {
     float removal = 0.0f, loadBottom = 0.0f, loadSide = 0.0f;
     const int result = AdvanceOnePoint(removal, loadBottom, loadSide);
@@ -292,20 +296,19 @@ int CCAMObj3AxMilling::StepForward()
         return result;
     if (m_nStepInterval > 0 && m_nCurrentPoint % m_nStepInterval == 0)
         UpdateStatus();
-    FeedDiagrams(removal, loadBottom, loadSide, false);
+    FeedDiagrams(removal, loadBottom, loadSide, honourFlags);
     if (LogWanted())
-        WriteLogLine(MoveLogText(removal, loadBottom, loadSide, 3));
+        WriteLogLine(MoveLogText(removal, loadBottom, loadSide, axes));
     return 0;
 }
 
-int CCAMObj3AxMilling::AdvanceOnePoint(float& removal, float& loadBottom, float& loadSide)
+const CORVAPt* CCAMObj3AxMilling::NextPathPoint()
 {
-    removal = loadBottom = loadSide = 0.0f;
     if (m_nCurrentPoint >= m_nTotalPoints || m_vSections.empty())
-        return -1;
+        return nullptr;
     while (m_nPointInSection >= m_vSections[m_nCurrentSection]->GetNumPoints()) {
         if (m_nCurrentSection + 1 >= static_cast<int>(m_vSections.size()))
-            return -1;
+            return nullptr;
         TurnStock();
         ++m_nCurrentSection;
         m_nPointInSection = 0;
@@ -314,12 +317,26 @@ int CCAMObj3AxMilling::AdvanceOnePoint(float& removal, float& loadBottom, float&
     m_fToolPos[0] = p.x;
     m_fToolPos[1] = p.y;
     m_fToolPos[2] = p.z;
-    m_Grid.MoveTo3Axis(m_fToolPos, p.nx, p.tag, p.ny, removal, loadBottom, loadSide);
+    return &p;
+}
+
+void CCAMObj3AxMilling::PointAdvanced(float removal, float loadBottom, float loadSide)
+{
     m_fLastFigures[0] = removal;
     m_fLastFigures[1] = loadBottom;
     m_fLastFigures[2] = loadSide;
     ++m_nCurrentPoint;
     ++m_nPointInSection;
+}
+
+int CCAMObj3AxMilling::AdvanceOnePoint(float& removal, float& loadBottom, float& loadSide)
+{
+    removal = loadBottom = loadSide = 0.0f;
+    const CORVAPt* p = NextPathPoint();
+    if (!p)
+        return -1;
+    m_Grid.MoveTo3Axis(m_fToolPos, p->nx, p->tag, p->ny, removal, loadBottom, loadSide);
+    PointAdvanced(removal, loadBottom, loadSide);
     return 0;
 }
 
@@ -410,43 +427,17 @@ CCAMObj4AxMilling::CCAMObj4AxMilling() {}
 
 CCAMObj4AxMilling::~CCAMObj4AxMilling() {}
 
-int CCAMObj4AxMilling::StepForward()
-{
-    float removal = 0.0f, loadBottom = 0.0f, loadSide = 0.0f;
-    const int result = AdvanceOnePoint(removal, loadBottom, loadSide);
-    if (result != 0)
-        return result;
-    if (m_nStepInterval > 0 && m_nCurrentPoint % m_nStepInterval == 0)
-        UpdateStatus();
-    FeedDiagrams(removal, loadBottom, loadSide, true);
-    if (LogWanted())
-        WriteLogLine(MoveLogText(removal, loadBottom, loadSide, 4));
-    return 0;
-}
+int CCAMObj4AxMilling::StepForward() { return StepForwardAs(4, true); }
 
 int CCAMObj4AxMilling::AdvanceOnePoint(float& removal, float& loadBottom, float& loadSide)
 {
     removal = loadBottom = loadSide = 0.0f;
-    if (m_nCurrentPoint >= m_nTotalPoints || m_vSections.empty())
+    const CORVAPt* p = NextPathPoint();
+    if (!p)
         return -1;
-    while (m_nPointInSection >= m_vSections[m_nCurrentSection]->GetNumPoints()) {
-        if (m_nCurrentSection + 1 >= static_cast<int>(m_vSections.size()))
-            return -1;
-        TurnStock();
-        ++m_nCurrentSection;
-        m_nPointInSection = 0;
-    }
-    const CORVAPt& p = m_vSections[m_nCurrentSection]->m_vPoints[m_nPointInSection];
-    m_fToolPos[0] = p.x;
-    m_fToolPos[1] = p.y;
-    m_fToolPos[2] = p.z;
-    m_fCurrentAngle = p.nz;
-    m_Grid.MoveTo4Axis(m_fToolPos, m_fCurrentAngle, p.nx, p.tag, p.ny, removal, loadBottom, loadSide);
-    m_fLastFigures[0] = removal;
-    m_fLastFigures[1] = loadBottom;
-    m_fLastFigures[2] = loadSide;
-    ++m_nCurrentPoint;
-    ++m_nPointInSection;
+    m_fCurrentAngle = p->nz;
+    m_Grid.MoveTo4Axis(m_fToolPos, m_fCurrentAngle, p->nx, p->tag, p->ny, removal, loadBottom, loadSide);
+    PointAdvanced(removal, loadBottom, loadSide);
     return 0;
 }
 

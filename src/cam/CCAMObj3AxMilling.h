@@ -24,6 +24,7 @@
 #include "cam/CORVACAMState.h"
 
 class CObjPtCloud;
+class CORVAPt;
 class CObjTriMesh;
 
 class CCAMObj3AxMilling : public CORVACAMObject {
@@ -109,6 +110,14 @@ public:
     float m_fLastFigures[3] = {0.0f, 0.0f, 0.0f};
 
 protected:
+    // StepForward of a job with `axes` axes; `honourFlags` feeds only the
+    // diagrams that are shown.
+    int StepForwardAs(int axes, bool honourFlags);
+    // The point to simulate next, with the tool position set to it (the
+    // stock turned first when a section ends); null at the end of the path.
+    const CORVAPt* NextPathPoint();
+    // Keeps the figures and moves on past the point.
+    void PointAdvanced(float removal, float loadBottom, float loadSide);
     // The figures of the point just advanced, fed to the diagrams and the log.
     void FeedDiagrams(float removal, float loadBottom, float loadSide, bool honourFlags);
     // Draw with the stock turned about X by `stockAngle` degrees.

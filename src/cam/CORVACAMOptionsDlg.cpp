@@ -3,20 +3,22 @@
 #include <string>
 #include <vector>
 
+#include "cam/CAMTexts.h"
 #include "platform/Services.h"
 
 namespace {
 
 struct PrecisionRow {
+    int textId;
     const char* text;
     float resolution;
     float sampleDistance;
 };
 
 constexpr PrecisionRow PrecisionTable[CORVACAMOptionsDlg::PrecisionCount] = {
-    {"Low", 0.15139f, 0.06f},
-    {"Middle", 0.13139f, 0.05f},
-    {"High", 0.075139f, 0.03f},
+    {orvena::cam::IDS_CAM_PRECISION_LOW, "Low", 0.15139f, 0.06f},
+    {orvena::cam::IDS_CAM_PRECISION_MIDDLE, "Middle", 0.13139f, 0.05f},
+    {orvena::cam::IDS_CAM_PRECISION_HIGH, "High", 0.075139f, 0.03f},
 };
 
 }   // namespace
@@ -42,12 +44,13 @@ int CORVACAMOptionsDlg::ItemData(int index) { return index >= 0 && index < Preci
 
 orvena::platform::DialogModel CORVACAMOptionsDlg::OnInitDialog() const
 {
-    orvena::platform::DialogModel model(IDD, Caption);
+    using orvena::cam::CamText;
+    orvena::platform::DialogModel model(IDD, CamText(orvena::cam::IDS_CAM_OPTIONS, Caption));
     std::vector<std::string> texts;
-    for (int i = 0; i < PrecisionCount; ++i)
-        texts.emplace_back(PrecisionText(i));
+    for (const PrecisionRow& row : PrecisionTable)
+        texts.push_back(CamText(row.textId, row.text));
     const int selected = m_nPrecision >= 0 && m_nPrecision < PrecisionCount ? m_nPrecision : -1;
-    model.AddChoice(IDC_PRECISION, "Precision:", std::move(texts), selected);
+    model.AddChoice(IDC_PRECISION, CamText(orvena::cam::IDS_CAM_PRECISION, "Precision:"), std::move(texts), selected);
     return model;
 }
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 
+#include "cam/CAMTexts.h"
 #include "cam/CCAMObj3AxMilling.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
@@ -190,7 +191,13 @@ int CORVACAMSimulation::ReadFile(const std::string& fileTitle, CCAMObj3AxMilling
         } else if (keyword == "PR") {
             state.relative = true;
             std::copy(state.last, state.last + 4, state.running);
-        } else if (keyword == "SV" || keyword == "VS" || keyword == "SP" || keyword == "DI" || keyword == "MF") {
+        } else if (keyword == "DI") {
+            // The line's integer is not used: the radius of tools 3 and 4 is
+            // taken from the table again.
+            if (state.tool == 3 || state.tool == 4)
+                state.radius = state.radii[state.tool - 1];
+        } else if (keyword == "SV" || keyword == "VS" || keyword == "SP" || keyword == "MF") {
+            // Without its integer the line has no defined effect.
             if (ParseIntegers(argument, 1, &n) != 1)
                 continue;
             // Beyond 32 bits the products below would overflow.
@@ -210,9 +217,6 @@ int CORVACAMSimulation::ReadFile(const std::string& fileTitle, CCAMObj3AxMilling
                     toolChanges.push_back(state.points);
                     toolNumbers.push_back(static_cast<int32_t>(n));
                 }
-            } else if (keyword == "DI") {
-                if (state.tool == 3 || state.tool == 4)
-                    state.radius = state.radii[state.tool - 1];
             } else if (n != state.side && section->GetNumPoints() >= 2) {
                 section->SetObjectTag(static_cast<int32_t>(state.side));
                 object->AddPathSection(section.release());
@@ -304,7 +308,7 @@ CCAMObj3AxMilling* CORVACAMSimulation::ImportFile(const std::string& path)
     const int read = extension == "fer" ? Read3AxisFile(title, object.get()) : Read4AxisFile(title, object.get());
     if (read != 0) {
         object.reset();
-        orvena::platform::Ui().Message("Import failed!");
+        orvena::platform::Ui().Message(orvena::cam::CamText(orvena::cam::IDS_CAM_IMPORT_FAILED, "Import failed!"));
         return nullptr;
     }
     return object.release();

@@ -13,6 +13,8 @@
 #include "cam/CAMJobFiles.h"
 #include "cam/CCAMObj3AxMilling.h"
 #include "cam/CORVACAMSimulation.h"
+#include "core/CORVAAfxObject.h"
+#include "core/CORVAApp.h"
 #include "objects/CObjPtCloud.h"
 #include "platform/testing/TestDoubles.h"
 
@@ -90,7 +92,7 @@ TEST(CAMFileReader, KeywordTable)
          }},
         {"SP 0 keeps the radius unrecorded, SP 7 is recorded and keeps it, DI re-reads tools 3 and 4", "job.fer",
          kDisc + "RM SP1_D = 2\nRM SP3_D = 4\nSP 1\nZP 0,0,0\nSP 0\nDI 5\nZM 0,0,0\nSP 7\nZM 0,0,0\n"
-                 "SP 3\nZM 0,0,0\nRM SP3_D = 6\nZM 0,0,0\nDI 0\nZM 0,0,0\n",
+                 "SP 3\nZM 0,0,0\nRM SP3_D = 6\nZM 0,0,0\nDI\nZM 0,0,0\n",
          [](const CCAMObj3AxMilling& o) {
              const std::vector<CORVAPt> p = AllPoints(o);
              ASSERT_EQ(p.size(), 6u);
@@ -270,6 +272,37 @@ TEST(CAMFileReader, DiscJobPlaysToTheEndTurningOnce)
               std::to_string(job.m_nTotalPoints) + " of " + std::to_string(job.m_nTotalPoints));
     EXPECT_EQ(job.m_ZHeightDiagram.m_nLastPoint, job.m_nTotalPoints);
     EXPECT_EQ(job.StepForward(), -1);
+    EXPECT_EQ(services.status.Texts(0), (std::vector<std::string>{"Loading...", "Ready"}));
+}
+
+// The import command: the file from the open dialog, its folder kept as the
+// import folder, the object handed to the player.
+CCAMObj3AxMilling* g_started = nullptr;
+
+TEST(CAMFileReader, ImportCommandHandsTheJobToThePlayer)
+{
+    orvena::platform::testing::TestServices services;
+    CORVAApp app;
+    CORVAAfxObject::ScopedOverride record{nullptr, nullptr, &app};
+    CAMJobFolder folder("command");
+    const std::string path = folder.Write("disc.fer", orvena::test::DiscJob());
+    services.ui.ExpectOpenFiles(
+        [&](const orvena::platform::FileDialogRequest& request, std::vector<std::filesystem::path>& paths) {
+            EXPECT_EQ(request.title, "Import CAM-File");
+            EXPECT_EQ(request.filters.front().first, "CAM Files (*.fer;*.fet)");
+            EXPECT_EQ(request.filters.front().second, "*.fer;*.fet");
+            paths = {path};
+            return true;
+        });
+    CORVACAMSimulation::SetPlayerStarter([](CCAMObj3AxMilling* object) { g_started = object; });
+    CORVACAMSimulation simulation;
+    simulation.ImportCAMFile();
+    CORVACAMSimulation::SetPlayerStarter(nullptr);
+    std::unique_ptr<CCAMObj3AxMilling> started(g_started);
+    ASSERT_NE(started, nullptr);
+    EXPECT_EQ(started->m_strName, "disc");
+    EXPECT_EQ(app.m_Settings.m_strImportPath, std::filesystem::path(path).parent_path().string());
+    EXPECT_TRUE(services.ui.Done());
 }
 
 TEST(CAMFileReader, CylinderJobTurnsWithTheRotaryAxis)

@@ -147,15 +147,16 @@ void CORVACAMObjGrid::SetCylinderStock(float r)
 {
     const float res = m_fResolution;
     const float r2 = r * r;
+    // A needle across the axis at x, `across` from it: the chord of the circle.
+    const auto chord = [&](CORVACAMNeedle& needle, float x, float across) {
+        const float w = r2 - across * across;
+        const float half = std::sqrt(std::max(w, 0.0f));
+        SetNeedle(needle, w < 0.0f || x < m_fX0 || x > m_fX1, -half, half);
+    };
     for (int32_t j = 0; j < m_nY; ++j)
-        for (int32_t i = 0; i < m_nX; ++i) {
-            const float x = m_fXMin + static_cast<float>(i) * res;
-            const float y = m_fYMin + static_cast<float>(j) * res;
-            const float w = r2 - y * y;
-            const bool empty = w < 0.0f || x < m_fX0 || x > m_fX1;
-            SetNeedle(m_vXY[static_cast<size_t>(i + j * m_nX)], empty, -std::sqrt(std::max(w, 0.0f)),
-                      std::sqrt(std::max(w, 0.0f)));
-        }
+        for (int32_t i = 0; i < m_nX; ++i)
+            chord(m_vXY[static_cast<size_t>(i + j * m_nX)], m_fXMin + static_cast<float>(i) * res,
+                  m_fYMin + static_cast<float>(j) * res);
     for (int32_t k = 0; k < m_nZ; ++k)
         for (int32_t j = 0; j < m_nY; ++j) {
             const float y = m_fYMin + static_cast<float>(j) * res;
@@ -163,14 +164,9 @@ void CORVACAMObjGrid::SetCylinderStock(float r)
             SetNeedle(m_vYZ[static_cast<size_t>(j + k * m_nY)], !(y * y + z * z < r2), m_fX0, m_fX1);
         }
     for (int32_t i = 0; i < m_nX; ++i)
-        for (int32_t k = 0; k < m_nZ; ++k) {
-            const float z = m_fZMin + static_cast<float>(k) * res;
-            const float x = m_fXMin + static_cast<float>(i) * res;
-            const float w = r2 - z * z;
-            const bool empty = w < 0.0f || x < m_fX0 || x > m_fX1;
-            SetNeedle(m_vZX[static_cast<size_t>(k + i * m_nZ)], empty, -std::sqrt(std::max(w, 0.0f)),
-                      std::sqrt(std::max(w, 0.0f)));
-        }
+        for (int32_t k = 0; k < m_nZ; ++k)
+            chord(m_vZX[static_cast<size_t>(k + i * m_nZ)], m_fXMin + static_cast<float>(i) * res,
+                  m_fZMin + static_cast<float>(k) * res);
 }
 
 void CORVACAMObjGrid::SetDiscStock(float r)
@@ -428,6 +424,49 @@ float CORVACAMObjGrid::UpdateNeedle(CORVACAMNeedle& needle, float lo, float hi, 
     return removed;
 }
 
+template <class Account>
+void CORVACAMObjGrid::CutRays(const CORVACAMCutter& c, const float snapped[3], const int64_t first[3],
+                              const int64_t needle0[3], Account&& account)
+{
+    const int64_t counts[3] = {m_nX, m_nY, m_nZ};
+    const int64_t columns[3] = {c.m_nX, c.m_nY, c.m_nZ};
+    const float mins[3] = {m_fXMin, m_fYMin, m_fZMin};
+    // Per family: the needles' axis and the two axes across it (u, v); the
+    // rays of column (u, v) sit at u + v * columns[u].
+    struct Family {
+        int axis, u, v;
+        std::vector<CORVACAMNeedle>* needles;
+        const std::vector<float>* entries;
+        const std::vector<float>* exits;
+    };
+    const Family families[3] = {{2, 0, 1, &m_vXY, &c.m_vZEntry, &c.m_vZExit},
+                                {0, 1, 2, &m_vYZ, &c.m_vXEntry, &c.m_vXExit},
+                                {1, 0, 2, &m_vZX, &c.m_vYEntry, &c.m_vYExit}};
+    for (int f = 0; f < 3; ++f) {
+        const Family& fam = families[f];
+        int64_t col[3] = {0, 0, 0};
+        for (col[fam.v] = first[fam.v]; col[fam.v] < columns[fam.v]; col[fam.v] += 3) {
+            // Columns m, m + 3, ... lie on consecutive needles.
+            const int64_t nv = needle0[fam.v] + (col[fam.v] - first[fam.v]) / 3;
+            if (nv < 0 || nv >= counts[fam.v])
+                continue;
+            for (col[fam.u] = first[fam.u]; col[fam.u] < columns[fam.u]; col[fam.u] += 3) {
+                const int64_t nu = needle0[fam.u] + (col[fam.u] - first[fam.u]) / 3;
+                const size_t ray = static_cast<size_t>(col[fam.u] + col[fam.v] * columns[fam.u]);
+                const float entry = (*fam.entries)[ray];
+                if (nu < 0 || nu >= counts[fam.u] || entry < c.m_fEmpty)
+                    continue;
+                // XY at i + j nx, YZ at j + k ny, ZX at k + i nz.
+                const int64_t index = f == 2 ? nv + nu * counts[fam.v] : nu + nv * counts[fam.u];
+                const float removed = UpdateNeedle((*fam.needles)[static_cast<size_t>(index)],
+                                                   snapped[fam.axis] + entry, snapped[fam.axis] + (*fam.exits)[ray],
+                                                   mins[fam.axis]);
+                account(f, removed, col, entry);
+            }
+        }
+    }
+}
+
 void CORVACAMObjGrid::CutSample3Axis(const CORVACAMSample& sample, double sums[3], double lower[3], double upper[3])
 {
     const CORVACAMCutter& c = m_Cutter;
@@ -441,7 +480,6 @@ void CORVACAMObjGrid::CutSample3Axis(const CORVACAMSample& sample, double sums[3
     const int64_t k = (c.m_nX - 1) / 2;
     const float pos[3] = {sample.x, sample.y, sample.z};
     const float mins[3] = {m_fXMin, m_fYMin, m_fZMin};
-    const int64_t counts[3] = {m_nX, m_nY, m_nZ};
     float snapped[3];
     int64_t first[3], needle0[3];
     for (int a = 0; a < 3; ++a) {
@@ -451,59 +489,12 @@ void CORVACAMObjGrid::CutSample3Axis(const CORVACAMSample& sample, double sums[3
         needle0[a] = (h + first[a] - k) / 3;
     }
     const float half = -r / 2.0f;
-    // Needle index along axis a of cutter column col (a multiple-of-3 step
-    // from the first column on a needle); -1 outside the grid.
-    const auto needleOf = [&](int a, int64_t col) {
-        const int64_t n = needle0[a] + (col - first[a]) / 3;
-        return n >= 0 && n < counts[a] ? n : int64_t{-1};
-    };
-    const auto account = [&](int family, float removed, bool isLower) {
+    // XY needles by the Z ray's entry; YZ and ZX by the height of their column.
+    CutRays(c, snapped, first, needle0, [&](int family, float removed, const int64_t col[3], float entry) {
+        const bool isLower = family == 0 ? entry < half : static_cast<float>(col[2] - k) * t < half;
         sums[family] += removed;
         (isLower ? lower : upper)[family] += removed;
-    };
-    // XY needles along Z.
-    for (int64_t cy = first[1]; cy < c.m_nY; cy += 3) {
-        const int64_t j = needleOf(1, cy);
-        if (j < 0)
-            continue;
-        for (int64_t cx = first[0]; cx < c.m_nX; cx += 3) {
-            const int64_t i = needleOf(0, cx);
-            const size_t ray = static_cast<size_t>(cx + cy * c.m_nX);
-            const float entry = c.m_vZEntry[ray];
-            if (i < 0 || entry < c.m_fEmpty)
-                continue;
-            const float removed = UpdateNeedle(m_vXY[static_cast<size_t>(i + j * m_nX)], snapped[2] + entry,
-                                               snapped[2] + c.m_vZExit[ray], m_fZMin);
-            account(0, removed, entry < half);
-        }
-    }
-    // YZ needles along X and ZX needles along Y: classified by their height.
-    for (int64_t cz = first[2]; cz < c.m_nZ; cz += 3) {
-        const int64_t kk = needleOf(2, cz);
-        if (kk < 0)
-            continue;
-        const bool isLower = static_cast<float>(cz - k) * t < half;
-        for (int64_t cy = first[1]; cy < c.m_nY; cy += 3) {
-            const int64_t j = needleOf(1, cy);
-            const size_t ray = static_cast<size_t>(cy + cz * c.m_nY);
-            const float entry = c.m_vXEntry[ray];
-            if (j < 0 || entry < c.m_fEmpty)
-                continue;
-            const float removed = UpdateNeedle(m_vYZ[static_cast<size_t>(j + kk * m_nY)], snapped[0] + entry,
-                                               snapped[0] + c.m_vXExit[ray], m_fXMin);
-            account(1, removed, isLower);
-        }
-        for (int64_t cx = first[0]; cx < c.m_nX; cx += 3) {
-            const int64_t i = needleOf(0, cx);
-            const size_t ray = static_cast<size_t>(cx + cz * c.m_nX);
-            const float entry = c.m_vYEntry[ray];
-            if (i < 0 || entry < c.m_fEmpty)
-                continue;
-            const float removed = UpdateNeedle(m_vZX[static_cast<size_t>(kk + i * m_nZ)], snapped[1] + entry,
-                                               snapped[1] + c.m_vYExit[ray], m_fYMin);
-            account(2, removed, isLower);
-        }
-    }
+    });
 }
 
 void CORVACAMObjGrid::ScaleFigures(float feed, float& crossSection, float& lowerRate, float& upperRate) const
@@ -544,7 +535,6 @@ void CORVACAMObjGrid::CutSample4Axis(const CORVACAMSample& sample, double& sum, 
     const float pz = sample.z + c.m_fOZ;
     const float stock[3] = {sample.x + c.m_fOX, ct * py + st * pz, ct * pz - st * py};
     const float mins[3] = {m_fXMin, m_fYMin, m_fZMin};
-    const int64_t counts[3] = {m_nX, m_nY, m_nZ};
     const int64_t columns[3] = {c.m_nX, c.m_nY, c.m_nZ};
     float snapped[3];
     int64_t first[3], needle0[3];
@@ -561,51 +551,17 @@ void CORVACAMObjGrid::CutSample4Axis(const CORVACAMSample& sample, double& sum, 
     AddChangedCorner(corner[0] + static_cast<float>(columns[0] + 1) * t,
                      corner[1] + static_cast<float>(columns[1] + 1) * t,
                      corner[2] + static_cast<float>(columns[2] + 1) * t);
-    const auto needleOf = [&](int a, int64_t col) {
-        const int64_t n = needle0[a] + (col - first[a]) / 3;
-        return n >= 0 && n < counts[a] ? n : int64_t{-1};
-    };
     const float half = -c.m_fRadius / 2.0f;
-    for (int64_t cy = first[1]; cy < c.m_nY; cy += 3) {
-        const int64_t j = needleOf(1, cy);
-        if (j < 0)
-            continue;
-        for (int64_t cx = first[0]; cx < c.m_nX; cx += 3) {
-            const int64_t i = needleOf(0, cx);
-            const size_t ray = static_cast<size_t>(cx + cy * c.m_nX);
-            if (i < 0 || c.m_vZEntry[ray] < c.m_fEmpty)
-                continue;
-            UpdateNeedle(m_vXY[static_cast<size_t>(i + j * m_nX)], snapped[2] + c.m_vZEntry[ray],
-                         snapped[2] + c.m_vZExit[ray], m_fZMin);
+    // Only the needles along the rotary axis are measured.
+    CutRays(c, snapped, first, needle0, [&](int family, float removed, const int64_t col[3], float) {
+        if (family != 1)
+            return;
+        sum += removed;
+        if (removed != 0.0f) {
+            const float height = c.m_fOZ + t * (static_cast<float>(col[2]) * ct + static_cast<float>(col[1]) * st);
+            (height < half ? lower : upper) += removed;
         }
-    }
-    for (int64_t cz = first[2]; cz < c.m_nZ; cz += 3) {
-        const int64_t kk = needleOf(2, cz);
-        if (kk < 0)
-            continue;
-        // Only the needles along the rotary axis are measured.
-        for (int64_t cy = first[1]; cy < c.m_nY; cy += 3) {
-            const int64_t j = needleOf(1, cy);
-            const size_t ray = static_cast<size_t>(cy + cz * c.m_nY);
-            if (j < 0 || c.m_vXEntry[ray] < c.m_fEmpty)
-                continue;
-            const float removed = UpdateNeedle(m_vYZ[static_cast<size_t>(j + kk * m_nY)], snapped[0] + c.m_vXEntry[ray],
-                                               snapped[0] + c.m_vXExit[ray], m_fXMin);
-            sum += removed;
-            if (removed != 0.0f) {
-                const float height = c.m_fOZ + t * (static_cast<float>(cz) * ct + static_cast<float>(cy) * st);
-                (height < half ? lower : upper) += removed;
-            }
-        }
-        for (int64_t cx = first[0]; cx < c.m_nX; cx += 3) {
-            const int64_t i = needleOf(0, cx);
-            const size_t ray = static_cast<size_t>(cx + cz * c.m_nX);
-            if (i < 0 || c.m_vYEntry[ray] < c.m_fEmpty)
-                continue;
-            UpdateNeedle(m_vZX[static_cast<size_t>(kk + i * m_nZ)], snapped[1] + c.m_vYEntry[ray],
-                         snapped[1] + c.m_vYExit[ray], m_fYMin);
-        }
-    }
+    });
 }
 
 void CORVACAMObjGrid::RemoveMaterial4Axis(float feed, float& crossSection, float& lowerRate, float& upperRate)

@@ -164,7 +164,15 @@ private:
     // lengths per family (lower and upper part per family).
     void CutSample3Axis(const CORVACAMSample& sample, double sums[3], double lower[3], double upper[3]);
     void CutSample4Axis(const CORVACAMSample& sample, double& sum, double& lower, double& upper);
+    // Cuts every ray of the cutter that lies on a needle, the cutter's column
+    // 0 snapped to `snapped`; account(family 0 XY / 1 YZ / 2 ZX, removed
+    // length, the ray's column indices x y z, its entry) per needle.
+    template <class Account>
+    void CutRays(const CORVACAMCutter& c, const float snapped[3], const int64_t first[3], const int64_t needle0[3],
+                 Account&& account);
     void ScaleFigures(float feed, float& crossSection, float& lowerRate, float& upperRate) const;
+    // Every segment of the family along `axis` (0 YZ, 1 ZX, 2 XY).
+    void DrawNeedleFamily(int axis, int colourMode);
     void ResetVoxelGrid();
     void RebuildSurface();
     void UpdateSurfaceLocally();

@@ -56,6 +56,26 @@ void DrawVerticals(float x, float y, float r, float z0, float z1)
     glEnd();
 }
 
+// Each Z ray of the cutter with a hit as a red line: column (i, j) from
+// origin + i t X' + j t Y', entry to exit along Z'.
+void DrawZRays(const CORVACAMCutter& c, const float origin[3], const float X[3], const float Y[3], const float Z[3])
+{
+    glColor3f(1.0f, 0.0f, 0.0f);
+    glBegin(GL_LINES);
+    for (int32_t j = 0; j < c.m_nY; ++j)
+        for (int32_t i = 0; i < c.m_nX; ++i) {
+            const size_t ray = static_cast<size_t>(i + j * c.m_nX);
+            if (ray >= c.m_vZEntry.size() || c.m_vZEntry[ray] < c.m_fEmpty)
+                continue;
+            const float fi = static_cast<float>(i) * c.m_fResolution;
+            const float fj = static_cast<float>(j) * c.m_fResolution;
+            for (const float t : {c.m_vZEntry[ray], c.m_vZExit[ray]})
+                glVertex3f(origin[0] + fi * X[0] + fj * Y[0] + t * Z[0], origin[1] + fi * X[1] + fj * Y[1] + t * Z[1],
+                           origin[2] + fi * X[2] + fj * Y[2] + t * Z[2]);
+        }
+    glEnd();
+}
+
 }   // namespace
 
 void CORVACAMObjGrid::GetHeightColour(float z, float rgb[3]) const
@@ -140,32 +160,32 @@ void CORVACAMObjGrid::DrawNeedleBox(int axis, float u, float v, float lo, float 
     glEnd();
 }
 
-void CORVACAMObjGrid::DrawNeedlesXY(int colourMode)
+void CORVACAMObjGrid::DrawNeedleFamily(int axis, int colourMode)
 {
-    for (int32_t j = 0; j < m_nY; ++j)
-        for (int32_t i = 0; i < m_nX; ++i)
-            for (const CORVACAMSegment& s : m_vXY[static_cast<size_t>(i + j * m_nX)].segments)
-                DrawNeedleBox(2, m_fXMin + static_cast<float>(i) * m_fResolution,
-                              m_fYMin + static_cast<float>(j) * m_fResolution, s.lo, s.hi, colourMode);
+    // Needle n of a family lies at node (n % stride, n / stride) of its two
+    // index axes: XY (i, j), YZ (j, k), ZX (k, i).
+    const std::vector<CORVACAMNeedle>& needles = axis == 2 ? m_vXY : (axis == 0 ? m_vYZ : m_vZX);
+    const int32_t stride = axis == 2 ? m_nX : (axis == 0 ? m_nY : m_nZ);
+    const float first[2] = {axis == 2 ? m_fXMin : (axis == 0 ? m_fYMin : m_fZMin),
+                            axis == 2 ? m_fYMin : (axis == 0 ? m_fZMin : m_fXMin)};
+    for (size_t n = 0; n < needles.size(); ++n) {
+        const float a = first[0] + static_cast<float>(static_cast<int32_t>(n) % stride) * m_fResolution;
+        const float b = first[1] + static_cast<float>(static_cast<int32_t>(n) / stride) * m_fResolution;
+        for (const CORVACAMSegment& s : needles[n].segments) {
+            // DrawNeedleBox takes the two coordinates across in x, y, z order.
+            if (axis == 1)
+                DrawNeedleBox(axis, b, a, s.lo, s.hi, colourMode);
+            else
+                DrawNeedleBox(axis, a, b, s.lo, s.hi, colourMode);
+        }
+    }
 }
 
-void CORVACAMObjGrid::DrawNeedlesYZ(int colourMode)
-{
-    for (int32_t k = 0; k < m_nZ; ++k)
-        for (int32_t j = 0; j < m_nY; ++j)
-            for (const CORVACAMSegment& s : m_vYZ[static_cast<size_t>(j + k * m_nY)].segments)
-                DrawNeedleBox(0, m_fYMin + static_cast<float>(j) * m_fResolution,
-                              m_fZMin + static_cast<float>(k) * m_fResolution, s.lo, s.hi, colourMode);
-}
+void CORVACAMObjGrid::DrawNeedlesXY(int colourMode) { DrawNeedleFamily(2, colourMode); }
 
-void CORVACAMObjGrid::DrawNeedlesZX(int colourMode)
-{
-    for (int32_t i = 0; i < m_nX; ++i)
-        for (int32_t k = 0; k < m_nZ; ++k)
-            for (const CORVACAMSegment& s : m_vZX[static_cast<size_t>(k + i * m_nZ)].segments)
-                DrawNeedleBox(1, m_fXMin + static_cast<float>(i) * m_fResolution,
-                              m_fZMin + static_cast<float>(k) * m_fResolution, s.lo, s.hi, colourMode);
-}
+void CORVACAMObjGrid::DrawNeedlesYZ(int colourMode) { DrawNeedleFamily(0, colourMode); }
+
+void CORVACAMObjGrid::DrawNeedlesZX(int colourMode) { DrawNeedleFamily(1, colourMode); }
 
 void CORVACAMObjGrid::DrawSphere(const float centre[3], float radius)
 {
@@ -269,20 +289,10 @@ void CORVACAMObjGrid::DrawToolOutline(float length)
 void CORVACAMObjGrid::DrawCutter()
 {
     const CORVACAMCutter& c = m_Cutter;
-    const int32_t k = (c.m_nX - 1) / 2;
-    glColor3f(1.0f, 0.0f, 0.0f);
-    glBegin(GL_LINES);
-    for (int32_t j = 0; j < c.m_nY; ++j)
-        for (int32_t i = 0; i < c.m_nX; ++i) {
-            const size_t ray = static_cast<size_t>(i + j * c.m_nX);
-            if (ray >= c.m_vZEntry.size() || c.m_vZEntry[ray] < c.m_fEmpty)
-                continue;
-            const float x = m_fPos[0] + static_cast<float>(i - k) * c.m_fResolution;
-            const float y = m_fPos[1] + static_cast<float>(j - k) * c.m_fResolution;
-            glVertex3f(x, y, m_fPos[2] + c.m_vZEntry[ray]);
-            glVertex3f(x, y, m_fPos[2] + c.m_vZExit[ray]);
-        }
-    glEnd();
+    const float k = static_cast<float>((c.m_nX - 1) / 2) * c.m_fResolution;
+    const float origin[3] = {m_fPos[0] - k, m_fPos[1] - k, m_fPos[2]};
+    const float ex[3] = {1.0f, 0.0f, 0.0f}, ey[3] = {0.0f, 1.0f, 0.0f}, ez[3] = {0.0f, 0.0f, 1.0f};
+    DrawZRays(c, origin, ex, ey, ez);
     if (!m_vRotatedCutters.empty())
         DrawRotatedCutter();
 }
@@ -294,21 +304,10 @@ void CORVACAMObjGrid::DrawRotatedCutter()
     const float rad = m_fAngle * std::numbers::pi_v<float> / 180.0f;
     const CORVACAMCutter& c = m_vRotatedCutters[static_cast<size_t>(GetRotatedCutter(rad))];
     const float ca = std::cos(c.m_fAngle), sa = std::sin(c.m_fAngle);
-    // Z' rays from O + i t X' + j t Y', in the tool's frame at its position.
-    glColor3f(1.0f, 0.0f, 0.0f);
-    glBegin(GL_LINES);
-    for (int32_t j = 0; j < c.m_nY; ++j)
-        for (int32_t i = 0; i < c.m_nX; ++i) {
-            const size_t ray = static_cast<size_t>(i + j * c.m_nX);
-            if (ray >= c.m_vZEntry.size() || c.m_vZEntry[ray] < c.m_fEmpty)
-                continue;
-            const float fi = static_cast<float>(i) * c.m_fResolution;
-            const float fj = static_cast<float>(j) * c.m_fResolution;
-            const float s[3] = {m_fPos[0] + c.m_fOX + fi, m_fPos[1] + c.m_fOY + fj * ca, m_fPos[2] + c.m_fOZ + fj * sa};
-            for (const float t : {c.m_vZEntry[ray], c.m_vZExit[ray]})
-                glVertex3f(s[0], s[1] - t * sa, s[2] + t * ca);
-        }
-    glEnd();
+    // The raster frame turned by the cutter's angle, at the tool's position.
+    const float origin[3] = {m_fPos[0] + c.m_fOX, m_fPos[1] + c.m_fOY, m_fPos[2] + c.m_fOZ};
+    const float ex[3] = {1.0f, 0.0f, 0.0f}, ey[3] = {0.0f, ca, sa}, ez[3] = {0.0f, -sa, ca};
+    DrawZRays(c, origin, ex, ey, ez);
     glPointSize(5.0f);
     glBegin(GL_POINTS);
     glVertex3f(m_fPos[0] + c.m_fOX, m_fPos[1] + c.m_fOY, m_fPos[2] + c.m_fOZ);

@@ -75,11 +75,13 @@ TEST(CORVACAMCutter, UprightScanSizesAndMarkers)
         const size_t centre = static_cast<size_t>(c.k + c.k * cutter.m_nX);
         EXPECT_FLOAT_EQ(cutter.m_vZEntry[centre], -c.radius);
         EXPECT_FLOAT_EQ(cutter.m_vZExit[centre], c.length);
-        // The topmost X rays lie above the top disc (or on it) once L / t is
-        // not whole; every miss keeps the fill value.
-        for (size_t n = 0; n < cutter.m_vXEntry.size(); ++n)
-            if (cutter.m_vXEntry[n] < cutter.m_fEmpty)
+        // Every ray that misses keeps the fill value at both ends.
+        for (size_t n = 0; n < cutter.m_vXEntry.size(); ++n) {
+            if (cutter.m_vXEntry[n] < cutter.m_fEmpty) {
                 EXPECT_FLOAT_EQ(cutter.m_vXEntry[n], -3.0f * c.radius);
+                EXPECT_FLOAT_EQ(cutter.m_vXExit[n], -3.0f * c.radius);
+            }
+        }
     }
 }
 

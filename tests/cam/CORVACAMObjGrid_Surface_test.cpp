@@ -198,8 +198,9 @@ TEST_P(MilledStock, StaysClosedAndTwoManifoldAndRemovesTheCut)
         EXPECT_TRUE(ClosedManifold(mesh)) << "after";
         const double removed = before - orvena::test::SignedVolume(mesh);
         EXPECT_GT(removed, 0.5);
-        if (expected > 0.0)
+        if (expected > 0.0) {
             EXPECT_NEAR(removed, expected, 0.02 * expected + tolerance);
+        }
         EXPECT_FALSE(log.Contains("Voxel not found!!\n"));
     }
 }

@@ -125,26 +125,17 @@ void CORVACAMState::PackNeedles(const std::vector<CORVACAMNeedle>& needles, int 
         return c < static_cast<int64_t>(needles.size()) ? &needles[static_cast<size_t>(c)] : nullptr;
     };
     offsets.resize(static_cast<size_t>(cells + 1));
-    // Count first, so that the segment array is allocated once.
-    size_t words = 0, o = 0;
+    // One pass: most needles hold one segment, so two words per cell is
+    // reserved up front and the array rarely grows.
+    segments.reserve(static_cast<size_t>(2 * cells));
+    size_t o = 0;
     offsets[o++] = 0;
     for (int a = a0; a < a1; ++a)
         for (int b = b0; b < b1; ++b) {
-            const CORVACAMNeedle* needle = cellOf(a, b);
-            words += needle ? 2 * needle->segments.size() : 0;
-            offsets[o++] = static_cast<uint32_t>(words);
-        }
-    segments.resize(words);
-    uint32_t* out = segments.data();
-    for (int a = a0; a < a1; ++a)
-        for (int b = b0; b < b1; ++b) {
-            const CORVACAMNeedle* needle = cellOf(a, b);
-            if (!needle)
-                continue;
-            for (const CORVACAMSegment& s : needle->segments) {
-                *out++ = std::bit_cast<uint32_t>(s.lo);
-                *out++ = std::bit_cast<uint32_t>(s.hi);
-            }
+            if (const CORVACAMNeedle* needle = cellOf(a, b))
+                for (const CORVACAMSegment& s : needle->segments)
+                    segments.insert(segments.end(), {std::bit_cast<uint32_t>(s.lo), std::bit_cast<uint32_t>(s.hi)});
+            offsets[o++] = static_cast<uint32_t>(segments.size());
         }
 }
 

@@ -486,6 +486,24 @@ TEST_F(CAMReplayRaster, RefillAndBackwardStepsMatchTheStraightRun)
     EXPECT_EQ(job->m_nCurrentPoint, 1229);
 }
 
+TEST_F(CAMReplayRaster, BackwardStepsBeforeTheWindowsAreFull)
+{
+    RunTo(600, {580, 590, 600});
+    job->m_nStepInterval = 10;
+    job->FillBuffer();
+    ASSERT_EQ(job->m_vBuffer.size(), 60u) << "10 ... 600";
+    ExpectWindowsOf(600);
+    for (int expected : {590, 580}) {
+        ASSERT_EQ(job->StepBackOnePoint(), 0);
+        EXPECT_EQ(job->m_nCurrentPoint, expected);
+        ExpectSameState(states.at(expected), Snapshot(*job), "stock");
+        ExpectWindowsOf(expected);
+    }
+    RunTo(600);
+    ExpectSameState(states.at(600), Snapshot(*job), "back and forward");
+    ExpectWindowsOf(600);
+}
+
 TEST(CAMReplay, SecondImportReusesTheEntries)
 {
     orvena::platform::testing::TestServices services;

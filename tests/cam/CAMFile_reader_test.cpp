@@ -159,6 +159,11 @@ TEST(CAMFileReader, KeywordTable)
              EXPECT_EQ(o.m_vMoveRecords,
                        (std::vector<int16_t>{0, 0, 0, 0, 5000, 1, 0, 0, 0, -2500, 1, 100, 0, 0, -2500}));
          }},
+        {"lines ended by CR LF", "job.fer", "RM TYPE = FLAT STADIUM\r\nRM SP1_D = 2\r\nx\r\nSP 1\r\nZM 100,0,0\r\n",
+         [](const CCAMObj3AxMilling& o) {
+             ASSERT_EQ(o.m_nTotalPoints, 1);
+             ExpectPoint(AllPoints(o)[0], 1.0f, 0.0f, 1.0f, 1.0f);
+         }},
         {"3-axis files skip K lines", "job.fer", kDisc + "KP 1,2,3,4\nZM 1,2,3\n",
          [](const CCAMObj3AxMilling& o) { EXPECT_EQ(o.m_nTotalPoints, 1); }},
     };

@@ -15,6 +15,34 @@
 
 class CCAMDataDiagram : public CORVABase {
 public:
+    // Where one diagram goes (percent of the view, the plot coordinates).
+    struct Frame {
+        float pixelX = 0.0f;   // 100 / view width
+        float pixelY = 0.0f;   // 100 / view height
+        float left = 0.0f;     // L + 1
+        float right = 0.0f;    // R = L + W - 1
+        float bottom = 0.0f;   // b = 10 pixels + 1
+        float top = 19.0f;
+        float plotLeft = 0.0f;   // x0, right of the value labels
+        float middleX = 0.0f;    // c
+        float middleY = 0.0f;    // m
+        float maximum = 0.0f;    // the top value drawn
+    };
+    // A text of the diagram at a point of the plot coordinates.
+    struct Label {
+        std::string text;
+        float x = 0.0f;
+        float y = 0.0f;
+        int align = 0;   // -1 right-aligned to x, 0 centred on x, 1 starting at x
+        int font = 0;
+    };
+    static constexpr int CharacterPixels = 8;
+    // The vertical position of a value between the frame's bottom and top.
+    float ValueY(const Frame& frame, float value) const;
+    Frame ComputeFrame(float left, float width, int viewWidth, int viewHeight) const;
+    // Title, value and point labels of a frame.
+    std::vector<Label> Labels(const Frame& frame) const;
+
     void Init(const std::string& title, int seriesCount, int capacity, float minimum, float maximum,
               uint8_t automaticMaximum);
     void AddValue(float value, int point);
@@ -40,3 +68,13 @@ public:
     std::deque<float> m_dqValuesA;   // oldest first
     std::deque<float> m_dqValuesB;
 };
+
+// The shown diagrams side by side for a diagram layout (bit 1 Z-Height, 2
+// Material Removal, 4 Tool Load): which (0, 1, 2 in that order), left and
+// width in percent of the view.
+struct CCAMDiagramPlace {
+    int diagram;
+    float left;
+    float width;
+};
+std::vector<CCAMDiagramPlace> CCAMDiagramLayout(int layout);

@@ -31,6 +31,9 @@ public:
 
     // Shows or hides the three diagrams (1 or 0 each) and sets the layout.
     void SetDiagramFlags(int zHeight, int removal, int toolLoad);
+    // The stock record through "Workpiece Extensions": 0 after OK, -1 after
+    // Cancel (nothing changes).
+    int EditWorkpiece();
 
     int32_t m_nTotalPoints = 0;
     int32_t m_nCurrentPoint = 0;   // points simulated so far

@@ -47,6 +47,21 @@ void LongOperationStatus::PopWaitCursor()
     End();
 }
 
+platform::IStatus::PaneLayout LongOperationStatus::GetProgressPaneLayout() const
+{
+    return m_pInner->GetProgressPaneLayout();
+}
+
+void LongOperationStatus::SetProgressPaneLayout(const PaneLayout& layout) { m_pInner->SetProgressPaneLayout(layout); }
+
+platform::IStatus::PumpResult LongOperationStatus::PumpEventsWatchingClick(int watchId)
+{
+    CORVAView::BeginLongOperation();
+    const PumpResult result = m_pInner->PumpEventsWatchingClick(watchId);
+    End();
+    return result;
+}
+
 void LongOperationStatus::End()
 {
     CORVAView::EndLongOperation();

@@ -27,6 +27,9 @@ public:
     void BeginOperation() override;
     void PushWaitCursor() override;
     void PopWaitCursor() override;
+    PaneLayout GetProgressPaneLayout() const override;
+    void SetProgressPaneLayout(const PaneLayout& layout) override;
+    PumpResult PumpEventsWatchingClick(int watchId) override;
 
 private:
     void End();

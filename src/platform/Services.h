@@ -159,6 +159,38 @@ public:
     virtual void BeginOperation() = 0;
     virtual void PushWaitCursor() = 0;
     virtual void PopWaitCursor() = 0;
+
+    // Pane 2 is the progress bar, or, switched, a plain text pane of a given
+    // width in pixels; a tool that switches it gives the old layout back.
+    // Switching back to the bar leaves its range at 0..1000 per mille.
+    // A status without a bar only keeps the layout. A status that wraps
+    // another passes these on.
+    struct PaneLayout {
+        bool textPane = false;
+        int width = 0;   // pixels; 0 the bar's own width
+    };
+    virtual PaneLayout GetProgressPaneLayout() const { return m_paneLayout; }
+    virtual void SetProgressPaneLayout(const PaneLayout& layout) { m_paneLayout = layout; }
+
+    // One pass of the event pump of a loop that the user may stop: pending
+    // paints, timers and posted work run, the user's input is dropped, and
+    // requests to close a window or to quit wait until no pump runs, when
+    // they are carried out. `clicked` when a left press on the control
+    // marked for `watchId` came meanwhile (it counts there and goes no
+    // further); `repaint` when the window system asked for the windows to be
+    // painted again. Without a window system nothing comes.
+    struct PumpResult {
+        bool clicked = false;
+        bool repaint = false;
+    };
+    virtual PumpResult PumpEventsWatchingClick(int watchId)
+    {
+        (void)watchId;
+        return {};
+    }
+
+private:
+    PaneLayout m_paneLayout;
 };
 
 // ---- settings profile -------------------------------------------------------

@@ -4,9 +4,11 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 
 #include <memory>
@@ -110,9 +112,27 @@ Handling Classify(QEvent::Type type)
     }
 }
 
+constexpr const char* kWatchedClickProperty = "orvenaPumpWatchId";
+
+// The widget, or one of its ancestors, marked for the watch id.
+bool IsWatched(const QObject* watched, int watchId)
+{
+    for (const QObject* o = watched; o; o = o->parent()) {
+        const QVariant mark = o->property(kWatchedClickProperty);
+        if (mark.isValid() && mark.toInt() == watchId)
+            return true;
+        if (o->isWindowType() || (o->isWidgetType() && static_cast<const QWidget*>(o)->isWindow()))
+            break;
+    }
+    return false;
+}
+
 class InputDropFilter final : public QObject {
 public:
     bool escapePressed = false;
+    // Watching a button instead of Escape: 0 none.
+    int watchId = 0;
+    bool watchedClick = false;
     std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> requeue;
 
 protected:
@@ -142,6 +162,12 @@ protected:
             return true;
         if (auto* tracker = KeyStateTracker::Current())
             tracker->Observe(event);
+        if (watchId != 0) {
+            if (event->type() == QEvent::MouseButtonPress &&
+                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && IsWatched(watched, watchId))
+                watchedClick = true;
+            return true;
+        }
         if (escapePressed) {
             Requeue(watched, event);
             return true;
@@ -179,12 +205,15 @@ private:
 
 }   // namespace
 
-bool PumpEventsDroppingInput()
+namespace {
+
+bool Pump(int watchId)
 {
     auto* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread())
         return false;
     InputDropFilter filter;
+    filter.watchId = watchId;
     app->installEventFilter(&filter);
     ++g_pumpDepth;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -194,7 +223,19 @@ bool PumpEventsDroppingInput()
         if (receiver)
             QCoreApplication::postEvent(receiver, event.release());
     ScheduleRelease(0);
-    return filter.escapePressed;
+    return watchId != 0 ? filter.watchedClick : filter.escapePressed;
+}
+
+}   // namespace
+
+bool PumpEventsDroppingInput() { return Pump(0); }
+
+bool PumpEventsWatchingClick(int watchId) { return watchId != 0 && Pump(watchId); }
+
+void WatchClicksDuringPumps(QWidget* widget, int watchId)
+{
+    if (widget)
+        widget->setProperty(kWatchedClickProperty, watchId != 0 ? QVariant(watchId) : QVariant());
 }
 
 void HoldClicksWhileBusy(QWidget* widget)

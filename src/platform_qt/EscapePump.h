@@ -20,4 +20,12 @@ bool PumpEventsDroppingInput();
 // handled after the cut. Moves, wheel turns and keys are still dropped.
 void HoldClicksWhileBusy(QWidget* widget);
 
+// A pump of a loop that the user may stop with a button: as
+// PumpEventsDroppingInput, except that a left press on the widget marked
+// for `watchId` (or a child of it) is taken out of the input and reported.
+// Escape is not looked at.
+bool PumpEventsWatchingClick(int watchId);
+// Marks the widget for PumpEventsWatchingClick (0 unmarks).
+void WatchClicksDuringPumps(QWidget* widget, int watchId);
+
 }   // namespace orvena::platform

@@ -157,3 +157,40 @@ void QtStatus::PopWaitCursor()
 }
 
 }   // namespace orvena::platform
+
+namespace orvena::platform {
+
+IStatus::PaneLayout QtStatus::GetProgressPaneLayout() const { return m_layout; }
+
+void QtStatus::SetProgressPaneLayout(const PaneLayout& layout)
+{
+    m_layout = layout;
+    if (!m_progress || !OnGuiThread())
+        return;
+    if (layout.textPane) {
+        // The bar's chunk is made invisible, so that only its text shows.
+        m_progress->setStyleSheet(
+            QStringLiteral("QProgressBar { border: none; background: transparent; }"
+                           "QProgressBar::chunk { background: transparent; }"));
+        m_progress->setValue(m_progress->minimum());
+        m_progress->setFixedWidth(layout.width > 0 ? layout.width : 200);
+    } else {
+        m_progress->setStyleSheet(QString());
+        m_progress->setRange(0, 1000);
+        m_progress->setValue(0);
+        m_progress->setFixedWidth(layout.width > 0 ? layout.width : 200);
+    }
+    m_progress->repaint();
+}
+
+IStatus::PumpResult QtStatus::PumpEventsWatchingClick(int watchId)
+{
+    PumpResult result;
+    if (!OnGuiThread())
+        return result;
+    ++m_nPumps;
+    result.clicked = orvena::platform::PumpEventsWatchingClick(watchId);
+    return result;
+}
+
+}   // namespace orvena::platform

@@ -39,6 +39,11 @@ public:
     void BeginOperation() override;
     void PushWaitCursor() override;
     void PopWaitCursor() override;
+    PaneLayout GetProgressPaneLayout() const override;
+    void SetProgressPaneLayout(const PaneLayout& layout) override;
+    // The Escape pump's pass with one exception: a left press on the widget
+    // marked for the watch id (WatchClicksDuringPumps) counts.
+    PumpResult PumpEventsWatchingClick(int watchId) override;
 
     // The geometry code sets its texts in English; the bar shows them
     // through this (the program's language), while GetText keeps what was set.
@@ -70,6 +75,7 @@ private:
     std::array<std::string, 3> m_texts;
     std::function<std::string(const std::string&)> m_translate;
     int m_waitDepth = 0;
+    PaneLayout m_layout;
 
     double Now() const;
     bool PaintDue() const;

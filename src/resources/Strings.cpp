@@ -523,6 +523,14 @@ constexpr Entry kTable[] = {
                                "onto the wall where the hole is to go, or place it elsewhere.",
                                "61366")},
     {61367, QT_TRANSLATE_NOOP3("StringTable", "A: Antagonist clearance on / off", "61367")},
+    {61590, QT_TRANSLATE_NOOP3("StringTable", "Import failed!", "61590")},
+    {61591, QT_TRANSLATE_NOOP3("StringTable", "Ini bin-file failed!", "61591")},
+    {61592, QT_TRANSLATE_NOOP3("StringTable", "Loading...", "61592")},
+    {61593, QT_TRANSLATE_NOOP3("StringTable", "CAM Options", "61593")},
+    {61594, QT_TRANSLATE_NOOP3("StringTable", "Precision:", "61594")},
+    {61595, QT_TRANSLATE_NOOP3("StringTable", "Low", "61595")},
+    {61596, QT_TRANSLATE_NOOP3("StringTable", "Middle", "61596")},
+    {61597, QT_TRANSLATE_NOOP3("StringTable", "High", "61597")},
 };
 
 constexpr bool SortedById()

@@ -3444,6 +3444,46 @@ Wollen Sie wirklich fortfahren?</translation>
         <translation>A: Abstand zum Antagonisten ein / aus</translation>
     </message>
     <message>
+        <source>Import failed!</source>
+        <comment>61590</comment>
+        <translation>Import fehlgeschlagen!</translation>
+    </message>
+    <message>
+        <source>Ini bin-file failed!</source>
+        <comment>61591</comment>
+        <translation>Initialisierung der bin-Datei fehlgeschlagen!</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <comment>61592</comment>
+        <translation>Wird geladen...</translation>
+    </message>
+    <message>
+        <source>CAM Options</source>
+        <comment>61593</comment>
+        <translation>CAM-Optionen</translation>
+    </message>
+    <message>
+        <source>Precision:</source>
+        <comment>61594</comment>
+        <translation>Genauigkeit:</translation>
+    </message>
+    <message>
+        <source>Low</source>
+        <comment>61595</comment>
+        <translation>Niedrig</translation>
+    </message>
+    <message>
+        <source>Middle</source>
+        <comment>61596</comment>
+        <translation>Mittel</translation>
+    </message>
+    <message>
+        <source>High</source>
+        <comment>61597</comment>
+        <translation>Hoch</translation>
+    </message>
+    <message>
         <source>Alinging...</source>
         <comment>61244</comment>
         <translation>Ausrichten...</translation>

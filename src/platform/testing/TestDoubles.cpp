@@ -309,6 +309,55 @@ int RecordingStatus::MaxWaitCursorDepth() const
     return m_maxDepth;
 }
 
+IStatus::PaneLayout RecordingStatus::GetProgressPaneLayout() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_layout;
+}
+
+void RecordingStatus::SetProgressPaneLayout(const PaneLayout& layout)
+{
+    std::lock_guard lock(m_mutex);
+    m_layout = layout;
+    m_layouts.push_back(layout);
+}
+
+std::vector<IStatus::PaneLayout> RecordingStatus::PaneLayouts() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_layouts;
+}
+
+IStatus::PumpResult RecordingStatus::PumpEventsWatchingClick(int watchId)
+{
+    std::lock_guard lock(m_mutex);
+    m_pumps.push_back(watchId);
+    if (m_pumpScript.empty())
+        return {};
+    const PumpResult result = m_pumpScript.front();
+    m_pumpScript.pop_front();
+    return result;
+}
+
+void RecordingStatus::ScriptPump(std::vector<PumpResult> results)
+{
+    std::lock_guard lock(m_mutex);
+    m_pumpScript.assign(results.begin(), results.end());
+}
+
+void RecordingStatus::ClickAtPump(int k)
+{
+    std::vector<PumpResult> script(static_cast<size_t>(k > 0 ? k : 1));
+    script.back().clicked = true;
+    ScriptPump(std::move(script));
+}
+
+std::vector<int> RecordingStatus::Pumps() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_pumps;
+}
+
 // ---- MemoryProfile ---------------------------------------------------------------
 
 int MemoryProfile::GetInt(const std::string& section, const std::string& key, int defaultValue) const

@@ -169,8 +169,25 @@ public:
     int WaitCursorDepth() const;   // pushes minus pops
     int MaxWaitCursorDepth() const;
 
+    PaneLayout GetProgressPaneLayout() const override;
+    void SetProgressPaneLayout(const PaneLayout& layout) override;
+    // Every layout set on pane 2, in order.
+    std::vector<PaneLayout> PaneLayouts() const;
+
+    // The pumps answer from this script in order (nothing came once it is
+    // used up); each call is recorded with its watch id.
+    PumpResult PumpEventsWatchingClick(int watchId) override;
+    void ScriptPump(std::vector<PumpResult> results);
+    // A click at the k-th pump, counting from 1 (nothing at the others).
+    void ClickAtPump(int k);
+    std::vector<int> Pumps() const;
+
 private:
     mutable std::mutex m_mutex;
+    PaneLayout m_layout;
+    std::vector<PaneLayout> m_layouts;
+    std::deque<PumpResult> m_pumpScript;
+    std::vector<int> m_pumps;
     std::map<int, std::vector<std::string>> m_texts;
     std::vector<int> m_progress;
     std::vector<int> m_operationStarts;

@@ -1,0 +1,5 @@
+#include "cam/CORVACAMObject.h"
+
+CORVACAMObject::CORVACAMObject() {}
+
+CORVACAMObject::~CORVACAMObject() {}

@@ -108,6 +108,19 @@ void CCAMDataDiagram::Clear()
 
 void CCAMDataDiagram::SetShown(int shown) { m_nShown = shown; }
 
+bool CCAMDataDiagram::DarkText(const CORVAApp* app)
+{
+    return app && (app->m_Settings.m_nInverse == 1 || app->m_Settings.m_nModern == 1);
+}
+
+void CCAMDataDiagram::SetTextColour(const CORVAApp* app)
+{
+    if (DarkText(app))
+        glColor3f(0.13f, 0.14f, 0.19f);
+    else
+        glColor3f(0.87f, 0.86f, 0.81f);
+}
+
 float CCAMDataDiagram::ValueY(const Frame& frame, float value) const
 {
     const float range = frame.maximum - m_fMinimum;
@@ -194,10 +207,7 @@ void CCAMDataDiagram::Draw(float left, float width)
     }
     glLineWidth(1.0f);
 
-    if (m_pApp && m_pApp->m_Settings.m_nInverse == 1)
-        glColor3f(0.13f, 0.14f, 0.19f);
-    else
-        glColor3f(0.87f, 0.86f, 0.81f);
+    SetTextColour(m_pApp);
     if (m_pView) {
         for (const Label& label : Labels(f)) {
             const float chars = static_cast<float>(label.text.size() * CharacterPixels);

@@ -37,6 +37,10 @@ public:
         int font = 0;
     };
     static constexpr int CharacterPixels = 8;
+    // Dark texts over a light background: the inverted display, or the
+    // program's light gradient background; light texts over the grey one.
+    static bool DarkText(const CORVAApp* app);
+    static void SetTextColour(const CORVAApp* app);
     // The vertical position of a value between the frame's bottom and top.
     float ValueY(const Frame& frame, float value) const;
     Frame ComputeFrame(float left, float width, int viewWidth, int viewHeight) const;

@@ -153,6 +153,20 @@ void CCAMSimulationDlg::PostNcDestroy()
 
 void CCAMSimulationDlg::Draw() { DrawOverlay(); }
 
+std::vector<PixelRect> CCAMSimulationDlg::GetTextAreas(int width, int height) const
+{
+    std::vector<PixelRect> areas;
+    if (!m_pObject || m_nState == FastForwardRunning)
+        return areas;
+    // The diagrams fill the bottom fifth, their titles a line above it.
+    if (m_pObject->m_nDiagramLayout != 0)
+        areas.push_back({0, 0, width, height * 19 / 100 + 30});
+    // The colour scale's labels left of its bar at the right edge.
+    if (m_nColoring == 1)
+        areas.push_back({width * 95 / 100 - 100, height / 20, width, height * 95 / 100});
+    return areas;
+}
+
 void CCAMSimulationDlg::Reposition()
 {
     if (CToolWindow* window = GetWindow())
@@ -539,10 +553,7 @@ void CCAMSimulationDlg::DrawColorScale()
     glVertex2f(9.5f, 9.0f);
     glVertex2f(9.75f, 9.0f);
     glEnd();
-    if (m_pApp && m_pApp->m_Settings.m_nInverse == 1)
-        glColor3f(0.13f, 0.14f, 0.19f);
-    else
-        glColor3f(0.87f, 0.86f, 0.81f);
+    CCAMDataDiagram::SetTextColour(m_pApp);
     const float pixel = 10.0f / static_cast<float>(width);
     const float zMin = m_pObject->m_fStockBox[4];
     const float zMax = m_pObject->m_fStockBox[5];

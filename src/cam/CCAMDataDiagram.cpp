@@ -179,16 +179,7 @@ void CCAMDataDiagram::Draw(float left, float width)
     if (m_bAutoMaximum)
         m_fMaximum = f.maximum;
 
-    glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0.0, 100.0, 0.0, 100.0, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    const CCAMOverlayProjection projection(100.0, 100.0, 1.0);
 
     const float step = m_nCapacity > 0 ? (f.right - f.plotLeft) / static_cast<float>(m_nCapacity) : 0.0f;
     const auto strip = [&](const std::deque<float>& values) {
@@ -233,7 +224,24 @@ void CCAMDataDiagram::Draw(float left, float width)
     glVertex2f(f.plotLeft, f.middleY);
     glVertex2f(f.right, f.middleY);
     glEnd();
+}
 
+CCAMOverlayProjection::CCAMOverlayProjection(double width, double height, double depth)
+{
+    glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, width, 0.0, height, -depth, depth);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+}
+
+CCAMOverlayProjection::~CCAMOverlayProjection()
+{
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();

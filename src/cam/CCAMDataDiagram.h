@@ -82,3 +82,15 @@ struct CCAMDiagramPlace {
     float width;
 };
 std::vector<CCAMDiagramPlace> CCAMDiagramLayout(int layout);
+
+// The overlay's frame for the diagrams and the colour scale: enable bits,
+// line width and colour saved, depth testing and lighting off, an
+// orthographic projection 0..width x 0..height (depth -depth..depth) and an
+// identity model view; all restored when it goes.
+class CCAMOverlayProjection {
+public:
+    CCAMOverlayProjection(double width, double height, double depth);
+    ~CCAMOverlayProjection();
+    CCAMOverlayProjection(const CCAMOverlayProjection&) = delete;
+    CCAMOverlayProjection& operator=(const CCAMOverlayProjection&) = delete;
+};

@@ -532,16 +532,7 @@ void CCAMSimulationDlg::DrawColorScale()
         m_pView->GetClientSize(width, height);
     width = std::max(width, 1);
     height = std::max(height, 1);
-    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0.0, 10.0, 0.0, 10.0, -10.0, 10.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    const CCAMOverlayProjection projection(10.0, 10.0, 10.0);
     glBegin(GL_QUAD_STRIP);
     glColor3f(1.0f, 0.0f, 0.0f);
     glVertex2f(9.5f, 1.0f);
@@ -565,9 +556,4 @@ void CCAMSimulationDlg::DrawColorScale()
         if (m_pView)
             m_pView->GetTextDraw()->DrawString(text, 0);
     }
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopAttrib();
 }

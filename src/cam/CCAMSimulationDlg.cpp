@@ -361,6 +361,10 @@ void CCAMSimulationDlg::OnPlayTimer()
 bool CCAMSimulationDlg::CheckStopClick()
 {
     const orvena::platform::IStatus::PumpResult pumped = Bar().PumpEventsWatchingClick(IDC_STOP);
+    // Work the pump ran may have ended the player (the document closed):
+    // the loop stops as on a click, and touches nothing of the job.
+    if (IsWindowDestroyed() || !m_pObject)
+        return true;
     if (pumped.clicked) {
         if (CToolWindow* window = GetWindow())
             window->SetCheck(IDC_STOP, 1);
@@ -393,6 +397,8 @@ void CCAMSimulationDlg::OnFastBackward()
     }
     m_nState = Stopped;
     m_nGotoTarget = -1;
+    if (!m_pObject)
+        return;
     RedrawView();
     Bar().SetText(0, "Ready");
     if (clicked)
@@ -421,6 +427,8 @@ void CCAMSimulationDlg::OnFastForward()
     FastForwardLoop();
     m_nState = Stopped;
     m_nGotoTarget = -1;
+    if (!m_pObject)
+        return;
     m_pObject->ClearChangedRegion();
     Bar().SetText(0, "Ready");
     m_pObject->UpdateStatus();

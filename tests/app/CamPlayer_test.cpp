@@ -82,6 +82,9 @@ TEST_F(CamPlayerInTheProgram, PanelButtonsStopClickAndExitIntoTheMilledStock)
     EXPECT_EQ(job->m_nCurrentPoint, job->m_nTotalPoints);
     const float centre3[3] = {0.0f, 0.0f, 0.0f};
     static_cast<CORVAView*>(view)->ZoomToRegion(centre3, centre3, 40.0f);
+    // With the colour scale on, for a look.
+    player->m_nColoring = 1;
+    view->update();
     orvena::test::Settle(150);
     orvena::test::ShootScreen("cam-player-milled", frame);
 

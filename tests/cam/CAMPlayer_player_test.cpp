@@ -201,6 +201,13 @@ TEST_F(CAMPlayer, FastForwardEndsAtAScriptedStopClickOrAtTheEnd)
     td.services.status.ClickAtPump(1);
     Click(P::IDC_FAST_FORWARD);
     EXPECT_EQ(Job().m_nCurrentPoint, stopped);
+    // A repaint request redraws the view, which nothing else in the loop
+    // does: one step, then the click.
+    const int redraws = td.views.Main().redraws;
+    td.services.status.ScriptPump({{false, true}, {true, false}});
+    Click(P::IDC_FAST_FORWARD);
+    EXPECT_EQ(Job().m_nCurrentPoint, stopped + 1);
+    EXPECT_EQ(td.views.Main().redraws, redraws + 3);   // the start's, the repaint's, the end's
 
     // No click: to the end of the job.
     td.services.status.ScriptPump({});

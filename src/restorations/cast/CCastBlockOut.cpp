@@ -279,7 +279,15 @@ int CCastBlockOut::ComputeBlockedModel(CObjTriMesh& workModel, float& level, flo
     float xmin, xmax, ymin, ymax, zmin, zmax;
     blocked.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
     level = zmin - BaseOffset;
-    if (CloseInPlace(blocked, level) != 0)
+    if (StraightenWalls(workModel, blocked) != 0)
+        return -1;
+    // A surface with one border is closed by straight walls of its own, with
+    // a collar where the work model reaches beyond it; any other by the
+    // general closing.
+    CObjTriMesh collared = blocked;
+    if (AddCollar(workModel, collared) && CloseWithWalls(collared, level) == 0)
+        blocked.SwapGeometry(collared);
+    else if (CloseWithWalls(blocked, level) != 0 && CloseInPlace(blocked, level) != 0)
         return -1;
     MarkCoincidentVertices(workModel, blocked);
     return CountBorderVertices(blocked) > MaxBorderVertices ? -1 : 0;

@@ -55,6 +55,21 @@ public:
     static constexpr float CoincidenceDistance = 0.001f;
     // Search range of the depth measurement, and the depth without a hit.
     static constexpr float MaxDepth = 10.0f;
+    // Steep surface at the open border: filled triangles whose normal's z is
+    // below the first, triangles of the work model below the second.
+    static constexpr float SteepFillNz = 0.25f;
+    static constexpr float SteepWorkNz = 0.02f;
+    // Rounds of trimming and unfolding at most.
+    static constexpr int StraightenRounds = 8;
+    // The collar clears the work model by this much, reaches at most this
+    // far out, and runs on this many border vertices each way beyond the
+    // ones that need it.
+    static constexpr float CollarClearance = 0.02f;
+    static constexpr float CollarReach = 1.5f;
+    static constexpr size_t CollarWiden = 2;
+    // Rounds of evening out the collar where it crosses itself or the border
+    // seen from above.
+    static constexpr int CollarRounds = 8;
 
     CCastBlockOut();
     ~CCastBlockOut() override;
@@ -95,6 +110,37 @@ public:
     // Adds "GingivaModel" merged from the model and "GingivaMask".
     void AddGingivaModel(CObjTriMesh& model);
 
+    // Readies the undercut removal's result for walls dropped straight down
+    // to the base: the steep surface that falls from its open border goes
+    // (the removal re-meshes it from a height field that wobbles and passes
+    // inside the model there), and so do the triangles along a border that
+    // doubles back on itself seen from above; the largest part is kept, and
+    // the steep filled regions left inside it are spanned anew
+    // (RemeshSteepFill). 0 or -1.
+    int StraightenWalls(CObjTriMesh& workModel, CObjTriMesh& blocked);
+    // Each region of steep filled surface left inside the surface is spanned
+    // anew seen from above, where its outline and holes seen from above do
+    // not cross (the removal's re-meshing folds in such narrow steep bands).
+    // The number of regions spanned anew.
+    int RemeshSteepFill(CObjTriMesh& workModel, CObjTriMesh& blocked);
+    // Corners (three a triangle, vertices of mesh) of triangles spanning the
+    // region inside the loops seen from above, each turning counter-clockwise
+    // seen from above. False when no loop or more than one turns
+    // counter-clockwise, or the loops cross seen from above.
+    bool SpanFromAbove(const CObjTriMesh& mesh, const std::vector<std::vector<int32_t>>& loops,
+                       std::vector<int32_t>& corners);
+    // Where the work model reaches out beyond the single border of the
+    // straightened surface (more than CollarClearance off the wall that will
+    // stand there), a collar carries the border out over it: out to clear
+    // it by CollarClearance and up to clear its height. False, mesh
+    // unchanged, when nothing needs it, the surface has another number of
+    // borders, or the collar's edge would double back on itself.
+    bool AddCollar(CObjTriMesh& workModel, CObjTriMesh& mesh);
+    // Closes a surface seen from above with a single border by walls straight
+    // down from the border to the level and a flat base there. -1, mesh
+    // unchanged, when it has another number of borders or the base cannot
+    // be triangulated.
+    int CloseWithWalls(CObjTriMesh& mesh, float level);
     // The closing by UnifyZLevel in mode 0 at a level object (0, 0, level).
     int CloseInPlace(CObjTriMesh& mesh, float level);
     // Vertices on the border of the mesh.
@@ -106,4 +152,11 @@ private:
     // For each vertex of mesh: the reference vertex index nearest within
     // distance, or -1 (negative distance: 3 x the average point distance).
     std::vector<int> NearestReferenceVertices(CObjTriMesh& reference, CObjTriMesh& mesh, float distance);
+    // The steep triangles at the border and the steep ones reached from them
+    // go, and parts that come loose; `trimmed` tells whether any went. 0 or
+    // -1.
+    int TrimSteepFall(CObjTriMesh& workModel, CObjTriMesh& blocked, bool& trimmed);
+    // Takes away the triangles along a border that doubles back on itself
+    // seen from above; `unfolded` tells whether any went. 0 or -1.
+    int UnfoldBorder(CObjTriMesh& mesh, bool& unfolded);
 };

@@ -31,6 +31,18 @@ float Distance(const CORVAPt& a, const CORVAPt& b)
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// Distance of p from the mesh's surface, at most `range` (the mesh's box must
+// be current).
+float DistanceToMesh(CObjTriMesh& mesh, const CORVAPt& p, float range)
+{
+    mesh.EnsureMeshEdges();
+    const CORVAMeshGrid* grid = mesh.GetMeshGrid(mesh.GetAverageEdgeLength());
+    const float q[3] = {p.x, p.y, p.z};
+    float s = 0.0f, t = 0.0f, d = range;
+    int location = 0;
+    return grid && grid->FindNearestTriangle(q, range, s, t, d, location, false) ? std::fabs(d) : range;
+}
+
 // The cloud of the mesh's vertices with its search grid of 3 x the average
 // point distance; null grid for a mesh without vertices.
 const CORVACloudGrid* VertexCloudGrid(CObjTriMesh& mesh, CObjPtCloud& cloud)
@@ -389,6 +401,21 @@ int CCastBlockOutManualDlg::BuildFinalModel(CObjTriMesh& backup, CObjTriMesh& ed
             samples.push_back(backup.m_vPoints[static_cast<size_t>(index)]);
     if (RemeshWithVertices(rebuilt, samples) != 0)
         return -1;
+    // Near the rim of the edit the re-meshed surface can cut under a covered
+    // starting vertex that lay just below the edited one: such vertices join
+    // the samples, and the gap is re-meshed once more.
+    std::vector<int> under, over;
+    rebuilt.ComputeBoundingBox();
+    SplitInsideOutside(backup, removedIn, rebuilt, under, over);
+    const size_t before = samples.size();
+    for (int index : under)
+        if (DistanceToMesh(rebuilt, backup.m_vPoints[static_cast<size_t>(index)], 1.0f) > MatchDistance)
+            samples.push_back(backup.m_vPoints[static_cast<size_t>(index)]);
+    if (samples.size() > before) {
+        CopyWithoutVertices(backup, removedIn, rebuilt);
+        if (RemeshWithVertices(rebuilt, samples) != 0)
+            return -1;
+    }
     CObjTriMesh& reference = m_pBlockedModel ? *m_pBlockedModel : backup;
     TakeOverTagsAndColours(reference, rebuilt, TagDistance);
     rebuilt.m_bVertexColors = reference.m_bVertexColors;

@@ -2,6 +2,7 @@
 // work model and draws off along +z, the depths in the work model's tags,
 // the entries' refusals, a second run and the finalisation.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <array>
 #include <cmath>
@@ -116,6 +117,21 @@ int JawVerticesOutside(CObjTriMesh& blocked, const CObjTriMesh& jaw, float zmin,
     return outside;
 }
 
+// The vertices of the jaw neither inside the blocked model nor within 0.05 of
+// it, wherever they lie.
+int AllJawVerticesOutside(CObjTriMesh& blocked, const CObjTriMesh& jaw)
+{
+    int outside = 0;
+    blocked.ComputeBoundingBox();
+    for (const CORVAPt& p : jaw.m_vPoints) {
+        const std::array<float, 3> q{p.x, p.y, p.z};
+        if (std::fabs(orvena::test::SignedDistanceTo(blocked, q, 1.0f)) > 0.05f &&
+            !orvena::test::InsideClosedMesh(blocked, q))
+            ++outside;
+    }
+    return outside;
+}
+
 // The blocked model's tags: 0 on the work model, -1 on filled surface, both
 // present, and no other value.
 void ExpectBlockedTags(const CObjTriMesh& blocked)
@@ -180,21 +196,16 @@ TEST(CastBlockOut, BulgedJawBecomesASolidThatHoldsItAndDrawsOffAlongZ)
     EXPECT_EQ(orvena::test::SolidFaults(*blocked, "cast_blockout_jaw"), "");
 
     // Every vertex of the work model lies inside the blocked model or on it,
-    // but for the ragged lower 4 mm of the scan and the flat caps at the ends
-    // of the arch, which the undercut removal trims by up to 1 mm (the base
-    // takes over at the bottom).
+    // the ragged lower edge of the scan and the flat caps at the ends of the
+    // arch too.
     float wx0, wx1, wy0, wy1, wz0, wz1;
     work->GetBoundingBox(wx0, wx1, wy0, wy1, wz0, wz1);
-    int above = 0;
-    EXPECT_EQ(JawVerticesOutside(*blocked, jaw, wz0, above), 0);
-    EXPECT_GT(above, 5000);
+    EXPECT_EQ(AllJawVerticesOutside(*blocked, jaw), 0);
 
-    // The undercut removal along +z leaves one fold of 0.13 mm at the ragged
-    // lower edge of this jaw (one line of about 3500 crosses four times);
-    // the closing at the base adds none.
+    // Every vertical line that meets the blocked model crosses it twice.
     const VerticalLines lines = CrossVertically(*blocked, 0.7f);
     EXPECT_GT(lines.meeting, 3000);
-    EXPECT_LE(lines.wrong, 1) << "of " << lines.meeting << " lines";
+    EXPECT_EQ(lines.wrong, 0) << "of " << lines.meeting << " lines";
 
     // The base 0.3 below the lowest point of the jaw; the closed jaw has no
     // border to cut there.
@@ -227,16 +238,23 @@ TEST(CastBlockOut, BulgedJawBecomesASolidThatHoldsItAndDrawsOffAlongZ)
 }
 
 // What holds at the finer densities of real scans too, up to 300 k
-// triangles: a closed blocked model on the base 0.3 below the jaw, the tag
-// contract, the input's tags given back, and the work model held above the
-// ragged lower edge and away from the arch ends.
-class CastBlockOutDensity : public ::testing::TestWithParam<int> {};
+// triangles: a solid on the base 0.3 below the jaw, the tag contract, the
+// input's tags given back, the work model held above the ragged lower edge
+// and away from the arch ends, and the vertical lines crossing it twice but
+// for the lines through the folds that the undercut removal's re-meshing
+// leaves under the bulge from 60 k triangles on (`foldedLines`, each
+// crossing four times within 0.3 mm of height).
+struct DensityCase {
+    int triangles;
+    int foldedLines;
+};
+class CastBlockOutDensity : public ::testing::TestWithParam<DensityCase> {};
 
-TEST_P(CastBlockOutDensity, ClosedOnItsBaseWithTheTagsAndHoldsTheJaw)
+TEST_P(CastBlockOutDensity, SolidOnItsBaseWithTheTagsThatHoldsTheJaw)
 {
     ToolDocument td;
     BlockedJaw b;
-    ASSERT_NO_FATAL_FAILURE(BlockOutJaw(td, GetParam(), b));
+    ASSERT_NO_FATAL_FAILURE(BlockOutJaw(td, GetParam().triangles, b));
     const CObjTriMesh& jaw = b.jaw;
     CObjTriMesh* work = b.work;
     CObjTriMesh* blocked = b.blocked;
@@ -254,10 +272,51 @@ TEST_P(CastBlockOutDensity, ClosedOnItsBaseWithTheTagsAndHoldsTheJaw)
 
     int above = 0;
     EXPECT_EQ(JawVerticesOutside(*blocked, jaw, wz0, above), 0);
-    EXPECT_GT(above, GetParam() / 4);
+    EXPECT_GT(above, GetParam().triangles / 4);
+
+    EXPECT_EQ(orvena::test::SolidFaults(*blocked, "cast_blockout_density"), "");
+    const VerticalLines lines = CrossVertically(*blocked, 0.7f);
+    EXPECT_GT(lines.meeting, 3000);
+    EXPECT_LE(lines.wrong, GetParam().foldedLines) << "of " << lines.meeting << " lines";
 }
 
-INSTANTIATE_TEST_SUITE_P(Triangles, CastBlockOutDensity, ::testing::Values(40000, 60000, 300000));
+INSTANTIATE_TEST_SUITE_P(Triangles, CastBlockOutDensity,
+                         ::testing::Values(DensityCase{40000, 0}, DensityCase{60000, 1}, DensityCase{300000, 2}),
+                         [](const ::testing::TestParamInfo<DensityCase>& info) {
+                             return std::to_string(info.param.triangles);
+                         });
+
+// The blocked model comes out the same on one thread as on sixteen.
+TEST(CastBlockOut, BlockedModelIsTheSameOnOneAndSixteenThreads)
+{
+    const CObjTriMesh jaw = orvena::test::MakeBulgedCrownJaw(60000, 0.6f);
+    const int saved = omp_get_max_threads();
+    CObjTriMesh blocked[2];
+    float level[2] = {0.0f, 0.0f};
+    const int threads[2] = {1, 16};
+    for (int k = 0; k < 2; ++k) {
+        omp_set_num_threads(threads[k]);
+        CObjTriMesh work = jaw;
+        EXPECT_EQ(CCastBlockOut().ComputeBlockedModel(work, level[k], 2.0f, blocked[k]), 0);
+    }
+    omp_set_num_threads(saved);
+    EXPECT_EQ(level[0], level[1]);
+    ASSERT_EQ(blocked[0].GetNumPoints(), blocked[1].GetNumPoints());
+    ASSERT_EQ(blocked[0].GetNumTriangles(), blocked[1].GetNumTriangles());
+    int moved = 0, changed = 0;
+    for (int i = 0; i < blocked[0].GetNumPoints(); ++i) {
+        const CORVAPt& p = blocked[0].m_vPoints[static_cast<size_t>(i)];
+        const CORVAPt& q = blocked[1].m_vPoints[static_cast<size_t>(i)];
+        moved += p.x == q.x && p.y == q.y && p.z == q.z && p.tag == q.tag ? 0 : 1;
+    }
+    for (int t = 0; t < blocked[0].GetNumTriangles(); ++t) {
+        const CORVAMeshTri& a = blocked[0].m_vTriangles[static_cast<size_t>(t)];
+        const CORVAMeshTri& c = blocked[1].m_vTriangles[static_cast<size_t>(t)];
+        changed += a.i0 == c.i0 && a.i1 == c.i1 && a.i2 == c.i2 ? 0 : 1;
+    }
+    EXPECT_EQ(moved, 0);
+    EXPECT_EQ(changed, 0);
+}
 
 TEST(CastBlockOut, MushroomStemDepthIsTheCapOverhang)
 {

@@ -1,0 +1,749 @@
+// Block-out: the walls of the blocked model. The undercut removal leaves an
+// open surface whose filled part falls steeply to its lower border, re-meshed
+// from a height field that wobbles there and passes inside the model. That
+// fall is taken away, and the walls are built straight down from the edge of
+// what is left to a flat base, so that every vertical line through the model
+// meets it twice.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "core/CORVAMonitor.h"
+#include "mesh/meshing/CORVAMeshPolygon.h"
+#include "mesh/topology/CORVAMeshFunc.h"
+#include "modelling/CORVACreateModelNew.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "restorations/cast/CCastBlockOut.h"
+
+namespace {
+
+// Undirected edges (low, high, triangle, slot) sorted, so that the triangles
+// across an edge follow each other.
+std::vector<std::array<int32_t, 4>> SortedEdges(const std::vector<CORVAMeshTri>& triangles)
+{
+    std::vector<std::array<int32_t, 4>> edges;
+    edges.reserve(3 * triangles.size());
+    for (size_t t = 0; t < triangles.size(); ++t) {
+        const CORVAMeshTri& tri = triangles[t];
+        for (int k = 0; k < 3; ++k) {
+            const int32_t a = tri.Corner(k), b = tri.Corner((k + 1) % 3);
+            edges.push_back({std::min(a, b), std::max(a, b), static_cast<int32_t>(t), k});
+        }
+    }
+    std::sort(edges.begin(), edges.end());
+    return edges;
+}
+
+// Calls f(first, end) for each run of equal undirected edges.
+template <typename F>
+void ForEachEdge(const std::vector<std::array<int32_t, 4>>& edges, F f)
+{
+    for (size_t i = 0; i < edges.size();) {
+        size_t j = i + 1;
+        while (j < edges.size() && edges[j][0] == edges[i][0] && edges[j][1] == edges[i][1])
+            ++j;
+        f(i, j);
+        i = j;
+    }
+}
+
+// The border loops as vertex sequences in the direction of their triangles'
+// edges (the surface on the left seen from the side its normals face).
+std::vector<std::vector<int32_t>> BorderLoops(const std::vector<CORVAMeshTri>& triangles)
+{
+    const auto edges = SortedEdges(triangles);
+    std::map<int32_t, std::vector<int32_t>> outgoing;
+    ForEachEdge(edges, [&](size_t i, size_t j) {
+        if (j - i != 1)
+            return;
+        const CORVAMeshTri& tri = triangles[static_cast<size_t>(edges[i][2])];
+        const int k = edges[i][3];
+        outgoing[tri.Corner(k)].push_back(tri.Corner((k + 1) % 3));
+    });
+    std::vector<std::vector<int32_t>> loops;
+    for (auto& [start, out] : outgoing) {
+        while (!out.empty()) {
+            std::vector<int32_t> loop;
+            int32_t v = start;
+            // Each step uses up one border edge, so the walk ends.
+            while (!outgoing[v].empty()) {
+                loop.push_back(v);
+                const int32_t next = outgoing[v].back();
+                outgoing[v].pop_back();
+                v = next;
+                if (v == start)
+                    break;
+            }
+            if (v == start && loop.size() >= 3)
+                loops.push_back(std::move(loop));
+        }
+    }
+    return loops;
+}
+
+double Cross(const CORVAPt& o, const CORVAPt& p, const CORVAPt& q)
+{
+    return (static_cast<double>(p.x) - o.x) * (static_cast<double>(q.y) - o.y) -
+           (static_cast<double>(p.y) - o.y) * (static_cast<double>(q.x) - o.x);
+}
+
+// Whether segments ab and cd cross seen from above.
+bool SegmentsCross(const CORVAPt& a, const CORVAPt& b, const CORVAPt& c, const CORVAPt& d)
+{
+    const double d1 = Cross(a, b, c), d2 = Cross(a, b, d), d3 = Cross(c, d, a), d4 = Cross(c, d, b);
+    return ((d1 > 0.0) != (d2 > 0.0)) && ((d3 > 0.0) != (d4 > 0.0));
+}
+
+// The stretch of a closed polyline between two of its edges that cross seen
+// from above: the vertices from `start` on, `count` of them (indices modulo
+// the length), on the shorter side of the crossing.
+struct Fold {
+    size_t start = 0;
+    size_t count = 0;
+};
+
+// A segment seen from above, between two points that stay in place while
+// it is looked at; segments with a common end point never cross.
+struct Segment {
+    const CORVAPt* a = nullptr;
+    const CORVAPt* b = nullptr;
+};
+
+// The pairs (i, j), i < j, of the segments that cross seen from above,
+// sorted, each once; the segments binned in cells of about twice their mean
+// length.
+std::vector<std::pair<size_t, size_t>> CrossingSegments(const std::vector<Segment>& segments)
+{
+    std::vector<std::pair<size_t, size_t>> pairs;
+    if (segments.size() < 2)
+        return pairs;
+    double xmin = segments[0].a->x, xmax = xmin, ymin = segments[0].a->y, ymax = ymin, length = 0.0;
+    for (const Segment& s : segments)
+        for (const CORVAPt* p : {s.a, s.b}) {
+            xmin = std::min(xmin, static_cast<double>(p->x));
+            xmax = std::max(xmax, static_cast<double>(p->x));
+            ymin = std::min(ymin, static_cast<double>(p->y));
+            ymax = std::max(ymax, static_cast<double>(p->y));
+            length += 0.5 * std::hypot(s.b->x - static_cast<double>(s.a->x), s.b->y - static_cast<double>(s.a->y));
+        }
+    constexpr int MaxCells = 1024;
+    const double cell = std::max({2.0 * length / static_cast<double>(segments.size()), (xmax - xmin) / MaxCells,
+                                  (ymax - ymin) / MaxCells, 1e-6});
+    const int columns = static_cast<int>((xmax - xmin) / cell) + 1, rows = static_cast<int>((ymax - ymin) / cell) + 1;
+    std::vector<std::vector<uint32_t>> bins(static_cast<size_t>(columns) * static_cast<size_t>(rows));
+    auto column = [&](double x) { return std::clamp(static_cast<int>((x - xmin) / cell), 0, columns - 1); };
+    auto row = [&](double y) { return std::clamp(static_cast<int>((y - ymin) / cell), 0, rows - 1); };
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const CORVAPt& a = *segments[i].a;
+        const CORVAPt& b = *segments[i].b;
+        for (int r = row(std::min(a.y, b.y)); r <= row(std::max(a.y, b.y)); ++r)
+            for (int c = column(std::min(a.x, b.x)); c <= column(std::max(a.x, b.x)); ++c)
+                bins[static_cast<size_t>(r) * static_cast<size_t>(columns) + static_cast<size_t>(c)].push_back(
+                    static_cast<uint32_t>(i));
+    }
+    for (const std::vector<uint32_t>& bin : bins)
+        for (size_t p = 0; p < bin.size(); ++p)
+            for (size_t q = p + 1; q < bin.size(); ++q) {
+                const Segment& s = segments[bin[p]];
+                const Segment& t = segments[bin[q]];
+                if (s.a == t.a || s.a == t.b || s.b == t.a || s.b == t.b)
+                    continue;
+                if (SegmentsCross(*s.a, *s.b, *t.a, *t.b))
+                    pairs.emplace_back(std::min(bin[p], bin[q]), std::max(bin[p], bin[q]));
+            }
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    return pairs;
+}
+
+// The folds of the closed polyline, in order of their first edge, each pair
+// of crossing edges once.
+std::vector<Fold> FindFolds(const std::vector<const CORVAPt*>& loop)
+{
+    const size_t n = loop.size();
+    std::vector<Fold> folds;
+    if (n < 4)
+        return folds;
+    std::vector<Segment> edges(n);
+    for (size_t i = 0; i < n; ++i)
+        edges[i] = {loop[i], loop[(i + 1) % n]};
+    for (const auto& [i, j] : CrossingSegments(edges))
+        folds.push_back(j - i <= n - (j - i) ? Fold{i + 1, j - i} : Fold{j + 1, n - (j - i)});
+    return folds;
+}
+
+// All three corners on the work model (`onWork` of each vertex: its work
+// vertex or -1).
+bool OnWorkModel(const std::vector<int>& onWork, const CORVAMeshTri& tri)
+{
+    return onWork[static_cast<size_t>(tri.i0)] >= 0 && onWork[static_cast<size_t>(tri.i1)] >= 0 &&
+           onWork[static_cast<size_t>(tri.i2)] >= 0;
+}
+
+struct Vec2 {
+    double x = 0.0, y = 0.0;
+};
+
+Vec2 Normalised(Vec2 v)
+{
+    const double length = std::hypot(v.x, v.y);
+    return length > 0.0 ? Vec2{v.x / length, v.y / length} : Vec2{};
+}
+
+}   // namespace
+
+int CCastBlockOut::UnfoldBorder(CObjTriMesh& mesh, bool& unfolded)
+{
+    unfolded = false;
+    // Where a border doubles back on itself seen from above, the triangles at
+    // the vertices between the crossing edges go; what is left after the
+    // last round is left to the closing, which refuses a crossing border.
+    constexpr int Rounds = 20;
+    for (int round = 0; round < Rounds; ++round) {
+        const std::vector<std::vector<int32_t>> loops = BorderLoops(mesh.m_vTriangles);
+        std::vector<char> drop(mesh.m_vPoints.size(), 0);
+        bool any = false;
+        for (const std::vector<int32_t>& loop : loops) {
+            const size_t n = loop.size();
+            std::vector<const CORVAPt*> points(n);
+            for (size_t i = 0; i < n; ++i)
+                points[i] = &mesh.m_vPoints[static_cast<size_t>(loop[i])];
+            for (const Fold& fold : FindFolds(points)) {
+                // A crossing of far parts of the border is no fold to take
+                // away; the closing refuses such a border.
+                if (fold.count > n / 8)
+                    continue;
+                for (size_t m = 0; m < fold.count; ++m)
+                    drop[static_cast<size_t>(loop[(fold.start + m) % n])] = 1;
+                any = true;
+            }
+        }
+        if (!any)
+            return 0;
+        unfolded = true;
+        for (CORVAMeshTri& tri : mesh.m_vTriangles)
+            tri.tag = drop[static_cast<size_t>(tri.i0)] || drop[static_cast<size_t>(tri.i1)] ||
+                              drop[static_cast<size_t>(tri.i2)]
+                          ? -1
+                          : 0;
+        CObjTriMesh rest;
+        mesh.CopyWithoutDeletedTriangles(rest);
+        ScopedLoggingOff quiet(m_pMonitor);
+        if (CORVAMeshFunc().RemoveOutlierParts(rest, mesh, -1) != 0)
+            return -1;
+    }
+    return 0;
+}
+
+int CCastBlockOut::TrimSteepFall(CObjTriMesh& workModel, CObjTriMesh& blocked, bool& trimmed)
+{
+    trimmed = false;
+    const std::vector<int> onWork = NearestReferenceVertices(workModel, blocked, CoincidenceDistance);
+    blocked.ComputeTriangleNormals();
+    const size_t nT = blocked.m_vTriangles.size();
+    auto steep = [&](size_t t) {
+        const CORVAMeshTri& tri = blocked.m_vTriangles[t];
+        return tri.nz < (OnWorkModel(onWork, tri) ? SteepWorkNz : SteepFillNz);
+    };
+    // From the steep triangles at the border through their steep neighbours.
+    const auto edges = SortedEdges(blocked.m_vTriangles);
+    std::vector<char> removed(nT, 0);
+    std::vector<int32_t> stack;
+    std::vector<std::vector<int32_t>> neighbours(nT);
+    ForEachEdge(edges, [&](size_t i, size_t j) {
+        if (j - i == 1) {
+            const auto t = static_cast<size_t>(edges[i][2]);
+            if (steep(t) && !removed[t]) {
+                removed[t] = 1;
+                stack.push_back(static_cast<int32_t>(t));
+            }
+        }
+        for (size_t a = i; a < j; ++a)
+            for (size_t b = i; b < j; ++b)
+                if (a != b)
+                    neighbours[static_cast<size_t>(edges[a][2])].push_back(edges[b][2]);
+    });
+    while (!stack.empty()) {
+        const auto t = static_cast<size_t>(stack.back());
+        stack.pop_back();
+        for (const int32_t n : neighbours[t]) {
+            const auto u = static_cast<size_t>(n);
+            if (!removed[u] && steep(u)) {
+                removed[u] = 1;
+                stack.push_back(n);
+            }
+        }
+    }
+    for (size_t t = 0; t < nT; ++t) {
+        blocked.m_vTriangles[t].tag = removed[t] ? -1 : 0;
+        trimmed = trimmed || removed[t];
+    }
+    if (!trimmed)
+        return 0;
+    CObjTriMesh kept;
+    blocked.CopyWithoutDeletedTriangles(kept);
+    ScopedLoggingOff quiet(m_pMonitor);
+    return CORVAMeshFunc().RemoveOutlierParts(kept, blocked, -1) == 0 ? 0 : -1;
+}
+
+int CCastBlockOut::StraightenWalls(CObjTriMesh& workModel, CObjTriMesh& blocked)
+{
+    // Each trim and each unfolding can leave a new border for the other.
+    for (int round = 0; round < StraightenRounds; ++round) {
+        bool trimmed = false, unfolded = false;
+        if (TrimSteepFall(workModel, blocked, trimmed) != 0 || UnfoldBorder(blocked, unfolded) != 0)
+            return -1;
+        if (!trimmed && !unfolded)
+            break;
+    }
+    RemeshSteepFill(workModel, blocked);
+    blocked.UpdateNormals(false);
+    blocked.ComputeBoundingBox();
+    return 0;
+}
+
+int CCastBlockOut::CloseWithWalls(CObjTriMesh& mesh, float level)
+{
+    const std::vector<std::vector<int32_t>> loops = BorderLoops(mesh.m_vTriangles);
+    if (loops.size() != 1u)
+        return -1;
+    // The border as corner references (3 x triangle + corner) for the walls,
+    // and flat at the level for the base.
+    std::vector<int32_t> cornerOf(mesh.m_vPoints.size(), -1);
+    for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t)
+        for (int c = 0; c < 3; ++c)
+            cornerOf[static_cast<size_t>(mesh.m_vTriangles[t].Corner(c))] = static_cast<int32_t>(3 * t) + c;
+    CObjPtCloud border, outline;
+    for (const int32_t v : loops.front()) {
+        CORVAPt p = mesh.m_vPoints[static_cast<size_t>(v)];
+        p.tag = cornerOf[static_cast<size_t>(v)];
+        border.m_vPoints.push_back(p);
+        p.z = level;
+        p.tag = -1;
+        outline.m_vPoints.push_back(p);
+    }
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    std::vector<CORVAMeshTri> base;
+    {
+        ScopedLoggingOff quiet(m_pMonitor);
+        CORVAMeshPolygon triangulator;
+        triangulator.CheckSelfIntersection = 1;
+        if (triangulator.TriangulateIn2D(outline, up, base) != 0)
+            return -1;
+    }
+    const auto first = static_cast<int32_t>(mesh.m_vPoints.size());
+    CObjTriMesh walled;
+    {
+        ScopedLoggingOff quiet(m_pMonitor);
+        if (CORVACreateModelNew().DropBorderToLevel(mesh, border, level, walled) != 0)
+            return -1;
+    }
+    mesh.SwapGeometry(walled);
+    // The base faces down, against the border's turn seen from above.
+    for (const CORVAMeshTri& tri : base)
+        mesh.m_vTriangles.emplace_back(first + tri.i0, first + tri.i2, first + tri.i1);
+    mesh.UpdateNormals(false);
+    mesh.ComputeBoundingBox();
+    return 0;
+}
+
+bool CCastBlockOut::AddCollar(CObjTriMesh& workModel, CObjTriMesh& mesh)
+{
+    const std::vector<std::vector<int32_t>> loops = BorderLoops(mesh.m_vTriangles);
+    if (loops.size() != 1u)
+        return false;
+    const std::vector<int32_t>& loop = loops.front();
+    const size_t n = loop.size();
+    auto point = [&](size_t i) -> const CORVAPt& { return mesh.m_vPoints[static_cast<size_t>(loop[i % n])]; };
+    double area = 0.0;
+    for (size_t i = 0; i < n; ++i)
+        area += static_cast<double>(point(i).x) * point(i + 1).y - static_cast<double>(point(i + 1).x) * point(i).y;
+    // Outward is on the right of a border that turns counter-clockwise seen
+    // from above.
+    const double side = area > 0.0 ? 1.0 : -1.0;
+    std::vector<Vec2> edgeNormal(n), vertexNormal(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Vec2 d{point(i + 1).x - static_cast<double>(point(i).x),
+                     point(i + 1).y - static_cast<double>(point(i).y)};
+        edgeNormal[i] = Normalised({side * d.y, -side * d.x});
+    }
+    // Out from a border vertex: within the surface, square to the border
+    // edges beside it, and along the surface's normal where that lies
+    // sideways, seen from above. The corner of the border seen from above
+    // alone tells little where the border runs to and fro along a steep
+    // wall.
+    std::vector<int32_t> slot(mesh.m_vPoints.size(), -1);
+    for (size_t i = 0; i < n; ++i)
+        slot[static_cast<size_t>(loop[i])] = static_cast<int32_t>(i);
+    std::vector<std::array<double, 3>> surfaceNormal(n, {0.0, 0.0, 0.0}), edgeSurfaceNormal(n, {0.0, 0.0, 0.0});
+    for (const CORVAMeshTri& tri : mesh.m_vTriangles) {
+        const CORVAPt& a = mesh.m_vPoints[static_cast<size_t>(tri.i0)];
+        const CORVAPt& b = mesh.m_vPoints[static_cast<size_t>(tri.i1)];
+        const CORVAPt& c = mesh.m_vPoints[static_cast<size_t>(tri.i2)];
+        const double ux = b.x - static_cast<double>(a.x), uy = b.y - static_cast<double>(a.y),
+                     uz = b.z - static_cast<double>(a.z);
+        const double vx = c.x - static_cast<double>(a.x), vy = c.y - static_cast<double>(a.y),
+                     vz = c.z - static_cast<double>(a.z);
+        const std::array<double, 3> normal{uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
+        for (int k = 0; k < 3; ++k) {
+            const int32_t i = slot[static_cast<size_t>(tri.Corner(k))];
+            if (i < 0)
+                continue;
+            for (int d = 0; d < 3; ++d)
+                surfaceNormal[static_cast<size_t>(i)][static_cast<size_t>(d)] += normal[static_cast<size_t>(d)];
+            // The triangle whose edge the border edge from i is.
+            if (slot[static_cast<size_t>(tri.Corner((k + 1) % 3))] ==
+                static_cast<int32_t>((static_cast<size_t>(i) + 1) % n))
+                edgeSurfaceNormal[static_cast<size_t>(i)] = normal;
+        }
+    }
+    auto unit = [](const std::array<double, 3>& v) {
+        const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        return length > 0.0 ? std::array<double, 3>{v[0] / length, v[1] / length, v[2] / length}
+                            : std::array<double, 3>{0.0, 0.0, 0.0};
+    };
+    for (size_t i = 0; i < n; ++i) {
+        Vec2 out;
+        for (const size_t e : {(i + n - 1) % n, i}) {
+            const std::array<double, 3> d = unit({point(e + 1).x - static_cast<double>(point(e).x),
+                                                  point(e + 1).y - static_cast<double>(point(e).y),
+                                                  point(e + 1).z - static_cast<double>(point(e).z)});
+            const std::array<double, 3> m = unit(edgeSurfaceNormal[e]);
+            out.x += d[1] * m[2] - d[2] * m[1];
+            out.y += d[2] * m[0] - d[0] * m[2];
+        }
+        const std::array<double, 3> m = unit(surfaceNormal[i]);
+        out.x += m[0];
+        out.y += m[1];
+        const double length = std::hypot(out.x, out.y);
+        if (length > 0.5) {
+            vertexNormal[i] = {out.x / length, out.y / length};
+            continue;
+        }
+        const Vec2& a = edgeNormal[(i + n - 1) % n];
+        const Vec2& b = edgeNormal[i];
+        vertexNormal[i] = Normalised({a.x + b.x, a.y + b.y});
+    }
+
+    // The border's edges binned seen from above, in cells of the reach.
+    float xmin = point(0).x, xmax = xmin, ymin = point(0).y, ymax = ymin;
+    for (size_t i = 0; i < n; ++i) {
+        xmin = std::min(xmin, point(i).x);
+        xmax = std::max(xmax, point(i).x);
+        ymin = std::min(ymin, point(i).y);
+        ymax = std::max(ymax, point(i).y);
+    }
+    const double cell = CollarReach;
+    const double x0 = xmin - 2.0 * cell, y0 = ymin - 2.0 * cell;
+    const int columns = static_cast<int>((xmax - x0) / cell) + 3, rows = static_cast<int>((ymax - y0) / cell) + 3;
+    std::vector<std::vector<int32_t>> bins(static_cast<size_t>(columns) * static_cast<size_t>(rows));
+    auto column = [&](double x) { return std::clamp(static_cast<int>((x - x0) / cell), 0, columns - 1); };
+    auto row = [&](double y) { return std::clamp(static_cast<int>((y - y0) / cell), 0, rows - 1); };
+    auto bin = [&](int c, int r) -> std::vector<int32_t>& {
+        return bins[static_cast<size_t>(r) * static_cast<size_t>(columns) + static_cast<size_t>(c)];
+    };
+    for (size_t i = 0; i < n; ++i) {
+        const int c0 = column(std::min(point(i).x, point(i + 1).x)), c1 = column(std::max(point(i).x, point(i + 1).x));
+        const int r0 = row(std::min(point(i).y, point(i + 1).y)), r1 = row(std::max(point(i).y, point(i + 1).y));
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                bin(c, r).push_back(static_cast<int32_t>(i));
+    }
+
+    // Each work-model vertex outside the border and off the wall below it:
+    // how far out the collar must reach at the nearest border vertices, and
+    // how high.
+    struct Need {
+        int32_t vertex = -1;   // border vertex, -1 for none
+        int32_t second = -1;   // the other end of the nearest edge, or -1
+        double distance = 0.0;
+    };
+    const size_t nV = workModel.m_vPoints.size();
+    std::vector<Need> needs(nV);
+    const auto count = static_cast<int64_t>(nV);
+#pragma omp parallel for schedule(static)
+    for (int64_t v = 0; v < count; ++v) {
+        const CORVAPt& p = workModel.m_vPoints[static_cast<size_t>(v)];
+        const int c = column(p.x), r = row(p.y);
+        double best = cell, outside = 0.0;
+        Need need;
+        for (int rr = std::max(0, r - 1); rr <= std::min(rows - 1, r + 1); ++rr)
+            for (int cc = std::max(0, c - 1); cc <= std::min(columns - 1, c + 1); ++cc)
+                for (const int32_t e : bin(cc, rr)) {
+                    const auto i = static_cast<size_t>(e);
+                    const CORVAPt& a = point(i);
+                    const CORVAPt& b = point(i + 1);
+                    const double dx = b.x - static_cast<double>(a.x), dy = b.y - static_cast<double>(a.y);
+                    const double length2 = dx * dx + dy * dy;
+                    const double t = std::clamp(length2 > 0.0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / length2 : 0.0,
+                                                0.0, 1.0);
+                    const double qx = a.x + t * dx, qy = a.y + t * dy;
+                    const double distance = std::hypot(p.x - qx, p.y - qy);
+                    if (distance >= best)
+                        continue;
+                    best = distance;
+                    // Beside a corner of the border the corner's normal tells
+                    // the side.
+                    const Vec2& o = t <= 0.0 ? vertexNormal[i] : t >= 1.0 ? vertexNormal[(i + 1) % n] : edgeNormal[i];
+                    outside = (p.x - qx) * o.x + (p.y - qy) * o.y;
+                    need.vertex = static_cast<int32_t>(t >= 1.0 ? (i + 1) % n : i);
+                    need.second = t > 0.0 && t < 1.0 ? static_cast<int32_t>((i + 1) % n) : -1;
+                    need.distance = distance;
+                }
+        // Off the wall that will stand at the border: farther out than the
+        // clearance, or above the border beside it.
+        const bool above = need.vertex >= 0 && p.z > point(static_cast<size_t>(need.vertex)).z + CollarClearance;
+        if (need.vertex >= 0 && outside > 0.0 && (need.distance > CollarClearance || above))
+            needs[static_cast<size_t>(v)] = need;
+    }
+    std::vector<double> reach(n, 0.0), height(n, -1e30);
+    bool any = false;
+    for (size_t v = 0; v < nV; ++v) {
+        const Need& need = needs[v];
+        for (const int32_t i : {need.vertex, need.second}) {
+            if (i < 0)
+                continue;
+            any = true;
+            const auto k = static_cast<size_t>(i);
+            const double out = need.distance + CollarClearance;
+            reach[k] = std::max(reach[k], out);
+            // The strip rises from the border to the collar's edge: where the
+            // vertex lies above the border, the edge rises so much higher
+            // that the strip clears it where it lies across the strip.
+            const double border = point(k).z, over = workModel.m_vPoints[v].z + CollarClearance - border;
+            const double across = std::max(need.distance, static_cast<double>(CollarClearance)) / out;
+            height[k] = std::max(height[k], over > 0.0 ? border + over / across : border + over);
+        }
+    }
+    if (!any)
+        return false;
+    // Widened along the border, so that the collar's edge runs smoothly.
+    std::vector<double> wideReach(n, 0.0), wideHeight(n, -1e30);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t k = n - CollarWiden; k <= n + CollarWiden; ++k) {
+            const size_t j = (i + k) % n;
+            wideReach[i] = std::max(wideReach[i], reach[j]);
+            wideHeight[i] = std::max(wideHeight[i], height[j]);
+        }
+
+    // The collar's outer edge. Where it doubles back seen from above, the
+    // vertices between the crossing edges first all take the farthest reach
+    // among them, then, should it still cross there, no collar.
+    std::vector<CORVAPt> outer(n);
+    std::vector<const CORVAPt*> outline(n);
+    auto place = [&](size_t i) {
+        outer[i] = point(i);
+        outline[i] = &point(i);
+        if (wideReach[i] <= 0.0)
+            return;
+        outline[i] = &outer[i];
+        const Vec2& o = vertexNormal[i];
+        const double along = std::max(0.5, o.x * edgeNormal[i].x + o.y * edgeNormal[i].y);
+        const double d = wideReach[i] / along;
+        outer[i].x = static_cast<float>(outer[i].x + d * o.x);
+        outer[i].y = static_cast<float>(outer[i].y + d * o.y);
+        outer[i].z = static_cast<float>(std::max(static_cast<double>(outer[i].z), wideHeight[i]));
+        outer[i].tag = -1;
+    };
+    for (size_t i = 0; i < n; ++i)
+        place(i);
+    // The border, the collar's edge and the rungs between them must not cross
+    // seen from above. Where they do, the border vertices about the crossing
+    // first all take the farthest reach among them, then, should it still
+    // cross there, none.
+    std::vector<char> evened(n, 0);
+    for (int round = 0;; ++round) {
+        std::vector<Segment> segments;
+        std::vector<size_t> owner;
+        for (size_t i = 0; i < n; ++i) {
+            const size_t j = (i + 1) % n;
+            segments.push_back({&point(i), &point(j)});
+            owner.push_back(i);
+            if (outline[i] != &point(i) || outline[j] != &point(j)) {
+                segments.push_back({outline[i], outline[j]});
+                owner.push_back(i);
+            }
+            if (outline[i] != &point(i)) {
+                segments.push_back({&point(i), outline[i]});
+                owner.push_back(i);
+                // The diagonal of the strip's quad.
+                if (outline[j] != &point(j)) {
+                    segments.push_back({&point(j), outline[i]});
+                    owner.push_back(i);
+                }
+            }
+        }
+        const auto crossings = CrossingSegments(segments);
+        if (crossings.empty())
+            break;
+        if (round + 1 == CollarRounds)
+            return false;
+        std::vector<char> touched(n, 0);
+        for (const auto& [a, b] : crossings)
+            for (const size_t k : {owner[a], owner[b]})
+                for (size_t m = n - 1; m <= n + 1; ++m)
+                    touched[(k + m) % n] = 1;
+        // Runs of touched vertices, each evened out on its own.
+        for (size_t start = 0; start < n; ++start) {
+            if (!touched[start] || touched[(start + n - 1) % n])
+                continue;
+            size_t count = 0;
+            while (count < n && touched[(start + count) % n])
+                ++count;
+            const bool again = evened[start] != 0;
+            double farthest = 0.0, highest = -1e30;
+            for (size_t m = 0; m < count; ++m) {
+                farthest = std::max(farthest, wideReach[(start + m) % n]);
+                highest = std::max(highest, wideHeight[(start + m) % n]);
+            }
+            for (size_t m = 0; m < count; ++m) {
+                const size_t i = (start + m) % n;
+                wideReach[i] = again ? 0.0 : farthest;
+                wideHeight[i] = highest;
+                evened[i] = 1;
+            }
+        }
+        bool all = true;
+        for (size_t i = 0; i < n; ++i)
+            all = all && touched[i];
+        if (all)
+            return false;
+        for (size_t i = 0; i < n; ++i)
+            place(i);
+    }
+    std::vector<int32_t> outerIndex(n);
+    for (size_t i = 0; i < n; ++i) {
+        outerIndex[i] = loop[i];
+        if (wideReach[i] <= 0.0)
+            continue;
+        outerIndex[i] = static_cast<int32_t>(mesh.m_vPoints.size());
+        mesh.AddVertex(outer[i]);
+    }
+    // The strip from the border out to the collar's edge, turned as the
+    // surface is.
+    for (size_t i = 0; i < n; ++i) {
+        const int32_t b0 = loop[i], b1 = loop[(i + 1) % n];
+        const int32_t o0 = outerIndex[i], o1 = outerIndex[(i + 1) % n];
+        if (o0 != b0)
+            mesh.m_vTriangles.emplace_back(b1, b0, o0);
+        if (o1 != b1)
+            mesh.m_vTriangles.emplace_back(b1, o0, o1);
+    }
+    mesh.UpdateNormals(false);
+    mesh.ComputeBoundingBox();
+    return true;
+}
+
+bool CCastBlockOut::SpanFromAbove(const CObjTriMesh& mesh, const std::vector<std::vector<int32_t>>& loops,
+                                  std::vector<int32_t>& corners)
+{
+    corners.clear();
+    if (loops.empty())
+        return false;
+    // The loops flat at z = 0, so that they are tessellated seen from above.
+    std::vector<CObjPtCloud> flat(loops.size());
+    std::vector<int32_t> vertex;
+    int outer = 0;
+    for (size_t l = 0; l < loops.size(); ++l) {
+        double area = 0.0;
+        for (size_t i = 0; i < loops[l].size(); ++i) {
+            const CORVAPt& a = mesh.m_vPoints[static_cast<size_t>(loops[l][i])];
+            const CORVAPt& b = mesh.m_vPoints[static_cast<size_t>(loops[l][(i + 1) % loops[l].size()])];
+            area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+            CORVAPt p = a;
+            p.z = 0.0f;
+            flat[l].m_vPoints.push_back(p);
+            vertex.push_back(loops[l][i]);
+        }
+        outer += area > 0.0 ? 1 : 0;
+    }
+    // One outline turning counter-clockwise seen from above, any others
+    // holes in it.
+    if (outer != 1)
+        return false;
+    std::vector<const CObjPtCloud*> contours;
+    for (const CObjPtCloud& loop : flat)
+        contours.push_back(&loop);
+    CObjTriMesh tessellated;
+    {
+        ScopedLoggingOff quiet(m_pMonitor);
+        CORVAMeshPolygonGLU tessellator;
+        if (tessellator.TessellateContours(contours, tessellated) != 0)
+            return false;
+    }
+    // Outlines that cross gain points: refused.
+    if (tessellated.m_vPoints.size() != vertex.size() || tessellated.m_vTriangles.empty())
+        return false;
+    for (const CORVAMeshTri& tri : tessellated.m_vTriangles) {
+        const CORVAPt& a = tessellated.m_vPoints[static_cast<size_t>(tri.i0)];
+        const CORVAPt& b = tessellated.m_vPoints[static_cast<size_t>(tri.i1)];
+        const CORVAPt& c = tessellated.m_vPoints[static_cast<size_t>(tri.i2)];
+        const bool turned = Cross(a, b, c) < 0.0;
+        corners.push_back(vertex[static_cast<size_t>(tri.i0)]);
+        corners.push_back(vertex[static_cast<size_t>(turned ? tri.i2 : tri.i1)]);
+        corners.push_back(vertex[static_cast<size_t>(turned ? tri.i1 : tri.i2)]);
+    }
+    return true;
+}
+
+int CCastBlockOut::RemeshSteepFill(CObjTriMesh& workModel, CObjTriMesh& blocked)
+{
+    const std::vector<int> onWork = NearestReferenceVertices(workModel, blocked, CoincidenceDistance);
+    blocked.ComputeTriangleNormals();
+    const size_t nT = blocked.m_vTriangles.size();
+    std::vector<char> steep(nT, 0);
+    for (size_t t = 0; t < nT; ++t) {
+        const CORVAMeshTri& tri = blocked.m_vTriangles[t];
+        steep[t] = !OnWorkModel(onWork, tri) && tri.nz < SteepFillNz ? 1 : 0;
+    }
+    // Regions of steep filled triangles, through shared edges.
+    const auto edges = SortedEdges(blocked.m_vTriangles);
+    std::vector<std::vector<int32_t>> neighbours(nT);
+    ForEachEdge(edges, [&](size_t i, size_t j) {
+        for (size_t a = i; a < j; ++a)
+            for (size_t b = i; b < j; ++b)
+                if (a != b && steep[static_cast<size_t>(edges[a][2])] && steep[static_cast<size_t>(edges[b][2])])
+                    neighbours[static_cast<size_t>(edges[a][2])].push_back(edges[b][2]);
+    });
+    std::vector<char> visited(nT, 0);
+    std::vector<CORVAMeshTri> added;
+    int replaced = 0;
+    for (size_t seed = 0; seed < nT; ++seed) {
+        if (!steep[seed] || visited[seed])
+            continue;
+        std::vector<int32_t> region{static_cast<int32_t>(seed)};
+        visited[seed] = 1;
+        for (size_t k = 0; k < region.size(); ++k)
+            for (const int32_t n : neighbours[static_cast<size_t>(region[k])])
+                if (!visited[static_cast<size_t>(n)]) {
+                    visited[static_cast<size_t>(n)] = 1;
+                    region.push_back(n);
+                }
+        std::vector<CORVAMeshTri> triangles;
+        triangles.reserve(region.size());
+        for (const int32_t t : region)
+            triangles.push_back(blocked.m_vTriangles[static_cast<size_t>(t)]);
+        std::vector<int32_t> patch;
+        if (!SpanFromAbove(blocked, BorderLoops(triangles), patch))
+            continue;
+        for (const int32_t t : region)
+            blocked.m_vTriangles[static_cast<size_t>(t)].tag = -1;
+        for (size_t k = 0; k + 2 < patch.size(); k += 3)
+            added.emplace_back(patch[k], patch[k + 1], patch[k + 2]);
+        ++replaced;
+    }
+    if (replaced == 0)
+        return 0;
+    for (CORVAMeshTri& tri : blocked.m_vTriangles)
+        if (tri.tag != -1)
+            tri.tag = 0;
+    blocked.m_vTriangles.insert(blocked.m_vTriangles.end(), added.begin(), added.end());
+    CObjTriMesh remeshed;
+    blocked.CopyWithoutDeletedTriangles(remeshed);
+    blocked.SwapGeometry(remeshed);
+    return replaced;
+}

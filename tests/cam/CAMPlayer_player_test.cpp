@@ -284,6 +284,42 @@ TEST_F(CAMPlayer, TabShowsThePathsAndXCyclesTheDrawMode)
     EXPECT_EQ(Job().m_nDrawMode, 0);
 }
 
+// A job that only counts how it is drawn.
+struct CountingJob : CCAMObj3AxMilling {
+    void Draw(int colouring, int cutterWireframe) override
+    {
+        ++draws;
+        lastColouring = colouring;
+        lastWireframe = cutterWireframe;
+    }
+    int draws = 0;
+    int lastColouring = -1;
+    int lastWireframe = -1;
+};
+
+TEST(CAMPlayerOverlay, NothingIsDrawnWhileAFastForwardRuns)
+{
+    orvena::test::ToolDocument td;
+    auto* job = new CountingJob;
+    auto* player = new CCAMSimulationDlg(job);
+    ASSERT_TRUE(player->Create(P::IDD));
+    const int atOpening = job->draws;
+    player->m_nCutterWireframe = 1;
+    player->Draw();
+    EXPECT_EQ(job->draws, atOpening + 1);
+    EXPECT_EQ(job->lastColouring, 0);
+    EXPECT_EQ(job->lastWireframe, 1);
+    const int states[] = {P::Playing, P::PlayingBackward, P::FastBackwardRunning, P::FastForwardRunning};
+    for (int state : states) {
+        const int before = job->draws;
+        player->m_nState = state;
+        player->Draw();
+        EXPECT_EQ(job->draws, before + (state == P::FastForwardRunning ? 0 : 1)) << state;
+    }
+    player->m_nState = P::Stopped;
+    player->DestroyWindow();
+}
+
 struct ExitCase {
     const char* name;
     bool fourAxis;

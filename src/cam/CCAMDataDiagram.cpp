@@ -3,27 +3,17 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "core/CORVAApp.h"
+#include "core/NumericLocale.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/COpenGLFunc.h"
 
 namespace {
 
-std::string Number(float value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.4f", static_cast<double>(value));
-    return text;
-}
+std::string Number(float value) { return NumericLocale::Format("%.4f", static_cast<double>(value)); }
 
-std::string Whole(int value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%d", value);
-    return text;
-}
+std::string Whole(int value) { return NumericLocale::Format("%d", value); }
 
 // Drops the oldest value when the window is full and appends; the count
 // before the append.

@@ -1,49 +1,20 @@
 #include "cam/CCAMSimDialogs.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 
 #include "cam/CAMTexts.h"
 #include "cam/CCAMObj3AxMilling.h"
+#include "core/NumericLocale.h"
 #include "platform/Services.h"
 
 namespace {
 
-std::string Formatted(const char* format, int a)
+// What a "%f" edit shows of a value, read back.
+float AsEdited(float value)
 {
-    char text[96];
-    std::snprintf(text, sizeof text, format, a);
-    return text;
-}
-
-std::string Formatted(const char* format, int a, int b)
-{
-    char text[96];
-    std::snprintf(text, sizeof text, format, a, b);
-    return text;
-}
-
-std::string FloatText(float value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
-    return text;
-}
-
-// The leading integer of a text as "%d" reads it; false when there is none
-// or it does not fit.
-bool ReadInt(const std::string& text, int& value)
-{
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(begin, &end, 10);
-    if (end == begin || errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
-        return false;
-    value = static_cast<int>(v);
-    return true;
+    return std::strtof(NumericLocale::FormatIn(NumericLocale::English, "%f", static_cast<double>(value)).c_str(),
+                       nullptr);
 }
 
 std::vector<std::string> Texts(const std::vector<CCAMSimGotoDlg::Entry>& entries)
@@ -65,39 +36,40 @@ void CCAMSimGotoDlg::OnInitDialog()
     m_vToolChanges.clear();
     m_vTurns.clear();
     const int total = m_pObject ? m_pObject->m_nTotalPoints : 0;
-    m_strRange = Formatted("0 .. %d", total - 1);
-    m_strCommand = Formatted("%d", std::min(m_pObject ? m_pObject->m_nCurrentPoint : 0, total - 1));
+    m_strRange = NumericLocale::Format("0 .. %d", total - 1);
+    m_strCommand = NumericLocale::Format("%d", std::min(m_pObject ? m_pObject->m_nCurrentPoint : 0, total - 1));
     if (!m_pObject)
         return;
     const auto& points = m_pObject->m_vToolChangePoints;
     const auto& tools = m_pObject->m_vToolNumbers;
     for (size_t k = 1; k < points.size(); ++k) {
         const int tool = k < tools.size() ? tools[k] : 0;
-        m_vToolChanges.push_back({Formatted("Change to tool %d (%d)", tool, points[k]), points[k]});
+        m_vToolChanges.push_back({NumericLocale::Format("Change to tool %d (%d)", tool, points[k]), points[k]});
     }
     const auto& sides = m_pObject->m_vSideChangePoints;
     for (size_t k = 0; k < sides.size(); ++k)
         m_vTurns.push_back(
-            {Formatted(k % 2 == 0 ? "Turn to 180\u00b0 (%d)" : "Turn to 0\u00b0 (%d)", sides[k]), sides[k]});
+            {NumericLocale::Format(k % 2 == 0 ? "Turn to 180\u00b0 (%d)" : "Turn to 0\u00b0 (%d)", sides[k]),
+             sides[k]});
 }
 
 void CCAMSimGotoDlg::OnSelectToolChange(int index)
 {
     if (index >= 0 && index < static_cast<int>(m_vToolChanges.size()))
-        m_strCommand = Formatted("%d", m_vToolChanges[static_cast<size_t>(index)].point);
+        m_strCommand = NumericLocale::Format("%d", m_vToolChanges[static_cast<size_t>(index)].point);
 }
 
 void CCAMSimGotoDlg::OnSelectTurn(int index)
 {
     if (index >= 0 && index < static_cast<int>(m_vTurns.size()))
-        m_strCommand = Formatted("%d", m_vTurns[static_cast<size_t>(index)].point);
+        m_strCommand = NumericLocale::Format("%d", m_vTurns[static_cast<size_t>(index)].point);
 }
 
 bool CCAMSimGotoDlg::OnOK()
 {
     int value = -1;
     const int total = m_pObject ? m_pObject->m_nTotalPoints : 0;
-    if (!ReadInt(m_strCommand, value) || value < 0 || value >= total) {
+    if (!NumericLocale::ParseInt(m_strCommand, value) || value < 0 || value >= total) {
         orvena::platform::Ui().Message(OutOfRange);
         return false;
     }
@@ -217,8 +189,8 @@ void CCAMWPExtDlg::OnCylinder()
     m_nType = 1;
     m_nCheckedButton = IDC_CYLINDER;
     m_bDimensionsEnabled = true;
-    m_fDiameter = std::strtof(FloatText(m_fHeight).c_str(), nullptr);
-    m_fSecond = std::strtof(FloatText(m_fLength).c_str(), nullptr);
+    m_fDiameter = AsEdited(m_fHeight);
+    m_fSecond = AsEdited(m_fLength);
     m_strSecondLabel = "Length:";
 }
 
@@ -229,8 +201,8 @@ void CCAMWPExtDlg::OnDisc()
     m_nType = 2;
     m_nCheckedButton = IDC_DISC;
     m_bDimensionsEnabled = true;
-    m_fDiameter = std::strtof(FloatText(m_fWide).c_str(), nullptr);
-    m_fSecond = std::strtof(FloatText(m_fHeight).c_str(), nullptr);
+    m_fDiameter = AsEdited(m_fWide);
+    m_fSecond = AsEdited(m_fHeight);
     m_strSecondLabel = "Height:";
 }
 

@@ -3,7 +3,6 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "cam/CAMTexts.h"
 #include "cam/CCAMObj3AxMilling.h"
@@ -11,6 +10,7 @@
 #include "cam/CORVACAMSimulation.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
+#include "core/NumericLocale.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
@@ -413,9 +413,7 @@ void CCAMSimulationDlg::OnFastForward()
     if (!m_pObject)
         return;
     if (m_nGotoTarget >= 0) {
-        char text[64];
-        std::snprintf(text, sizeof text, "Goto command %d...", m_nGotoTarget);
-        Bar().SetText(0, text);
+        Bar().SetText(0, NumericLocale::Format("Goto command %d...", m_nGotoTarget));
     } else {
         Bar().SetText(0, "Fast Forward...");
     }
@@ -557,9 +555,9 @@ void CCAMSimulationDlg::DrawColorScale()
     const float zMin = m_pObject->m_fStockBox[4];
     const float zMax = m_pObject->m_fStockBox[5];
     for (int k = 0; k <= 8; ++k) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.4f", static_cast<double>(zMin + k * (zMax - zMin) / 8.0f));
-        const float chars = static_cast<float>(std::string(text).size() * 8);
+        const std::string text =
+            NumericLocale::Format("%.4f", static_cast<double>(zMin + static_cast<float>(k) * (zMax - zMin) / 8.0f));
+        const float chars = static_cast<float>(text.size() * 8);
         glRasterPos2f(9.5f - 8.0f * pixel - chars * pixel, 0.95f + static_cast<float>(k));
         if (m_pView)
             m_pView->GetTextDraw()->DrawString(text, 0);

@@ -46,6 +46,7 @@
 #include "ct/stack/ImageStackCommands.h"
 #include "ct/tools/CTToolCommands.h"
 #include "dialogs/CAnaSliceObjParamForm.h"
+#include "dialogs/CCAMSimPanel.h"
 #include "dialogs/CCTContourForm.h"
 #include "dialogs/CCTOptionsForm.h"
 #include "dialogs/CCTVolFilterForm.h"
@@ -659,6 +660,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterTovakAnglePanel();
     // The clasp tool's panel (497): clasp, lower base and connector bar.
     dialogs::RegisterClaspPanel();
+    // The milling player's panel (389); the player starts from the CAM import.
+    dialogs::RegisterCAMSimPanel();
     // The glue tool's "Repair Intersections" (33527) and "Uncover PL" (33605, 33607).
     restorations::RegisterUncoverCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);

@@ -3,27 +3,17 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "core/CORVAApp.h"
+#include "core/NumericLocale.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/COpenGLFunc.h"
 
 namespace {
 
-std::string Number(float value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.4f", static_cast<double>(value));
-    return text;
-}
+std::string Number(float value) { return NumericLocale::Format("%.4f", static_cast<double>(value)); }
 
-std::string Whole(int value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%d", value);
-    return text;
-}
+std::string Whole(int value) { return NumericLocale::Format("%d", value); }
 
 // Drops the oldest value when the window is full and appends; the count
 // before the append.
@@ -108,6 +98,19 @@ void CCAMDataDiagram::Clear()
 
 void CCAMDataDiagram::SetShown(int shown) { m_nShown = shown; }
 
+bool CCAMDataDiagram::DarkText(const CORVAApp* app)
+{
+    return app && (app->m_Settings.m_nInverse == 1 || app->m_Settings.m_nModern == 1);
+}
+
+void CCAMDataDiagram::SetTextColour(const CORVAApp* app)
+{
+    if (DarkText(app))
+        glColor3f(0.13f, 0.14f, 0.19f);
+    else
+        glColor3f(0.87f, 0.86f, 0.81f);
+}
+
 float CCAMDataDiagram::ValueY(const Frame& frame, float value) const
 {
     const float range = frame.maximum - m_fMinimum;
@@ -166,16 +169,7 @@ void CCAMDataDiagram::Draw(float left, float width)
     if (m_bAutoMaximum)
         m_fMaximum = f.maximum;
 
-    glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0.0, 100.0, 0.0, 100.0, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    const CCAMOverlayProjection projection(100.0, 100.0, 1.0);
 
     const float step = m_nCapacity > 0 ? (f.right - f.plotLeft) / static_cast<float>(m_nCapacity) : 0.0f;
     const auto strip = [&](const std::deque<float>& values) {
@@ -194,10 +188,7 @@ void CCAMDataDiagram::Draw(float left, float width)
     }
     glLineWidth(1.0f);
 
-    if (m_pApp && m_pApp->m_Settings.m_nInverse == 1)
-        glColor3f(0.13f, 0.14f, 0.19f);
-    else
-        glColor3f(0.87f, 0.86f, 0.81f);
+    SetTextColour(m_pApp);
     if (m_pView) {
         for (const Label& label : Labels(f)) {
             const float chars = static_cast<float>(label.text.size() * CharacterPixels);
@@ -223,7 +214,24 @@ void CCAMDataDiagram::Draw(float left, float width)
     glVertex2f(f.plotLeft, f.middleY);
     glVertex2f(f.right, f.middleY);
     glEnd();
+}
 
+CCAMOverlayProjection::CCAMOverlayProjection(double width, double height, double depth)
+{
+    glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, width, 0.0, height, -depth, depth);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+}
+
+CCAMOverlayProjection::~CCAMOverlayProjection()
+{
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();

@@ -37,6 +37,10 @@ public:
         int font = 0;
     };
     static constexpr int CharacterPixels = 8;
+    // Dark texts over a light background: the inverted display, or the
+    // program's light gradient background; light texts over the grey one.
+    static bool DarkText(const CORVAApp* app);
+    static void SetTextColour(const CORVAApp* app);
     // The vertical position of a value between the frame's bottom and top.
     float ValueY(const Frame& frame, float value) const;
     Frame ComputeFrame(float left, float width, int viewWidth, int viewHeight) const;
@@ -78,3 +82,15 @@ struct CCAMDiagramPlace {
     float width;
 };
 std::vector<CCAMDiagramPlace> CCAMDiagramLayout(int layout);
+
+// The overlay's frame for the diagrams and the colour scale: enable bits,
+// line width and colour saved, depth testing and lighting off, an
+// orthographic projection 0..width x 0..height (depth -depth..depth) and an
+// identity model view; all restored when it goes.
+class CCAMOverlayProjection {
+public:
+    CCAMOverlayProjection(double width, double height, double depth);
+    ~CCAMOverlayProjection();
+    CCAMOverlayProjection(const CCAMOverlayProjection&) = delete;
+    CCAMOverlayProjection& operator=(const CCAMOverlayProjection&) = delete;
+};

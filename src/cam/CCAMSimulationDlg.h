@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "objects/document/CInteractionDlg.h"
 
@@ -85,6 +86,8 @@ public:
     // ---- element slots ----
     void Draw() override;
     void Reposition() override;
+    // The diagrams' band along the bottom and the colour scale's labels.
+    std::vector<PixelRect> GetTextAreas(int width, int height) const override;
     bool GetExtent(float& xMin, float& xMax, float& yMin, float& yMax, float& zMin, float& zMax) override;
     void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
     // The end hook: empty, so Escape in the view leaves the player running.

@@ -3484,6 +3484,86 @@ Wollen Sie wirklich fortfahren?</translation>
         <translation>Hoch</translation>
     </message>
     <message>
+        <source>Initialize</source>
+        <comment>1411</comment>
+        <translation>Initialisieren</translation>
+    </message>
+    <message>
+        <source>Fast Backward</source>
+        <comment>1419</comment>
+        <translation>Schnell rückwärts</translation>
+    </message>
+    <message>
+        <source>Play Backward</source>
+        <comment>1420</comment>
+        <translation>Rückwärts abspielen</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <comment>1421</comment>
+        <translation>Anhalten</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <comment>1422</comment>
+        <translation>Abspielen</translation>
+    </message>
+    <message>
+        <source>Fast Forward</source>
+        <comment>1423</comment>
+        <translation>Schnell vorwärts</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <comment>1424</comment>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Goto</source>
+        <comment>1425</comment>
+        <translation>Gehe zu</translation>
+    </message>
+    <message>
+        <source>Single Step</source>
+        <comment>1426</comment>
+        <translation>Einzelschritt</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <comment>1427</comment>
+        <translation>Optionen</translation>
+    </message>
+    <message>
+        <source>Step Backward</source>
+        <comment>1428</comment>
+        <translation>Schritt zurück</translation>
+    </message>
+    <message>
+        <source>Playing...</source>
+        <comment>61598</comment>
+        <translation>Abspielen...</translation>
+    </message>
+    <message>
+        <source>Reverse Playing...</source>
+        <comment>61599</comment>
+        <translation>Rückwärts abspielen...</translation>
+    </message>
+    <message>
+        <source>Fast Rewind...</source>
+        <comment>61600</comment>
+        <translation>Schneller Rücklauf...</translation>
+    </message>
+    <message>
+        <source>Fast Forward...</source>
+        <comment>61601</comment>
+        <translation>Schneller Vorlauf...</translation>
+    </message>
+    <message>
+        <source>Out of range</source>
+        <comment>61602</comment>
+        <translation>Außerhalb des Bereichs</translation>
+    </message>
+    <message>
         <source>Alinging...</source>
         <comment>61244</comment>
         <translation>Ausrichten...</translation>

@@ -358,3 +358,85 @@ TEST(QtStatus, TextsBetweenTwoPaintsWaitForTheNextPump)
 }
 
 }   // namespace
+
+namespace {
+
+// The pump of a loop that a button stops: a press on the watched button
+// (or a child of it) counts and goes no further, every other input is
+// dropped, Escape counts for nothing, and a window's close request waits
+// until no pump runs.
+TEST(EscapePump, TheWatchedButtonsPressCountsOtherInputIsDroppedClosesWait)
+{
+    Recorder panel;
+    panel.resize(200, 80);
+    auto* stop = new Recorder;
+    stop->setParent(&panel);
+    stop->setGeometry(10, 10, 40, 40);
+    auto* other = new Recorder;
+    other->setParent(&panel);
+    other->setGeometry(60, 10, 40, 40);
+    Recorder closing;
+    closing.resize(80, 60);
+    for (QWidget* w : {static_cast<QWidget*>(&panel), static_cast<QWidget*>(&closing)}) {
+        w->show();
+        ASSERT_TRUE(orvena::test::WaitExposed(w));
+    }
+    orvena::test::Settle();
+    constexpr int kWatch = 1421;
+    orvena::platform::WatchClicksDuringPumps(stop, kWatch);
+    QtStatus status(nullptr);
+    EveryCallPumps(status);
+    const auto press = [] {
+        return new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                               Qt::NoModifier);
+    };
+
+    // Nothing came: no click.
+    EXPECT_FALSE(status.PumpEventsWatchingClick(kWatch).clicked);
+    // Escape, a key and a press elsewhere: dropped, no click; the close waits.
+    QCoreApplication::postEvent(other, Key(Qt::Key_Escape));
+    QCoreApplication::postEvent(other, Key(Qt::Key_A));
+    QCoreApplication::postEvent(other, press());
+    QCoreApplication::postEvent(closing.windowHandle(), new QCloseEvent);
+    EXPECT_FALSE(status.PumpEventsWatchingClick(kWatch).clicked);
+    EXPECT_EQ(other->presses + other->keysA + other->escapes, 0);
+    EXPECT_TRUE(closing.isVisible());
+    // Another watch id does not see this button.
+    QCoreApplication::postEvent(stop, press());
+    EXPECT_FALSE(status.PumpEventsWatchingClick(kWatch + 1).clicked);
+    // The watched button's press counts once and never reaches it.
+    QCoreApplication::postEvent(stop, press());
+    EXPECT_TRUE(status.PumpEventsWatchingClick(kWatch).clicked);
+    EXPECT_FALSE(status.PumpEventsWatchingClick(kWatch).clicked);
+    EXPECT_EQ(stop->presses, 0);
+    EXPECT_TRUE(closing.isVisible());
+    // Once no pump runs the close is carried out, and unmarked the button
+    // counts no more.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(closing.isVisible());
+    orvena::platform::WatchClicksDuringPumps(stop, 0);
+    QCoreApplication::postEvent(stop, press());
+    EXPECT_FALSE(status.PumpEventsWatchingClick(kWatch).clicked);
+}
+
+TEST(QtStatusPanes, PaneTwoBecomesATextPaneAndComesBack)
+{
+    QMainWindow window;
+    QtStatus status(window.statusBar());
+    QProgressBar* bar = status.ProgressPane();
+    ASSERT_NE(bar, nullptr);
+    const QtStatus::PaneLayout original = status.GetProgressPaneLayout();
+    EXPECT_FALSE(original.textPane);
+    status.SetProgressPaneLayout({true, 100});
+    EXPECT_TRUE(status.GetProgressPaneLayout().textPane);
+    EXPECT_EQ(bar->width(), 100);
+    status.SetText(2, "12 of 40");
+    EXPECT_EQ(status.GetText(2), "12 of 40");
+    status.SetProgressPaneLayout(original);
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), 1000);
+    EXPECT_EQ(bar->width(), 200);
+    EXPECT_TRUE(bar->styleSheet().isEmpty());
+}
+
+}   // namespace

@@ -584,13 +584,12 @@ int32_t CORVAMCGrid::CombineGrid(int32_t dx, int32_t dy, int32_t dz, CORVAMCGrid
             return true;
         if (g.workList.empty())
             return false;
-        // One unsigned comparison catches negative positions too; the whole
-        // list is scanned without early exit so that the loop vectorises.
-        const auto n = static_cast<uint32_t>(g.voxels.size());
-        bool bad = false;
+        // The largest position taken unsigned catches negative ones too; a
+        // maximum over the whole list, without early exit, vectorises.
+        uint32_t largest = 0;
         for (const int32_t p : g.workList)
-            bad |= static_cast<uint32_t>(p) >= n;
-        return !bad;
+            largest = std::max(largest, static_cast<uint32_t>(p));
+        return largest < static_cast<uint32_t>(g.voxels.size());
     };
     if (!indexUsable(*this) || !indexUsable(other)) {
         watch.Cancel();

@@ -688,12 +688,20 @@ int32_t CORVAMCGrid::CombineGrid(int32_t dx, int32_t dy, int32_t dz, CORVAMCGrid
             return true;
         if (g.workList.empty())
             return false;
-        // The largest position taken unsigned catches negative ones too; a
-        // maximum over the whole list, without early exit, vectorises.
-        uint32_t largest = 0;
-        for (const int32_t p : g.workList)
-            largest = std::max(largest, static_cast<uint32_t>(p));
-        return largest < static_cast<uint32_t>(g.voxels.size());
+        // The largest position taken unsigned catches negative ones too.
+        // Sixteen maxima side by side, without early exit, vectorise into
+        // independent chains.
+        constexpr size_t Lanes = 16;
+        uint32_t largest[Lanes] = {};
+        const int32_t* list = g.workList.data();
+        const size_t n = g.workList.size();
+        size_t p = 0;
+        for (; p + Lanes <= n; p += Lanes)
+            for (size_t k = 0; k < Lanes; ++k)
+                largest[k] = std::max(largest[k], static_cast<uint32_t>(list[p + k]));
+        for (; p < n; ++p)
+            largest[0] = std::max(largest[0], static_cast<uint32_t>(list[p]));
+        return *std::max_element(largest, largest + Lanes) < static_cast<uint32_t>(g.voxels.size());
     };
     if (!indexUsable(*this) || !indexUsable(other)) {
         watch.Cancel();

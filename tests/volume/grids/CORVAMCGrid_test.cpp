@@ -864,8 +864,9 @@ TEST(CORVAMCGrid, CombineGridMatchesTheNodeByNodeWalk)
         {"empty this", [&] { return PatternGrid(20, none); }, [&] { return PatternGrid(9, mixed); }, {3, 4, 5}},
         {"both empty", [&] { return PatternGrid(8, none); }, [&] { return PatternGrid(8, none); }, {0, 0, 0}},
         // Large enough for the other grid's list to merge in stretches side
-        // by side.
-        {"large spheres", [&] { return sphere(0, 0, 0, 6.0f); }, [&] { return sphere(0, 0, 0, 5.0f); }, {8, 3, 2}},
+        // by side; the spheres' boxes, over 64 nodes across, share hash
+        // chains.
+        {"large spheres", [&] { return sphere(0, 0, 0, 9.0f); }, [&] { return sphere(0, 0, 0, 8.0f); }, {8, 3, 2}},
         {"large interleaved",
          [&] { return PatternGrid(40, stripes); },
          [&] { return PatternGrid(40, others); },

@@ -801,15 +801,14 @@ int32_t CORVAMCGrid::CombineGrid(int32_t dx, int32_t dy, int32_t dz, CORVAMCGrid
         for (int64_t ci = 0; ci < static_cast<int64_t>(chunks); ++ci) {
             const auto c = static_cast<size_t>(ci);
             for (size_t k = 0; k < pending[c].size(); ++k) {
-                const CMCVoxel& w =
-                    other.voxels[static_cast<size_t>(other.workList[static_cast<size_t>(pending[c][k])])];
-                CMCVoxel v;
-                v.x = w.x + dx;
-                v.y = w.y + dy;
-                v.z = w.z + dz;
-                v.ex = w.ex;
-                v.ey = w.ey;
-                v.ez = w.ez;
+                // The other grid's values at the shifted node, unchained and
+                // unmarked as a voxel just added.
+                CMCVoxel v = other.voxels[static_cast<size_t>(other.workList[static_cast<size_t>(pending[c][k])])];
+                v.x += dx;
+                v.y += dy;
+                v.z += dz;
+                v.hashNext = -1;
+                v.flag = 0;
                 voxels[addStart[c] + k] = v;
             }
             int32_t* to = scratch.data() + outStart[c];

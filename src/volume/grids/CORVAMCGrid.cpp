@@ -782,53 +782,24 @@ int32_t CORVAMCGrid::CombineGrid(int32_t dx, int32_t dy, int32_t dz, CORVAMCGrid
                              pending[c].push_back(static_cast<int32_t>(b));
                          });
         }
-        // Every node added is new (this grid holds each of its nodes once,
-        // the other grid each of its nodes once), so its store position
-        // follows from its place in list order; each chain gets its new
-        // voxels in that order from the one thread that links its bucket.
-        const size_t base = voxels.size();
-        std::vector<size_t> outStart(chunks + 1, 0), addStart(chunks + 1, base);
+        std::vector<size_t> outStart(chunks + 1, 0);
         for (size_t c = 0; c < chunks; ++c) {
+            std::vector<int32_t> added;
+            for (const int32_t b : pending[c])
+                addNow(added, chunkCounts[c], static_cast<size_t>(b));
+            pending[c] = std::move(added);
             counts.changed += chunkCounts[c].changed;
+            counts.added += chunkCounts[c].added;
             counts.deleted += chunkCounts[c].deleted;
             outStart[c + 1] = outStart[c] + outs[c].size();
-            addStart[c + 1] = addStart[c] + pending[c].size();
         }
-        counts.added = static_cast<int32_t>(addStart[chunks] - base);
-        voxels.resize(addStart[chunks]);
         scratch.resize(outStart[chunks]);
 #pragma omp parallel for schedule(static, 1) num_threads(threads)
         for (int64_t ci = 0; ci < static_cast<int64_t>(chunks); ++ci) {
             const auto c = static_cast<size_t>(ci);
-            for (size_t k = 0; k < pending[c].size(); ++k) {
-                // The other grid's values at the shifted node, unchained and
-                // unmarked as a voxel just added.
-                CMCVoxel v = other.voxels[static_cast<size_t>(other.workList[static_cast<size_t>(pending[c][k])])];
-                v.x += dx;
-                v.y += dy;
-                v.z += dz;
-                v.hashNext = -1;
-                v.flag = 0;
-                voxels[addStart[c] + k] = v;
-            }
             int32_t* to = scratch.data() + outStart[c];
             for (const int32_t p : outs[c])
-                *to++ = p >= 0 ? p : static_cast<int32_t>(addStart[c] + static_cast<size_t>(-1 - p));
-        }
-#pragma omp parallel num_threads(threads)
-        {
-            const auto team = static_cast<int32_t>(omp_get_num_threads());
-            const auto own = static_cast<int32_t>(omp_get_thread_num());
-            for (size_t p = base; p < voxels.size(); ++p) {
-                const CMCVoxel& v = voxels[p];
-                const int32_t bucket = Bucket(v.x, v.y, v.z);
-                if (bucket % team != own)
-                    continue;
-                int32_t* link = &hashHeads[static_cast<size_t>(bucket)];
-                while (*link >= 0)
-                    link = &voxels[static_cast<size_t>(*link)].hashNext;
-                *link = static_cast<int32_t>(p);
-            }
+                *to++ = p >= 0 ? p : pending[c][static_cast<size_t>(-1 - p)];
         }
     }
     workList.swap(scratch);

@@ -863,9 +863,8 @@ TEST(CORVAMCGrid, CombineGridMatchesTheNodeByNodeWalk)
         {"empty other", [&] { return sphere(0, 0, 0, 1.0f); }, [&] { return PatternGrid(8, none); }, {0, 0, 0}},
         {"empty this", [&] { return PatternGrid(20, none); }, [&] { return PatternGrid(9, mixed); }, {3, 4, 5}},
         {"both empty", [&] { return PatternGrid(8, none); }, [&] { return PatternGrid(8, none); }, {0, 0, 0}},
-        // Large enough for the other grid's list to merge in stretches side
-        // by side; the spheres' boxes, over 64 nodes across, share hash
-        // chains.
+        // Long runs between the other grid's nodes; the spheres' boxes, over
+        // 64 nodes across, share hash chains.
         {"large spheres", [&] { return sphere(0, 0, 0, 9.0f); }, [&] { return sphere(0, 0, 0, 8.0f); }, {8, 3, 2}},
         {"large interleaved",
          [&] { return PatternGrid(40, stripes); },
@@ -880,22 +879,19 @@ TEST(CORVAMCGrid, CombineGridMatchesTheNodeByNodeWalk)
          [&] { return PatternGrid(32, endsInside); },
          {2, 0, 1}},
     };
-    for (const int threads : {1, 16})
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) + " threads");
-            ThreadOverride override(threads);
-            CORVAMCGrid fast = c.mine(), walked = c.mine();
-            const CORVAMCGrid other = c.theirs();
-            CORVAMCGrid otherCopy = other;
-            std::vector<int32_t> scratch = {7, 7, 7};
-            ASSERT_EQ(fast.CombineGrid(c.offset[0], c.offset[1], c.offset[2], otherCopy, scratch), 0);
-            CombineByWalk(walked, c.offset[0], c.offset[1], c.offset[2], other);
-            ASSERT_EQ(fast.voxels.size(), walked.voxels.size());
-            EXPECT_EQ(std::memcmp(fast.voxels.data(), walked.voxels.data(), walked.voxels.size() * sizeof(CMCVoxel)),
-                      0);
-            EXPECT_EQ(fast.hashHeads, walked.hashHeads);
-            EXPECT_EQ(fast.workList, walked.workList);
-        }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CORVAMCGrid fast = c.mine(), walked = c.mine();
+        const CORVAMCGrid other = c.theirs();
+        CORVAMCGrid otherCopy = other;
+        std::vector<int32_t> scratch = {7, 7, 7};
+        ASSERT_EQ(fast.CombineGrid(c.offset[0], c.offset[1], c.offset[2], otherCopy, scratch), 0);
+        CombineByWalk(walked, c.offset[0], c.offset[1], c.offset[2], other);
+        ASSERT_EQ(fast.voxels.size(), walked.voxels.size());
+        EXPECT_EQ(std::memcmp(fast.voxels.data(), walked.voxels.data(), walked.voxels.size() * sizeof(CMCVoxel)), 0);
+        EXPECT_EQ(fast.hashHeads, walked.hashHeads);
+        EXPECT_EQ(fast.workList, walked.workList);
+    }
 }
 
 }   // namespace

@@ -803,6 +803,10 @@ int32_t CORVAMCGrid::CombineGrid(int32_t dx, int32_t dy, int32_t dz, CORVAMCGrid
         }
     }
     workList.swap(scratch);
+    // A sweep unites thousands of times with the monitor quiet: no label
+    // that nobody reads.
+    if (!m_pMonitor || !m_pMonitor->m_bLogging)
+        return 0;
     char label[160];
     std::snprintf(label, sizeof label, "Changed: %d, added: %d, deleted: %d, iter: %d, tot: %d", counts.changed,
                   counts.added, counts.deleted, static_cast<int32_t>(nMine + nTheirs),

@@ -1,7 +1,5 @@
 #include "volume/grids/CORVAMCGrid.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -15,7 +13,6 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjSphere.h"
 #include "objects/CObjTriMesh.h"
-#include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVAView.h"
 
 namespace {
@@ -579,107 +576,6 @@ int32_t CORVAMCGrid::CompleteVoxelsByColumns()
 
 // ---- union --------------------------------------------------------------------------------
 
-namespace {
-
-// Unions with fewer nodes in the other grid run on one thread.
-constexpr size_t ParallelMergeMinimum = 8192;
-constexpr size_t ParallelMergeGrain = 2048;
-
-struct MergeCounts {
-    int32_t changed = 0, added = 0, deleted = 0;
-};
-
-// One stretch of the union: the other grid's sorted nodes [b, bEnd) against
-// this grid's [a, aEnd), from the sides of the nodes last met before them.
-// A node of one grid only turns inside when the other grid's last node
-// before it lay inside, and is added only when this grid's last node before
-// it lay outside. So a run of this grid's nodes between two nodes of the
-// other is handled as one block, found by galloping search: the cost
-// follows the other grid's size, not this one's. A node only the other grid
-// has goes to add(b) when this grid's side is outside.
-template <class Add>
-void MergeStretch(CORVAMCGrid& grid, const CORVAMCGrid& other, const int32_t d[3], size_t a, size_t aEnd, size_t b,
-                  size_t bEnd, float sThis, float sOther, std::vector<int32_t>& out, MergeCounts& counts, Add&& add)
-{
-    const std::vector<int32_t>& mine = grid.workList;
-    const auto keyMine = [&](size_t at) {
-        const CMCVoxel& v = grid.voxels[static_cast<size_t>(mine[at])];
-        return NodeKey(v.x, v.y, v.z);
-    };
-    const auto firstNotBelow = [&](size_t from, uint64_t key) {
-        size_t lo = from, hi = from, step = 1;
-        while (hi < aEnd && keyMine(hi) < key) {
-            lo = hi + 1;
-            hi = lo + step;
-            step *= 2;
-        }
-        hi = std::min(hi, aEnd);
-        while (lo < hi) {
-            const size_t mid = lo + (hi - lo) / 2;
-            if (keyMine(mid) < key)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        return lo;
-    };
-    const auto passRun = [&](size_t from, size_t to) {
-        if (from == to)
-            return;
-        sThis = SideOf(grid.voxels[static_cast<size_t>(mine[to - 1])].ex);
-        out.insert(out.end(), mine.begin() + static_cast<std::ptrdiff_t>(from),
-                   mine.begin() + static_cast<std::ptrdiff_t>(to));
-        if (sOther < 0.0f) {
-            for (size_t at = from; at < to; ++at) {
-                CMCVoxel& v = grid.voxels[static_cast<size_t>(mine[at])];
-                v.ex = v.ey = v.ez = -grid.cellSize;
-            }
-            counts.deleted += static_cast<int32_t>(to - from);
-        }
-    };
-    for (; b < bEnd; ++b) {
-        const CMCVoxel& w = other.voxels[static_cast<size_t>(other.workList[b])];
-        const uint64_t kb = NodeKey(w.x + d[0], w.y + d[1], w.z + d[2]);
-        const size_t run = firstNotBelow(a, kb);
-        passRun(a, run);
-        a = run;
-        sOther = SideOf(w.ex);
-        if (a < aEnd && keyMine(a) == kb) {
-            const int32_t vp = mine[a++];
-            CMCVoxel& v = grid.voxels[static_cast<size_t>(vp)];
-            sThis = SideOf(v.ex);
-            v.ex = std::min(v.ex, w.ex);
-            v.ey = std::min(v.ey, w.ey);
-            v.ez = std::min(v.ez, w.ez);
-            ++counts.changed;
-            out.push_back(vp);
-        } else if (sThis > 0.0f) {
-            add(b);
-        }
-    }
-    passRun(a, aEnd);
-}
-
-// Whether the first n entries of the sorted list rise strictly in their
-// keys at the offset d (each node once, in order), tested on the given
-// threads.
-bool StrictlyRising(const CORVAMCGrid& grid, size_t n, const int32_t d[3], int threads)
-{
-    const int32_t* list = grid.workList.data();
-    const CMCVoxel* store = grid.voxels.data();
-    const auto key = [&](int64_t p) {
-        const CMCVoxel& v = store[list[p]];
-        return NodeKey(v.x + d[0], v.y + d[1], v.z + d[2]);
-    };
-    int64_t falls = 0;
-#pragma omp parallel for schedule(static) num_threads(threads) reduction(+ : falls)
-    for (int64_t p = 1; p < static_cast<int64_t>(n); ++p)
-        falls += key(p - 1) >= key(p) ? 1 : 0;
-    return falls == 0;
-}
-
-}   // namespace
-
 int32_t CORVAMCGrid::CombineGrid(int32_t dx, int32_t dy, int32_t dz, CORVAMCGrid& other, std::vector<int32_t>& scratch)
 {
     ScopedStopwatch watch(m_pMonitor, "");
@@ -709,108 +605,98 @@ int32_t CORVAMCGrid::CombineGrid(int32_t dx, int32_t dy, int32_t dz, CORVAMCGrid
             m_pMonitor->LogString("Combining grids: a grid has no sorted voxel index\n");
         return -1;
     }
+    // The merge visits the nodes of both sorted lists in key order. A node of
+    // one grid only turns inside when the other grid's last node before it
+    // lay inside, and is added only when this grid's last node before it lay
+    // outside. So a run of this grid's nodes between two nodes of the other
+    // grid is handled as one block, found by galloping search: its cost
+    // follows the other grid's size, not this one's.
     scratch.clear();
-    const size_t nMine = voxels.empty() ? 0 : workList.size();
-    const size_t nTheirs = other.voxels.empty() ? 0 : other.workList.size();
-    const int32_t d[3] = {dx, dy, dz};
-    MergeCounts counts;
-    const auto addNow = [&](std::vector<int32_t>& out, MergeCounts& c, size_t b) {
-        // Only the other grid has the node; outside this box it is left out.
-        const CMCVoxel w = other.voxels[static_cast<size_t>(other.workList[b])];
-        bool isNew = false;
-        if (CMCVoxel* v = FindOrAddVoxel(w.x + dx, w.y + dy, w.z + dz, isNew)) {
-            v->ex = w.ex;
-            v->ey = w.ey;
-            v->ez = w.ez;
-            ++c.added;
-            out.push_back(Position(v));
+    const std::vector<int32_t>& mine = workList;
+    const std::vector<int32_t>& theirs = other.workList;
+    const size_t nMine = voxels.empty() ? 0 : mine.size();
+    const size_t nTheirs = other.voxels.empty() ? 0 : theirs.size();
+    scratch.reserve(nMine + nTheirs);
+    const auto keyMine = [&](size_t a) {
+        const CMCVoxel& v = voxels[static_cast<size_t>(mine[a])];
+        return NodeKey(v.x, v.y, v.z);
+    };
+    // The first of this grid's sorted nodes from `from` on whose key is not
+    // below `key`.
+    const auto firstNotBelow = [&](size_t from, uint64_t key) {
+        size_t lo = from, hi = from, step = 1;
+        while (hi < nMine && keyMine(hi) < key) {
+            lo = hi + 1;
+            hi = lo + step;
+            step *= 2;
+        }
+        hi = std::min(hi, nMine);
+        while (lo < hi) {
+            const size_t mid = lo + (hi - lo) / 2;
+            if (keyMine(mid) < key)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+    int32_t changed = 0, added = 0, deleted = 0;
+    float sThis = 1.0f, sOther = 1.0f;
+    // This grid's nodes [from, to) where the other grid has none.
+    const auto passRun = [&](size_t from, size_t to) {
+        if (from == to)
+            return;
+        sThis = SideOf(voxels[static_cast<size_t>(mine[to - 1])].ex);
+        scratch.insert(scratch.end(), mine.begin() + static_cast<std::ptrdiff_t>(from),
+                       mine.begin() + static_cast<std::ptrdiff_t>(to));
+        if (sOther < 0.0f) {
+            for (size_t a = from; a < to; ++a) {
+                CMCVoxel& v = voxels[static_cast<size_t>(mine[a])];
+                v.ex = v.ey = v.ez = -cellSize;
+            }
+            deleted += static_cast<int32_t>(to - from);
         }
     };
-    // Stretches of the other grid's list merge side by side when both lists
-    // hold each node once in order and this one holds every voxel: the
-    // sides a stretch starts from are then those of the nodes just before
-    // it, and the nodes it adds are new. The additions are made afterwards
-    // in list order, so that the store and its chains come out as from one
-    // walk.
-    const int threads = nTheirs >= ParallelMergeMinimum && &other != this && !omp_in_parallel()
-                            ? orvena::objects::MeshLoopThreads(nTheirs, ParallelMergeGrain)
-                            : 1;
-    const int32_t none[3] = {0, 0, 0};
-    if (threads <= 1 || nMine != voxels.size() || !StrictlyRising(*this, nMine, none, threads) ||
-        !StrictlyRising(other, nTheirs, d, threads)) {
-        scratch.reserve(nMine + nTheirs);
-        MergeStretch(*this, other, d, 0, nMine, 0, nTheirs, 1.0f, 1.0f, scratch, counts,
-                     [&](size_t b) { addNow(scratch, counts, b); });
-    } else {
-        const auto chunks = static_cast<size_t>(threads);
-        std::vector<size_t> aStart(chunks + 1), bStart(chunks + 1);
-        std::vector<float> sideThis(chunks, 1.0f), sideOther(chunks, 1.0f);
-        for (size_t c = 0; c <= chunks; ++c)
-            bStart[c] = nTheirs * c / chunks;
-        aStart[chunks] = nMine;
-        // Read before any voxel changes: the sides the walk would carry in.
-        for (size_t c = 1; c < chunks; ++c) {
-            const CMCVoxel& w = other.voxels[static_cast<size_t>(other.workList[bStart[c]])];
-            const uint64_t kb = NodeKey(w.x + dx, w.y + dy, w.z + dz);
-            size_t lo = 0, hi = nMine;
-            while (lo < hi) {
-                const size_t mid = lo + (hi - lo) / 2;
-                const CMCVoxel& v = voxels[static_cast<size_t>(workList[mid])];
-                if (NodeKey(v.x, v.y, v.z) < kb)
-                    lo = mid + 1;
-                else
-                    hi = mid;
+    size_t a = 0;
+    for (size_t b = 0; b < nTheirs; ++b) {
+        const int32_t wp = theirs[b];
+        const CMCVoxel w = other.voxels[static_cast<size_t>(wp)];
+        const uint64_t kb = NodeKey(w.x + dx, w.y + dy, w.z + dz);
+        const size_t run = firstNotBelow(a, kb);
+        passRun(a, run);
+        a = run;
+        sOther = SideOf(w.ex);
+        if (a < nMine && keyMine(a) == kb) {
+            const int32_t vp = mine[a++];
+            CMCVoxel& v = voxels[static_cast<size_t>(vp)];
+            sThis = SideOf(v.ex);
+            v.ex = std::min(v.ex, w.ex);
+            v.ey = std::min(v.ey, w.ey);
+            v.ez = std::min(v.ez, w.ez);
+            ++changed;
+            scratch.push_back(vp);
+        } else if (sThis > 0.0f) {
+            // Only the other grid has the node; outside this box it is left out.
+            bool isNew = false;
+            CMCVoxel* v = FindOrAddVoxel(w.x + dx, w.y + dy, w.z + dz, isNew);
+            if (v) {
+                v->ex = w.ex;
+                v->ey = w.ey;
+                v->ez = w.ez;
+                ++added;
+                scratch.push_back(Position(v));
             }
-            aStart[c] = lo;
-            if (lo > 0)
-                sideThis[c] = SideOf(voxels[static_cast<size_t>(workList[lo - 1])].ex);
-            sideOther[c] = SideOf(other.voxels[static_cast<size_t>(other.workList[bStart[c] - 1])].ex);
-        }
-        std::vector<std::vector<int32_t>> outs(chunks), pending(chunks);
-        std::vector<MergeCounts> chunkCounts(chunks);
-#pragma omp parallel for schedule(static, 1) num_threads(threads)
-        for (int64_t ci = 0; ci < static_cast<int64_t>(chunks); ++ci) {
-            const auto c = static_cast<size_t>(ci);
-            std::vector<int32_t>& out = outs[c];
-            out.reserve(aStart[c + 1] - aStart[c] + bStart[c + 1] - bStart[c]);
-            MergeStretch(*this, other, d, aStart[c], aStart[c + 1], bStart[c], bStart[c + 1], sideThis[c], sideOther[c],
-                         out, chunkCounts[c], [&](size_t b) {
-                             const CMCVoxel& w = other.voxels[static_cast<size_t>(other.workList[b])];
-                             if (!Inside(w.x + dx, w.y + dy, w.z + dz))
-                                 return;
-                             out.push_back(-1 - static_cast<int32_t>(pending[c].size()));
-                             pending[c].push_back(static_cast<int32_t>(b));
-                         });
-        }
-        std::vector<size_t> outStart(chunks + 1, 0);
-        for (size_t c = 0; c < chunks; ++c) {
-            std::vector<int32_t> added;
-            for (const int32_t b : pending[c])
-                addNow(added, chunkCounts[c], static_cast<size_t>(b));
-            pending[c] = std::move(added);
-            counts.changed += chunkCounts[c].changed;
-            counts.added += chunkCounts[c].added;
-            counts.deleted += chunkCounts[c].deleted;
-            outStart[c + 1] = outStart[c] + outs[c].size();
-        }
-        scratch.resize(outStart[chunks]);
-#pragma omp parallel for schedule(static, 1) num_threads(threads)
-        for (int64_t ci = 0; ci < static_cast<int64_t>(chunks); ++ci) {
-            const auto c = static_cast<size_t>(ci);
-            int32_t* to = scratch.data() + outStart[c];
-            for (const int32_t p : outs[c])
-                *to++ = p >= 0 ? p : pending[c][static_cast<size_t>(-1 - p)];
         }
     }
+    passRun(a, nMine);
     workList.swap(scratch);
     // A sweep unites thousands of times with the monitor quiet: no label
     // that nobody reads.
     if (!m_pMonitor || !m_pMonitor->m_bLogging)
         return 0;
     char label[160];
-    std::snprintf(label, sizeof label, "Changed: %d, added: %d, deleted: %d, iter: %d, tot: %d", counts.changed,
-                  counts.added, counts.deleted, static_cast<int32_t>(nMine + nTheirs),
-                  static_cast<int32_t>(voxels.size()));
+    std::snprintf(label, sizeof label, "Changed: %d, added: %d, deleted: %d, iter: %d, tot: %d", changed, added,
+                  deleted, static_cast<int32_t>(nMine + nTheirs), static_cast<int32_t>(voxels.size()));
     watch.SetLabel(label);
     return 0;
 }

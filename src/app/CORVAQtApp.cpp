@@ -60,6 +60,8 @@
 #include "dialogs/CCastReductionForm.h"
 #include "dialogs/CCastRetentionPanel.h"
 #include "dialogs/CCastStabilizerPanel.h"
+#include "dialogs/CCastTelCrownWizardPanel.h"
+#include "dialogs/CCastTestAnatomicPanels.h"
 #include "dialogs/CConstructForms.h"
 #include "dialogs/CCreateModelForm.h"
 #include "dialogs/CCreateModelNewForm.h"
@@ -148,6 +150,7 @@
 #include "restorations/crownbridge/NoiseFilterCommands.h"
 #include "restorations/crownbridge/ShapingCommands.h"
 #include "restorations/crownbridge/UncoverCommands.h"
+#include "restorations/telescopic/CCastTelCrownWizardDlg.h"
 #include "scanners/intraoral/BuccalCommands.h"
 #include "scanners/intraoral/CIOOptionsDlg.h"
 #include "scanners/intraoral/InEarCommands.h"
@@ -431,6 +434,10 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterOKBaseTools();
     dialogs::RegisterLibToothPanel();
     dialogs::RegisterRetentionPanel();
+    // 546, the telescopic crown wizard's pages.
+    dialogs::RegisterTelCrownWizardPanel();
+    // 595 "Freeforming" and 596 "Reduction", the stand-alone anatomic crown tools.
+    dialogs::RegisterTestAnatomicPanels();
     // "CT-Options" of "Subvoxeling" (33230).
     dialogs::RegisterCTOptionsForm();
     // "Filter Volume" of the CT volume filter, segmentation and morphological filter.
@@ -461,6 +468,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     CKerbixBiteRimDlg::RegisterBiteRimTool();
     // The cast construction's cut (curve type 12) and partial reduction (14).
     CCastFinCut::RegisterCastCutHook();
+    // The telescopic crown wizard after the margin line (curve type 10).
+    CCastTelCrownWizardDlg::RegisterCurveFollowUp();
     // The insertion direction tool reads undercut depths out in the side views,
     // the interactive alignment tool shows them while it runs.
     const auto sideViews = [this](bool show) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform_qt/CIconButton.h"
+#include "platform_qt/DialogUnits.h"
 #include "platform_qt/KeyState.h"
 #include "tray/wizard/CKerbixWizardDlg.h"
 
@@ -121,12 +122,9 @@ CKerbixWizardPanel::CKerbixWizardPanel(QWidget* parent) : CToolPanel(Dlg::Templa
     QFont dialogFont = font();
     dialogFont.setPointSize(kerbix_template::FontPoints);
     setFont(dialogFont);
-    // Base units as Windows derives them from a dialog font.
-    const QFontMetrics metrics(dialogFont);
-    const int alphabet =
-        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    m_nBaseX = std::max(1, (alphabet / 26 + 1) / 2);
-    m_nBaseY = std::max(1, metrics.height());
+    const QSize base = orvena::ui::DialogBaseUnits(dialogFont);
+    m_nBaseX = base.width();
+    m_nBaseY = base.height();
     setWindowTitle(WizardText(kerbix_template::Caption));
     BuildControls();
     // Installs the panel's filter on every control; the keys themselves are

@@ -1809,9 +1809,111 @@
         <translation>Möchten Sie Ihre Änderungen speichern, bevor Sie den Assistenten verlassen?</translation>
     </message>
     <message>
+        <source>Error generating areas!</source>
+        <comment>328</comment>
+        <translation>Fehler beim Erzeugen der Bereiche!</translation>
+    </message>
+    <message>
+        <source>Error generating inner crown!</source>
+        <comment>329</comment>
+        <translation>Fehler beim Erzeugen der Innenkrone!</translation>
+    </message>
+    <message>
+        <source>Error calculating minimum wall thickness!</source>
+        <comment>331</comment>
+        <translation>Fehler beim Berechnen der Mindestwandstärke!</translation>
+    </message>
+    <message>
+        <source>Error calculating offset crown!</source>
+        <comment>332</comment>
+        <translation>Fehler beim Berechnen der Offsetkrone!</translation>
+    </message>
+    <message>
+        <source>Error creating lingual band!</source>
+        <comment>335</comment>
+        <translation>Fehler beim Erzeugen des lingualen Bandes!</translation>
+    </message>
+    <message>
+        <source>Error positioning library crown!</source>
+        <comment>340</comment>
+        <translation>Fehler beim Positionieren der Bibliothekskrone!</translation>
+    </message>
+    <message>
+        <source>Error calculating anatomic crown!</source>
+        <comment>341</comment>
+        <translation>Fehler beim Berechnen der anatomischen Krone!</translation>
+    </message>
+    <message>
+        <source>Telescopic Crown</source>
+        <comment>342</comment>
+        <translation>Teleskopkrone</translation>
+    </message>
+    <message>
+        <source>Error ensuring wall thickness!</source>
+        <comment>345</comment>
+        <translation>Fehler beim Sicherstellen der Wandstärke!</translation>
+    </message>
+    <message>
+        <source>Editing not possible!
+Please delete and create the element once again.</source>
+        <comment>380</comment>
+        <translation>Bearbeiten nicht möglich!
+Bitte das Element löschen und neu erstellen.</translation>
+    </message>
+    <message>
         <source>Finish</source>
         <comment>336</comment>
         <translation>Fertigstellen</translation>
+    </message>
+    <message>
+        <source>Inner Surface</source>
+        <comment>325</comment>
+        <translation>Innenfläche</translation>
+    </message>
+    <message>
+        <source>Minimum Wallthickness</source>
+        <comment>326</comment>
+        <translation>Mindestwandstärke</translation>
+    </message>
+    <message>
+        <source>Outer Surface</source>
+        <comment>330</comment>
+        <translation>Außenfläche</translation>
+    </message>
+    <message>
+        <source>Anatomic Freeforming</source>
+        <comment>333</comment>
+        <translation>Anatomische Freiformung</translation>
+    </message>
+    <message>
+        <source>Lingual Band</source>
+        <comment>334</comment>
+        <translation>Lingualband</translation>
+    </message>
+    <message>
+        <source>Anatomic Crown</source>
+        <comment>338</comment>
+        <translation>Anatomische Krone</translation>
+    </message>
+    <message>
+        <source>Offset Crown</source>
+        <comment>339</comment>
+        <translation>Offsetkrone</translation>
+    </message>
+    <message>
+        <source>Anatomic Reduction</source>
+        <comment>348</comment>
+        <translation>Anatomische Reduktion</translation>
+    </message>
+    <message>
+        <source>Full Reduction</source>
+        <comment>350</comment>
+        <translation>Vollreduktion</translation>
+    </message>
+    <message>
+        <source>Evaluation</source>
+        <comment>351</comment>
+        <translation>Auswertung</translation>
     </message>
     <message>
         <source>Next</source>
@@ -3885,6 +3987,197 @@ Wollen Sie wirklich fortfahren?</translation>
         <source>SPACE: Flip ratio</source>
         <comment>437</comment>
         <translation>LEERTASTE: Verhältnis umkehren</translation>
+    </message>
+</context>
+<context>
+    <name>CCastTelCrownWizardDlg</name>
+    <message>
+        <source>Inner Surface</source>
+        <translation>Innenfläche</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>Spacing</source>
+        <translation>Zementspalt</translation>
+    </message>
+    <message>
+        <source>Occlusal Surface:</source>
+        <translation>Okklusalfläche:</translation>
+    </message>
+    <message>
+        <source>Transitional Area:</source>
+        <translation>Übergangsbereich:</translation>
+    </message>
+    <message>
+        <source>Lateral Surface:</source>
+        <translation>Lateralfläche:</translation>
+    </message>
+    <message>
+        <source>Additional Spacing:</source>
+        <translation>Zusätzlicher Spalt:</translation>
+    </message>
+    <message>
+        <source>mm</source>
+        <translation>mm</translation>
+    </message>
+    <message>
+        <source>Area Limits</source>
+        <translation>Bereichsgrenzen</translation>
+    </message>
+    <message>
+        <source>Occlusal:</source>
+        <translation>Okklusal:</translation>
+    </message>
+    <message>
+        <source>Lateral:</source>
+        <translation>Lateral:</translation>
+    </message>
+    <message>
+        <source>Thickness</source>
+        <translation>Stärke</translation>
+    </message>
+    <message>
+        <source>General:</source>
+        <translation>Allgemein:</translation>
+    </message>
+    <message>
+        <source>Margin Line Area:</source>
+        <translation>Randbereich:</translation>
+    </message>
+    <message>
+        <source>Area Limit</source>
+        <translation>Bereichsgrenze</translation>
+    </message>
+    <message>
+        <source>Height:</source>
+        <translation>Höhe:</translation>
+    </message>
+    <message>
+        <source>Tooth Model</source>
+        <translation>Zahnmodell</translation>
+    </message>
+    <message>
+        <source>Library:</source>
+        <translation>Bibliothek:</translation>
+    </message>
+    <message>
+        <source>Tooth:</source>
+        <translation>Zahn:</translation>
+    </message>
+    <message>
+        <source>Adjustment</source>
+        <translation>Ausrichtung</translation>
+    </message>
+    <message>
+        <source>Buccal/Lingual</source>
+        <translation>Bukkal/Lingual</translation>
+    </message>
+    <message>
+        <source>Mesial/Distal</source>
+        <translation>Mesial/Distal</translation>
+    </message>
+    <message>
+        <source>Occlusal</source>
+        <translation>Okklusal</translation>
+    </message>
+    <message>
+        <source>Free</source>
+        <translation>Frei</translation>
+    </message>
+    <message>
+        <source>Band Properties</source>
+        <translation>Bandeigenschaften</translation>
+    </message>
+    <message>
+        <source>Width:</source>
+        <translation>Breite:</translation>
+    </message>
+    <message>
+        <source>Angle:</source>
+        <translation>Winkel:</translation>
+    </message>
+    <message>
+        <source>Adjust:</source>
+        <translation>Anpassen:</translation>
+    </message>
+    <message>
+        <source>Skip</source>
+        <translation>Überspringen</translation>
+    </message>
+    <message>
+        <source>Select Region</source>
+        <translation>Bereich wählen</translation>
+    </message>
+    <message>
+        <source>Cusps</source>
+        <translation>Höcker</translation>
+    </message>
+    <message>
+        <source>Parts</source>
+        <translation>Teile</translation>
+    </message>
+    <message>
+        <source>Complete</source>
+        <translation>Vollständig</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Rückgängig</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>Wiederholen</translation>
+    </message>
+    <message>
+        <source>Reduction Parameters</source>
+        <translation>Reduktionsparameter</translation>
+    </message>
+    <message>
+        <source>Define Area</source>
+        <translation>Bereich festlegen</translation>
+    </message>
+    <message>
+        <source>Depth:</source>
+        <translation>Tiefe:</translation>
+    </message>
+    <message>
+        <source>Max. Depth:</source>
+        <translation>Max. Tiefe:</translation>
+    </message>
+    <message>
+        <source>Labial:</source>
+        <translation>Labial:</translation>
+    </message>
+    <message>
+        <source>Lingual:</source>
+        <translation>Lingual:</translation>
+    </message>
+    <message>
+        <source>Mesial:</source>
+        <translation>Mesial:</translation>
+    </message>
+    <message>
+        <source>Distal:</source>
+        <translation>Distal:</translation>
+    </message>
+    <message>
+        <source>Width</source>
+        <translation>Breite</translation>
+    </message>
+    <message>
+        <source>Angle</source>
+        <translation>Winkel</translation>
+    </message>
+    <message>
+        <source>Segment</source>
+        <translation>Segment</translation>
     </message>
 </context>
 </TS>

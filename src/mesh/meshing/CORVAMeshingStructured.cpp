@@ -109,9 +109,16 @@ BlockPool& MatrixPool()
     return pool;
 }
 
-// Below this many matrix entries a closed pairing's candidates cost less than
-// waking a thread for them.
-constexpr size_t ParallelPairingEntries = 4096;
+// Below this many matrix cells over all candidates (entries x candidates) a
+// closed pairing runs serially: a serial run then takes about a millisecond,
+// while starting a 16-thread region on a loaded machine costs several (a
+// 111-point band: 0.2 ms serial against 7.6 ms). Results do not depend on it.
+constexpr size_t ParallelPairingCells = size_t{1} << 21;
+
+bool PairingPaysInParallel(size_t entries, int candidates)
+{
+    return entries * static_cast<size_t>(std::max(candidates, 0)) >= ParallelPairingCells;
+}
 
 // Positions of a polyline as separate coordinate arrays, so that the pairing
 // reads them in order.
@@ -624,10 +631,11 @@ float CORVAMeshingStructured::FindClosedCorrespondence(const CObjPtCloud& a, con
     int best = -1;
     float bestCost = 0.0f;
     std::vector<int32_t> bestPath;
-    const int threads = entries < ParallelPairingEntries ? 1 : PairingThreads(K);
+    const bool parallel = PairingPaysInParallel(entries, K);
+    const int threads = parallel ? PairingThreads(K) : 1;
     {
         ScopedEchoOff echoOff(m_pMonitor);
-#pragma omp parallel num_threads(threads) if (threads > 1)
+#pragma omp parallel num_threads(threads) if (parallel && threads > 1)
         {
             std::optional<CCostMatrix> matrix;
             std::vector<int32_t> threadPath;
@@ -876,10 +884,11 @@ float CORVAMeshingStructured::FindClosedCorrespondenceAllShifts(const CObjPtClou
     int best = -1;
     float bestCost = 0.0f;
     std::vector<int32_t> bestPath;
-    const int threads = entries < ParallelPairingEntries ? 1 : PairingThreads(nb);
+    const bool parallel = PairingPaysInParallel(entries, nb);
+    const int threads = parallel ? PairingThreads(nb) : 1;
     {
         ScopedEchoOff echoOff(m_pMonitor);
-#pragma omp parallel num_threads(threads) if (threads > 1)
+#pragma omp parallel num_threads(threads) if (parallel && threads > 1)
         {
             std::optional<CCostMatrix> matrix;
             std::vector<int32_t> threadPath;

@@ -66,6 +66,18 @@ void CInteractionDlg::OnChildToolEnded(int, int) {}
 
 void CInteractionDlg::OnChildToolUpdate(void*, int) {}
 
+void CInteractionDlg::AttachAgain()
+{
+    if (m_pDoc) {
+        if (CORVAViewSet* views = m_pDoc->GetViewSet())
+            views->SetInteractionElement(this);
+        savedBusyFlag = 0;
+        m_pDoc->m_nBusy = 1;
+    }
+    pickMode = PickModeNone;
+    attached = 1;
+}
+
 void CInteractionDlg::Close() { OnCancel(); }
 
 void CInteractionDlg::Cancel() { OnCancel(); }

@@ -101,6 +101,10 @@ public:
     static DeleteHook SetDeleteHook(DeleteHook hook);
 
 protected:
+    // After a child tool that took the views: current in all three again,
+    // the saved busy flag 0 and the document busy, pickMode -1, attached
+    // (the state after construction).
+    void AttachAgain();
     // The steps of the destructor for a tool still attached.
     void DetachIfAttached();
     void DeleteSelf();

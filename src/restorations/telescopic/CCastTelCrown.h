@@ -320,6 +320,11 @@ public:
     // the wall stays as it is. 0, or the failing step's nonzero code with the
     // crown unchanged.
     int EnsureWallThickness(CObjTriMesh& crown, CObjTriMesh& minWall);
+    // The minimum wall surface as EnsureWallThickness needs it: open at its
+    // rim. The document keeps it closed to the inner crown (the wizard's
+    // surface); its open part is then cut at the rim line ("WTPL"). An open
+    // mesh is taken as it is. 0, or -1 when the rim does not part the surface.
+    static int OpenMinimumWall(const CObjTriMesh& surface, const CObjPtCloud& rimLine, CObjTriMesh& open);
     // Vertex tags: 1 on the seam line, 0 on the inner crown part, else the tag
     // of the nearest tag source vertex within 5; others keep theirs. Returns 0.
     int TransferRegionTags(CObjTriMesh& crown, const CObjPtCloud& innerPoints, const CObjPtCloud& seamLine,

@@ -20,6 +20,7 @@
 namespace {
 
 // Vertices closer than this to a curve point lie on that curve.
+constexpr int kAnatomicCrownFailedString = 341;
 constexpr float kOnCurve = 0.001f;
 // Tag transfer: the seam and the inner part are recognised within this
 // distance, the library regions within the larger one.
@@ -60,13 +61,12 @@ int CleanNeedles(CObjTriMesh& mesh)
     return 0;
 }
 
-// The minimum wall surface as the wall step needs it: open at its rim. The
-// document keeps it closed to the inner crown (the wizard's surface), and a
-// skirt cannot grow on a mesh without border; its open part is then the
-// side of the rim ("WTPL") that holds the highest vertex, the wall standing
-// above the inner crown. An open mesh is taken as it is. 0, or -1 when the
-// rim does not part the surface.
-int OpenMinimumWall(const CObjTriMesh& surface, const CObjPtCloud& rimLine, CObjTriMesh& open)
+}   // namespace
+
+// A skirt cannot grow on a mesh without border: the open part of a closed
+// surface is the side of the rim that holds the highest vertex, the wall
+// standing above the inner crown.
+int CCastTelCrown::OpenMinimumWall(const CObjTriMesh& surface, const CObjPtCloud& rimLine, CObjTriMesh& open)
 {
     CObjTriMesh mesh(surface);
     CObjPtCloud border;
@@ -120,8 +120,6 @@ int OpenMinimumWall(const CObjTriMesh& surface, const CObjPtCloud& rimLine, CObj
     open.ComputeBoundingBox();
     return 0;
 }
-
-}   // namespace
 
 int CCastTelCrown::BuildAnatomicCrown(CObjTriMesh& innerCrown, const CObjTriMesh& libCrown,
                                       const CObjPtCloud& borderLine, CObjTriMesh& crown)
@@ -305,7 +303,7 @@ void CCastTelCrown::GenerateAnatomicCrown(bool bWithCap)
         }
     }
     if (status != 0) {
-        orvena::platform::Ui().Message("Error calculating anatomic crown!", orvena::platform::MsgButtons::Ok);
+        orvena::telescopic::ShowTableMessage(*this, kAnatomicCrownFailedString, "Error calculating anatomic crown!");
         return;
     }
 

@@ -184,9 +184,8 @@ void CCastTelCrown::GenerateAnatomicReduction()
     int status = -1;
     {
         orvena::telescopic::WorkingState
-            working(*this, m_pApp
-                               ? m_pApp->GetString(orvena::telescopic::WorkingState::ProcessingString, "Processing...")
-                               : std::string("Processing..."));
+            working(*this, orvena::telescopic::TableText(*this, orvena::telescopic::WorkingState::ProcessingString,
+                                                         "Processing..."));
         CORVADataStructure& objects = m_pDoc->GetObjects();
         crown = dynamic_cast<CObjTriMesh*>(objects.FindByName("RedCrown"));
         area = dynamic_cast<CObjTriMesh*>(objects.FindByName("Area"));
@@ -194,9 +193,7 @@ void CCastTelCrown::GenerateAnatomicReduction()
             status = ReduceByDepth(*crown, *result, *area, -1.0f);
     }
     if (status != 0) {
-        const std::string text = m_pApp ? m_pApp->GetString(kReductionFailedString, "Error defining reduction area!")
-                                        : std::string("Error defining reduction area!");
-        orvena::platform::Ui().Message(text, orvena::platform::MsgButtons::Ok);
+        orvena::telescopic::ShowTableMessage(*this, kReductionFailedString, "Error defining reduction area!");
         return;
     }
 

@@ -12,30 +12,40 @@
 
 namespace orvena::tray {
 
-int32_t ClearanceTag(const CORVAMeshGrid& grid, float lowestZ, std::span<const RayDirection> directions,
-                     const float point[3])
+float ClearanceDistance(const CORVAMeshGrid& grid, float lowestZ, std::span<const RayDirection> directions,
+                        const float point[3])
 {
     if (directions.empty() || !(point[2] >= lowestZ))
-        return 0;
+        return 0.0f;
     int triangle = -1;
     float hit[3];
     const float distance = grid.IntersectRay(point, directions[0].data(), triangle, hit, nullptr);
     if (triangle < 0)
-        return 0;
+        return 0.0f;
     // The tilted rays only confirm that the antagonist covers the point; they
     // are cast only while every earlier ray hit.
     for (size_t k = 1; k < directions.size(); ++k)
         if (!grid.IntersectRayAny(point, directions[k].data()))
-            return 0;
-    return static_cast<int32_t>(1000.0f * distance);
+            return 0.0f;
+    return distance;
 }
 
-void ComputeClearanceTags(const CORVAMeshGrid* grid, float lowestZ, std::span<const RayDirection> directions,
-                          std::span<const CORVAPt> points, std::span<int32_t> tags, int threads)
+int32_t ClearanceTag(const CORVAMeshGrid& grid, float lowestZ, std::span<const RayDirection> directions,
+                     const float point[3])
 {
-    const int count = static_cast<int>(std::min(points.size(), tags.size()));
+    return static_cast<int32_t>(1000.0f * ClearanceDistance(grid, lowestZ, directions, point));
+}
+
+namespace {
+
+// The one vertex loop of both outputs: `value` turns a point into its entry.
+template <class T, class Value>
+void ClearanceLoop(const CORVAMeshGrid* grid, std::span<const RayDirection> directions, std::span<const CORVAPt> points,
+                   std::span<T> out, int threads, Value value)
+{
+    const int count = static_cast<int>(std::min(points.size(), out.size()));
     if (!grid || directions.empty()) {
-        std::fill(tags.begin(), tags.end(), 0);
+        std::fill(out.begin(), out.end(), T(0));
         return;
     }
     if (threads <= 0) {
@@ -43,13 +53,29 @@ void ComputeClearanceTags(const CORVAMeshGrid* grid, float lowestZ, std::span<co
         threads = forced > 0 ? forced : omp_get_max_threads();
     }
     const CORVAPt* p = points.data();
-    int32_t* out = tags.data();
+    T* o = out.data();
     // Each iteration writes only its own entry; the grid is only read.
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int v = 0; v < count; ++v) {
         const float start[3] = {p[v].x, p[v].y, p[v].z};
-        out[v] = ClearanceTag(*grid, lowestZ, directions, start);
+        o[v] = value(start);
     }
+}
+
+}   // namespace
+
+void ComputeClearanceTags(const CORVAMeshGrid* grid, float lowestZ, std::span<const RayDirection> directions,
+                          std::span<const CORVAPt> points, std::span<int32_t> tags, int threads)
+{
+    ClearanceLoop(grid, directions, points, tags, threads,
+                  [&](const float start[3]) { return ClearanceTag(*grid, lowestZ, directions, start); });
+}
+
+void ComputeClearanceDistances(const CORVAMeshGrid* grid, float lowestZ, std::span<const RayDirection> directions,
+                               std::span<const CORVAPt> points, std::span<float> distances, int threads)
+{
+    ClearanceLoop(grid, directions, points, distances, threads,
+                  [&](const float start[3]) { return ClearanceDistance(*grid, lowestZ, directions, start); });
 }
 
 void TagAntagonistClearance(CObjTriMesh& element, const CObjTriMesh* antagonist, int threads)

@@ -43,6 +43,10 @@ inline constexpr const char* kToggleHelpText = "A: Antagonist clearance on / off
 // only once the one before has hit.
 int32_t ClearanceTag(const CORVAMeshGrid& grid, float lowestZ, std::span<const RayDirection> directions,
                      const float point[3]);
+// The same clearance in millimetres, untruncated (0 where ClearanceTag gives 0
+// for a missed ray or a point below lowestZ).
+float ClearanceDistance(const CORVAMeshGrid& grid, float lowestZ, std::span<const RayDirection> directions,
+                        const float point[3]);
 
 // ClearanceTag of every point into tags (tags.size() == points.size()). A
 // null grid or an empty direction list gives 0 everywhere. threads > 0 fixes
@@ -50,6 +54,9 @@ int32_t ClearanceTag(const CORVAMeshGrid& grid, float lowestZ, std::span<const R
 // else OpenMP's default.
 void ComputeClearanceTags(const CORVAMeshGrid* grid, float lowestZ, std::span<const RayDirection> directions,
                           std::span<const CORVAPt> points, std::span<int32_t> tags, int threads = 0);
+// ClearanceDistance of every point into distances, in the same loop.
+void ComputeClearanceDistances(const CORVAMeshGrid* grid, float lowestZ, std::span<const RayDirection> directions,
+                               std::span<const CORVAPt> points, std::span<float> distances, int threads = 0);
 
 // The element's vertex tags become their clearance below the antagonist with
 // the three standard directions: its grid as cached (GetMeshGrid was called

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 #include <utility>
 
@@ -20,6 +19,7 @@
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/CORVAWorkflowState.h"
+#include "objects/document/ObjectTags.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "platform/Services.h"
 #include "tray/core/CORVAKerbixCore.h"
@@ -222,22 +222,7 @@ void CKerbixLocateImplantDlg::StopWheelTimer()
 
 std::string CKerbixLocateImplantDlg::NextFreeTag() const
 {
-    // Two implants located within one second would share the time's tag and
-    // then take each other's channel: the next free number keeps them apart.
-    unsigned long stamp = static_cast<unsigned long>(orvena::platform::Clock().Now());
-    for (;;) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%lu_tag", stamp);
-        bool taken = false;
-        if (m_pDoc)
-            for (CORVAObject* p = m_pDoc->GetObjects().GetFirst(); p && !taken; p = p->GetNext())
-                taken = p->GetTag() == text;
-        for (const CORVAObject* held : {m_pReplacedImplant, m_pReplacedChannel})
-            taken = taken || (held && held->GetTag() == text);
-        if (!taken)
-            return text;
-        ++stamp;
-    }
+    return ::NextFreeTag(m_pDoc, {m_pReplacedImplant, m_pReplacedChannel});
 }
 
 void CKerbixLocateImplantDlg::StoreRecord(CORVAObject& object) const

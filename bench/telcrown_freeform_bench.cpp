@@ -108,12 +108,23 @@ int main()
     CCastTelCrownFreeform::CollectRegionWeights(crown, CCastTelCrownFreeform::Mode::Parts, 2, hit, reference, weights);
     const double collectMs = 1000.0 * Seconds(t0);
     const int collected = weights.GetNumPoints();
+    // The complete crown against its cervical rim as the seam.
+    CObjPtCloud seam, all;
+    for (const CORVAPt& p : crown.m_vPoints)
+        if (p.z < lo[2] + 0.05f)
+            seam.AddPoint(p);
+    const auto t1 = Clock::now();
+    CCastTelCrownFreeform::PrepareReferenceCloud(seam);
+    CCastTelCrownFreeform::CollectRegionWeights(crown, CCastTelCrownFreeform::Mode::Complete, 0, hit, seam, all);
+    const double completeMs = 1000.0 * Seconds(t1);
     if (collected > WeightedVertices)
         weights.m_vPoints.resize(WeightedVertices);
     std::printf("crown: %d vertices, %d triangles; %d OpenMP threads\n", crown.GetNumPoints(), crown.GetNumTriangles(),
                 omp_get_max_threads());
     std::printf("buccal part: %d weighted vertices collected in %.3f ms, %d dragged\n", collected, collectMs,
                 weights.GetNumPoints());
+    std::printf("complete crown: %d weighted vertices against %d seam points collected in %.3f ms\n",
+                all.GetNumPoints(), seam.GetNumPoints(), completeMs);
 
     std::vector<double> ours, peers, ratios;
     for (int round = 0; round < 3; ++round) {

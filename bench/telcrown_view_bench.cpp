@@ -7,9 +7,11 @@
 //   move one drag step of its curve editor through the wizard's OnMouseMove;
 //   band drag: a control point of the lingual band's curve dragged on step 3,
 //   each move a drag step and the band reshaped from the new curve.
-// Peer of each: the same drag steps on a second editor over a copy of the
-// curve (and the same band reshaping) without the wizard, so the ratio is
-// what the wizard adds around them.
+//   band hover: the mouse without a button over the band page while the
+//   distance display is on (the distance under the mouse, then the pick).
+// Peer of each: the same drag steps (or picks) on a second editor over a
+// copy of the curve (and the same band reshaping) without the wizard, so the
+// ratio is what the wizard adds around them.
 //
 // Distance recolouring (goals: at most 16 ms, and at most 0.5 x the peer):
 // the per-point values of the tests' molar at lab-scan density (about 60 k
@@ -41,6 +43,7 @@
 #include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVAInteractionElement.h"
 #include "restorations/telescopic/CCastTelCrownWizardDlg.h"
+#include "support/MeshShapes.h"
 #include "support/TelescopicMolar.h"
 #include "support/TelescopicStump.h"
 #include "support/ToolTestSupport.h"
@@ -195,6 +198,31 @@ DragFigures BandDrag(Wizard& wizard, int moves)
     return f;
 }
 
+// The mouse without a button over the band page with the distance display on:
+// each move reads the distance under the mouse from the listed outer crown
+// and band and picks the band curve's point; the peer only picks.
+DragFigures BandHover(Wizard& wizard, int moves)
+{
+    int x = 0, y = 0;
+    if (!wizard.bandCurve || !ControlPointClient(*wizard.bandCurve, x, y))
+        return {};
+    wizard.ToggleAntagonist();
+    if (!wizard.distanceDisplay) {
+        std::printf("band hover: the distance display did not go on\n");
+        return {};
+    }
+    PeerEditor peer;
+    peer.curve = *wizard.bandCurve;
+    peer.editor.Attach(&peer.curve, &wizard.offsetSurface, 1);
+    peer.editor.SetCurve(&peer.curve, 1);
+    const DragFigures f = AlternateDrag(
+        x, y, moves, [&](int px, int py) { wizard.OnMouseMove(px, py, 0); },
+        [&](int px, int py) { peer.editor.PickPoint(px, py, 1); });
+    std::printf("band hover: the label reads '%s' at the end\n", wizard.distanceText.c_str());
+    wizard.ToggleAntagonist();
+    return f;
+}
+
 struct DistanceFigures {
     double oursMs = 0.0, oursMaxMs = 0.0, peerMs = 0.0, ratio = 0.0;
     int vertices = 0, covered = 0, apart = 0;
@@ -266,7 +294,7 @@ DistanceFigures Distance(int rounds)
     wizard->Create(Wizard::TemplateId);
     Clock::time_point start = Clock::now();
     wizard->ToggleAntagonist();
-    std::printf("distance: %d vertices below the %d-triangle jaw; switching on (box, grid, first values) %.3f s\n",
+    std::printf("distance: %d vertices below the %d-triangle jaw; switching the display on %.3f s\n",
                 crown->GetNumPoints(), jaw->GetNumTriangles(), Seconds(start));
     f.vertices = crown->GetNumPoints();
     float xmin, xmax, ymin, ymax, zmin, zmax;
@@ -333,7 +361,7 @@ int main(int argc, char** argv)
     const int moves = 10 * rounds;
     orvena::bench::PrintLoad("at start");
 
-    DragFigures zone, band;
+    DragFigures zone, band, hover;
     {
         orvena::test::ToolDocument td;
         td.app.m_Settings.m_nStoreDimensions = 0;
@@ -341,6 +369,11 @@ int main(int argc, char** argv)
             new CObjTriMesh(orvena::test::MakeTelescopicStump(orvena::test::TelescopicStump::RealisticSpacing));
         td.doc.AddObject(nullptr, model, 0);
         model->SetName("FixedModel");
+        // The opposing jaw of the distance display: a block under the model.
+        auto* opposing = new CObjTriMesh(orvena::test::MakeBox(-15.0f, -15.0f, -12.0f, 15.0f, 15.0f, -8.0f));
+        opposing->ComputeBoundingBox();
+        td.doc.AddObject(nullptr, opposing, 0);
+        opposing->SetName("Antagonist");
         auto* margin = new CObjPtCloud(orvena::test::MakeTelescopicMarginLine());
         td.doc.AddObject(nullptr, margin, 0);
         margin->SetName("TelCrownPL");
@@ -357,9 +390,10 @@ int main(int argc, char** argv)
             wizard->anatomicOuter = false;
             for (int k = 0; k < 3 && wizard->step < 3; ++k)
                 wizard->OnNext();
-            if (wizard->step == 3)
+            if (wizard->step == 3) {
                 band = BandDrag(*wizard, moves);
-            else
+                hover = BandHover(*wizard, moves);
+            } else
                 std::printf("the offset path stopped on step %d: no band drag timed\n", wizard->step);
             wizard->DestroyWindow();
         }
@@ -374,6 +408,11 @@ int main(int argc, char** argv)
         PrintStats("  wizard OnMouseMove", band.ours, kMoveGoalMs);
         PrintStats("  peer drag step and reshape", band.peer, 0.0);
     }
+    if (hover.ran) {
+        std::printf("band hover with the distance display on: %d moves\n", moves);
+        PrintStats("  wizard OnMouseMove", hover.ours, kMoveGoalMs);
+        PrintStats("  peer pick", hover.peer, 0.0);
+    }
 
     const DistanceFigures d = Distance(rounds);
     std::printf("peak memory %.0f MB\n", orvena::bench::PeakMb());
@@ -384,6 +423,9 @@ int main(int argc, char** argv)
     if (band.ran)
         std::printf("  band drag p95 / 16 ms: %.3f; median of ours / peer per move: %.2f\n",
                     band.ours.p95 / kMoveGoalMs, band.ratio);
+    if (hover.ran)
+        std::printf("  band hover p95 / 16 ms: %.3f; median of ours / peer per move: %.2f\n",
+                    hover.ours.p95 / kMoveGoalMs, hover.ratio);
     std::printf("  distance recolouring max / 16 ms: %.3f\n", d.oursMaxMs / kDistanceGoalMs);
     if (d.ratio > 0.0)
         std::printf("  distance ours / CGAL (median of %d pairs): %.3f (goal <= %.1f)\n", rounds, d.ratio, kPeerGoal);

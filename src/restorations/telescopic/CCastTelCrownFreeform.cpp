@@ -37,13 +37,15 @@ int32_t SingleCommonBit(const int32_t* bits, int count, int32_t tag0, int32_t ta
 bool HoldsRegion(int32_t tag, int32_t region, int32_t mask) { return (region & mask & tag) == region; }
 
 // The grid that CollectRegionBorder and PrepareReferenceCloud build: cell 3 x
-// the average point distance, or the reach when the cloud has no spacing
-// (a single point).
-void BuildSearchGrid(CObjPtCloud& cloud, float fallbackCell)
+// the average point distance, but never below a quarter of the reach, so that
+// a vertex with no border point within the reach (the region's middle) looks
+// through a few hundred cells rather than tens of thousands; the reach when
+// the cloud has no spacing (a single point).
+void BuildSearchGrid(CObjPtCloud& cloud, float reach)
 {
     cloud.ComputeBoundingBox();
     const float spacing = cloud.GetAveragePointDistance();
-    cloud.GetCloudGrid(spacing > 0.0f ? 3.0f * spacing : fallbackCell);
+    cloud.GetCloudGrid(spacing > 0.0f ? std::max(3.0f * spacing, 0.25f * reach) : reach);
 }
 
 // A copy of the crown vertex for the weighted list, tagged with its index.
@@ -101,6 +103,9 @@ int CCastTelCrownFreeform::RegionAlongRay(CObjTriMesh& crown, Mode mode, const f
 {
     if (crown.GetNumTriangles() == 0)
         return -1;
+    // A grid dropped by a drag is rebuilt over the crown as it is now.
+    if (!crown.m_pMeshGrid)
+        crown.ComputeBoundingBox();
     CORVAMeshGrid* grid = crown.GetMeshGrid(crown.GetAverageEdgeLength());
     if (!grid)
         return -1;

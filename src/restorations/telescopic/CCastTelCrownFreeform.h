@@ -60,7 +60,8 @@ public:
                               float hitPoint[3]);
 
     // The border vertices of the triangles whose three corners hold every bit
-    // of region & mask, with their cloud grid at 3 x their average distance.
+    // of region & mask, with their cloud grid (cell 3 x their average
+    // distance, at least a quarter of the part border's fall-off length).
     // The first border point's normal holds the smallest and the largest
     // distance to hitPoint and half the square root of the region's area.
     // Empty when no triangle qualifies.
@@ -74,8 +75,10 @@ public:
     // less (a part without border), so that nothing moves.
     static float PartWeight(const CORVAPt& point, const float hitPoint[3], float radius);
 
-    // Bounding box, average point distance and cloud grid at 3 x that
-    // distance of the complete mode's reference cloud; nothing for an empty one.
+    // Bounding box, average point distance and cloud grid (cell 3 x that
+    // distance, at least a quarter of its fall-off length) of the complete
+    // mode's reference cloud; nothing for an empty one. A grid the cloud
+    // holds already at another cell size is replaced.
     static void PrepareReferenceCloud(CObjPtCloud& reference);
 
     // The weighted list of the region in the mode, in vertex order (emptied

@@ -16,6 +16,7 @@
 #include "platform/DialogModel.h"
 #include "platform/Services.h"
 #include "restorations/telescopic/TelCrownDocumentSteps.h"
+#include "tray/core/AntagonistClearance.h"
 
 namespace {
 
@@ -171,29 +172,11 @@ void CCastTelCrownWizardDlg::OnCancel()
 
 void CCastTelCrownWizardDlg::ForgetObjectsOutsideDocument()
 {
-    for (CORVAObject** member : HeldObjectMembers())
-        if (*member && !InDocument(*member))
-            *member = nullptr;
+    ForEachHeldObject([this](auto*& member) {
+        if (member && !InDocument(member))
+            member = nullptr;
+    });
     std::erase_if(distanceList, [this](CORVAObject* o) { return !InDocument(o); });
-}
-
-std::vector<CORVAObject**> CCastTelCrownWizardDlg::HeldObjectMembers()
-{
-    return {reinterpret_cast<CORVAObject**>(&innerCrown),
-            reinterpret_cast<CORVAObject**>(&drawCap),
-            reinterpret_cast<CORVAObject**>(&innerLimitCurve),
-            reinterpret_cast<CORVAObject**>(&outerLimitCurve),
-            reinterpret_cast<CORVAObject**>(&libraryCrown),
-            reinterpret_cast<CORVAObject**>(&lingualBand),
-            reinterpret_cast<CORVAObject**>(&bandCurve),
-            reinterpret_cast<CORVAObject**>(&outerCrown),
-            reinterpret_cast<CORVAObject**>(&minWall),
-            reinterpret_cast<CORVAObject**>(&finalCrown),
-            reinterpret_cast<CORVAObject**>(&freeFormedCrown),
-            reinterpret_cast<CORVAObject**>(&reducedCrown),
-            reinterpret_cast<CORVAObject**>(&reductionAreaDisplay),
-            reinterpret_cast<CORVAObject**>(&reductionAreaCurve),
-            reinterpret_cast<CORVAObject**>(&transpaHull)};
 }
 
 void CCastTelCrownWizardDlg::OnCommand(int id, int notifyCode)
@@ -231,11 +214,11 @@ void CCastTelCrownWizardDlg::PostNcDestroy()
                 objects.DeleteById(curve->GetId());
         }
         marginLine = zoneLine1 = zoneLine2 = nullptr;
-        for (CORVAObject** member : HeldObjectMembers()) {
-            if (*member && InDocument(*member))
-                objects.DeleteById((*member)->GetId());
-            *member = nullptr;
-        }
+        ForEachHeldObject([&](auto*& member) {
+            if (member && InDocument(member))
+                objects.DeleteById(member->GetId());
+            member = nullptr;
+        });
         distanceList.clear();
     }
     if (m_pView)
@@ -278,6 +261,11 @@ void CCastTelCrownWizardDlg::OnKeyDown(int virtualKey, int, int)
     case 'i':
         ToggleInfo();
         break;
+    case orvena::tray::kToggleKeyUpper:
+    case orvena::tray::kToggleKeyLower:
+        // The distance display's toggle, as in the curve tool and the cast tools.
+        ToggleAntagonist();
+        break;
     default:
         // Escape included: the wizard is left by Cancel or Finish only.
         break;
@@ -295,11 +283,16 @@ bool CCastTelCrownWizardDlg::PreTranslateMessage(int message, int virtualKey)
     case kKeyEnter:
     case kKeyPageUp:
     case kKeyPageDown:
+    case orvena::tray::kToggleKeyUpper:
+    case orvena::tray::kToggleKeyLower:
+        OnKeyDown(virtualKey, 1, 0);
+        return true;
     case kKeyDelete:
     case 'I':
     case 'i':
+        // Acted on, and still the focused field's: Delete edits a number.
         OnKeyDown(virtualKey, 1, 0);
-        return true;
+        return false;
     default:
         return false;
     }

@@ -208,12 +208,14 @@ public:
     // look and the view's centre back. Closed without Finish or Cancel (the
     // document closes), the undo step is taken back as by Cancel.
     void PostNcDestroy() override;
-    // Key-down slot: Enter, Page Up, Page Down, Delete, I; Escape is ignored.
+    // Key-down slot: Enter, Page Up, Page Down, Delete, I, and A for the
+    // distance display; Escape is ignored.
     void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
     // The panel's key filter for a key-down (0x100): true when the panel
-    // must not process the key itself. Escape (ignored), Enter, Page Up/Down,
-    // Delete and I (acted on as by OnKeyDown) are taken, so that Enter never
-    // presses a button and Escape never cancels; other keys false.
+    // must not process the key itself. Escape (ignored), Enter, Page Up/Down
+    // and A (acted on as by OnKeyDown) are taken, so that Enter never presses
+    // a button and Escape never cancels; Delete and I are acted on and still
+    // go to the focused control (false), as every other key.
     bool PreTranslateMessage(int message, int virtualKey);
     // The curve tool's return (Define Area, curve type 11).
     void OnChildToolEnded(int code, int result) override;
@@ -435,6 +437,7 @@ public:
 
     // The element's distance display toggle: on colours distanceList and
     // hides the antagonist; off gives the antagonist its display back.
+    // Without an antagonist the display stays off.
     void ToggleAntagonist() override;
     // Enter while the distance display is on: the antagonist's next look
     // (0.75, 0.5, 0.25 transparent, opaque, hidden).
@@ -444,8 +447,9 @@ public:
     void ColourListedByDistance();
     // Every object of distanceList gets draw flags 0.
     void ClearDistanceColouring();
-    // The mesh's per-point values become its distance below the antagonist
-    // (0 where unknown). Null, or no antagonist: every value 0.
+    // The mesh's per-point values become its distance above the antagonist
+    // along the three clearance rays (0 where unknown; every value 0 without
+    // an antagonist). A null mesh is left alone.
     void ComputeAntagonistDistance(CObjTriMesh* mesh);
     // The mean value of the nearest hit triangle of a visible listed mesh
     // under the client point (labelPoint its hit point); -1 without one.
@@ -590,8 +594,27 @@ public:
     static void AttachEditor(CORVAControlPointCorrection& editor, CObjPtCloud* curve, CObjTriMesh* mesh);
     // Whether the object is in the document's list now.
     bool InDocument(const CORVAObject* object) const;
-    // The members of every intermediate object the closing removes.
-    std::vector<CORVAObject**> HeldObjectMembers();
+    // Calls f(member) on the member of every intermediate object the
+    // closing removes (each a reference to its typed pointer).
+    template <class F>
+    void ForEachHeldObject(F&& f)
+    {
+        f(innerCrown);
+        f(drawCap);
+        f(innerLimitCurve);
+        f(outerLimitCurve);
+        f(libraryCrown);
+        f(lingualBand);
+        f(bandCurve);
+        f(outerCrown);
+        f(minWall);
+        f(finalCrown);
+        f(freeFormedCrown);
+        f(reducedCrown);
+        f(reductionAreaDisplay);
+        f(reductionAreaCurve);
+        f(transpaHull);
+    }
     // Clears the members of objects that are no longer in the document.
     void ForgetObjectsOutsideDocument();
     // The freeformed crown without the triangles whose three corners are

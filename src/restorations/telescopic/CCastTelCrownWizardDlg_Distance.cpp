@@ -99,9 +99,9 @@ float CCastTelCrownWizardDlg::DistanceUnderCursor(int x, int y)
     int nearestTriangle = -1;
     float nearestDistance = 0.0f;
     for (CORVAObject* o : distanceList) {
-        auto* mesh = dynamic_cast<CObjTriMesh*>(o);
+        auto* mesh = InDocument(o) ? dynamic_cast<CObjTriMesh*>(o) : nullptr;
         // A hidden object is not read: the user cannot see what it would say.
-        if (!mesh || !mesh->GetVisible() || !InDocument(mesh) || mesh->GetNumTriangles() == 0)
+        if (!mesh || !mesh->GetVisible() || mesh->GetNumTriangles() == 0)
             continue;
         const CORVAMeshGrid* grid = mesh->GetMeshGrid(mesh->GetAverageEdgeLength());
         int triangle = -1;

@@ -41,6 +41,10 @@ void CCastTelCrownWizardDlg::CollectRegionWeights()
         regionWeights.Clear();
         return;
     }
+    // The seam line's grid of the start is finer than the complete mode's
+    // fall-off wants; its own cell keeps the button-down short.
+    if (RegionMode() == CCastTelCrownFreeform::Mode::Complete)
+        CCastTelCrownFreeform::PrepareReferenceCloud(crown.m_SeamLine);
     CCastTelCrownFreeform::CollectRegionWeights(*outerCrown, RegionMode(), selectedRegion, regionHitPoint,
                                                 crown.m_SeamLine, regionWeights);
 }

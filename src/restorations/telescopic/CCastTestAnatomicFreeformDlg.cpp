@@ -60,7 +60,6 @@ bool CCastTestAnatomicFreeformDlg::OnInitDialog()
     undoStarted = true;
     auto* copy = new CObjTriMesh(*source);
     m_pDoc->AddObject(source, copy, 0);
-    replacedCrown = source;
     freeformedCrown = copy;
     freeformedCrown->SetStatus(FreeformedStatus);
     CCastTelCrownFreeform::RebuildGrid(*freeformedCrown);
@@ -266,6 +265,9 @@ void CCastTestAnatomicFreeformDlg::OnOK()
         return;
     }
     okPressed = true;
+    // The freeformed crown replaced the document's: closing must ask to save.
+    m_pDoc->m_bChanged = 1;
+    m_pDoc->OnToolCommitted();
     DestroyWindow();
 }
 
@@ -283,7 +285,6 @@ void CCastTestAnatomicFreeformDlg::PostNcDestroy()
         // Takes the copy out and brings the replaced crown back.
         m_pDoc->m_Undo.CancelStep();
         freeformedCrown = nullptr;
-        replacedCrown = nullptr;
     }
     if (m_pDoc)
         m_pDoc->UpdateAllViews(0);

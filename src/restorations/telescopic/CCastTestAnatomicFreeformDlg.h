@@ -78,8 +78,6 @@ private:
     void ShowMessage(int id, const char* english) const;
     void UpdateArrows();
     bool WorldAtMouse(int x, int y, float world[3]) const;
-    // The "Anatomic Crown" replaced by the copy (in the undo step while the
-    // tool runs); null when the start failed.
-    CORVAObject* replacedCrown = nullptr;
+    // The undo step holds the replaced crown while the tool runs.
     bool undoStarted = false;
 };

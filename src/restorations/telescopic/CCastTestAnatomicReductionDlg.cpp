@@ -188,6 +188,8 @@ void CCastTestAnatomicReductionDlg::OnOK()
     auto* part = new CObjTriMesh(crownPart);
     m_pDoc->AddObject(source, part, 0);
     part->SetDisplayMode(TransparentDisplayMode);
+    m_pDoc->m_bChanged = 1;
+    m_pDoc->OnToolCommitted();
     m_pDoc->UpdateAllViews(0);
     DestroyWindow();
 }

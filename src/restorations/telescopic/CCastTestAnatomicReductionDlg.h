@@ -7,8 +7,8 @@
 // step "Anatomic Reduction".
 //
 // The area's display copy ("DrawRedArea") is a document object the tool
-// adds and removes again (Select, closing): the tool never holds it
-// after the document has it, so it is never owned twice. Select clears the
+// adds and removes again (Select, closing), known to it by id only: the
+// document alone owns it. Select clears the
 // previous area, so a stale one never drives OK. A document without
 // "Anatomic Crown" cannot be reduced: the start says so (message 380) and
 // the tool closes.

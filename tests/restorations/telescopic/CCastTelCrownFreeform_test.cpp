@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TelescopicMolar.h"
+
 namespace {
 
 using Freeform = CCastTelCrownFreeform;
@@ -170,6 +172,80 @@ TEST(CrownFreeform, WeightsFallOffTowardTheBorderAndNeverExceedOneHalf)
         }
         const std::vector<float> w = WeightsByVertex(sheet, weights);
         EXPECT_NEAR(w[static_cast<size_t>(VertexAt(c.at[0], c.at[1]))], c.weight, 1e-5f) << c.what;
+    }
+}
+
+// Every weight as a search of all border (or seam) points finds it: the
+// grids speed the nearest-point search up and change no weight.
+TEST(CrownFreeform, WeightsMatchTheNearestPointsFoundByExhaustiveSearch)
+{
+    const CObjTriMesh sheet = TaggedSheet();
+    Seam seam(sheet);
+    const float hit[3] = {-5.0f, -7.0f, 0.0f};
+    const struct {
+        Mode mode;
+        int region;
+        int32_t mask;
+        float reach;
+    } cases[] = {{Mode::Cusps, 0x20, Freeform::CuspMask, Freeform::CuspBorderReach},
+                 {Mode::Parts, 2, Freeform::PartMask, Freeform::PartBorderReach},
+                 {Mode::Complete, 0, 0, Freeform::CompleteReach}};
+    for (const auto& c : cases) {
+        CObjPtCloud border;
+        if (c.mode != Mode::Complete)
+            Freeform::CollectRegionBorder(sheet, c.region, c.mask, hit, border);
+        const CObjPtCloud& near = c.mode == Mode::Complete ? seam.cloud : border;
+        const float radius = c.mode == Mode::Parts ? border.m_vPoints[0].nz : 0.0f;
+        CObjPtCloud weights;
+        Freeform::CollectRegionWeights(sheet, c.mode, c.region, hit, seam.cloud, weights);
+        for (const CORVAPt& e : weights.m_vPoints) {
+            float d = 1e9f;
+            for (const CORVAPt& q : near.m_vPoints)
+                d = std::min(d, std::hypot(e.x - q.x, e.y - q.y, e.z - q.z));
+            float expected = 0.5f * (d <= c.reach ? Freeform::SmoothStep(d / c.reach) : 1.0f);
+            if (c.mode == Mode::Parts)
+                expected *=
+                    Freeform::SmoothStep(std::max(0.0f, 1.0f - std::hypot(e.x - hit[0], e.y - hit[1]) / radius));
+            ASSERT_NEAR(e.nx, expected, 1e-5f) << static_cast<int>(c.mode) << " vertex " << e.tag;
+        }
+    }
+}
+
+// The same on the library molar at scan density, whose border points lie
+// far closer together than the fall-off lengths.
+TEST(CrownFreeform, MolarWeightsMatchTheExhaustiveSearch)
+{
+    namespace tel = orvena::test::telescopic;
+    const CObjTriMesh molar = tel::MolarCrown(tel::Density::Realistic);
+    const struct {
+        Mode mode;
+        int region;
+        int32_t mask;
+        float reach;
+        float hit[3];
+    } cases[] = {{Mode::Cusps,
+                  tel::MolarCusps[0].bit,
+                  Freeform::CuspMask,
+                  Freeform::CuspBorderReach,
+                  {tel::MolarCusps[0].x, tel::MolarCusps[0].y, 7.0f}},
+                 {Mode::Parts, tel::PartBuccal, Freeform::PartMask, Freeform::PartBorderReach, {0.0f, -5.0f, 3.0f}}};
+    for (const auto& c : cases) {
+        CObjPtCloud border, none, weights;
+        Freeform::CollectRegionBorder(molar, c.region, c.mask, c.hit, border);
+        ASSERT_GT(border.GetNumPoints(), 0);
+        Freeform::CollectRegionWeights(molar, c.mode, c.region, c.hit, none, weights);
+        ASSERT_GT(weights.GetNumPoints(), 1000);
+        const float radius = border.m_vPoints[0].nz;
+        for (const CORVAPt& e : weights.m_vPoints) {
+            float d = 1e9f;
+            for (const CORVAPt& q : border.m_vPoints)
+                d = std::min(d, std::hypot(e.x - q.x, e.y - q.y, e.z - q.z));
+            float expected = 0.5f * (d <= c.reach ? Freeform::SmoothStep(d / c.reach) : 1.0f);
+            if (c.mode == Mode::Parts)
+                expected *= Freeform::SmoothStep(
+                    std::max(0.0f, 1.0f - std::hypot(e.x - c.hit[0], e.y - c.hit[1], e.z - c.hit[2]) / radius));
+            ASSERT_NEAR(e.nx, expected, 1e-5f) << static_cast<int>(c.mode) << " vertex " << e.tag;
+        }
     }
 }
 

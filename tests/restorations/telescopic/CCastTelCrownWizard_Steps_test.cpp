@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "TelCrownWizardFixture.h"
@@ -33,35 +35,34 @@ TEST_P(DiscardCascadeTest, ALevelTakesItsOwnAndEveryLaterResult)
     const CascadeCase& c = GetParam();
     Wizard* w = OpenWithoutZones();
     ASSERT_NE(w, nullptr);
+    // Each slot reads its member; filling puts a stand-in of the member's kind there.
     struct Slot {
         const char* name;
-        CORVAObject** member;
+        std::function<CORVAObject*()> get;
     };
-    auto mesh = [&](CObjTriMesh*& m) { return reinterpret_cast<CORVAObject**>(&m); };
-    auto cloud = [&](CObjPtCloud*& m) { return reinterpret_cast<CORVAObject**>(&m); };
-    const std::vector<Slot> slots = {
-        {"innerCrown", mesh(w->innerCrown)},
-        {"innerLimitCurve", cloud(w->innerLimitCurve)},
-        {"drawCap", mesh(w->drawCap)},
-        {"minWall", mesh(w->minWall)},
-        {"outerLimitCurve", cloud(w->outerLimitCurve)},
-        {"outerCrown", mesh(w->outerCrown)},
-        {"lingualBand", mesh(w->lingualBand)},
-        {"bandCurve", cloud(w->bandCurve)},
-        {"freeFormedCrown", mesh(w->freeFormedCrown)},
-        {"reductionAreaDisplay", mesh(w->reductionAreaDisplay)},
-        {"reductionAreaCurve", cloud(w->reductionAreaCurve)},
-        {"reducedCrown", mesh(w->reducedCrown)},
-        {"transpaHull", mesh(w->transpaHull)},
-    };
-    for (const Slot& s : slots) {
-        const bool isCloud = std::string(s.name).find("Curve") != std::string::npos;
-        CORVAObject* object = isCloud ? static_cast<CORVAObject*>(new CObjPtCloud) : new CObjTriMesh;
+    std::vector<Slot> slots;
+    auto fill = [&](const char* name, auto*& member) {
+        using Kind = std::remove_reference_t<decltype(*member)>;
+        auto* object = new Kind;
         td.doc.AddObject(nullptr, object, 0);
-        object->SetName(std::string("stand-in ") + s.name);
-        *s.member = object;
+        object->SetName(std::string("stand-in ") + name);
+        member = object;
         w->distanceList.push_back(object);
-    }
+        slots.push_back({name, [&member] { return static_cast<CORVAObject*>(member); }});
+    };
+    fill("innerCrown", w->innerCrown);
+    fill("innerLimitCurve", w->innerLimitCurve);
+    fill("drawCap", w->drawCap);
+    fill("minWall", w->minWall);
+    fill("outerLimitCurve", w->outerLimitCurve);
+    fill("outerCrown", w->outerCrown);
+    fill("lingualBand", w->lingualBand);
+    fill("bandCurve", w->bandCurve);
+    fill("freeFormedCrown", w->freeFormedCrown);
+    fill("reductionAreaDisplay", w->reductionAreaDisplay);
+    fill("reductionAreaCurve", w->reductionAreaCurve);
+    fill("reducedCrown", w->reducedCrown);
+    fill("transpaHull", w->transpaHull);
     w->bandSkipped = true;
     w->freeformHistory.resize(2);
     w->historyPos = 2;
@@ -70,13 +71,13 @@ TEST_P(DiscardCascadeTest, ALevelTakesItsOwnAndEveryLaterResult)
     w->suppressChange = true;
     w->DiscardFromLevel(c.level);
     for (const Slot& s : slots)
-        EXPECT_NE(*s.member, nullptr) << s.name;
+        EXPECT_NE(s.get(), nullptr) << s.name;
     w->suppressChange = false;
 
     w->DiscardFromLevel(c.level);
     for (const Slot& s : slots) {
         const bool expectGone = c.gone.count(s.name) != 0;
-        EXPECT_EQ(*s.member == nullptr, expectGone) << s.name;
+        EXPECT_EQ(s.get() == nullptr, expectGone) << s.name;
         EXPECT_EQ(Find((std::string("stand-in ") + s.name).c_str()) == nullptr, expectGone) << s.name;
     }
     EXPECT_EQ(w->distanceList.size(), slots.size() - c.gone.size());
@@ -174,7 +175,9 @@ TEST_F(StepMachineTest, EnterEscapeAndOkLeaveTheWizardOpen)
     // reacts to them.
     EXPECT_TRUE(wizard->PreTranslateMessage(0x100, kEscape));
     EXPECT_TRUE(wizard->PreTranslateMessage(0x100, kEnter));
-    EXPECT_FALSE(wizard->PreTranslateMessage(0x100, 'A'));
+    EXPECT_FALSE(wizard->PreTranslateMessage(0x100, 'X'));
+    // Delete edits the focused number field as well.
+    EXPECT_FALSE(wizard->PreTranslateMessage(0x100, 46));
     wizard->OnOK();
     ASSERT_TRUE(Alive());
     EXPECT_EQ(wizard->step, 1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -791,6 +792,59 @@ TEST_F(FreeformPageTest, WithoutAHighlightedRegionAButtonDownStartsNoDrag)
         wizard->OnLButtonDown(200, 200, MouseKeyLeft);
         EXPECT_FALSE(wizard->regionDragging) << step;
         EXPECT_FALSE(wizard->OnMouseWheel(0, 120, 200, 200)) << step;
+    }
+}
+
+}   // namespace
+
+namespace {
+
+using orvena::test::telcrown_wizard::ViewTest;
+using Wizard = CCastTelCrownWizardDlg;
+
+TEST(CompleteCrownHighlight, RaisesRedAndGreenByTwentyFourUpTo255AndKeepsBlue)
+{
+    struct Case {
+        uint32_t colour, lifted;
+    };
+    for (const Case& c : {Case{0x4A9543u, 0x4AAD5Bu}, Case{0x00F0F0u, 0x00FFFFu}, Case{0xFF0000u, 0xFF1818u},
+                          Case{0x12E7FFu, 0x12FFFFu}})
+        EXPECT_EQ(Wizard::LiftedColour(c.colour), c.lifted) << std::hex << c.colour;
+}
+
+// Every change of a listed mesh by the mouse measures it again while the
+// display is on (here without an antagonist: all values 0, one per vertex).
+TEST_F(ViewTest, TheMouseMeasuresTheLibraryCrownAgainWhileTheDisplayIsOn)
+{
+    auto* crown = AddStandIn<CObjTriMesh>("Library Crown", new CObjTriMesh(orvena::test::MakeCube(2.0f)));
+    wizard->libraryCrown = crown;
+    wizard->step = 2;
+    wizard->anatomicOuter = true;
+    wizard->GetWindow()->SetCheck(Wizard::IdAxisFree, 1);
+    const auto measured = [&] { return crown->m_vVertexValues.size() == crown->m_vPoints.size(); };
+    wizard->distanceDisplay = false;
+    wizard->OnMouseWheel(0, 120, 0, 0);
+    EXPECT_FALSE(measured()) << "off: nothing measured";
+    wizard->distanceDisplay = true;
+    struct Step {
+        const char* label;
+        std::function<void()> act;
+    };
+    for (const Step& s : {Step{"wheel", [&] { wizard->OnMouseWheel(0, 120, 0, 0); }},
+                          Step{"turn",
+                               [&] {
+                                   wizard->OnDragMove(200, 200, MouseKeyLeft);
+                                   wizard->OnDragMove(220, 230, MouseKeyLeft);
+                                   wizard->OnDragEnd(220, 230);
+                               }},
+                          Step{"move", [&] {
+                                   wizard->OnDrag2Move(200, 200, MouseKeyRight);
+                                   wizard->OnDrag2Move(220, 230, MouseKeyRight);
+                                   wizard->OnDrag2End(220, 230);
+                               }}}) {
+        crown->m_vVertexValues.clear();
+        s.act();
+        EXPECT_TRUE(measured()) << s.label;
     }
 }
 

@@ -133,10 +133,10 @@ TEST_F(AnatomicToolsTest, ToolsCloseWithAMessageWithoutTheirObjects)
 // brings the replaced crown back and leaves no freeformed copy.
 TEST_F(AnatomicToolsTest, FreeformDragStepsBackAndCancelRestoresTheCrown)
 {
-    CObjTriMesh* original = AddAnatomicObjects();
-    ASSERT_NE(original, nullptr);
+    CObjTriMesh* sourceCrown = AddAnatomicObjects();
+    ASSERT_NE(sourceCrown, nullptr);
     const int objects = td.doc.GetObjects().GetCount();
-    LookAtCrown(*original);
+    LookAtCrown(*sourceCrown);
 
     auto* tool = new CCastTestAnatomicFreeformDlg;
     tool->Create(CCastTestAnatomicFreeformDlg::TemplateId);
@@ -197,18 +197,19 @@ TEST_F(AnatomicToolsTest, FreeformDragStepsBackAndCancelRestoresTheCrown)
 
     tool->OnCancel();
     EXPECT_EQ(td.views.Current(), nullptr);
-    EXPECT_EQ(Mesh("Anatomic Crown"), original);
+    EXPECT_EQ(Mesh("Anatomic Crown"), sourceCrown);
     EXPECT_EQ(Count("Anatomic Crown", "Freeformed"), 0);
     EXPECT_EQ(td.doc.GetObjects().GetCount(), objects);
-    EXPECT_EQ(original->GetVisible(), 1);
+    EXPECT_EQ(sourceCrown->GetVisible(), 1);
+    EXPECT_EQ(td.doc.m_bChanged, 0);
 }
 
 // OK ensures the minimum wall: the freeformed crown stays as "Anatomic
 // Crown", shown, closed and sound, with the replaced one in the undo step.
 TEST_F(AnatomicToolsTest, FreeformOkKeepsASoundCrownInItsUndoStep)
 {
-    CObjTriMesh* original = AddAnatomicObjects();
-    LookAtCrown(*original);
+    CObjTriMesh* sourceCrown = AddAnatomicObjects();
+    LookAtCrown(*sourceCrown);
     auto* tool = new CCastTestAnatomicFreeformDlg;
     tool->Create(CCastTestAnatomicFreeformDlg::TemplateId);
     CObjTriMesh* crown = tool->freeformedCrown;
@@ -235,9 +236,10 @@ TEST_F(AnatomicToolsTest, FreeformOkKeepsASoundCrownInItsUndoStep)
     EXPECT_EQ(Mesh("Anatomic Crown"), crown);
     EXPECT_EQ(crown->GetStatus(), "Freeformed");
     EXPECT_EQ(crown->GetVisible(), 1);
+    EXPECT_EQ(td.doc.m_bChanged, 1);
     EXPECT_EQ(orvena::test::SolidFaults(*crown, "freeformed_crown"), "");
     const auto& removed = td.doc.m_Undo.GetRemovedObjects();
-    EXPECT_NE(std::find(removed.begin(), removed.end(), original), removed.end());
+    EXPECT_NE(std::find(removed.begin(), removed.end(), sourceCrown), removed.end());
     std::string label;
     EXPECT_EQ(td.doc.m_Undo.GetLabel(label), 1);
     EXPECT_EQ(label, "Anatomic Freeforming");
@@ -266,7 +268,7 @@ protected:
     void SetUp() override
     {
         AnatomicToolsTest::SetUp();
-        original = AddAnatomicObjects();
+        sourceCrown = AddAnatomicObjects();
         tool = new CCastTestAnatomicReductionDlg;
         tool->Create(CCastTestAnatomicReductionDlg::TemplateId);
         ASSERT_EQ(td.views.Current(), tool);
@@ -299,7 +301,7 @@ protected:
         std::filesystem::remove(file);
     }
 
-    CObjTriMesh* original = nullptr;
+    CObjTriMesh* sourceCrown = nullptr;
     CCastTestAnatomicReductionDlg* tool = nullptr;
 };
 
@@ -318,8 +320,10 @@ TEST_F(AnatomicReductionToolTest, OkWithoutAreaReducesCompletely)
     CObjTriMesh part(tool->crownPart);
     ASSERT_EQ(CCastTelCrown().ReduceByDirections(part, expected, 0.3f, 0.2f, 0.2f, 0.2f, 0.2f), 0);
 
+    EXPECT_EQ(td.doc.m_bChanged, 0);
     tool->OnOK();
     EXPECT_EQ(td.views.Current(), nullptr);
+    EXPECT_EQ(td.doc.m_bChanged, 1);
     EXPECT_EQ(Count("Anatomic Crown", "Reduced"), 1);
     EXPECT_EQ(Count("Anatomic Crown"), 2);
     CObjTriMesh* reduced = WithStatus("Reduced");
@@ -327,7 +331,7 @@ TEST_F(AnatomicReductionToolTest, OkWithoutAreaReducesCompletely)
     EXPECT_EQ(tel::TriangleSet(*reduced), tel::TriangleSet(expected));
     EXPECT_EQ(orvena::test::SolidFaults(*reduced, "reduced_crown"), "");
     const auto& removed = td.doc.m_Undo.GetRemovedObjects();
-    EXPECT_NE(std::find(removed.begin(), removed.end(), original), removed.end());
+    EXPECT_NE(std::find(removed.begin(), removed.end(), sourceCrown), removed.end());
 }
 
 // Select again drops the first area, its curve and its display copy before
@@ -355,7 +359,7 @@ TEST_F(AnatomicReductionToolTest, SelectClearsThePreviousAreaAndClosingRemovesIt
     tool->OnCancel();
     EXPECT_EQ(Count("TelCrownRedArea"), 0);
     EXPECT_EQ(Count("DrawRedArea"), 0);
-    EXPECT_EQ(Mesh("Anatomic Crown"), original);
+    EXPECT_EQ(Mesh("Anatomic Crown"), sourceCrown);
 }
 
 // The display copy belongs to the document: one the user deleted is simply

@@ -28,11 +28,7 @@ protected:
     {
         WizardTest::SetUp();
         BeforeCreate();
-        td.services.ui.ExpectMessage("Error generating areas!");
-        auto* w = new CCastTelCrownWizardDlg;
-        Track(w);
-        w->Create(CCastTelCrownWizardDlg::TemplateId);
-        ASSERT_TRUE(Alive());
+        ASSERT_NE(OpenWithoutZones(), nullptr);
         td.views.Main().LookDownZ(0.0f, 0.0f, kHalf, kWidth, kHeight);
     }
 

@@ -102,6 +102,8 @@ protected:
     void SetUp() override
     {
         CCastTelCrownWizardDlg::RegisterCurveFollowUp();
+        // As after the program's start: nothing finished yet.
+        RememberedTelCrownValues() = {};
         td.app.m_Settings.m_nStoreDimensions = 0;
         model = new CObjTriMesh(MakeTelescopicStump());
         td.doc.AddObject(nullptr, model, 0);

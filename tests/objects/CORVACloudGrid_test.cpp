@@ -331,6 +331,37 @@ TEST_F(CloudGridRandom, RangeQueriesMatchBruteForceInCellOrder)
 // the cell size divides exactly and no point on its upper faces, every cell
 // that holds points lies inside the box, and the collected cells are the
 // cells the ray passes through.
+// The index query appends, in the order of the pointer query, the indices of
+// the cloud's points or the positions in the list: on a box small enough for
+// the bitmap lookup (cell 0.6) and on one that takes the hash table (0.02).
+TEST_F(CloudGridRandom, IndexRangeQueryListsThePointQuerysPointsInItsOrder)
+{
+    std::vector<CORVAPt*> shuffled = pointers;
+    SeededRandom mix(6);
+    for (size_t i = shuffled.size() - 1; i > 0; --i)
+        std::swap(shuffled[i], shuffled[static_cast<size_t>(mix.Index(static_cast<int>(i) + 1))]);
+    for (const float size : {0.6f, 0.02f}) {
+        CORVACloudGrid cloudGrid(&cloud, size);
+        CORVACloudGrid listGrid(&shuffled, size);
+        SeededRandom rnd(11);
+        for (int q = 0; q < 40; ++q) {
+            const CORVACloudGrid& grid = q % 2 ? listGrid : cloudGrid;
+            const std::vector<CORVAPt*>& points = q % 2 ? shuffled : pointers;
+            const float x = rnd.Uniform(-6, 6), y = rnd.Uniform(-6, 2), z = rnd.Uniform(-6, -1);
+            const float r = q < 2 ? -1.0f : rnd.Uniform(0.0f, 15.0f * size);
+            std::vector<int32_t> indices = {-7};
+            const int count = grid.GetIndicesInRadius(x, y, z, indices, r);
+            std::vector<int32_t> expected = {-7};
+            if (r >= 0.0f)
+                for (int i :
+                     BruteRange(grid, points, [&](const CORVAPt& p) { return Dist2(p.x, p.y, p.z, x, y, z) <= r * r; }))
+                    expected.push_back(i);
+            EXPECT_EQ(count, static_cast<int>(expected.size())) << "size " << size << ", query " << q;
+            EXPECT_EQ(indices, expected) << "size " << size << ", query " << q;
+        }
+    }
+}
+
 TEST_F(CloudGridRandom, LineQueriesAmongTheCellsTheRayCrosses)
 {
     cloud.SetBoundingBox(-5.0f, 5.0f, -5.0f, 1.0f, -5.0f, -2.0f);

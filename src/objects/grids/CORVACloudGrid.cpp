@@ -545,7 +545,8 @@ void CORVACloudGrid::ForEachPointInCube(float x, float y, float z, float r, Test
 // lookup, the cells k = lo .. hi of one (i, j) are consecutive in the query
 // layout, so their points form one run of the packed coordinates, read in the
 // same order as cell by cell.
-int CORVACloudGrid::GetPointsInRadius(float x, float y, float z, std::vector<CORVAPt*>& out, float radius) const
+template <class Out, class ToOut>
+int CORVACloudGrid::RadiusQuery(float x, float y, float z, std::vector<Out>& out, float radius, ToOut toOut) const
 {
     if (!(radius >= 0.0f))
         return static_cast<int>(out.size());
@@ -553,7 +554,7 @@ int CORVACloudGrid::GetPointsInRadius(float x, float y, float z, std::vector<COR
     if (!m_Lookup.HasRank()) {
         ForEachPointInCube(x, y, z, radius, [&](int32_t index, const float* p) {
             if (SquaredDistance(p, x, y, z) <= r2)
-                out.push_back(PointPtr(index));
+                out.push_back(toOut(index));
         });
         return static_cast<int>(out.size());
     }
@@ -568,7 +569,7 @@ int CORVACloudGrid::GetPointsInRadius(float x, float y, float z, std::vector<COR
     // on where it lies within the radius.
     auto collect = [&](auto pointOf) {
         constexpr int32_t kChunk = 64;
-        CORVAPt* hits[kChunk];
+        Out hits[kChunk];
         for (int i = lo[0]; i <= hi[0]; ++i)
             for (int j = lo[1]; j <= hi[1]; ++j) {
                 const int64_t row = (int64_t(i) * m_n[1] + j) * m_n[2];
@@ -588,14 +589,23 @@ int CORVACloudGrid::GetPointsInRadius(float x, float y, float z, std::vector<COR
                 }
             }
     };
+    collect(toOut);
+    return static_cast<int>(out.size());
+}
+
+int CORVACloudGrid::GetPointsInRadius(float x, float y, float z, std::vector<CORVAPt*>& out, float radius) const
+{
     if (m_pCloud) {
         CORVAPt* const points = m_pCloud->m_vPoints.data();
-        collect([points](int32_t index) { return points + index; });
-    } else {
-        CORVAPt* const* const points = m_pPointList->data();
-        collect([points](int32_t index) { return points[index]; });
+        return RadiusQuery(x, y, z, out, radius, [points](int32_t index) { return points + index; });
     }
-    return static_cast<int>(out.size());
+    CORVAPt* const* const points = m_pPointList->data();
+    return RadiusQuery(x, y, z, out, radius, [points](int32_t index) { return points[index]; });
+}
+
+int CORVACloudGrid::GetIndicesInRadius(float x, float y, float z, std::vector<int32_t>& out, float radius) const
+{
+    return RadiusQuery(x, y, z, out, radius, [](int32_t index) { return index; });
 }
 
 int CORVACloudGrid::GetPointsInRadiusWithNormal(float x, float y, float z, float nx, float ny, float nz,

@@ -78,6 +78,9 @@ public:
 
     // Every point with squared distance <= radius² to (x, y, z).
     int GetPointsInRadius(float x, float y, float z, std::vector<CORVAPt*>& out, float radius) const;
+    // As GetPointsInRadius, in the same order, appending the points' indices
+    // (in the cloud, or the positions in the point list) instead.
+    int GetIndicesInRadius(float x, float y, float z, std::vector<int32_t>& out, float radius) const;
     // As GetPointsInRadius, and normal · (nx, ny, nz) >= minDot.
     int GetPointsInRadiusWithNormal(float x, float y, float z, float nx, float ny, float nz, std::vector<CORVAPt*>& out,
                                     float radius, float minDot) const;
@@ -196,6 +199,9 @@ private:
     // for each of their points in index order.
     template <class Test>
     void ForEachPointInCube(float x, float y, float z, float r, Test&& test) const;
+    // The radius query of GetPointsInRadius, appending toOut(index) per hit.
+    template <class Out, class ToOut>
+    int RadiusQuery(float x, float y, float z, std::vector<Out>& out, float radius, ToOut toOut) const;
     template <class Accept>
     void CylinderQuery(const float* centre, const float* axis, float radius, float halfLength, float minDot,
                        Accept&& accept) const;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "core/CORVAMonitor.h"
@@ -35,8 +36,10 @@ const char* const BlurLabel = "Blurring distances";
 class JacobiField {
 public:
     // False (nothing built) when the field does not belong to the mesh or
-    // the table cannot be built.
-    bool Init(const std::vector<float>& field, const CObjTriMesh& mesh, float radius)
+    // the table cannot be built. With `wanted` only the points it marks get
+    // their neighbourhoods.
+    bool Init(const std::vector<float>& field, const CObjTriMesh& mesh, float radius,
+              const std::vector<uint8_t>* wanted = nullptr)
     {
         if (static_cast<int>(field.size()) != mesh.GetNumPoints())
             return false;
@@ -47,7 +50,7 @@ public:
             point.colour = vertex.colour;
             m_cloud.AddPoint(point);
         }
-        if (table.Build(m_cloud, radius) < 0)
+        if ((wanted ? table.BuildFor(m_cloud, radius, *wanted) : table.Build(m_cloud, radius)) < 0)
             return false;
         values = field;
         m_next.resize(field.size());
@@ -209,8 +212,13 @@ int CCastTelCrown::SmoothOffsets(std::vector<float>& field, CObjTriMesh& mesh, i
 int CCastTelCrown::BlurDistances(std::vector<float>& field, CObjTriMesh& mesh, int maxPasses, float radius)
 {
     ScopedStopwatch watch(m_pMonitor, BlurLabel);
+    // A known value never reads its neighbours and an unset one only until
+    // it is known: only the points unset at the start need theirs.
+    std::vector<uint8_t> unsetAtStart(field.size());
+    for (size_t i = 0; i < field.size(); ++i)
+        unsetAtStart[i] = field[i] < 0.0f ? 0 : 1;
     JacobiField f;
-    if (!f.Init(field, mesh, radius)) {
+    if (!f.Init(field, mesh, radius, &unsetAtStart)) {
         watch.Cancel();
         return -1;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mesh/topology/CORVAMeshFunc.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "pointcloud/CORVAEditFunc.h"
@@ -198,9 +199,15 @@ void CCastTelCrown::CopyNearestVertexTags(CObjTriMesh& mesh, CObjTriMesh& target
     const CORVACloudGrid* grid = GridOf(cloud, TagReach);
     if (!grid)
         return;
-    for (CORVAPt& v : target.m_vPoints)
+    // The grid holds a copy of the source: each target vertex reads only it
+    // and writes its own tag.
+    const int n = target.GetNumPoints();
+#pragma omp parallel for schedule(static) num_threads(orvena::objects::MeshLoopThreads(n))
+    for (int i = 0; i < n; ++i) {
+        CORVAPt& v = target.m_vPoints[static_cast<size_t>(i)];
         if (const CORVAPt* nearest = grid->FindNearestPoint(v.x, v.y, v.z, TagReach))
             v.tag = nearest->tag;
+    }
 }
 
 int CCastTelCrown::CopyPointsRaised(const CObjPtCloud& cloud, float height, CObjPtCloud& out)

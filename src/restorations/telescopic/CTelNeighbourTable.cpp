@@ -16,7 +16,19 @@ constexpr int BlockSize = 512;
 
 }   // namespace
 
-int64_t CTelNeighbourTable::Build(CObjPtCloud& cloud, float radiusMm)
+int64_t CTelNeighbourTable::Build(CObjPtCloud& cloud, float radiusMm) { return Fill(cloud, radiusMm, nullptr); }
+
+int64_t CTelNeighbourTable::BuildFor(CObjPtCloud& cloud, float radiusMm, const std::vector<uint8_t>& wanted)
+{
+    if (wanted.size() != static_cast<size_t>(cloud.GetNumPoints())) {
+        m_vList.clear();
+        m_vStart.assign(static_cast<size_t>(cloud.GetNumPoints()) + 1, 0);
+        return -1;
+    }
+    return Fill(cloud, radiusMm, wanted.data());
+}
+
+int64_t CTelNeighbourTable::Fill(CObjPtCloud& cloud, float radiusMm, const uint8_t* wanted)
 {
     const int n = cloud.GetNumPoints();
     m_vList.clear();
@@ -33,25 +45,22 @@ int64_t CTelNeighbourTable::Build(CObjPtCloud& cloud, float radiusMm)
     std::vector<std::vector<int>> blockLists(blocks);
     const CORVAPt* base = cloud.m_vPoints.data();
     const int threads = orvena::objects::MeshLoopThreads(n);
-#pragma omp parallel num_threads(threads)
-    {
-        std::vector<CORVAPt*> found;
-#pragma omp for schedule(static)
-        for (int b = 0; b < blocks; ++b) {
-            std::vector<int>& list = blockLists[b];
-            const int first = b * BlockSize, last = std::min(n, first + BlockSize);
-            for (int k = first; k < last; ++k) {
-                const CORVAPt& p = base[k];
-                found.clear();
-                grid->GetPointsInRadius(p.x, p.y, p.z, found, radiusMm);
-                // Neighbourhoods of a surface at even spacing are about
-                // equal: the first one sizes the block's list.
-                if (k == first)
-                    list.reserve(found.size() * static_cast<size_t>(last - first) * 5 / 4);
-                for (const CORVAPt* q : found)
-                    list.push_back(static_cast<int>(q - base));
-                m_vStart[k + 1] = static_cast<int>(found.size());
-            }
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int b = 0; b < blocks; ++b) {
+        std::vector<int>& list = blockLists[b];
+        const int first = b * BlockSize, last = std::min(n, first + BlockSize);
+        for (int k = first; k < last; ++k) {
+            if (wanted && !wanted[k])
+                continue;
+            const CORVAPt& p = base[k];
+            const size_t before = list.size();
+            grid->GetIndicesInRadius(p.x, p.y, p.z, list, radiusMm);
+            // Neighbourhoods of a surface at even spacing are about equal:
+            // the first one sizes the block's list (a few wanted points grow
+            // theirs as they go).
+            if (k == first && !wanted)
+                list.reserve(list.size() * static_cast<size_t>(last - first) * 5 / 4);
+            m_vStart[k + 1] = static_cast<int>(list.size() - before);
         }
     }
 

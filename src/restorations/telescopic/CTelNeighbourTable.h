@@ -22,6 +22,10 @@ public:
     // every neighbourhood empty when no grid can be built or the list would
     // outgrow int offsets.
     int64_t Build(CObjPtCloud& cloud, float radiusMm);
+    // As Build, but only the points with wanted[k] != 0 are searched; the
+    // others list nothing (not even themselves). A wanted list of another
+    // length than the cloud lists nothing and returns -1.
+    int64_t BuildFor(CObjPtCloud& cloud, float radiusMm, const std::vector<uint8_t>& wanted);
 
     int GetNumPoints() const { return m_vStart.empty() ? 0 : static_cast<int>(m_vStart.size()) - 1; }
     int Begin(int point) const { return m_vStart[point]; }
@@ -36,4 +40,8 @@ public:
 
     IndexList m_vList;
     std::vector<int> m_vStart;
+
+private:
+    // Build's search over all points (wanted null) or the wanted ones.
+    int64_t Fill(CObjPtCloud& cloud, float radiusMm, const uint8_t* wanted);
 };

@@ -16,6 +16,7 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "volume/booleans/CORVAOffset.h"
 #include "volume/grids/CMCGrid.h"
 #include "volume/grids/DualMCGridSupport.h"
@@ -305,6 +306,13 @@ void CORVAOffsetParallel::SplitIntoSlabs(CObjTriMesh& source, const std::vector<
     const bool sampleMode = offsets.size() != static_cast<size_t>(source.GetNumPoints());
     const float perArea = 2.0f / (cellSize * cellSize * 0.5f);
     const int nTriangles = source.GetNumTriangles();
+    // Each triangle's column and share are its own, found on all threads;
+    // they are added up in triangle order, as the estimate is rounded at
+    // every step.
+    std::vector<int32_t> triangleColumn(static_cast<size_t>(nTriangles));
+    std::vector<float> triangleShare(static_cast<size_t>(nTriangles));
+#pragma omp parallel for schedule(static) \
+    num_threads(orvena::objects::MeshLoopThreads(static_cast <size_t>(nTriangles)))
     for (int t = 0; t < nTriangles; ++t) {
         const CORVAMeshTri& tri = source.m_vTriangles[static_cast<size_t>(t)];
         float moved[3][3];
@@ -321,9 +329,12 @@ void CORVAOffsetParallel::SplitIntoSlabs(CObjTriMesh& source, const std::vector<
         }
         const float area = m_pMathCore->ComputeTriangleArea(moved[0], moved[1], moved[2]);
         const float x = (moved[0][0] + moved[1][0] + moved[2][0]) / 3.0f;
-        const int32_t c = std::clamp(static_cast<int32_t>((x - x0) / cellSize), 0, nx - 1);
-        const float add = area * perArea;
-        columns[static_cast<size_t>(c)] += add;
+        triangleColumn[static_cast<size_t>(t)] = std::clamp(static_cast<int32_t>((x - x0) / cellSize), 0, nx - 1);
+        triangleShare[static_cast<size_t>(t)] = area * perArea;
+    }
+    for (int t = 0; t < nTriangles; ++t) {
+        const float add = triangleShare[static_cast<size_t>(t)];
+        columns[static_cast<size_t>(triangleColumn[static_cast<size_t>(t)])] += add;
         estimatedTotal = static_cast<int32_t>(static_cast<float>(estimatedTotal) + add);
     }
 

@@ -584,8 +584,20 @@ int32_t CORVAMCGrid::CombineGrid(int32_t dx, int32_t dy, int32_t dz, CORVAMCGrid
             return true;
         if (g.workList.empty())
             return false;
-        const auto n = static_cast<int32_t>(g.voxels.size());
-        return std::all_of(g.workList.begin(), g.workList.end(), [n](int32_t p) { return p >= 0 && p < n; });
+        // The largest position taken unsigned catches negative ones too.
+        // Sixteen maxima side by side, without early exit, vectorise into
+        // independent chains.
+        constexpr size_t Lanes = 16;
+        uint32_t largest[Lanes] = {};
+        const int32_t* list = g.workList.data();
+        const size_t n = g.workList.size();
+        size_t p = 0;
+        for (; p + Lanes <= n; p += Lanes)
+            for (size_t k = 0; k < Lanes; ++k)
+                largest[k] = std::max(largest[k], static_cast<uint32_t>(list[p + k]));
+        for (; p < n; ++p)
+            largest[0] = std::max(largest[0], static_cast<uint32_t>(list[p]));
+        return *std::max_element(largest, largest + Lanes) < static_cast<uint32_t>(g.voxels.size());
     };
     if (!indexUsable(*this) || !indexUsable(other)) {
         watch.Cancel();
@@ -593,54 +605,75 @@ int32_t CORVAMCGrid::CombineGrid(int32_t dx, int32_t dy, int32_t dz, CORVAMCGrid
             m_pMonitor->LogString("Combining grids: a grid has no sorted voxel index\n");
         return -1;
     }
+    // The merge visits the nodes of both sorted lists in key order. A node of
+    // one grid only turns inside when the other grid's last node before it
+    // lay inside, and is added only when this grid's last node before it lay
+    // outside. So a run of this grid's nodes between two nodes of the other
+    // grid is handled as one block, found by galloping search: its cost
+    // follows the other grid's size, not this one's.
     scratch.clear();
     const std::vector<int32_t>& mine = workList;
     const std::vector<int32_t>& theirs = other.workList;
     const size_t nMine = voxels.empty() ? 0 : mine.size();
     const size_t nTheirs = other.voxels.empty() ? 0 : theirs.size();
+    scratch.reserve(nMine + nTheirs);
     const auto keyMine = [&](size_t a) {
         const CMCVoxel& v = voxels[static_cast<size_t>(mine[a])];
         return NodeKey(v.x, v.y, v.z);
     };
-    const auto keyTheirs = [&](size_t b) {
-        const CMCVoxel& w = other.voxels[static_cast<size_t>(theirs[b])];
-        return NodeKey(w.x + dx, w.y + dy, w.z + dz);
+    // The first of this grid's sorted nodes from `from` on whose key is not
+    // below `key`.
+    const auto firstNotBelow = [&](size_t from, uint64_t key) {
+        size_t lo = from, hi = from, step = 1;
+        while (hi < nMine && keyMine(hi) < key) {
+            lo = hi + 1;
+            hi = lo + step;
+            step *= 2;
+        }
+        hi = std::min(hi, nMine);
+        while (lo < hi) {
+            const size_t mid = lo + (hi - lo) / 2;
+            if (keyMine(mid) < key)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
     };
-    int32_t changed = 0, added = 0, deleted = 0, iterations = 0;
+    int32_t changed = 0, added = 0, deleted = 0;
     float sThis = 1.0f, sOther = 1.0f;
-    size_t a = 0, b = 0;
-    while (a < nMine || b < nTheirs) {
-        const uint64_t ka = a < nMine ? keyMine(a) : UINT64_MAX;
-        const uint64_t kb = b < nTheirs ? keyTheirs(b) : UINT64_MAX;
-        const uint64_t key = std::min(ka, kb);
-        const int32_t vp = ka == key ? mine[a] : -1;
-        const int32_t wp = kb == key ? theirs[b] : -1;
-        if (vp >= 0) {
-            ++a;
-            ++iterations;
+    // This grid's nodes [from, to) where the other grid has none.
+    const auto passRun = [&](size_t from, size_t to) {
+        if (from == to)
+            return;
+        sThis = SideOf(voxels[static_cast<size_t>(mine[to - 1])].ex);
+        scratch.insert(scratch.end(), mine.begin() + static_cast<std::ptrdiff_t>(from),
+                       mine.begin() + static_cast<std::ptrdiff_t>(to));
+        if (sOther < 0.0f) {
+            for (size_t a = from; a < to; ++a) {
+                CMCVoxel& v = voxels[static_cast<size_t>(mine[a])];
+                v.ex = v.ey = v.ez = -cellSize;
+            }
+            deleted += static_cast<int32_t>(to - from);
         }
-        if (wp >= 0) {
-            ++b;
-            ++iterations;
-        }
-        const CMCVoxel w = wp >= 0 ? other.voxels[static_cast<size_t>(wp)] : CMCVoxel();
-        if (vp >= 0)
-            sThis = SideOf(voxels[static_cast<size_t>(vp)].ex);
-        if (wp >= 0)
-            sOther = SideOf(w.ex);
-        if (vp >= 0 && wp >= 0) {
+    };
+    size_t a = 0;
+    for (size_t b = 0; b < nTheirs; ++b) {
+        const int32_t wp = theirs[b];
+        const CMCVoxel w = other.voxels[static_cast<size_t>(wp)];
+        const uint64_t kb = NodeKey(w.x + dx, w.y + dy, w.z + dz);
+        const size_t run = firstNotBelow(a, kb);
+        passRun(a, run);
+        a = run;
+        sOther = SideOf(w.ex);
+        if (a < nMine && keyMine(a) == kb) {
+            const int32_t vp = mine[a++];
             CMCVoxel& v = voxels[static_cast<size_t>(vp)];
+            sThis = SideOf(v.ex);
             v.ex = std::min(v.ex, w.ex);
             v.ey = std::min(v.ey, w.ey);
             v.ez = std::min(v.ez, w.ez);
             ++changed;
-            scratch.push_back(vp);
-        } else if (vp >= 0) {
-            if (sOther < 0.0f) {
-                CMCVoxel& v = voxels[static_cast<size_t>(vp)];
-                v.ex = v.ey = v.ez = -cellSize;
-                ++deleted;
-            }
             scratch.push_back(vp);
         } else if (sThis > 0.0f) {
             // Only the other grid has the node; outside this box it is left out.
@@ -655,10 +688,15 @@ int32_t CORVAMCGrid::CombineGrid(int32_t dx, int32_t dy, int32_t dz, CORVAMCGrid
             }
         }
     }
+    passRun(a, nMine);
     workList.swap(scratch);
+    // A sweep unites thousands of times with the monitor quiet: no label
+    // that nobody reads.
+    if (!m_pMonitor || !m_pMonitor->m_bLogging)
+        return 0;
     char label[160];
     std::snprintf(label, sizeof label, "Changed: %d, added: %d, deleted: %d, iter: %d, tot: %d", changed, added,
-                  deleted, iterations, static_cast<int32_t>(voxels.size()));
+                  deleted, static_cast<int32_t>(nMine + nTheirs), static_cast<int32_t>(voxels.size()));
     watch.SetLabel(label);
     return 0;
 }

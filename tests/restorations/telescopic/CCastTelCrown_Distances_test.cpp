@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -97,6 +98,48 @@ TEST_F(TelDistancesTest, NeighbourTableListsEveryPointWithinTheRadius)
             ASSERT_EQ(listed, BruteNeighbours(mesh, i, radius)) << "radius " << radius << ", point " << i;
         }
     }
+}
+
+// The wanted points get the lists of the full table, in its order, on 1 and
+// 16 threads; the others list nothing; a wanted list of the wrong length is
+// refused with every neighbourhood empty.
+TEST_F(TelDistancesTest, NeighbourTableForWantedPointsListsOnlyThose)
+{
+    const CObjTriMesh mesh = orvena::test::MakeNoisySphere(30, 40, 3.0f, 0.05f);
+    const int n = mesh.GetNumPoints();
+    auto cloudOf = [&] {
+        CObjPtCloud cloud;
+        for (const CORVAPt& p : mesh.m_vPoints)
+            cloud.AddPoint(p);
+        return cloud;
+    };
+    CObjPtCloud fullCloud = cloudOf();
+    CTelNeighbourTable full;
+    ASSERT_GT(full.Build(fullCloud, 0.8f), 0);
+    std::vector<uint8_t> wanted(static_cast<size_t>(n), 0);
+    for (int i = 0; i < n; i += 7)
+        wanted[i] = 1;
+    for (int threads : {1, 16}) {
+        orvena::objects::SetMeshLoopThreadOverride(threads);
+        CObjPtCloud cloud = cloudOf();
+        CTelNeighbourTable part;
+        const int64_t length = part.BuildFor(cloud, 0.8f, wanted);
+        ASSERT_EQ(part.GetNumPoints(), n);
+        ASSERT_EQ(part.m_vStart.back(), length);
+        for (int i = 0; i < n; ++i) {
+            const std::vector<int> got(part.First(i), part.Last(i));
+            const std::vector<int> expected = wanted[i] ? std::vector<int>(full.First(i), full.Last(i))
+                                                        : std::vector<int>();
+            ASSERT_EQ(got, expected) << "threads " << threads << ", point " << i;
+        }
+    }
+    CObjPtCloud cloud = cloudOf();
+    CTelNeighbourTable refused;
+    wanted.pop_back();
+    EXPECT_EQ(refused.BuildFor(cloud, 0.8f, wanted), -1);
+    EXPECT_EQ(refused.GetNumPoints(), n);
+    EXPECT_EQ(refused.m_vStart.back(), 0);
+    EXPECT_TRUE(refused.m_vList.empty());
 }
 
 TEST_F(TelDistancesTest, NeighbourTableOfAnEmptyCloudHasOneStart)

@@ -750,4 +750,148 @@ TEST(CORVAMCGrid, CombineGridNeedsSortedIndices)
     EXPECT_EQ(ga.voxels.size(), n);
 }
 
+// The union as one walk over both sorted lists, node by node: the plain
+// statement of what CombineGrid computes, to hold its block-wise walk to.
+void CombineByWalk(CORVAMCGrid& g, int32_t dx, int32_t dy, int32_t dz, const CORVAMCGrid& other)
+{
+    const auto key = [](int64_t i, int64_t j, int64_t k) { return std::make_tuple(i, j, k); };
+    const auto side = [](float v) { return v > 0.0f ? 1.0f : -1.0f; };
+    const std::vector<int32_t> mine = g.voxels.empty() ? std::vector<int32_t>() : g.workList;
+    const std::vector<int32_t> theirs = other.voxels.empty() ? std::vector<int32_t>() : other.workList;
+    std::vector<int32_t> order;
+    float sThis = 1.0f, sOther = 1.0f;
+    size_t a = 0, b = 0;
+    while (a < mine.size() || b < theirs.size()) {
+        const CMCVoxel* v = a < mine.size() ? &g.voxels[static_cast<size_t>(mine[a])] : nullptr;
+        const CMCVoxel* w = b < theirs.size() ? &other.voxels[static_cast<size_t>(theirs[b])] : nullptr;
+        const bool takeV = v && (!w || key(v->x, v->y, v->z) <= key(w->x + dx, w->y + dy, w->z + dz));
+        const bool takeW = w && (!v || key(w->x + dx, w->y + dy, w->z + dz) <= key(v->x, v->y, v->z));
+        if (takeV) {
+            sThis = side(v->ex);
+            order.push_back(mine[a++]);
+        }
+        if (takeW) {
+            sOther = side(w->ex);
+            ++b;
+        }
+        if (takeV && takeW) {
+            CMCVoxel& u = g.voxels[static_cast<size_t>(order.back())];
+            u.ex = std::min(u.ex, w->ex);
+            u.ey = std::min(u.ey, w->ey);
+            u.ez = std::min(u.ez, w->ez);
+        } else if (takeV && sOther < 0.0f) {
+            CMCVoxel& u = g.voxels[static_cast<size_t>(order.back())];
+            u.ex = u.ey = u.ez = -g.cellSize;
+        } else if (takeW && sThis > 0.0f) {
+            const CMCVoxel copy = *w;
+            bool isNew = false;
+            if (CMCVoxel* u = g.FindOrAddVoxel(copy.x + dx, copy.y + dy, copy.z + dz, isNew)) {
+                u->ex = copy.ex;
+                u->ey = copy.ey;
+                u->ez = copy.ez;
+                order.push_back(static_cast<int32_t>(u - g.voxels.data()));
+            }
+        }
+    }
+    g.workList = order;
+}
+
+// A grid of n nodes per axis holding every node the predicate picks, with
+// the side it gives, and its sorted index.
+CORVAMCGrid PatternGrid(int32_t n, const std::function<int(int32_t, int32_t, int32_t)>& pick)
+{
+    CORVAMCGrid g;
+    g.cellSize = 0.25f;
+    SetBox(g, n);
+    for (int32_t k = 0; k < n; ++k)
+        for (int32_t i = n - 1; i >= 0; --i)
+            for (int32_t j = 0; j < n; ++j)
+                if (const int s = pick(i, j, k)) {
+                    bool added = false;
+                    CMCVoxel* v = g.FindOrAddVoxel(i, j, k, added);
+                    v->ex = 0.1f * static_cast<float>(s);
+                    v->ey = 0.25f * static_cast<float>(s);
+                    v->ez = 0.05f * static_cast<float>(s * ((i + j + k) % 3 + 1));
+                }
+    std::vector<int32_t> order(g.voxels.size());
+    for (size_t p = 0; p < order.size(); ++p)
+        order[p] = static_cast<int32_t>(p);
+    std::sort(order.begin(), order.end(), [&](int32_t p, int32_t q) {
+        const CMCVoxel &u = g.voxels[static_cast<size_t>(p)], &v = g.voxels[static_cast<size_t>(q)];
+        return std::tie(u.x, u.y, u.z) < std::tie(v.x, v.y, v.z);
+    });
+    g.workList = order;
+    return g;
+}
+
+TEST(CORVAMCGrid, CombineGridMatchesTheNodeByNodeWalk)
+{
+    const auto sphere = [](float cx, float cy, float cz, float r) {
+        auto s = SphereObject({cx, cy, cz}, r);
+        CORVAMCGrid g;
+        g.ScanConvertObject(s.get(), 0.25f);
+        return g;
+    };
+    // Signs that change along every column, so that runs of the grid turn
+    // inside and nodes of the other are refused.
+    const auto mixed = [](int32_t i, int32_t j, int32_t k) {
+        const int h = (i * 7 + j * 3 + k * 5) % 11;
+        return h < 3 ? -1 : (h < 7 ? 1 : 0);
+    };
+    const auto stripes = [](int32_t, int32_t j, int32_t k) { return j % 4 < 2 ? (k % 3 == 0 ? -1 : 1) : 0; };
+    const auto others = [](int32_t, int32_t j, int32_t k) { return j % 4 >= 2 ? (k % 2 == 0 ? -1 : 1) : 0; };
+    // Inside up to the last node in key order: the rest of the grid after it
+    // turns inside.
+    const auto endsInside = [](int32_t i, int32_t j, int32_t k) { return i + j + k > 20 ? -1 : (k % 5 == 0 ? 1 : 0); };
+    const auto none = [](int32_t, int32_t, int32_t) { return 0; };
+    struct Case {
+        const char* name;
+        std::function<CORVAMCGrid()> mine, theirs;
+        std::array<int32_t, 3> offset;
+    };
+    const std::vector<Case> cases = {
+        {"disjoint", [&] { return sphere(0, 0, 0, 1.0f); }, [&] { return sphere(5, 0, 0, 0.5f); }, {24, 2, 2}},
+        {"disjoint before", [&] { return sphere(0, 0, 0, 1.0f); }, [&] { return sphere(0, 0, 0, 0.5f); }, {-9, 0, 0}},
+        {"nested", [&] { return sphere(0, 0, 0, 2.0f); }, [&] { return sphere(0, 0, 0, 0.75f); }, {5, 5, 5}},
+        {"containing", [&] { return sphere(0, 0, 0, 0.75f); }, [&] { return sphere(0, 0, 0, 2.0f); }, {-5, -5, -5}},
+        {"overlapping", [&] { return sphere(0, 0, 0, 1.5f); }, [&] { return sphere(0, 0, 0, 1.0f); }, {6, 3, 1}},
+        {"self", [&] { return sphere(0, 0, 0, 1.0f); }, [&] { return sphere(0, 0, 0, 1.0f); }, {0, 0, 0}},
+        {"partly outside", [&] { return sphere(0, 0, 0, 1.0f); }, [&] { return sphere(0, 0, 0, 1.0f); }, {8, -4, 3}},
+        {"interleaved", [&] { return PatternGrid(16, stripes); }, [&] { return PatternGrid(16, others); }, {0, 0, 0}},
+        {"mixed signs", [&] { return PatternGrid(14, mixed); }, [&] { return PatternGrid(9, mixed); }, {2, 3, 1}},
+        {"ends inside", [&] { return PatternGrid(14, mixed); }, [&] { return PatternGrid(12, endsInside); }, {1, 0, 0}},
+        {"empty other", [&] { return sphere(0, 0, 0, 1.0f); }, [&] { return PatternGrid(8, none); }, {0, 0, 0}},
+        {"empty this", [&] { return PatternGrid(20, none); }, [&] { return PatternGrid(9, mixed); }, {3, 4, 5}},
+        {"both empty", [&] { return PatternGrid(8, none); }, [&] { return PatternGrid(8, none); }, {0, 0, 0}},
+        // Long runs between the other grid's nodes; the spheres' boxes, over
+        // 64 nodes across, share hash chains.
+        {"large spheres", [&] { return sphere(0, 0, 0, 9.0f); }, [&] { return sphere(0, 0, 0, 8.0f); }, {8, 3, 2}},
+        {"large interleaved",
+         [&] { return PatternGrid(40, stripes); },
+         [&] { return PatternGrid(40, others); },
+         {0, 0, 0}},
+        {"large mixed signs",
+         [&] { return PatternGrid(36, mixed); },
+         [&] { return PatternGrid(30, mixed); },
+         {3, 2, 1}},
+        {"large ends inside",
+         [&] { return PatternGrid(36, mixed); },
+         [&] { return PatternGrid(32, endsInside); },
+         {2, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CORVAMCGrid fast = c.mine(), walked = c.mine();
+        const CORVAMCGrid other = c.theirs();
+        CORVAMCGrid otherCopy = other;
+        std::vector<int32_t> scratch = {7, 7, 7};
+        ASSERT_EQ(fast.CombineGrid(c.offset[0], c.offset[1], c.offset[2], otherCopy, scratch), 0);
+        CombineByWalk(walked, c.offset[0], c.offset[1], c.offset[2], other);
+        ASSERT_EQ(fast.voxels.size(), walked.voxels.size());
+        EXPECT_EQ(std::memcmp(fast.voxels.data(), walked.voxels.data(), walked.voxels.size() * sizeof(CMCVoxel)), 0);
+        EXPECT_EQ(fast.hashHeads, walked.hashHeads);
+        EXPECT_EQ(fast.workList, walked.workList);
+    }
+}
+
 }   // namespace

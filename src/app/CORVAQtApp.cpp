@@ -107,6 +107,7 @@
 #include "dialogs/CWU_OptionsForm.h"
 #include "dialogs/CWU_WaxUpDiffForm.h"
 #include "document/CCastIO.h"
+#include "document/CORVADispatcher.h"
 #include "document/CORVADocCommands.h"
 #include "document/CORVAImportData.h"
 #include "document/MeshEditToolCommands.h"
@@ -114,6 +115,7 @@
 #include "document/PointToolCommands.h"
 #include "document/ToolCommands.h"
 #include "document/meshtools/MeshToolCommands.h"
+#include "document/cases/CaseIds.h"
 #include "mesh/meshing/CORVAMeshPoints.h"
 #include "mesh/topology/ConeMesher.h"
 #include "modelling/CORVAConstruct.h"
@@ -666,6 +668,9 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     restorations::RegisterUncoverCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
+    // Every dispatcher case is bound exactly once, whichever library binds it.
+    for (const std::string& problem : CORVADispatcher::CheckBindings(orvena::document::cases::AllCaseIds()))
+        GetMonitor()->Log(problem);
     m_pMainFrame->Router().AddTarget(&m_docTarget);
     m_pMainFrame->Router().AddTarget(&m_pMainFrame->FrameTarget());
     m_pMainFrame->Router().AddTarget(&m_appTarget);

@@ -1,5 +1,6 @@
 #include "document/CORVADispatcher.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -7,9 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/CORVAMonitor.h"
 #include "core/Hooks.h"
 #include "document/CCutFenceDlg.h"
 #include "document/CommandIds.h"
+#include "document/cases/BuiltInCases.h"
 #include "fitting/CCalcFitCircle.h"
 #include "fitting/CCalcFitCone.h"
 #include "fitting/CCalcFitCylinder.h"
@@ -66,6 +69,13 @@ namespace {
 
 namespace cmd = orvena::document::cmd;
 
+using orvena::document::CaseEnd;
+using orvena::document::CaseNeeds;
+using orvena::document::CasePattern;
+using orvena::document::CommandCase;
+using orvena::document::LeaveOut;
+
+// A case of the built-in table that has no record of its own yet.
 struct Binding {
     CORVADispatcher::Handler handler;
     bool redrawAfter = true;
@@ -520,13 +530,84 @@ std::map<int, Binding> BuiltInBindings()
     return table;
 }
 
-std::map<int, Binding>& Table()
+// One bound case: its record, its handler and how often its id was bound.
+struct Entry {
+    CommandCase record;
+    CORVADispatcher::CaseHandler handler;
+};
+
+struct Bindings {
+    std::map<int, std::shared_ptr<const Entry>> cases;
+    std::map<int, int> counts;
+};
+
+CORVADispatcher::CaseHandler FromLegacy(CORVADispatcher::Handler handler, bool redrawAfter)
 {
-    static std::map<int, Binding> table = BuiltInBindings();
-    return table;
+    return [handler = std::move(handler), redrawAfter](CORVADoc& doc) {
+        handler(doc);
+        return redrawAfter ? CaseEnd::Leave : CaseEnd::Return;
+    };
+}
+
+CommandCase LegacyRecord(int commandId, bool redrawAfter)
+{
+    CommandCase record;
+    record.id = commandId;
+    record.ending = redrawAfter ? "leaves" : "returns";
+    return record;
+}
+
+void Put(Bindings& bindings, CommandCase record, CORVADispatcher::CaseHandler handler)
+{
+    const int id = record.id;
+    bindings.cases[id] = std::make_shared<const Entry>(Entry{std::move(record), std::move(handler)});
+    ++bindings.counts[id];
+}
+
+Bindings& Table()
+{
+    static Bindings bindings = [] {
+        Bindings b;
+        for (auto& [id, binding] : BuiltInBindings())
+            Put(b, LegacyRecord(id, binding.redrawAfter), FromLegacy(std::move(binding.handler), binding.redrawAfter));
+        orvena::document::cases::CaseList list;
+        orvena::document::cases::AddBuiltInCases(list);
+        for (auto& c : list)
+            Put(b, std::move(c.record), std::move(c.handler));
+        return b;
+    }();
+    return bindings;
+}
+
+// The selections a case needs at the document's stage: the primary one, and
+// for a request case every selection up to the stage it has reached.
+bool HasNeededSelections(CORVADoc& doc, const CommandCase& record)
+{
+    if (record.needs == CaseNeeds::Nothing)
+        return true;
+    int needed = 1;
+    if (record.pattern == CasePattern::Request) {
+        const int last = static_cast<int>(record.requests.size()) + 1;
+        needed = std::clamp(doc.m_nSelectionSlot, 1, std::max(1, last));
+    }
+    for (int slot = 1; slot <= needed; ++slot) {
+        const std::vector<CORVAObject*>* selection = doc.GetSelection(slot);
+        if (!selection || selection->empty())
+            return false;
+    }
+    return true;
 }
 
 }   // namespace
+
+void CORVADispatcher::Bind(CommandCase record, CaseHandler handler)
+{
+    if (!handler) {
+        Unregister(record.id);
+        return;
+    }
+    Put(Table(), std::move(record), std::move(handler));
+}
 
 void CORVADispatcher::Register(int commandId, Handler handler, bool redrawAfter)
 {
@@ -534,27 +615,117 @@ void CORVADispatcher::Register(int commandId, Handler handler, bool redrawAfter)
         Unregister(commandId);
         return;
     }
-    Table()[commandId] = Binding{std::move(handler), redrawAfter};
+    Put(Table(), LegacyRecord(commandId, redrawAfter), FromLegacy(std::move(handler), redrawAfter));
 }
 
-void CORVADispatcher::Unregister(int commandId) { Table().erase(commandId); }
+void CORVADispatcher::Unregister(int commandId) { Table().cases.erase(commandId); }
 
-bool CORVADispatcher::IsRegistered(int commandId) { return Table().count(commandId) != 0; }
+bool CORVADispatcher::IsRegistered(int commandId) { return Table().cases.count(commandId) != 0; }
+
+const CommandCase* CORVADispatcher::Record(int commandId)
+{
+    const auto it = Table().cases.find(commandId);
+    return it == Table().cases.end() ? nullptr : &it->second->record;
+}
+
+std::vector<int> CORVADispatcher::BoundIds()
+{
+    std::vector<int> ids;
+    ids.reserve(Table().cases.size());
+    for (const auto& [id, entry] : Table().cases)
+        ids.push_back(id);
+    return ids;
+}
+
+int CORVADispatcher::BindCount(int commandId)
+{
+    const auto it = Table().counts.find(commandId);
+    return it == Table().counts.end() ? 0 : it->second;
+}
+
+std::vector<std::string> CORVADispatcher::CheckBindings(const std::vector<int>& ids)
+{
+    std::vector<std::string> problems;
+    for (const int id : ids) {
+        const bool bound = IsRegistered(id);
+        const int count = BindCount(id);
+        if (!bound)
+            problems.push_back("Command " + std::to_string(id) + " is not bound");
+        else if (count != 1)
+            problems.push_back("Command " + std::to_string(id) + " is bound " + std::to_string(count) + " times");
+    }
+    return problems;
+}
 
 bool CORVADispatcher::Dispatch(CORVADoc& doc)
 {
-    const auto it = Table().find(doc.m_nCommandId);
-    if (it == Table().end()) {
-        orvena::hooks::ReportNotInstalled("Command " + std::to_string(doc.m_nCommandId));
+    const int id = doc.m_nCommandId;
+    const auto& cases = Table().cases;
+    const auto it = id >= FirstCommandId && id <= LastCommandId ? cases.find(id) : cases.end();
+    if (it == cases.end()) {
+        doc.UpdateAllViews(1);
         return false;
     }
-    // Copy: the handler may rebind commands or gather a further selection
+    // Held: the case may rebind commands or gather a further selection
     // whose dispatch reaches this table again.
-    const Binding binding = it->second;
-    binding.handler(doc);
-    if (binding.redrawAfter)
+    const std::shared_ptr<const Entry> entry = it->second;
+    doc.DropStaleSelections();
+    if (!HasNeededSelections(doc, entry->record)) {
+        GetMonitor()->Log("Command " + std::to_string(id) + ": nothing selected at stage " +
+                          std::to_string(doc.m_nSelectionSlot));
+        doc.UpdateAllViews(1);
+        return false;
+    }
+    if (entry->handler(doc) == CaseEnd::Leave)
         doc.UpdateAllViews(1);
     return true;
+}
+
+const orvena::document::CaseRequest* CORVADispatcher::RequestAt(const CommandCase& record, int stage)
+{
+    for (const auto& request : record.requests)
+        if (request.atStage == stage)
+            return &request;
+    return nullptr;
+}
+
+CaseEnd CORVADispatcher::Ask(CORVADoc& doc, const CommandCase& record)
+{
+    const orvena::document::CaseRequest* request = RequestAt(record, doc.m_nSelectionSlot);
+    if (!request)
+        return CaseEnd::Return;
+    // The objects to leave out, copied: the nested dispatch may store a
+    // new selection while the gathering still reads them.
+    std::vector<CORVAObject*> leaveOut;
+    switch (request->leaveOut) {
+    case LeaveOut::None:
+        break;
+    case LeaveOut::Primary:
+        leaveOut = doc.m_Selection1;
+        break;
+    case LeaveOut::Secondary:
+        leaveOut = doc.m_Selection2;
+        break;
+    case LeaveOut::PrimaryAndSecondary:
+        leaveOut = doc.m_Selection1;
+        leaveOut.insert(leaveOut.end(), doc.m_Selection2.begin(), doc.m_Selection2.end());
+        break;
+    }
+    doc.SelectObjectsAndRun(request->prompt, request->kinds, record.id, request->atStage + 1, request->mode,
+                            request->leaveOut == LeaveOut::None ? nullptr : &leaveOut);
+    return CaseEnd::Return;
+}
+
+CORVADispatcher::CaseHandler CORVADispatcher::Staged(const CommandCase& record, CaseHandler finalStage)
+{
+    const int last = static_cast<int>(record.requests.size()) + 1;
+    return [record, last, finalStage = std::move(finalStage)](CORVADoc& doc) {
+        if (RequestAt(record, doc.m_nSelectionSlot))
+            return Ask(doc, record);
+        if (doc.m_nSelectionSlot == last)
+            return finalStage(doc);
+        return CaseEnd::Leave;
+    };
 }
 
 void DispatchCommand(CORVADoc* doc)

@@ -40,7 +40,7 @@ using orvena::test::PanelDocument;
 using orvena::test::TestObject;
 using orvena::ui::ControlName;
 
-constexpr int ProbeCommand = 41021;
+constexpr int ProbeCommand = 33696;   // an id without a case
 
 CToolPanel* PanelOf(CInteractionDlg* tool)
 {

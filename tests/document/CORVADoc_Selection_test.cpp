@@ -26,7 +26,7 @@ using orvena::test::TestObject;
 namespace dlg = orvena::document::dlg;
 
 // A command id that no real command uses; the fixture binds it to a recorder.
-constexpr int ProbeCommand = 41001;
+constexpr int ProbeCommand = 33693;   // an id without a case (and the next one)
 constexpr int List = CObjectSelectionDlg::IDC_LIST;
 
 class SelectionTest : public ::testing::Test {

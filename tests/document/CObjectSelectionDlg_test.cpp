@@ -17,7 +17,7 @@ namespace {
 using orvena::test::TestObject;
 using Dlg = CObjectSelectionDlg;
 
-constexpr int ProbeCommand = 41011;
+constexpr int ProbeCommand = 33692;   // an id without a case
 
 class ObjectSelectionTest : public ::testing::Test {
 protected:

@@ -89,7 +89,7 @@ protected:
         if (first)
             td.doc.m_Selection1.push_back(first);
         td.doc.m_nCommandId = command;
-        EXPECT_TRUE(CORVADispatcher::Dispatch(td.doc));
+        EXPECT_EQ(CORVADispatcher::Dispatch(td.doc), first != nullptr) << "an empty selection runs no case";
         return Current();
     }
     std::vector<std::string> Entries(Dlg* dlg, int id) const

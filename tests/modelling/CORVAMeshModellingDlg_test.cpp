@@ -86,9 +86,11 @@ protected:
     // The command on the modelled object as the selection.
     Tool* Run(int command, CObjTriMesh* modelled)
     {
-        td.doc.m_Selection1 = {modelled};
+        td.doc.m_Selection1.clear();
+        if (modelled)
+            td.doc.m_Selection1.push_back(modelled);
         td.doc.m_nCommandId = command;
-        EXPECT_TRUE(CORVADispatcher::Dispatch(td.doc));
+        EXPECT_EQ(CORVADispatcher::Dispatch(td.doc), modelled != nullptr) << "an empty selection runs no case";
         return Current();
     }
     Tool* Current() const { return dynamic_cast<Tool*>(td.views.Current()); }
@@ -409,7 +411,7 @@ TEST_F(CastToolTest, TheCommandsOpenNothingWithoutAMeshFirstInTheSelection)
     for (int command : {cmd::FinalizeCastObject, cmd::EditContactPoints}) {
         td.doc.m_Selection1.clear();
         td.doc.m_nCommandId = command;
-        EXPECT_TRUE(CORVADispatcher::Dispatch(td.doc));
+        EXPECT_FALSE(CORVADispatcher::Dispatch(td.doc)) << "an empty selection runs no case";
         EXPECT_EQ(Current(), nullptr);
     }
 }

@@ -46,6 +46,9 @@ void CORVADoc::ClearSelections()
     m_Selection3.clear();
     m_Selection2.clear();
     m_Selection1.clear();
+    m_SelectionIds3.clear();
+    m_SelectionIds2.clear();
+    m_SelectionIds1.clear();
 }
 
 void CORVADoc::AddObject(CORVAObject* source, CORVAObject* object, int keepSource)

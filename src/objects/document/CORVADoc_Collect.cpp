@@ -2,6 +2,8 @@
 // object list in order and never own what they collect.
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
@@ -10,13 +12,18 @@ namespace {
 
 const char* const RetentionOffsetName = "RetentionOffset";
 
-bool IsExcluded(const CORVAObject& object, const std::vector<CORVAObject*>* exclusion)
+std::vector<int32_t>* SelectionIds(CORVADoc& doc, int slot)
 {
-    if (!exclusion)
-        return false;
-    const int id = object.GetId();
-    return std::any_of(exclusion->begin(), exclusion->end(),
-                       [id](const CORVAObject* p) { return p && p->GetId() == id; });
+    switch (slot) {
+    case 1:
+        return &doc.m_SelectionIds1;
+    case 2:
+        return &doc.m_SelectionIds2;
+    case 3:
+        return &doc.m_SelectionIds3;
+    default:
+        return nullptr;
+    }
 }
 
 // Plain kind equality, as the category collectors use it (locked objects included).
@@ -32,8 +39,51 @@ int CollectKinds(const CORVADataStructure& list, std::initializer_list<int> kind
 
 void CORVADoc::StoreSelection(const std::vector<CORVAObject*>& objects)
 {
-    if (std::vector<CORVAObject*>* selection = GetSelection(m_nSelectionSlot))
-        *selection = objects;
+    std::vector<CORVAObject*>* selection = GetSelection(m_nSelectionSlot);
+    if (!selection)
+        return;
+    *selection = objects;
+    std::vector<int32_t>& ids = *SelectionIds(*this, m_nSelectionSlot);
+    ids.clear();
+    ids.reserve(objects.size());
+    for (const CORVAObject* p : objects)
+        ids.push_back(p ? p->GetId() : -1);
+}
+
+int CORVADoc::DropStaleSelections()
+{
+    if (m_Selection1.empty() && m_Selection2.empty() && m_Selection3.empty())
+        return 0;
+    // Only the list's own objects are read: an entry is looked up by address.
+    std::unordered_map<const CORVAObject*, int32_t> live;
+    live.reserve(static_cast<size_t>(m_Objects.GetCount()));
+    for (const CORVAObject* p = m_Objects.GetFirst(); p; p = p->GetNext())
+        live.emplace(p, p->GetId());
+    int dropped = 0;
+    for (int slot = 1; slot <= 3; ++slot) {
+        std::vector<CORVAObject*>& selection = *GetSelection(slot);
+        std::vector<int32_t>& ids = *SelectionIds(*this, slot);
+        // A selection written without its ids (by hand, not by the
+        // gathering) is taken as it stands.
+        if (ids.size() != selection.size())
+            continue;
+        std::vector<CORVAObject*> kept;
+        std::vector<int32_t> keptIds;
+        kept.reserve(selection.size());
+        keptIds.reserve(selection.size());
+        for (size_t i = 0; i < selection.size(); ++i) {
+            const auto it = live.find(selection[i]);
+            if (it == live.end() || ids[i] != it->second) {
+                ++dropped;
+                continue;
+            }
+            kept.push_back(selection[i]);
+            keptIds.push_back(it->second);
+        }
+        selection.swap(kept);
+        ids.swap(keptIds);
+    }
+    return dropped;
 }
 
 std::vector<CORVAObject*>* CORVADoc::GetSelection(int slot)
@@ -72,8 +122,12 @@ bool CORVADoc::HasUnlockedObjectsOfKinds(const std::vector<int>& kinds) const
 int CORVADoc::CollectObjects(const std::vector<int>& kinds, std::vector<CORVAObject*>& out,
                              const std::vector<CORVAObject*>* exclusion) const
 {
+    // Left out by identity; the list is looked up once per candidate.
+    std::unordered_set<const CORVAObject*> leaveOut;
+    if (exclusion)
+        leaveOut.insert(exclusion->begin(), exclusion->end());
     for (CORVAObject* p = m_Objects.GetFirst(); p; p = p->GetNext())
-        if (MatchesKinds(*p, kinds) && !IsExcluded(*p, exclusion))
+        if (MatchesKinds(*p, kinds) && !leaveOut.count(p))
             out.push_back(p);
     return static_cast<int>(out.size());
 }

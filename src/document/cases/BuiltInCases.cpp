@@ -1,0 +1,18 @@
+#include "document/cases/BuiltInCases.h"
+
+namespace orvena::document::cases {
+
+void AddBuiltInCases(CaseList& list)
+{
+    AddDisplayCases(list);
+    AddToolCases(list);
+    AddPrepLineCases(list);
+    AddCloudCases(list);
+    AddFitCases(list);
+    AddRegistrationCases(list);
+    AddMeshCases(list);
+    AddRepairCases(list);
+    AddSmoothingCases(list);
+}
+
+}   // namespace orvena::document::cases

@@ -1,0 +1,7 @@
+#include "document/cases/BuiltInCases.h"
+
+namespace orvena::document::cases {
+
+void AddDisplayCases(CaseList&) {}
+
+}   // namespace orvena::document::cases

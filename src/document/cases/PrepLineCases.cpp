@@ -1,0 +1,7 @@
+#include "document/cases/BuiltInCases.h"
+
+namespace orvena::document::cases {
+
+void AddPrepLineCases(CaseList&) {}
+
+}   // namespace orvena::document::cases

@@ -1,0 +1,7 @@
+#include "document/cases/BuiltInCases.h"
+
+namespace orvena::document::cases {
+
+void AddToolCases(CaseList&) {}
+
+}   // namespace orvena::document::cases

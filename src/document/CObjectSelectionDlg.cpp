@@ -1,5 +1,7 @@
 #include "document/CObjectSelectionDlg.h"
 
+#include <unordered_map>
+
 #include "document/CORVADispatcher.h"
 #include "document/ObjectKindFilter.h"
 #include "document/ToolSupport.h"
@@ -21,11 +23,41 @@ CObjectSelectionDlg::CObjectSelectionDlg(int templateId) : CInteractionDlg(templ
 
 CObjectSelectionSinDlg::CObjectSelectionSinDlg() : CObjectSelectionDlg(IDD) {}
 
-void CObjectSelectionDlg::SetCandidates(std::vector<CORVAObject*> list) { candidates = std::move(list); }
+void CObjectSelectionDlg::SetCandidates(std::vector<CORVAObject*> list)
+{
+    candidates = std::move(list);
+    candidateIds.clear();
+    candidateIds.reserve(candidates.size());
+    for (const CORVAObject* p : candidates)
+        candidateIds.push_back(p ? p->GetId() : -1);
+}
+
+void CObjectSelectionDlg::DropGoneCandidates()
+{
+    if (!m_pDoc || candidateIds.size() != candidates.size())
+        return;
+    // An object deleted meanwhile may have left its address to a new one: the id tells them apart.
+    std::unordered_map<const CORVAObject*, int32_t> live;
+    live.reserve(static_cast<size_t>(m_pDoc->GetObjects().GetCount()));
+    for (const CORVAObject* p = m_pDoc->GetObjects().GetFirst(); p; p = p->GetNext())
+        live.emplace(p, p->GetId());
+    size_t kept = 0;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const auto it = live.find(candidates[i]);
+        if (it == live.end() || it->second != candidateIds[i])
+            continue;
+        candidates[kept] = candidates[i];
+        candidateIds[kept] = candidateIds[i];
+        ++kept;
+    }
+    candidates.resize(kept);
+    candidateIds.resize(kept);
+}
 
 bool CObjectSelectionDlg::OnInitDialog()
 {
     CInteractionDlg::OnInitDialog();
+    DropGoneCandidates();
     CToolWindow* w = GetWindow();
     fullHeight = w->GetWindowHeight();
     collapsedHeight = w->GetControlTop(IDC_FILTER_GROUP);
@@ -83,6 +115,7 @@ void CObjectSelectionDlg::FillList()
     CToolWindow* w = GetWindow();
     w->ResetContent(IDC_LIST);
     objects.clear();
+    DropGoneCandidates();
     const bool ignoreHidden = w->GetCheck(IDC_IGNORE_HIDDEN) != 0;
     for (CORVAObject* c : candidates) {
         if (!c || c->m_nLockFlag != 0)

@@ -18,6 +18,7 @@
 // (setting "SelectFrame" 1), and the element's object list holds the listed
 // visible objects, so that clicks in the view pick exactly those.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ public:
     CObjectSelectionDlg();
 
     // Replaces the candidates (not owned), in the order they are listed.
+    // Their ids are kept beside them: a candidate that leaves the document
+    // while the dialog is open is passed over without being read.
     void SetCandidates(std::vector<CORVAObject*> list);
 
     bool OnInitDialog() override;
@@ -77,6 +80,11 @@ protected:
     void OnSelectionChange();
     std::vector<int> SelectedIds() const;
     int FindEntry(int objectId) const;
+    // Drops the candidates no longer in the document's list (looked up by
+    // address and id, never read).
+    void DropGoneCandidates();
+
+    std::vector<int32_t> candidateIds;
 };
 
 // The single-object variant (template 398): single-selection list, no

@@ -248,6 +248,32 @@ void CObjectSelectionSinDlg::OnLButtonDblClk(int, int, int)
         OnOK();
 }
 
+std::vector<CORVAObject*> CObjectSelectionDlg::ChosenObjects(const std::vector<int>& ids)
+{
+    std::vector<CORVAObject*> chosen;
+    if (!m_pDoc)
+        return chosen;
+    // An object that left the document meanwhile is dropped rather than
+    // stored as null; the ids are looked up once each.
+    if (candidateIds.size() != candidates.size()) {
+        // Candidates written without their ids: the document's list decides.
+        for (const int id : ids)
+            if (CORVAObject* p = m_pDoc->GetObjects().FindById(id))
+                chosen.push_back(p);
+        return chosen;
+    }
+    DropGoneCandidates();
+    std::unordered_map<int32_t, CORVAObject*> byId;
+    byId.reserve(candidates.size());
+    for (size_t i = 0; i < candidates.size(); ++i)
+        byId.emplace(candidateIds[i], candidates[i]);
+    chosen.reserve(ids.size());
+    for (const int id : ids)
+        if (const auto it = byId.find(id); it != byId.end())
+            chosen.push_back(it->second);
+    return chosen;
+}
+
 void CObjectSelectionDlg::OnOK()
 {
     const std::vector<int> ids = SelectedIds();
@@ -263,12 +289,7 @@ void CObjectSelectionDlg::OnOK()
         OnSelectionChange();
         return;
     }
-    std::vector<CORVAObject*> chosen;
-    if (m_pDoc)
-        for (int id : ids)
-            // An object that left the document meanwhile is dropped rather than stored as null.
-            if (CORVAObject* p = m_pDoc->GetObjects().FindById(id))
-                chosen.push_back(p);
+    const std::vector<CORVAObject*> chosen = ChosenObjects(ids);
     if (!chosen.empty()) {
         m_pDoc->StoreSelection(chosen);
         runCommand = 1;
@@ -279,11 +300,11 @@ void CObjectSelectionDlg::OnOK()
 void CObjectSelectionSinDlg::OnOK()
 {
     const std::vector<int> ids = SelectedIds();
-    if (!ids.empty() && m_pDoc)
-        if (CORVAObject* p = m_pDoc->GetObjects().FindById(ids.front())) {
-            m_pDoc->StoreSelection({p});
-            runCommand = 1;
-        }
+    const std::vector<CORVAObject*> chosen = ChosenObjects({ids.begin(), ids.begin() + (ids.empty() ? 0 : 1)});
+    if (!chosen.empty()) {
+        m_pDoc->StoreSelection(chosen);
+        runCommand = 1;
+    }
     DestroyWindow();
 }
 

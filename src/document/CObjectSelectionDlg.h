@@ -83,6 +83,9 @@ protected:
     // Drops the candidates no longer in the document's list (looked up by
     // address and id, never read).
     void DropGoneCandidates();
+    // The candidates with these ids that are still in the document, in the
+    // order of the ids.
+    std::vector<CORVAObject*> ChosenObjects(const std::vector<int>& ids);
 
     std::vector<int32_t> candidateIds;
 };

@@ -527,6 +527,64 @@ TEST_F(FrameTest, LeaveOutIsByIdentity)
     EXPECT_EQ(views.hints, std::vector<int>{1});
 }
 
+TEST_F(FrameTest, TheThirdStagesDialogOpensOnceTheSecondStagesIsGone)
+{
+    const CommandCase record = Record(ThreeStageId, CasePattern::Request,
+                                      {CaseRequest{1, "Select Second", {kindLine}, 0, LeaveOut::None},
+                                       CaseRequest{2, "Select Third", {kindPtCloud}, 1, LeaveOut::None}});
+    Bind(record, CORVADispatcher::Staged(record, [this](CORVADoc& d) {
+             finals.push_back({d.m_nSelectionSlot, d.m_Selection1, d.m_Selection2, d.m_Selection3});
+             return CaseEnd::Leave;
+         }));
+    TestObject* mesh = Add(kindTriMesh, "mesh");
+    Add(kindLine, "a");
+    TestObject* b = Add(kindLine, "b");
+    Add(kindPtCloud, "c");
+    TestObject* d = Add(kindPtCloud, "d");
+    Store(1, {mesh});
+    Run(ThreeStageId, 1);
+    CObjectSelectionDlg* second = Dialog();
+    ASSERT_NE(second, nullptr);
+    Choose({1});
+    // The second stage asked from inside the first dialog's end: its own
+    // dialog is current and the document busy once the first is gone.
+    CObjectSelectionDlg* third = Dialog();
+    ASSERT_NE(third, nullptr);
+    EXPECT_NE(dynamic_cast<CObjectSelectionSinDlg*>(third), nullptr);
+    EXPECT_EQ(third->GetWindow()->GetCaption(), "Select Third");
+    EXPECT_EQ(doc.m_nBusy, 1);
+    EXPECT_EQ(doc.m_nSelectionSlot, 3);
+    EXPECT_TRUE(finals.empty());
+    EXPECT_TRUE(views.hints.empty());
+    Choose({1});
+    EXPECT_EQ(Dialog(), nullptr);
+    EXPECT_EQ(doc.m_nBusy, 0);
+    ASSERT_EQ(finals.size(), 1u);
+    EXPECT_EQ(finals[0].first, std::vector<CORVAObject*>{mesh});
+    EXPECT_EQ(finals[0].second, std::vector<CORVAObject*>{b});
+    EXPECT_EQ(finals[0].third, std::vector<CORVAObject*>{d});
+    EXPECT_EQ(views.hints, std::vector<int>{1});
+}
+
+TEST_F(FrameTest, ACaseThatUnbindsItselfInItsNestedRunEndsSafely)
+{
+    // The asking run's record and handler stay alive until it has returned
+    // (the sanitizer build would see them freed).
+    BindStaged(StagedId, {kindLine}, 0, LeaveOut::None, [](CORVADoc&) {
+        CORVADispatcher::Unregister(StagedId);
+        return CaseEnd::Leave;
+    });
+    Store(1, {Add(kindTriMesh, "mesh")});
+    Add(kindLine, "line");
+    Run(StagedId, 1);
+    EXPECT_EQ(finals.size(), 1u);
+    EXPECT_FALSE(CORVADispatcher::IsRegistered(StagedId));
+    EXPECT_EQ(views.hints, std::vector<int>{1});
+    Run(StagedId, 1);   // now without a case: the update alone
+    EXPECT_EQ(finals.size(), 1u);
+    EXPECT_EQ(views.hints, (std::vector<int>{1, 1}));
+}
+
 TEST_F(FrameTest, TheStartUpCheckNamesUnboundAndTwiceBoundIds)
 {
     ASSERT_EQ(CORVADispatcher::BindCount(CheckedId), 0);

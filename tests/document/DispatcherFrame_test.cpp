@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "SelectionDialogPlay.h"
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
@@ -103,18 +104,24 @@ protected:
         CORVADispatcher::Bind(std::move(record), std::move(handler));
     }
 
-    // A request case: asks for `kinds` at stage 1, then runs `final`.
-    void BindStaged(int id, std::vector<int> kinds, int mode, LeaveOut leaveOut,
-                    std::function<CaseEnd(CORVADoc&)> final = {})
+    // A request case whose final stage records what it saw, then runs
+    // `final` (default: leaves).
+    void BindRecording(const CommandCase& record, std::function<CaseEnd(CORVADoc&)> final = {})
     {
-        const CommandCase record = Record(id, CasePattern::Request,
-                                          {CaseRequest{1, "Select Second", std::move(kinds), mode, leaveOut}});
         if (!final)
             final = [](CORVADoc&) { return CaseEnd::Leave; };
         Bind(record, CORVADispatcher::Staged(record, [this, final](CORVADoc& d) {
                  finals.push_back({d.m_nSelectionSlot, d.m_Selection1, d.m_Selection2, d.m_Selection3});
                  return final(d);
              }));
+    }
+    // One that asks for `kinds` at stage 1.
+    void BindStaged(int id, std::vector<int> kinds, int mode, LeaveOut leaveOut,
+                    std::function<CaseEnd(CORVADoc&)> final = {})
+    {
+        BindRecording(Record(id, CasePattern::Request,
+                             {CaseRequest{1, "Select Second", std::move(kinds), mode, leaveOut}}),
+                      std::move(final));
     }
 
     TestObject* Add(int kind, const std::string& name, int visible = 1)
@@ -142,32 +149,15 @@ protected:
 
     CObjectSelectionDlg* Dialog() const { return dynamic_cast<CObjectSelectionDlg*>(views.Current()); }
 
-    std::vector<std::string> Entries() const
-    {
-        std::vector<std::string> names;
-        const CToolWindow* w = Dialog()->GetWindow();
-        for (int i = 0; i < w->GetItemCount(List); ++i)
-            names.push_back(w->GetItemString(List, i));
-        return names;
-    }
+    std::vector<std::string> Entries() const { return orvena::test::ListEntries(*Dialog()); }
 
-    // Plays the user: selects the entries at these positions and confirms
-    // or cancels.
-    void Choose(std::vector<int> positions, bool ok = true)
+    // Plays the user: selects the list entries at these positions and
+    // confirms or cancels.
+    void Choose(const std::vector<int>& positions, bool ok = true)
     {
         CObjectSelectionDlg* d = Dialog();
         ASSERT_NE(d, nullptr) << "no selection dialog open";
-        CToolWindow* w = d->GetWindow();
-        for (int i = 0; i < w->GetItemCount(List); ++i)
-            w->SetItemSelected(List, i, false);
-        for (int i : positions)
-            w->SetItemSelected(List, i, true);
-        w->SetCurrentItem(List, positions.empty() ? -1 : positions.front());
-        d->OnCommand(List, NotifySelChange);
-        if (ok)
-            d->OnOK();
-        else
-            d->OnCancel();
+        orvena::test::ChooseEntries(*d, positions, ok);
     }
 
     void CaptureLog()
@@ -503,10 +493,7 @@ TEST_F(FrameTest, LeaveOutIsByIdentity)
         Record(ThreeStageId, CasePattern::Request,
                {CaseRequest{1, "Select Second", {kindTriMesh}, 0, LeaveOut::Primary},
                 CaseRequest{2, "Select Third", {kindTriMesh}, 0, LeaveOut::PrimaryAndSecondary}});
-    Bind(record, CORVADispatcher::Staged(record, [this](CORVADoc& d) {
-             finals.push_back({d.m_nSelectionSlot, d.m_Selection1, d.m_Selection2, d.m_Selection3});
-             return CaseEnd::Leave;
-         }));
+    BindRecording(record);
     TestObject* first = Add(kindTriMesh, "jaw");
     TestObject* twin = Add(kindTriMesh, "jaw");
     TestObject* triplet = Add(kindTriMesh, "jaw");
@@ -532,10 +519,7 @@ TEST_F(FrameTest, TheThirdStagesDialogOpensOnceTheSecondStagesIsGone)
     const CommandCase record = Record(ThreeStageId, CasePattern::Request,
                                       {CaseRequest{1, "Select Second", {kindLine}, 0, LeaveOut::None},
                                        CaseRequest{2, "Select Third", {kindPtCloud}, 1, LeaveOut::None}});
-    Bind(record, CORVADispatcher::Staged(record, [this](CORVADoc& d) {
-             finals.push_back({d.m_nSelectionSlot, d.m_Selection1, d.m_Selection2, d.m_Selection3});
-             return CaseEnd::Leave;
-         }));
+    BindRecording(record);
     TestObject* mesh = Add(kindTriMesh, "mesh");
     Add(kindLine, "a");
     TestObject* b = Add(kindLine, "b");

@@ -133,6 +133,20 @@ protected:
         return p;
     }
 
+    // Removes `p` and makes a new object of `kind` in its memory, which the
+    // document then takes with an id of its own.
+    TestObject* Reborn(TestObject* p, int kind)
+    {
+        const int oldId = p->GetId();
+        CORVAObject* removed = doc.m_Objects.RemoveById(oldId);
+        EXPECT_EQ(removed, p);
+        p->~TestObject();
+        auto* reborn = new (static_cast<void*>(p)) TestObject(kind, dispMeshDefault);
+        doc.AddObject(nullptr, reborn, 0);
+        EXPECT_NE(reborn->GetId(), oldId);
+        return reborn;
+    }
+
     // Stores `objects` as the selection of `stage`, as the gathering does.
     void Store(int stage, const std::vector<CORVAObject*>& objects)
     {
@@ -467,23 +481,30 @@ TEST_F(FrameTest, AnObjectRebornAtTheSameAddressIsDroppedById)
     TestObject* a = Add(kindTriMesh, "a");
     TestObject* b = Add(kindTriMesh, "b");
     TestObject* c = Add(kindLine, "c");
+    TestObject* d = Add(kindLine, "d");
     Store(1, {a, b});
     Store(2, {c});
-    const int oldId = a->GetId();
-    // The same memory holds a new object with an id of its own.
-    CORVAObject* removed = doc.m_Objects.RemoveById(oldId);
-    ASSERT_EQ(removed, a);
-    a->~TestObject();
-    auto* reborn = new (static_cast<void*>(removed)) TestObject(kindTriMesh, dispMeshDefault);
-    doc.AddObject(nullptr, reborn, 0);
-    ASSERT_EQ(static_cast<CORVAObject*>(reborn), removed);
-    ASSERT_NE(reborn->GetId(), oldId);
-
+    TestObject* reborn = Reborn(a, kindTriMesh);
     Run(StagedId, 2);
     ASSERT_EQ(finals.size(), 1u);
     EXPECT_EQ(finals[0].first, std::vector<CORVAObject*>{b});
     EXPECT_EQ(finals[0].second, std::vector<CORVAObject*>{c});
     EXPECT_EQ(doc.m_SelectionIds1, std::vector<int32_t>{b->GetId()});
+
+    // The same while the second stage's dialog is open: the new object is
+    // neither listed nor stored.
+    Store(1, {reborn});
+    Run(StagedId, 1);
+    ASSERT_NE(Dialog(), nullptr);
+    Dialog()->OnCommand(CObjectSelectionDlg::IDC_SELECT_ALL, NotifyClicked);
+    TestObject* line = Reborn(c, kindLine);
+    line->SetName("reborn");
+    Dialog()->GetWindow()->SetCheck(CObjectSelectionDlg::IDC_IGNORE_HIDDEN, 1);
+    Dialog()->OnCommand(CObjectSelectionDlg::IDC_IGNORE_HIDDEN, NotifyClicked);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"d ()"});
+    Choose({0});
+    ASSERT_EQ(finals.size(), 2u);
+    EXPECT_EQ(finals[1].second, std::vector<CORVAObject*>{d});
 }
 
 TEST_F(FrameTest, LeaveOutIsByIdentity)

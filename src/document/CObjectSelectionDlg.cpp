@@ -1,6 +1,8 @@
 #include "document/CObjectSelectionDlg.h"
 
+#include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "document/CORVADispatcher.h"
 #include "document/ObjectKindFilter.h"
@@ -234,6 +236,15 @@ void CObjectSelectionSinDlg::OnObjectPicked(CORVAObject* object, int, int, const
         return;
     GetWindow()->SetCurrentItem(IDC_LIST, entry);
     OnSelectionChange();
+}
+
+void CObjectSelectionDlg::OnBeforePick(int, int, int)
+{
+    DropGoneCandidates();
+    const std::unordered_set<const CORVAObject*> live(candidates.begin(), candidates.end());
+    objects.erase(std::remove_if(objects.begin(), objects.end(),
+                                 [&live](const CORVAObject* p) { return !live.count(p); }),
+                  objects.end());
 }
 
 void CObjectSelectionDlg::OnLButtonDblClk(int, int, int)

@@ -50,6 +50,9 @@ public:
     void OnObjectPicked(CORVAObject* object, int pointIndex, int elementIndex, const float hitPoint[3],
                         int flags) override;
     void OnLButtonDblClk(int keyFlags, int x, int y) override;
+    // A candidate that left the document since the list was filled is
+    // passed over by the view's pick.
+    void OnBeforePick(int x, int y, int flags) override;
     void PostNcDestroy() override;
 
     // Helpers nothing calls in the program: the filter opened, and the width

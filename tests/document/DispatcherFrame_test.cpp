@@ -473,6 +473,25 @@ TEST_F(FrameTest, AnObjectDeletedWhileTheSecondDialogIsOpenIsNeitherUsedNorRead)
     Dialog()->OnOK();
     ASSERT_EQ(finals.size(), 2u);
     EXPECT_EQ(finals[1].second, (std::vector<CORVAObject*>{c, e}));
+
+    // Gone before a click in the view: the pick passes it over.
+    views.Main().LookDownZ(0.0f, 0.0f, 10.0f, 100, 100);
+    TestObject* g = Add(kindLine, "g");
+    TestObject* h = Add(kindLine, "h");
+    g->pickResult = 0.5f;
+    h->pickResult = 1.0f;
+    c->pickResult = 2.0f;
+    Store(1, {b});
+    Run(StagedId, 1);
+    ASSERT_NE(Dialog(), nullptr);
+    ASSERT_EQ(Dialog()->objects, (std::vector<CORVAObject*>{c, g, h}));
+    doc.m_Objects.DeleteById(g->GetId());
+    Dialog()->PickAndNotify(50, 50, MouseKeyLeft);
+    EXPECT_EQ(Dialog()->objects, (std::vector<CORVAObject*>{c, h}));
+    EXPECT_EQ(views.selected, std::vector<uint32_t>{static_cast<uint32_t>(h->GetId())});
+    Dialog()->OnOK();
+    ASSERT_EQ(finals.size(), 3u);
+    EXPECT_EQ(finals[2].second, std::vector<CORVAObject*>{h});
 }
 
 TEST_F(FrameTest, AnObjectRebornAtTheSameAddressIsDroppedById)

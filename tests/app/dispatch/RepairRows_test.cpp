@@ -486,3 +486,63 @@ TEST_F(RepairRows, StitchPatchesOffersNoObjectOfThePrimarySelection)
 }
 
 }   // namespace
+
+namespace {
+
+// The mesh leaves the document while the cloud dialog is open: the second
+// stage finds no first object and runs nothing (the sanitizer build shows
+// that the freed mesh is not read).
+TEST_F(RepairRows, ShootCloudRayWhoseMeshLeftWhileChoosingRunsNothing)
+{
+    CORVAObject* mesh = AddSphere();
+    CORVAObject* a = AddCubeCloud();
+    CORVAObject* b = AddSphereCloud();
+    Select(1, {mesh});
+    EXPECT_TRUE(Dispatch(33522));
+    ASSERT_EQ(CurrentToolTemplate(), SeveralObjects);
+    Doc().m_Objects.DeleteById(mesh->GetId());
+    ClearViewUpdates();
+    ASSERT_TRUE(ConfirmSelection({a, b}));
+    EXPECT_TRUE(ObjectsWithStatus("generated").empty());
+    EXPECT_EQ(Objects(), (std::vector<CORVAObject*>{a, b}));
+    EXPECT_EQ(ViewHints(), std::vector<int>{1});
+}
+
+// The records say what the command table says: the three two-group
+// requests, and the endings of the two commands on two or more objects.
+TEST_F(RepairRows, RecordsOfTheRequestsAndTheCountRule)
+{
+    using orvena::document::LeaveOut;
+    struct Request {
+        int id;
+        const char* prompt;
+        int kind;
+        LeaveOut leaveOut;
+        const char* call;
+    };
+    for (const Request& r :
+         {Request{32936, "Select Planes", kindPlane, LeaveOut::None, "CORVAEditFunc::OnCrossSection"},
+          Request{33522, "Select Cloud", kindPtCloud, LeaveOut::None, "CORVACloudRay::OnShootCloudRay"},
+          Request{33552, "Select Cloud", kindPtCloud, LeaveOut::Primary, "CORVAStitchPatches2::OnStitchPatches"}}) {
+        const orvena::document::CommandCase* record = CORVADispatcher::Record(r.id);
+        ASSERT_NE(record, nullptr) << r.id;
+        EXPECT_EQ(record->table, "repair");
+        EXPECT_EQ(record->pattern, orvena::document::CasePattern::Request) << r.id;
+        ASSERT_EQ(record->requests.size(), 1u) << r.id;
+        const orvena::document::CaseRequest& q = record->requests[0];
+        EXPECT_EQ(q.atStage, 1) << r.id;
+        EXPECT_EQ(q.prompt, r.prompt) << r.id;
+        EXPECT_EQ(q.kinds, std::vector<int>{r.kind}) << r.id;
+        EXPECT_EQ(q.mode, 0) << r.id;
+        EXPECT_EQ(q.leaveOut, r.leaveOut) << r.id;
+        EXPECT_EQ(record->call, r.call) << r.id;
+    }
+    for (const int id : {32841, 33320}) {
+        const orvena::document::CommandCase* record = CORVADispatcher::Record(id);
+        ASSERT_NE(record, nullptr) << id;
+        EXPECT_EQ(record->ending, "returns with fewer than two objects, else leaves") << id;
+    }
+    EXPECT_EQ(CORVADispatcher::Record(32827)->call, "CORVAEditFunc::OnDeleteObjects");
+}
+
+}   // namespace

@@ -142,12 +142,9 @@ std::map<int, Binding> BuiltInBindings()
     table[cmd::AlignNormals] = {[](CORVADoc& doc) { CORVAMeshFunc().AlignNormalsCommand(doc.m_Selection1); }, true};
     table[cmd::RemoveMultiEdges] = {[](CORVADoc& doc) { CORVAMeshFunc().RemoveMultiEdgesCommand(doc.m_Selection1); },
                                     true};
-    table[cmd::FillHolesAutomated] = {[](CORVADoc& doc) { CORVAFillHole().OnFillHolesAutomated(doc.m_Selection1); },
-                                      true};
     table[cmd::RemoveSmallParts] = {[](CORVADoc& doc) { CORVAMeshFunc().RemoveSmallPartsCommand(doc.m_Selection1); },
                                     true};
     table[cmd::RepairMesh] = {[](CORVADoc& doc) { CORVAMeshFunc().RepairMeshCommand(doc.m_Selection1); }, true};
-    table[cmd::Delaunay] = {[](CORVADoc& doc) { CORVADelaunay().OnDelaunay(doc.m_Selection1); }, true};
     table[cmd::MeshingDelaunay] = {[](CORVADoc& doc) { CORVAMeshingDelaunay().OnMeshCloudDelaunay(doc.m_Selection1); },
                                    true};
     table[cmd::MeshPolygon] = {[](CORVADoc& doc) { CORVAMeshPolygon().OnMeshPolygons(doc.m_Selection1); }, true};
@@ -255,14 +252,6 @@ std::map<int, Binding> BuiltInBindings()
                                        CORVAMeshFunc().MergeMeshesCommand(doc.m_Selection1);
                                },
                                true};
-    // Stitching needs two objects; with fewer it returns before the redraw.
-    table[cmd::StitchMeshes] = {[](CORVADoc& doc) {
-                                    if (doc.m_Selection1.size() < 2)
-                                        return;
-                                    CORVAStitchMeshes().OnStitchMeshes(doc.m_Selection1);
-                                    doc.UpdateAllViews(1);
-                                },
-                                false};
     table[cmd::MeshPixelArray] = {[](CORVADoc& doc) { CORVAMeshPoints().OnMeshPixelArray(doc.m_Selection1); }, true};
     table[cmd::PreprocessPixelArray] = {[](CORVADoc& doc) {
                                             CORVAMeshPoints().OnPreprocessPixelArray(doc.m_Selection1);
@@ -270,11 +259,6 @@ std::map<int, Binding> BuiltInBindings()
                                         true};
     table[cmd::ClipMesh] = {[](CORVADoc& doc) { CORVAMeshFunc().ClipMeshCommand(doc.m_Selection1); }, true};
     table[cmd::FillSmallHoles] = {[](CORVADoc& doc) { CORVAMeshFunc().FillSmallHolesCommand(doc.m_Selection1); }, true};
-    table[cmd::AlignView] = {[](CORVADoc& doc) {
-                                 if (!doc.m_Selection1.empty() && doc.m_Selection1.front())
-                                     CORVAEditFunc().OnAlignView(*doc.m_Selection1.front());
-                             },
-                             false};
     table[cmd::OffsetPolylineOnMesh] =
         TwoStage(cmd::OffsetPolylineOnMesh, {"Select Mesh", kindTriMesh, 1, true}, [](CORVADoc& doc) {
             CORVAMeshFunc().OffsetPolylineOnMeshCommand(doc.m_Selection1, FirstOf(doc.m_Selection2));
@@ -314,19 +298,6 @@ std::map<int, Binding> BuiltInBindings()
         TwoStage(cmd::SegmentationUsingPatches, {"Select Nominal Surfaces", kindTriMesh, 0, false}, [](CORVADoc& doc) {
             CORVAMeshFunc().SegmentationUsingPatchesCommand(doc.m_Selection2, doc.m_Selection1);
         });
-    // Edit commands that derive new clouds; merging needs two clouds.
-    table[cmd::CrossSection] = TwoStage(cmd::CrossSection, {"Select Planes", kindPlane, 0, false}, [](CORVADoc& doc) {
-        CORVAEditFunc().OnCrossSection(doc.m_Selection1, doc.m_Selection2);
-    });
-    table[cmd::ThinObjects] = {[](CORVADoc& doc) { CORVAEditFunc().OnThin(doc.m_Selection1); }, true};
-    table[cmd::MergeClouds] = {[](CORVADoc& doc) {
-                                   if (doc.m_Selection1.size() > 1)
-                                       CORVAEditFunc().OnMergeClouds(doc.m_Selection1);
-                               },
-                               true};
-    table[cmd::GridSampling] = {[](CORVADoc& doc) { CORVAEditFunc().OnGridSampling(doc.m_Selection1); }, true};
-    table[cmd::SamplePolyline] = {[](CORVADoc& doc) { CORVAEditFunc().OnSamplePolyline(doc.m_Selection1); }, true};
-    table[cmd::RandomSampling] = {[](CORVADoc& doc) { CORVAEditFunc().OnRandomSampling(doc.m_Selection1); }, true};
     // Scan processing.
     table[cmd::MergeScans] = {[](CORVADoc& doc) { CORVAScanProcessing().MergeScans(doc.m_Selection1); }, true};
     table[cmd::FilterScanClouds] = {[](CORVADoc& doc) { CORVAScanProcessing().FilterClouds(doc.m_Selection1); }, true};
@@ -351,48 +322,8 @@ std::map<int, Binding> BuiltInBindings()
     table[cmd::ReverseOrder] = {[](CORVADoc& doc) { CORVAPtCloudFunc().ReverseOrderCommand(doc.m_Selection1); }, true};
     table[cmd::LOPFilter] = {[](CORVADoc& doc) { CORVAPtCloudFunc().LOPFilterCommand(doc.m_Selection1); }, true};
     table[cmd::ConvexHull2D] = {[](CORVADoc& doc) { CORVAPtCloudFunc().ConvexHull2DCommand(doc.m_Selection1); }, true};
-    // Splitting indexed clouds into parts, reversing cylinders and lines and
-    // turning a numbered series of clouds.
-    table[cmd::RotateClouds] = {[](CORVADoc& doc) { CORVAEditFunc().OnRotateClouds(doc.m_Selection1); }, true};
-    table[cmd::SplitClouds] = {[](CORVADoc& doc) { CORVAEditFunc().OnSplitClouds(doc.m_Selection1); }, true};
-    table[cmd::ReverseDirection] = {[](CORVADoc& doc) { CORVAEditFunc().OnReverseDirection(doc.m_Selection1); }, true};
     table[cmd::ObjectColor] = {[](CORVADoc& doc) { doc.ChooseObjectsColor(doc.m_Selection1); }, true};
     table[cmd::ObjectPixelSize] = {[](CORVADoc& doc) { doc.ChooseObjectsPixelSize(doc.m_Selection1); }, true};
-    // The edit functions on the selection, with the dispatcher's document.
-    using EditCommand = void (CORVAEditFunc::*)(const std::vector<CORVAObject*>&);
-    const std::pair<int, EditCommand> editCommands[] = {{cmd::DeleteObjects, &CORVAEditFunc::OnDeleteObjects},
-                                                        {cmd::LaplacianSmoothing, &CORVAEditFunc::OnLaplacianSmoothing},
-                                                        {cmd::GaussianSmoothing, &CORVAEditFunc::OnGaussianSmoothing}};
-    for (const auto& [id, command] : editCommands)
-        table[id] = {[command](CORVADoc& doc) {
-                         CORVAEditFunc func;
-                         func.m_pDoc = &doc;
-                         (func.*command)(doc.m_Selection1);
-                     },
-                     true};
-    // The mesh is the first object of the first set, the clouds the second set.
-    table[cmd::ShootCloudRay] = TwoStage(cmd::ShootCloudRay, {"Select Cloud", kindPtCloud, 0, false},
-                                         [](CORVADoc& doc) {
-                                             CORVACloudRay ray;
-                                             ray.m_pDoc = &doc;
-                                             ray.OnShootCloudRay(FirstOf(doc.m_Selection1), doc.m_Selection2);
-                                         });
-    // The mesh is the first object of the first set, the patch clouds the second set.
-    table[cmd::StitchPatches] = TwoStage(cmd::StitchPatches, {"Select Cloud", kindPtCloud, 0, true}, [](CORVADoc& doc) {
-        CORVAStitchPatches2 stitcher;
-        stitcher.m_pDoc = &doc;
-        stitcher.OnStitchPatches(FirstOf(doc.m_Selection1), doc.m_Selection2);
-    });
-    // Edit functions: kind conversions.
-    table[cmd::OldToNewCloud] = {[](CORVADoc& doc) { CORVAEditFunc().OnOldToNewCloud(doc.m_Selection1); }, true};
-    table[cmd::NewToOldCloud] = {[](CORVADoc& doc) { CORVAEditFunc().OnNewToOldCloud(doc.m_Selection1); }, true};
-    table[cmd::OldToNewMesh] = {[](CORVADoc& doc) { CORVAEditFunc().OnOldToNewMesh(doc.m_Selection1); }, true};
-    table[cmd::NewToOldMesh] = {[](CORVADoc& doc) { CORVAEditFunc().OnNewToOldMesh(doc.m_Selection1); }, true};
-    // Edit functions: unpolygonizing, noise and match data.
-    table[cmd::Unpolygonize] = {[](CORVADoc& doc) { CORVAEditFunc().OnUnpolygonize(doc.m_Selection1); }, true};
-    table[cmd::AddNoise] = {[](CORVADoc& doc) { CORVAEditFunc().OnAddNoise(doc.m_Selection1); }, true};
-    table[cmd::GenerateMatchData] = {[](CORVADoc& doc) { CORVAEditFunc().OnGenerateMatchData(doc.m_Selection1); },
-                                     true};
     // The mesh is the first object of the first set; the polyline, one
     // object chosen from the others, the second set.
     table[cmd::ConnectPolyline] =
@@ -482,27 +413,6 @@ std::map<int, Binding> BuiltInBindings()
                                          collapser.OnCollapseMeshEdges(doc.m_Selection1);
                                      },
                                      true};
-    // Edit functions: mirroring and the test function, with the dispatcher's document.
-    for (const auto& [id, command] :
-         {std::pair<int, EditCommand>{cmd::FlipCoordinates, &CORVAEditFunc::OnFlipCoordinates},
-          std::pair<int, EditCommand>{cmd::TestFunction, &CORVAEditFunc::OnTestFunction}})
-        table[id] = {[command](CORVADoc& doc) {
-                         CORVAEditFunc func;
-                         func.m_pDoc = &doc;
-                         (func.*command)(doc.m_Selection1);
-                     },
-                     true};
-    // Meshing of indexed clouds with their normal files, one cloud at a time.
-    table[cmd::MeshPointNormals] = {[](CORVADoc& doc) {
-                                        const std::vector<CORVAObject*> selection = doc.m_Selection1;
-                                        for (CORVAObject* object : selection)
-                                            if (auto* cloud = dynamic_cast<CObjPointCloud*>(object)) {
-                                                CORVASTLStuff stl;
-                                                stl.m_pDoc = &doc;
-                                                stl.OnMeshPointNormals(*cloud);
-                                            }
-                                    },
-                                    true};
     // The fence cut tool on the selection; it cuts when the fence is closed.
     table[cmd::CutByFence] = {[](CORVADoc& doc) {
                                   auto* tool = new CCutFenceDlg;

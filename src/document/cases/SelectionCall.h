@@ -1,0 +1,43 @@
+#pragma once
+// The commonest built-in case: one command method of an algorithm object
+// made for this run only (its state never reaches a later dispatch, a nested
+// dispatch has its own), called with the primary selection, whole and in its
+// order; the case leaves, so the view update follows.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "document/CommandCase.h"
+#include "document/cases/BuiltInCases.h"
+#include "objects/document/CORVADoc.h"
+
+class CORVAObject;
+
+namespace orvena::document::cases {
+
+// The record of such a case: pattern (a), ending "leaves".
+inline CommandCase CallRecord(int id, std::string table, std::string call)
+{
+    CommandCase record;
+    record.id = id;
+    record.table = std::move(table);
+    record.pattern = CasePattern::Call;
+    record.call = std::move(call);
+    record.ending = "leaves";
+    return record;
+}
+
+// `Algorithm` is the object the method runs on; `Owner` the class that
+// declares the method (a base for the shared fit commands).
+template <class Algorithm, class Owner>
+Case SelectionCall(CommandCase record, void (Owner::*method)(const std::vector<CORVAObject*>&))
+{
+    return {std::move(record), [method](CORVADoc& doc) {
+                Algorithm algorithm;
+                (algorithm.*method)(doc.m_Selection1);
+                return CaseEnd::Leave;
+            }};
+}
+
+}   // namespace orvena::document::cases

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "app/dispatch/DispatchRows.h"
+#include "document/CORVADispatcher.h"
 #include "document/CObjectSelectionDlg.h"
+#include "document/CommandCase.h"
 #include "mesh/meshing/CMeshOrgDlg.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
@@ -119,6 +121,79 @@ protected:
         return false;
     }
 };
+
+// ---- the records ----
+
+using orvena::document::CasePattern;
+using orvena::document::LeaveOut;
+
+TEST_F(MeshRows, EachCaseIsBoundOnceWithItsRecord)
+{
+    struct Row {
+        int id;
+        std::string call;
+    };
+    const Row calls[] = {
+        {DensePointcloud, "CORVAMeshFunc::MakeDensePointcloudCommand"},
+        {Split, "CORVAMeshFunc::SplitMeshesCommand"},
+        {InvertNormals, "CORVAMeshFunc::InvertOrientationCommand"},
+        {MeshBoundaries, "CORVAMeshBoundaries::GetMeshBoundariesCommand"},
+        {MergeMeshes, "CORVAMeshFunc::MergeMeshesCommand"},
+        {SmoothTriangles, "CORVAMeshFunc::RemoveDegenerateTrianglesCommand"},
+        {SampleMesh, "CORVAMeshFunc::SampleMeshCommand"},
+        {FindBorder, "CORVAFindBorder::FindBorderCommand"},
+        {ClipMesh, "CORVAMeshFunc::ClipMeshCommand"},
+        {RemoveSingleVertexConnections, "CORVAMeshFunc::ClearSingleVertexConnectionsCommand"},
+        {AlignNormals, "CORVAMeshFunc::AlignNormalsCommand"},
+        {SampleMeshUmbrella, "CORVAMeshFunc::SampleMeshUmbrellaCommand"},
+        {SmallHoles, "CORVAMeshFunc::FillSmallHolesCommand"},
+        {RemoveSmallParts, "CORVAMeshFunc::RemoveSmallPartsCommand"},
+        {CorrectFoldOvers, "CORVAMeshFunc::CorrectFoldOversCommand"},
+        {RemoveMultiEdges, "CORVAMeshFunc::RemoveMultiEdgesCommand"},
+        {RepairMesh, "CORVAMeshFunc::RepairMeshCommand"},
+    };
+    for (const Row& row : calls) {
+        SCOPED_TRACE(row.id);
+        EXPECT_EQ(CORVADispatcher::BindCount(row.id), 1);
+        const orvena::document::CommandCase* record = CORVADispatcher::Record(row.id);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->table, "mesh");
+        EXPECT_EQ(record->pattern, CasePattern::Call);
+        EXPECT_EQ(record->call, row.call);
+        EXPECT_TRUE(record->requests.empty());
+    }
+    struct RequestRow {
+        int id;
+        std::string call;
+        std::string prompt;
+        int kind;
+        int mode;
+        LeaveOut leaveOut;
+    };
+    const RequestRow requests[] = {
+        {SegmentationUsingPatches, "CORVAMeshFunc::SegmentationUsingPatchesCommand", "Select Nominal Surfaces", 2, 0,
+         LeaveOut::None},
+        {OffsetPolyline, "CORVAMeshFunc::OffsetPolylineOnMeshCommand", "Select Mesh", 2, 1, LeaveOut::Primary},
+        {IntersectMeshWithLines, "CORVAMeshFunc::IntersectMeshWithLinesCommand", "Select Line", 1, 0, LeaveOut::None},
+        {FitSplinecurve, "CORVAMeshFunc::FitSplinecurveCommand", "Select Mesh", 2, 1, LeaveOut::Primary},
+    };
+    for (const RequestRow& row : requests) {
+        SCOPED_TRACE(row.id);
+        EXPECT_EQ(CORVADispatcher::BindCount(row.id), 1);
+        const orvena::document::CommandCase* record = CORVADispatcher::Record(row.id);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->table, "mesh");
+        EXPECT_EQ(record->pattern, CasePattern::Request);
+        EXPECT_EQ(record->call, row.call);
+        ASSERT_EQ(record->requests.size(), 1u);
+        const orvena::document::CaseRequest& request = record->requests[0];
+        EXPECT_EQ(request.atStage, 1);
+        EXPECT_EQ(request.prompt, row.prompt);
+        EXPECT_EQ(request.kinds, std::vector<int>{row.kind});
+        EXPECT_EQ(request.mode, row.mode);
+        EXPECT_EQ(request.leaveOut, row.leaveOut);
+    }
+}
 
 // ---- the commands on one group of meshes ----
 
@@ -270,14 +345,9 @@ TEST_F(MeshRows, FindBorderCancelledChangesNothing)
 
 // ---- the four commands that ask for a second group ----
 
-struct RequestRow {
-    int id;
-    std::string prompt;
-    int mode;   // 1: the single-object dialog
-};
-
-// Two candidates: the request's dialog offers exactly the objects of its
-// kind, and the objects chosen first only where they are not left out.
+// Two candidates: the request's dialog, under the case's prompt, offers
+// exactly the objects of its kind in list order, the objects chosen first
+// only where they are not left out.
 TEST_F(MeshRows, TheSecondGroupIsOfferedUnderTheCasesPrompt)
 {
     CObjTriMesh* cube = AddCube();
@@ -285,34 +355,37 @@ TEST_F(MeshRows, TheSecondGroupIsOfferedUnderTheCasesPrompt)
     CObjPtCloud* line = AddClosedPolyline();
     CObjPtCloud* cloud = AddCubeCloud();
     CObjPointCloud* scan = AddIndexedCloud();
+    CObjTriMesh* third = AddMesh(orvena::test::MakeOctahedron(40.0f, 0.0f, 0.0f, 2.0f), "Octahedron");
     struct Row {
         int id;
         std::vector<CORVAObject*> first;
+        std::string prompt;
         int dialog;
         std::vector<CORVAObject*> offered;
     };
-    for (const Row& row : {Row{SegmentationUsingPatches, {scan}, CObjectSelectionDlg::IDD, {cube, sphere}},
-                           Row{OffsetPolyline, {line}, CObjectSelectionSinDlg::IDD, {cube, sphere}},
-                           Row{IntersectMeshWithLines, {cube}, CObjectSelectionDlg::IDD, {line, cloud}},
-                           Row{FitSplinecurve, {cloud}, CObjectSelectionSinDlg::IDD, {cube, sphere}}}) {
-        SCOPED_TRACE(row.id);
+    for (const Row& row :
+         {Row{SegmentationUsingPatches,
+              {scan, cube},
+              "Select Nominal Surfaces",
+              CObjectSelectionDlg::IDD,
+              {cube, sphere, third}},
+          Row{OffsetPolyline, {line, cube}, "Select Mesh", CObjectSelectionSinDlg::IDD, {sphere, third}},
+          Row{IntersectMeshWithLines, {cube, line}, "Select Line", CObjectSelectionDlg::IDD, {line, cloud}},
+          Row{FitSplinecurve, {cloud, sphere}, "Select Mesh", CObjectSelectionSinDlg::IDD, {cube, third}}}) {
+        SCOPED_TRACE(testing::Message() << row.id << " after " << row.first.size() << " objects");
         ClearViewUpdates();
         Select(1, row.first);
         EXPECT_TRUE(Dispatch(row.id));
-        ASSERT_NE(dynamic_cast<CObjectSelectionDlg*>(CurrentTool()), nullptr);
+        auto* chooser = dynamic_cast<CObjectSelectionDlg*>(CurrentTool());
+        ASSERT_NE(chooser, nullptr);
         EXPECT_EQ(CurrentToolTemplate(), row.dialog);
+        EXPECT_EQ(chooser->title, row.prompt);
+        EXPECT_EQ(chooser->candidates, row.offered);
         EXPECT_EQ(Doc().m_nCommandId, row.id);
         EXPECT_EQ(Doc().m_nSelectionSlot, 2);
         EXPECT_EQ(ViewUpdates(), 0);
-        for (CORVAObject* o : Objects()) {
-            const bool offered = std::find(row.offered.begin(), row.offered.end(), o) != row.offered.end();
-            SCOPED_TRACE(o->GetName());
-            if (!offered) {
-                EXPECT_FALSE(ConfirmSelection({o}));
-            }
-        }
         EXPECT_TRUE(CancelSelection());
-        EXPECT_EQ(Objects().size(), 5u);
+        EXPECT_EQ(Objects().size(), 6u);
     }
 }
 

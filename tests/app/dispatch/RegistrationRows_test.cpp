@@ -16,6 +16,7 @@
 #include "ct/stack/CObjCTImageStack.h"
 #include "document/CORVADispatcher.h"
 #include "document/CObjectSelectionDlg.h"
+#include "document/CommandCase.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -72,6 +73,66 @@ protected:
     }
 };
 
+// ---- the records ----
+
+using orvena::document::CasePattern;
+using orvena::document::LeaveOut;
+
+struct RecordRow {
+    int id;
+    CasePattern pattern;
+    std::string call;
+    int toolTemplate;
+    std::string prompt;   // the request at stage 1 ("" none)
+    std::vector<int> kinds;
+};
+
+// The libraries bind these at every start of the program, so the test
+// program's count of bindings grows with its starts: the record is checked.
+TEST_F(RegistrationRows, EachCaseIsBoundWithItsRecord)
+{
+    const RecordRow rows[] = {
+        {SinglePick, CasePattern::Request, "CRegSinglePickDlg", 357, "Select Nominals", {2, 17, 1}},
+        {Matching, CasePattern::Tool, "CUniMatchDlg", 204, "", {}},
+        {MatchingSingle, CasePattern::Tool, "CUniMatchDlg", 204, "", {}},
+        {MatchScans, CasePattern::Tool, "CUniMatchDlg", 204, "", {}},
+        {BestFit, CasePattern::Request, "CBestFitDlg", 182, "Select Nominal", {17, 1, 2}},
+        {Inspection, CasePattern::Request, "CInspectionMetaDlg", 379, "Select Nominal Objects", {2, 17, 1}},
+        {InteractiveTransformation, CasePattern::Tool, "CAlignInteractiveDlg", 357, "", {}},
+        {Pointcloud2D, CasePattern::Call, "CORVACTTools::Build2DPointcloud", 0, "", {}},
+        {Pointcloud3D, CasePattern::Call, "CORVACTTools::Build3DPointcloud", 0, "", {}},
+        {NextImage, CasePattern::Call, "CObjCTImageStack::ShowNextImage", 0, "", {}},
+        {PreviousImage, CasePattern::Call, "CObjCTImageStack::ShowPreviousImage", 0, "", {}},
+        {GotoImage, CasePattern::Call, "CObjCTImageStack::GoToImage", 0, "", {}},
+        {SmoothImage, CasePattern::Call, "CORVACTTools::InvertCurrentImages", 0, "", {}},
+        {Resampling, CasePattern::Call, "CORVACTTools::ResampleVoxelModel", 0, "", {}},
+        {Mesh3D, CasePattern::Call, "CORVACTTools::Build3DMesh", 0, "", {}},
+        {Subvoxeling, CasePattern::Call, "CORVACTTools::Subvoxeling", 0, "", {}},
+        {OptimizeContour, CasePattern::Call, "CORVACTContour::OptimizeContour", 0, "", {}},
+    };
+    for (const RecordRow& row : rows) {
+        SCOPED_TRACE(row.id);
+        const orvena::document::CommandCase* record = CORVADispatcher::Record(row.id);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->table, "registration");
+        EXPECT_EQ(record->pattern, row.pattern);
+        EXPECT_EQ(record->call, row.call);
+        EXPECT_EQ(record->toolTemplate, row.toolTemplate);
+        EXPECT_FALSE(record->ending.empty());
+        if (row.prompt.empty()) {
+            EXPECT_TRUE(record->requests.empty());
+            continue;
+        }
+        ASSERT_EQ(record->requests.size(), 1u);
+        const orvena::document::CaseRequest& request = record->requests[0];
+        EXPECT_EQ(request.atStage, 1);
+        EXPECT_EQ(request.prompt, row.prompt);
+        EXPECT_EQ(request.kinds, row.kinds);
+        EXPECT_EQ(request.mode, 0);
+        EXPECT_EQ(request.leaveOut, LeaveOut::Primary);
+    }
+}
+
 // ---- the registration tools against chosen nominal objects ----
 
 // With one nominal candidate the tool opens inside stage 1's request; the
@@ -116,26 +177,43 @@ TEST_F(RegistrationRows, TheNominalToolsOpenAtOnceOnTheOneOtherObject)
     }
 }
 
-// Several candidates: the selection dialog offers the other objects only,
-// under the case's prompt; confirming one opens the tool on it.
-TEST_F(RegistrationRows, BestFitAsksForTheNominalsAmongTheOtherObjects)
+// Several candidates: the selection dialog offers the other objects of the
+// nominal kinds only, in list order, under the case's prompt; confirming
+// one opens the tool on it.
+TEST_F(RegistrationRows, TheNominalsAreAskedForAmongTheOtherObjects)
 {
-    CObjPtCloud* measured = AddCubeCloud();
-    CObjTriMesh* sphere = AddSphere();
-    CObjPointCloud* indexed = AddIndexedCloud();
-    Select(1, {measured});
-    EXPECT_TRUE(Dispatch(BestFit));
-    auto* chooser = Current<CObjectSelectionDlg>();
-    ASSERT_NE(chooser, nullptr);
-    EXPECT_EQ(CurrentToolTemplate(), CObjectSelectionDlg::IDD);
-    EXPECT_EQ(ViewUpdates(), 0);
-    EXPECT_FALSE(ConfirmSelection({measured})) << "the measured cloud is left out";
-    ASSERT_TRUE(ConfirmSelection({indexed}));
-    EXPECT_NE(Current<CBestFitDlg>(), nullptr);
-    EXPECT_EQ(Doc().m_Selection2, std::vector<CORVAObject*>{indexed});
-    EXPECT_EQ(Busy(), 1);
-    EXPECT_EQ(ViewUpdates(), 1);
-    static_cast<void>(sphere);
+    struct Row {
+        int id;
+        std::string prompt;
+        int toolTemplate;
+    };
+    for (const Row& row : {Row{SinglePick, "Select Nominals", CInteractionDlg::EmptyTemplate},
+                           Row{BestFit, "Select Nominal", CBestFitDlg::IDD},
+                           Row{Inspection, "Select Nominal Objects", CInspectionMetaDlg::IDD}}) {
+        SCOPED_TRACE(row.id);
+        Doc().ResetForNewOrder();
+        ClearViewUpdates();
+        CObjPtCloud* measured = AddCubeCloud();
+        CObjTriMesh* sphere = AddSphere();
+        AddCtStack();
+        CObjPointCloud* indexed = AddIndexedCloud();
+        CObjPtCloud* cloud = AddSphereCloud();
+        Select(1, {measured});
+        EXPECT_TRUE(Dispatch(row.id));
+        auto* chooser = Current<CObjectSelectionDlg>();
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(CurrentToolTemplate(), CObjectSelectionDlg::IDD);
+        EXPECT_EQ(chooser->title, row.prompt);
+        EXPECT_EQ(chooser->candidates, (std::vector<CORVAObject*>{sphere, indexed, cloud}));
+        EXPECT_EQ(ViewUpdates(), 0);
+        ASSERT_TRUE(ConfirmSelection({indexed}));
+        EXPECT_EQ(CurrentToolTemplate(), row.toolTemplate);
+        EXPECT_EQ(Doc().m_Selection1, std::vector<CORVAObject*>{measured});
+        EXPECT_EQ(Doc().m_Selection2, std::vector<CORVAObject*>{indexed});
+        EXPECT_EQ(Busy(), 1);
+        EXPECT_EQ(ViewUpdates(), row.id == BestFit ? 1 : 0);
+        EndTool();
+    }
 }
 
 // Without any possible nominal object the request does nothing at all.

@@ -296,15 +296,50 @@ TEST_F(MeshRows, MeshBoundariesAddsOneClosedCurvePerLoopAndKeepsTheMesh)
     EXPECT_EQ(ViewUpdates(), 1);
 }
 
-// Merging needs two objects: with one nothing happens, not even a view update.
-TEST_F(MeshRows, MergeMeshesWithOneMeshDoesNothing)
+// Nothing changes: merging one mesh (not even a view update: there is
+// nothing to merge), and every operation whose dialog is cancelled (the
+// views are updated all the same).
+TEST_F(MeshRows, NothingChangesWithOneMeshToMergeOrACancelledDialog)
 {
-    CObjTriMesh* cube = AddCube();
-    Select(1, {cube});
-    EXPECT_TRUE(Dispatch(MergeMeshes));
-    EXPECT_EQ(Objects(), std::vector<CORVAObject*>{cube});
-    EXPECT_EQ(UndoLabel(), "");
-    EXPECT_EQ(ViewUpdates(), 0);
+    struct Row {
+        const char* what;
+        int id;
+        Fixture source;
+        int dialog;   // cancelled; 0: none
+        std::string title;
+        int updates;
+    };
+    const Row rows[] = {
+        {"merge one mesh", MergeMeshes, Fixture::Cube, 0, "", 0},
+        {"find border", FindBorder, Fixture::CubeCloud, CMeshOrgDlg::IDD, "Find Border", 1},
+        {"dense", DensePointcloud, Fixture::Cube, dlg::SingleParamTemplate, "Make Dense Pointcloud", 1},
+        {"clip", ClipMesh, Fixture::Cube, dlg::ClipMeshTemplate, "", 1},
+        {"align", AlignNormals, Fixture::Sphere, dlg::KeepOldDataTemplate, "Align Normals", 1},
+        {"merge", MergeMeshes, Fixture::Cube, dlg::KeepOldDataTemplate, "Merge Meshes", 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Doc().ResetForNewOrder();
+        Doc().m_Undo.Clear();
+        ClearViewUpdates();
+        std::vector<CORVAObject*> selection{Add(row.source)};
+        if (row.id == MergeMeshes && row.dialog != 0)
+            selection.push_back(AddSphere());
+        if (row.dialog != 0) {
+            const std::string title = row.title;
+            AnswerDialog(row.dialog, [title](DialogModel& m) {
+                if (!title.empty()) {
+                    EXPECT_EQ(m.Title(), title);
+                }
+                return false;
+            });
+        }
+        Select(1, selection);
+        EXPECT_TRUE(Dispatch(row.id));
+        EXPECT_EQ(Objects(), selection);
+        EXPECT_EQ(UndoLabel(), "");
+        EXPECT_EQ(ViewUpdates(), row.updates);
+    }
 }
 
 TEST_F(MeshRows, MergeMeshesJoinsThreeIntoOneNamedAfterTheFirst)
@@ -325,22 +360,6 @@ TEST_F(MeshRows, MergeMeshesJoinsThreeIntoOneNamedAfterTheFirst)
     EXPECT_EQ(ViewHints(), (std::vector<int>{1, 1}));
     EXPECT_TRUE(Undo());
     EXPECT_EQ(Objects(), (std::vector<CORVAObject*>{cube, sphere, third}));
-}
-
-// "Find Border" shows its own dialog; cancelled, nothing changes and the
-// views are updated all the same.
-TEST_F(MeshRows, FindBorderCancelledChangesNothing)
-{
-    CObjPtCloud* cloud = AddCubeCloud();
-    AnswerDialog(CMeshOrgDlg::IDD, [](DialogModel& m) {
-        EXPECT_EQ(m.Title(), "Find Border");
-        return false;
-    });
-    Select(1, {cloud});
-    EXPECT_TRUE(Dispatch(FindBorder));
-    EXPECT_EQ(Objects(), std::vector<CORVAObject*>{cloud});
-    EXPECT_EQ(UndoLabel(), "");
-    EXPECT_EQ(ViewUpdates(), 1);
 }
 
 // ---- the four commands that ask for a second group ----

@@ -406,6 +406,44 @@ TEST_F(RegistrationRows, TheStackCommandsWithADialog)
     }
 }
 
+// Confirmed, "Subvoxeling" and "Re-Sampling" change the stack itself.
+TEST_F(RegistrationRows, SubvoxelingAndResamplingChangeTheStack)
+{
+    CObjCTImageStack* stack = AddCtStack();
+    ASSERT_NE(stack, nullptr);
+    AnswerDialog(CCTOptionsDlg::IDD, [](DialogModel& m) {
+        EXPECT_EQ(m.Title(), CCTOptionsDlg::Title);
+        m.SetInt(CCTOptionsDlg::IDC_NEIGHBORHOOD, 3);
+        m.SetFloat(CCTOptionsDlg::IDC_CALIBRATION, 1.25);
+        return true;
+    });
+    Select(1, {stack});
+    EXPECT_TRUE(Dispatch(Subvoxeling));
+    int neighbourhood = 0;
+    float calibration = 0.0f;
+    stack->GetSubvoxelParams(neighbourhood, calibration);
+    EXPECT_EQ(neighbourhood, 3);
+    EXPECT_FLOAT_EQ(calibration, 1.25f);
+    EXPECT_EQ(ViewUpdates(), 1);
+
+    AnswerDialog(CResizeVoxelModelDlg::IDD, [](DialogModel& m) {
+        EXPECT_EQ(m.Title(), CResizeVoxelModelDlg::Title);
+        EXPECT_EQ(m.GetInt(CResizeVoxelModelDlg::IDC_X_RESOLUTION), 8);
+        m.SetInt(CResizeVoxelModelDlg::IDC_X_RESOLUTION, 6);
+        m.SetInt(CResizeVoxelModelDlg::IDC_Y_RESOLUTION, 5);
+        m.SetInt(CResizeVoxelModelDlg::IDC_Z_RESOLUTION, 3);
+        return true;
+    });
+    Select(1, {stack});
+    EXPECT_TRUE(Dispatch(Resampling));
+    int columns = 0, rows = 0, slices = 0;
+    stack->GetWorkingSize(columns, rows, slices);
+    EXPECT_EQ(columns, 6);
+    EXPECT_EQ(rows, 5);
+    EXPECT_EQ(slices, 3);
+    EXPECT_EQ(ViewUpdates(), 2);
+}
+
 // "Optimize Contour" first asks for the voxel model; cancelled, the mesh
 // stays as it was and the views are updated.
 TEST_F(RegistrationRows, OptimizeContourCancelledAtItsVoxelModel)

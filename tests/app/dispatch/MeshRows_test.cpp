@@ -414,10 +414,12 @@ TEST_F(MeshRows, WithoutAMeshOffsetPolylineAsksNothing)
 {
     CObjPtCloud* line = AddClosedPolyline();
     Select(1, {line});
-    Doc().m_nCommandId = -1;
     EXPECT_TRUE(Dispatch(OffsetPolyline));
     EXPECT_EQ(CurrentTool(), nullptr);
+    EXPECT_EQ(Doc().m_nCommandId, OffsetPolyline);
     EXPECT_EQ(Doc().m_nSelectionSlot, 1);
+    EXPECT_TRUE(Ui().Messages().empty());
+    EXPECT_TRUE(Ui().Dialogs().empty());
     EXPECT_EQ(ViewUpdates(), 0);
 }
 

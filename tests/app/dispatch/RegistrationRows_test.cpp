@@ -222,7 +222,6 @@ TEST_F(RegistrationRows, WithoutANominalCandidateNothingHappens)
     for (int id : {SinglePick, BestFit, Inspection}) {
         SCOPED_TRACE(id);
         Doc().ResetForNewOrder();
-        Doc().m_nCommandId = -1;
         ClearViewUpdates();
         CObjPtCloud* measured = AddCubeCloud();
         Select(1, {measured});

@@ -137,14 +137,6 @@ std::map<int, Binding> BuiltInBindings()
         table[id] = {[m](CORVADoc& doc) { SetDisplayModes(doc, m); }, true};
     }
     // The mesh functions take the document of the program-wide record.
-    table[cmd::ClearSingleVertexConnections] =
-        {[](CORVADoc& doc) { CORVAMeshFunc().ClearSingleVertexConnectionsCommand(doc.m_Selection1); }, true};
-    table[cmd::AlignNormals] = {[](CORVADoc& doc) { CORVAMeshFunc().AlignNormalsCommand(doc.m_Selection1); }, true};
-    table[cmd::RemoveMultiEdges] = {[](CORVADoc& doc) { CORVAMeshFunc().RemoveMultiEdgesCommand(doc.m_Selection1); },
-                                    true};
-    table[cmd::RemoveSmallParts] = {[](CORVADoc& doc) { CORVAMeshFunc().RemoveSmallPartsCommand(doc.m_Selection1); },
-                                    true};
-    table[cmd::RepairMesh] = {[](CORVADoc& doc) { CORVAMeshFunc().RepairMeshCommand(doc.m_Selection1); }, true};
     table[cmd::MeshingDelaunay] = {[](CORVADoc& doc) { CORVAMeshingDelaunay().OnMeshCloudDelaunay(doc.m_Selection1); },
                                    true};
     table[cmd::MeshPolygon] = {[](CORVADoc& doc) { CORVAMeshPolygon().OnMeshPolygons(doc.m_Selection1); }, true};
@@ -228,50 +220,12 @@ std::map<int, Binding> BuiltInBindings()
     table[cmd::MinMaxCylinder] = {[](CORVADoc& doc) { CCalcMinMaxCylinder().MinMaxFitObjects(doc.m_Selection1); },
                                   true};
     table[cmd::MinMaxCone] = {[](CORVADoc& doc) { CCalcMinMaxCone().MinMaxFitObjects(doc.m_Selection1); }, true};
-    table[cmd::RemoveDegenerateTriangles] = {[](CORVADoc& doc) {
-                                                 CORVAMeshFunc().RemoveDegenerateTrianglesCommand(doc.m_Selection1);
-                                             },
-                                             true};
-    table[cmd::CorrectFoldOvers] = {[](CORVADoc& doc) { CORVAMeshFunc().CorrectFoldOversCommand(doc.m_Selection1); },
-                                    true};
-    table[cmd::MakeDensePointcloud] = {[](CORVADoc& doc) {
-                                           CORVAMeshFunc().MakeDensePointcloudCommand(doc.m_Selection1);
-                                       },
-                                       true};
-    table[cmd::SampleMesh] = {[](CORVADoc& doc) { CORVAMeshFunc().SampleMeshCommand(doc.m_Selection1); }, true};
-    table[cmd::SampleMeshUmbrella] = {[](CORVADoc& doc) {
-                                          CORVAMeshFunc().SampleMeshUmbrellaCommand(doc.m_Selection1);
-                                      },
-                                      true};
-    table[cmd::SplitMeshes] = {[](CORVADoc& doc) { CORVAMeshFunc().SplitMeshesCommand(doc.m_Selection1); }, true};
-    table[cmd::InvertNormals] = {[](CORVADoc& doc) { CORVAMeshFunc().InvertOrientationCommand(doc.m_Selection1); },
-                                 true};
-    // Merging needs at least two objects.
-    table[cmd::MergeMeshes] = {[](CORVADoc& doc) {
-                                   if (doc.m_Selection1.size() > 1)
-                                       CORVAMeshFunc().MergeMeshesCommand(doc.m_Selection1);
-                               },
-                               true};
     table[cmd::MeshPixelArray] = {[](CORVADoc& doc) { CORVAMeshPoints().OnMeshPixelArray(doc.m_Selection1); }, true};
     table[cmd::PreprocessPixelArray] = {[](CORVADoc& doc) {
                                             CORVAMeshPoints().OnPreprocessPixelArray(doc.m_Selection1);
                                         },
                                         true};
-    table[cmd::ClipMesh] = {[](CORVADoc& doc) { CORVAMeshFunc().ClipMeshCommand(doc.m_Selection1); }, true};
-    table[cmd::FillSmallHoles] = {[](CORVADoc& doc) { CORVAMeshFunc().FillSmallHolesCommand(doc.m_Selection1); }, true};
-    table[cmd::OffsetPolylineOnMesh] =
-        TwoStage(cmd::OffsetPolylineOnMesh, {"Select Mesh", kindTriMesh, 1, true}, [](CORVADoc& doc) {
-            CORVAMeshFunc().OffsetPolylineOnMeshCommand(doc.m_Selection1, FirstOf(doc.m_Selection2));
-        });
-    table[cmd::IntersectMeshWithLines] =
-        TwoStage(cmd::IntersectMeshWithLines, {"Select Line", kindPtCloud, 0, false}, [](CORVADoc& doc) {
-            CORVAMeshFunc().IntersectMeshWithLinesCommand(doc.m_Selection2, FirstOf(doc.m_Selection1));
-        });
     table[cmd::SortPoints] = {[](CORVADoc& doc) { CORVASortPoints().SortCommand(doc.m_Selection1); }, true};
-    table[cmd::FitSplineCurve] =
-        TwoStage(cmd::FitSplineCurve, {"Select Mesh", kindTriMesh, 1, true}, [](CORVADoc& doc) {
-            CORVAMeshFunc().FitSplinecurveCommand(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));
-        });
     table[cmd::MeshPolylinesBestWeight] =
         TwoStage(cmd::MeshPolylinesBestWeight, {"Select 2nd Curve", kindPtCloud, 1, true}, [](CORVADoc& doc) {
             CORVAMWTriangulation().OnMeshPolylines(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));
@@ -293,11 +247,6 @@ std::map<int, Binding> BuiltInBindings()
                                       static_cast<void>(triangulator.release());
                               },
                               true};
-    table[cmd::FindBorder] = {[](CORVADoc& doc) { CORVAFindBorder().FindBorderCommand(doc.m_Selection1); }, true};
-    table[cmd::SegmentationUsingPatches] =
-        TwoStage(cmd::SegmentationUsingPatches, {"Select Nominal Surfaces", kindTriMesh, 0, false}, [](CORVADoc& doc) {
-            CORVAMeshFunc().SegmentationUsingPatchesCommand(doc.m_Selection2, doc.m_Selection1);
-        });
     // Scan processing.
     table[cmd::MergeScans] = {[](CORVADoc& doc) { CORVAScanProcessing().MergeScans(doc.m_Selection1); }, true};
     table[cmd::FilterScanClouds] = {[](CORVADoc& doc) { CORVAScanProcessing().FilterClouds(doc.m_Selection1); }, true};

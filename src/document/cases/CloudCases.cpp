@@ -40,6 +40,7 @@ Case ConfidenceValues()
                     if (auto* cloud = dynamic_cast<CObjPtCloud*>(object))
                         clouds.push_back(cloud);
                 CORVAScanSimulation simulation;
+                simulation.m_pDoc = &doc;
                 simulation.DisplayConfidenceValues(clouds);
                 return CaseEnd::Return;
             }};
@@ -55,6 +56,7 @@ Case MeshNormals()
     record.ending = "returns at stage 1, leaves at any other";
     return {record, CORVADispatcher::Staged(record, [](CORVADoc& doc) {
                 CORVAScanProcessing processing;
+                processing.m_pDoc = &doc;
                 processing.AddMeshNormals(doc.m_Selection1, doc.m_Selection2.front());
                 return CaseEnd::Leave;
             })};

@@ -1,8 +1,9 @@
 #pragma once
 // The commonest built-in case: one command method of an algorithm object
 // made for this run only (its state never reaches a later dispatch, a nested
-// dispatch has its own), called with the primary selection, whole and in its
-// order; the case leaves, so the view update follows.
+// dispatch has its own), given the dispatched document and called with the
+// primary selection, whole and in its order; the case leaves, so the view
+// update follows.
 
 #include <string>
 #include <utility>
@@ -35,6 +36,10 @@ Case SelectionCall(CommandCase record, void (Owner::*method)(const std::vector<C
 {
     return {std::move(record), [method](CORVADoc& doc) {
                 Algorithm algorithm;
+                // The dispatched document, where the algorithm lets it be set;
+                // otherwise it takes the program's.
+                if constexpr (requires { algorithm.m_pDoc = &doc; })
+                    algorithm.m_pDoc = &doc;
                 (algorithm.*method)(doc.m_Selection1);
                 return CaseEnd::Leave;
             }};

@@ -78,6 +78,7 @@ void RegisterPrepLineFinder()
     record.ending = "leaves";
     CORVADispatcher::Bind(record, [](CORVADoc& doc) {
         CORVAFeatureDetection detection;
+        detection.m_pDoc = &doc;
         // Each object asks its own parameters; the size is read again before
         // every step and every element access is bounds-tested.
         for (size_t i = 0; i < doc.m_Selection1.size(); ++i)

@@ -74,6 +74,7 @@ void RegisterSharpEdgeTools()
     record.toolTemplate = CSharpEdgeDetectionDlg::IDD;
     CORVADispatcher::Bind(record, [](CORVADoc& doc) {
         CORVAFeatureDetection detection;
+        detection.m_pDoc = &doc;
         detection.DetectSharpEdgesCommand(doc.m_Selection1);
         return orvena::document::CaseEnd::Leave;
     });

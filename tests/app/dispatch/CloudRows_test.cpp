@@ -259,25 +259,28 @@ TEST_F(CloudRows, AddMeshNormalsAtAnotherStageOnlyUpdates)
     EXPECT_EQ(Objects().size(), 2u);
 }
 
-// After start-up every id of the table is bound once, with a record of the
-// table.
-TEST_F(CloudRows, EveryIdOfTheTableIsBoundOnceWithItsRecord)
+// After start-up every id of the cloud and fit tables is bound once, with a
+// record of its table.
+TEST_F(CloudRows, EveryIdOfTheCloudAndFitTablesIsBoundOnceWithItsRecord)
 {
-    const auto* table = orvena::document::cases::FindCaseTable("cloud");
-    ASSERT_NE(table, nullptr);
-    EXPECT_TRUE(CORVADispatcher::CheckBindings(table->ids).empty())
-        << ::testing::PrintToString(CORVADispatcher::CheckBindings(table->ids));
-    for (const int id : table->ids) {
-        const auto* record = CORVADispatcher::Record(id);
-        ASSERT_NE(record, nullptr) << id;
-        EXPECT_EQ(record->id, id);
-        EXPECT_EQ(record->table, "cloud") << id;
-        EXPECT_FALSE(record->call.empty()) << id;
-        // A tool case names its template; an algorithm call opens none.
-        if (record->pattern == CasePattern::Tool) {
-            EXPECT_NE(record->toolTemplate, 0) << id;
-        } else if (record->pattern == CasePattern::Call) {
-            EXPECT_EQ(record->toolTemplate, 0) << id;
+    for (const char* name : {"cloud", "fit"}) {
+        SCOPED_TRACE(name);
+        const auto* table = orvena::document::cases::FindCaseTable(name);
+        ASSERT_NE(table, nullptr);
+        EXPECT_TRUE(CORVADispatcher::CheckBindings(table->ids).empty())
+            << ::testing::PrintToString(CORVADispatcher::CheckBindings(table->ids));
+        for (const int id : table->ids) {
+            const auto* record = CORVADispatcher::Record(id);
+            ASSERT_NE(record, nullptr) << id;
+            EXPECT_EQ(record->id, id);
+            EXPECT_EQ(record->table, name) << id;
+            EXPECT_FALSE(record->call.empty()) << id;
+            // A tool case names its template; an algorithm call opens none.
+            if (record->pattern == CasePattern::Tool) {
+                EXPECT_NE(record->toolTemplate, 0) << id;
+            } else if (record->pattern == CasePattern::Call) {
+                EXPECT_EQ(record->toolTemplate, 0) << id;
+            }
         }
     }
 }

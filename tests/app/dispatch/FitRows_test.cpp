@@ -13,7 +13,6 @@
 #include "app/dispatch/DispatchRows.h"
 #include "document/CORVADispatcher.h"
 #include "document/CommandCase.h"
-#include "document/cases/CaseIds.h"
 #include "fitting/CFitDetectCylPickDlg.h"
 #include "objects/CObjCylinder.h"
 #include "objects/CObjPointCloud.h"
@@ -205,29 +204,6 @@ TEST_F(FitRows, NominalCylinderWithoutACylinderOrAtAnotherStageDoesNothing)
     EXPECT_TRUE(Dispatch(32963, 3));
     EXPECT_EQ(CurrentTool(), nullptr);
     EXPECT_EQ(ViewUpdates(), 0);
-}
-
-// After start-up every id of the table is bound once, with a record of the
-// table.
-TEST_F(FitRows, EveryIdOfTheTableIsBoundOnceWithItsRecord)
-{
-    const auto* table = orvena::document::cases::FindCaseTable("fit");
-    ASSERT_NE(table, nullptr);
-    EXPECT_TRUE(CORVADispatcher::CheckBindings(table->ids).empty())
-        << ::testing::PrintToString(CORVADispatcher::CheckBindings(table->ids));
-    for (const int id : table->ids) {
-        const auto* record = CORVADispatcher::Record(id);
-        ASSERT_NE(record, nullptr) << id;
-        EXPECT_EQ(record->id, id);
-        EXPECT_EQ(record->table, "fit") << id;
-        EXPECT_FALSE(record->call.empty()) << id;
-        // A tool case names its template; an algorithm call opens none.
-        if (record->pattern == CasePattern::Tool) {
-            EXPECT_NE(record->toolTemplate, 0) << id;
-        } else if (record->pattern == CasePattern::Call) {
-            EXPECT_EQ(record->toolTemplate, 0) << id;
-        }
-    }
 }
 
 }   // namespace

@@ -73,39 +73,24 @@ void AddCloudCases(CaseList& list)
     list.push_back(SelectionCall<CORVADetectLine>(Record(cmd::DetectLines, "CORVADetectLine::DetectLines"),
                                                   &CORVADetectLine::DetectLines));
 
-    using CloudCommand = void (CORVAPtCloudFunc::*)(const std::vector<CORVAObject*>&);
-    struct CloudRow {
-        int id;
-        const char* call;
-        CloudCommand command;
-    };
-    const CloudRow cloudRows[] =
+    AddSelectionCalls<CORVAPtCloudFunc>(
+        list, Table,
         {{cmd::RemoveOutliers, "CORVAPtCloudFunc::RemoveOutliersCommand", &CORVAPtCloudFunc::RemoveOutliersCommand},
          {cmd::SpaceSampling, "CORVAPtCloudFunc::SpaceSamplingCommand", &CORVAPtCloudFunc::SpaceSamplingCommand},
          {cmd::ReverseOrder, "CORVAPtCloudFunc::ReverseOrderCommand", &CORVAPtCloudFunc::ReverseOrderCommand},
          {cmd::CurvatureSampling, "CORVAPtCloudFunc::CurvatureSamplingCommand",
           &CORVAPtCloudFunc::CurvatureSamplingCommand},
          {cmd::LOPFilter, "CORVAPtCloudFunc::LOPFilterCommand", &CORVAPtCloudFunc::LOPFilterCommand},
-         {cmd::ConvexHull2D, "CORVAPtCloudFunc::ConvexHull2DCommand", &CORVAPtCloudFunc::ConvexHull2DCommand}};
-    for (const CloudRow& row : cloudRows)
-        list.push_back(SelectionCall<CORVAPtCloudFunc>(Record(row.id, row.call), row.command));
-
-    using ScanCommand = void (CORVAScanProcessing::*)(const std::vector<CORVAObject*>&);
-    struct ScanRow {
-        int id;
-        const char* call;
-        ScanCommand command;
-    };
-    const ScanRow scanRows[] =
+         {cmd::ConvexHull2D, "CORVAPtCloudFunc::ConvexHull2DCommand", &CORVAPtCloudFunc::ConvexHull2DCommand}});
+    AddSelectionCalls<CORVAScanProcessing>(
+        list, Table,
         {{cmd::MergeScans, "CORVAScanProcessing::MergeScans", &CORVAScanProcessing::MergeScans},
          {cmd::FilterScanClouds, "CORVAScanProcessing::FilterClouds", &CORVAScanProcessing::FilterClouds},
          {cmd::MeshScanClouds, "CORVAScanProcessing::MeshClouds", &CORVAScanProcessing::MeshClouds},
          {cmd::FilterScanMesh, "CORVAScanProcessing::FilterMesh", &CORVAScanProcessing::FilterMesh},
          {cmd::FillScanHoles, "CORVAScanProcessing::FillHoles", &CORVAScanProcessing::FillHoles},
          {cmd::ReduceScanMesh, "CORVAScanProcessing::ReduceMesh", &CORVAScanProcessing::ReduceMesh},
-         {cmd::AddScanNormals, "CORVAScanProcessing::AddScanNormals", &CORVAScanProcessing::AddScanNormals}};
-    for (const ScanRow& row : scanRows)
-        list.push_back(SelectionCall<CORVAScanProcessing>(Record(row.id, row.call), row.command));
+         {cmd::AddScanNormals, "CORVAScanProcessing::AddScanNormals", &CORVAScanProcessing::AddScanNormals}});
 
     list.push_back(ConfidenceValues());
     list.push_back(MeshNormals());

@@ -94,13 +94,8 @@ void AddFitCases(CaseList& list)
     list.push_back(
         SelectionCall<CCalcFitCone>(Record(cmd::FitCone, "CCalcFitCone::FitObjects"), &CORVAFitBase::FitObjects));
 
-    using ElementFit = void (CORVAFitElements::*)(const std::vector<CORVAObject*>&);
-    struct ElementRow {
-        int id;
-        const char* call;
-        ElementFit fit;
-    };
-    const ElementRow elementRows[] =
+    AddSelectionCalls<CORVAFitElements>(
+        list, Table,
         {{cmd::FitPlane, "CORVAFitElements::FitPlane", &CORVAFitElements::FitPlane},
          {cmd::FitLine, "CORVAFitElements::FitLine", &CORVAFitElements::FitLine},
          {cmd::FitBSplineCurve, "CORVAFitElements::FitBSplineCurve", &CORVAFitElements::FitBSplineCurve},
@@ -114,9 +109,7 @@ void AddFitCases(CaseList& list)
          {cmd::FitInnerCircle, "CORVAFitElements::FitInnerCircle", &CORVAFitElements::FitInnerCircle},
          {cmd::FitOuterCircle, "CORVAFitElements::FitOuterCircle", &CORVAFitElements::FitOuterCircle},
          {cmd::FitEnclosingBox, "CORVAFitElements::FitEnclosingBox", &CORVAFitElements::FitEnclosingBox},
-         {cmd::FitQuadric, "CORVAFitElements::FitQuadric", &CORVAFitElements::FitQuadric}};
-    for (const ElementRow& row : elementRows)
-        list.push_back(SelectionCall<CORVAFitElements>(Record(row.id, row.call), row.fit));
+         {cmd::FitQuadric, "CORVAFitElements::FitQuadric", &CORVAFitElements::FitQuadric}});
 
     list.push_back(
         SelectionCall<CORVASplineFunc>(Record(cmd::FitToleranceSplineCurve, "CORVASplineFunc::FitSplineCurve"),

@@ -5,6 +5,7 @@
 // primary selection, whole and in its order; the case leaves, so the view
 // update follows.
 
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,22 @@ Case SelectionCall(CommandCase record, void (Owner::*method)(const std::vector<C
                 (algorithm.*method)(doc.m_Selection1);
                 return CaseEnd::Leave;
             }};
+}
+
+// Several such cases on one algorithm class, one row each.
+template <class Algorithm>
+struct SelectionCallRow {
+    int id;
+    const char* call;
+    void (Algorithm::*method)(const std::vector<CORVAObject*>&);
+};
+
+template <class Algorithm>
+void AddSelectionCalls(CaseList& list, const std::string& table,
+                       std::initializer_list<SelectionCallRow<Algorithm>> rows)
+{
+    for (const SelectionCallRow<Algorithm>& row : rows)
+        list.push_back(SelectionCall<Algorithm>(CallRecord(row.id, table, row.call), row.method));
 }
 
 }   // namespace orvena::document::cases

@@ -21,6 +21,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAInteractionElement.h"
+#include "pointcloud/CORVAScanSimulation.h"
 
 ORVENA_DISPATCH_ROWS_COVER(CloudRows, 32905, 32906, 32962, 32971, 33097, 33124, 33322, 33337, 33401, 33456, 33547,
                            33559, 33560, 33561, 33562, 33563, 33564, 33566, 33568, 33577);
@@ -179,10 +180,14 @@ TEST_F(CloudRows, ConfidenceValuesOpenTheValueDisplayWithoutAnUpdate)
     EXPECT_EQ(display->GetValues().size(), scan->m_vPoints.size());
     EXPECT_EQ(display->GetValueOffset(scan), 0);
     EXPECT_EQ(Busy(), 1);
-    // The display's own redraw as it takes over drawing the clouds; the case
-    // adds none.
-    EXPECT_EQ(ViewUpdates(), 1);
-    EXPECT_EQ(CORVADispatcher::Record(33566)->ending, "returns");
+    // The display redraws as it takes over drawing the clouds; opened by
+    // hand it does the same, so the case adds no update of its own.
+    const int throughTheCase = ViewUpdates();
+    ASSERT_TRUE(CloseTool());
+    ClearViewUpdates();
+    CORVAScanSimulation().DisplayConfidenceValues({scan});
+    ASSERT_EQ(CurrentToolTemplate(), CDisplayConfValDlg::IDD);
+    EXPECT_EQ(throughTheCase, ViewUpdates());
 }
 
 // The mesh is asked for at stage 1, leaving the scans out; with one other

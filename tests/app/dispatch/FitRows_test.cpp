@@ -13,6 +13,7 @@
 #include "app/dispatch/DispatchRows.h"
 #include "document/CORVADispatcher.h"
 #include "document/CommandCase.h"
+#include "fitting/CFitDetectCylNominalDlg.h"
 #include "fitting/CFitDetectCylPickDlg.h"
 #include "objects/CObjCylinder.h"
 #include "objects/CObjPointCloud.h"
@@ -111,7 +112,24 @@ INSTANTIATE_TEST_SUITE_P(
                       FitRow{33270, Fixture::SphereCloud, FitObjectTemplate, "Chebyshev line", 1}),
     [](const ::testing::TestParamInfo<FitRow>& info) { return std::to_string(info.param.id); });
 
-class FitRows : public orvena::test::dispatch::DispatchRows {};
+class FitRows : public orvena::test::dispatch::DispatchRows {
+protected:
+    // The views' updates of the nominal tool opened by hand on the data and
+    // the cylinders, as the case opens it; the tools left closed.
+    int UpdatesOfTheNominalTool(CORVAObject* measured, const std::vector<CObjCylinder*>& nominals)
+    {
+        EXPECT_TRUE(CloseTool());
+        ClearViewUpdates();
+        auto* tool = new CFitDetectCylNominalDlg;
+        tool->SetObjectList({measured});
+        tool->SetNominalCylinders(nominals);
+        tool->Create(CFitDetectCylNominalDlg::IDD);
+        tool->ShowWindow();
+        const int updates = ViewUpdates();
+        EXPECT_TRUE(CloseTool());
+        return updates;
+    }
+};
 
 // The three picking commands open the one tool with their mode, on the
 // selection, and return without an update.
@@ -165,9 +183,10 @@ TEST_F(FitRows, NominalCylinderWithOneCylinderOpensItsToolAtOnceWithoutAnUpdate)
     EXPECT_EQ(Doc().m_Selection2, std::vector<CORVAObject*>{nominal});
     EXPECT_EQ(CurrentToolTemplate(), NominalTemplate);
     EXPECT_EQ(Busy(), 1);
-    // The tool's own redraw as it hides the measured data; no stage of the
-    // case updates the views.
-    EXPECT_EQ(ViewUpdates(), 1);
+    // The tool redraws as it hides the measured data; opened by hand it does
+    // the same, so no stage of the case adds an update.
+    const int throughTheCase = ViewUpdates();
+    EXPECT_EQ(throughTheCase, UpdatesOfTheNominalTool(measured, {nominal}));
 }
 
 TEST_F(FitRows, NominalCylinderWithTwoCylindersOpensItsToolOnTheConfirmedChoice)
@@ -182,9 +201,8 @@ TEST_F(FitRows, NominalCylinderWithTwoCylindersOpensItsToolOnTheConfirmedChoice)
     EXPECT_EQ(Doc().m_Selection2, (std::vector<CORVAObject*>{first, second}));
     EXPECT_EQ(CurrentToolTemplate(), NominalTemplate);
     EXPECT_EQ(Busy(), 1);
-    // The tool's own redraw as it hides the measured data; no stage of the
-    // case updates the views.
-    EXPECT_EQ(ViewUpdates(), 1);
+    const int throughTheCase = ViewUpdates();
+    EXPECT_EQ(throughTheCase, UpdatesOfTheNominalTool(measured, {first, second}));
 }
 
 // No cylinder: nothing is offered, the stage stays; a stray stage does

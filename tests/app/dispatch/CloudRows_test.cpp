@@ -22,6 +22,7 @@
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAInteractionElement.h"
 #include "pointcloud/CORVAScanSimulation.h"
+#include "support/StumpShapes.h"
 
 ORVENA_DISPATCH_ROWS_COVER(CloudRows, 32905, 32906, 32962, 32971, 33097, 33124, 33322, 33337, 33401, 33456, 33547,
                            33559, 33560, 33561, 33562, 33563, 33564, 33566, 33568, 33577);
@@ -136,18 +137,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CallRow>& info) { return std::to_string(info.param.id); });
 
 // Each selected stump asks its own parameters; a cancelled one is skipped,
-// and the views are updated once after the loop.
+// the others get their cut and prep line, and the views are updated once
+// after the loop.
 TEST_F(CloudRows, DetectPreplineAsksEveryStumpInTurn)
 {
-    std::vector<CORVAObject*> stumps = {AddIndexedCloud("First"), AddIndexedCloud("Second"), AddIndexedCloud("Third")};
+    const orvena::test::StumpShape shape;
+    std::vector<CORVAObject*> stumps;
+    for (const char* name : {"First", "Second", "Third"}) {
+        auto* cloud = new CObjPointCloud(0, 1);
+        for (const CORVAPt& p : orvena::test::MakeMarginStumpCloud(shape, 0.05f).m_vPoints)
+            cloud->AddNewPoint(p.x, p.y, p.z);
+        cloud->ComputeBoundingBox();
+        stumps.push_back(AddObject(cloud, name));
+    }
     Select(1, stumps);
-    for (int k = 0; k < 3; ++k)
-        AnswerCancel(203);
+    AnswerOk(203);
+    AnswerCancel(203);
+    AnswerOk(203);
     EXPECT_TRUE(Dispatch(32906));
     EXPECT_EQ(Ui().Dialogs(), (std::vector<int>{203, 203, 203}));
-    EXPECT_EQ(Objects(), stumps);
-    EXPECT_EQ(UndoLabel(), "");
-    EXPECT_EQ(ViewUpdates(), 1);
+    for (const char* status : {"Cut", "Prepline"}) {
+        std::vector<std::string> names;
+        for (CORVAObject* result : ObjectsWithStatus(status))
+            names.push_back(result->GetName());
+        EXPECT_EQ(names, (std::vector<std::string>{"First", "Third"})) << status;
+    }
+    EXPECT_EQ(ViewHints().back(), 1);
 }
 
 // The detection tool stays open on the first selected cloud, and the case

@@ -140,8 +140,6 @@ std::map<int, Binding> BuiltInBindings()
     table[cmd::MeshingDelaunay] = {[](CORVADoc& doc) { CORVAMeshingDelaunay().OnMeshCloudDelaunay(doc.m_Selection1); },
                                    true};
     table[cmd::MeshPolygon] = {[](CORVADoc& doc) { CORVAMeshPolygon().OnMeshPolygons(doc.m_Selection1); }, true};
-    table[cmd::FitToleranceSplineCurve] = {[](CORVADoc& doc) { CORVASplineFunc().FitSplineCurve(doc.m_Selection1); },
-                                           true};
     // Fill Holes Manual: the mesh and its hole's boundary are gathered into
     // selection 2, whose run opens the tool (with both kinds present).
     table[cmd::FillHolesManual] =
@@ -166,66 +164,11 @@ std::map<int, Binding> BuiltInBindings()
              tool->ShowWindow();
          },
          false};
-    table[cmd::FitCylinder] = {[](CORVADoc& doc) { CCalcFitCylinder().FitObjects(doc.m_Selection1); }, true};
-    table[cmd::FitSphere] = {[](CORVADoc& doc) { CCalcFitSphere().FitObjects(doc.m_Selection1); }, true};
-    table[cmd::FitCircle] = {[](CORVADoc& doc) { CCalcFitCircle().FitObjects(doc.m_Selection1); }, true};
-    table[cmd::FitCone] = {[](CORVADoc& doc) { CCalcFitCone().FitObjects(doc.m_Selection1); }, true};
-    table[cmd::DetectCylinders] = {[](CORVADoc& doc) { CDetectCylinder().DetectCylinders(doc.m_Selection1); }, true};
-    table[cmd::DetectLines] = {[](CORVADoc& doc) { CORVADetectLine().DetectLines(doc.m_Selection1); }, true};
-    for (const auto& [id, mode] : {std::pair{cmd::PickCylinder, CFitDetectCylPickDlg::ModeCylinder},
-                                   std::pair{cmd::PickPlane, CFitDetectCylPickDlg::ModePlane},
-                                   std::pair{cmd::PickSphere, CFitDetectCylPickDlg::ModeSphere}})
-        table[id] = {[mode](CORVADoc& doc) {
-                         auto* tool = new CFitDetectCylPickDlg;
-                         tool->SetObjectList(doc.m_Selection1);
-                         tool->SetMode(mode);
-                         tool->Create(CFitDetectCylPickDlg::IDD);
-                         tool->ShowWindow();
-                     },
-                     false};
-    table[cmd::NominalCylinder] = TwoStage(cmd::NominalCylinder, {"Select Nominal Cylinders", kindCylinder, 0, false},
-                                           [](CORVADoc& doc) {
-                                               std::vector<CObjCylinder*> nominals;
-                                               for (CORVAObject* object : doc.m_Selection2)
-                                                   if (object && object->GetKind() == kindCylinder)
-                                                       nominals.push_back(static_cast<CObjCylinder*>(object));
-                                               auto* tool = new CFitDetectCylNominalDlg;
-                                               tool->SetObjectList(doc.m_Selection1);
-                                               tool->SetNominalCylinders(nominals);
-                                               tool->Create(CFitDetectCylNominalDlg::IDD);
-                                               tool->ShowWindow();
-                                           });
-    table[cmd::MinMaxCircle] = {[](CORVADoc& doc) { CCalcMinMaxCircle().MinMaxFitObjects(doc.m_Selection1); }, true};
-    table[cmd::MinMaxLine] = {[](CORVADoc& doc) { CCalcMinMaxLine().MinMaxFitObjects(doc.m_Selection1); }, true};
-    using ElementFit = void (CORVAFitElements::*)(const std::vector<CORVAObject*>&);
-    const std::pair<int, ElementFit> elementFits[] = {{cmd::FitLine, &CORVAFitElements::FitLine},
-                                                      {cmd::FitPolyline, &CORVAFitElements::FitPolyline},
-                                                      {cmd::FitInnerCircle, &CORVAFitElements::FitInnerCircle},
-                                                      {cmd::FitOuterCircle, &CORVAFitElements::FitOuterCircle},
-                                                      {cmd::FitPlane, &CORVAFitElements::FitPlane},
-                                                      {cmd::FitEnclosingBox, &CORVAFitElements::FitEnclosingBox},
-                                                      {cmd::FitQuadric, &CORVAFitElements::FitQuadric},
-                                                      {cmd::FitBSplineCurve, &CORVAFitElements::FitBSplineCurve},
-                                                      {cmd::FitSmoothBSplineCurve,
-                                                       &CORVAFitElements::FitSmoothBSplineCurve},
-                                                      {cmd::FitBSplineSurface, &CORVAFitElements::FitBSplineSurface},
-                                                      {cmd::FitBezierPatch, &CORVAFitElements::FitBezierPatch},
-                                                      {cmd::InterpolateBSplineCurve,
-                                                       &CORVAFitElements::InterpolateBSplineCurve}};
-    for (const auto& [id, method] : elementFits)
-        table[id] = {[method](CORVADoc& doc) { (CORVAFitElements().*method)(doc.m_Selection1); }, true};
-    table[cmd::MinMaxPlane] = {[](CORVADoc& doc) { CCalcMinMaxPlane().MinMaxFitObjects(doc.m_Selection1); }, true};
-    table[cmd::MinMaxSphere] = {[](CORVADoc& doc) { CCalcMinMaxSphere().MinMaxFitObjects(doc.m_Selection1); }, true};
-    table[cmd::MinMaxLine3D] = {[](CORVADoc& doc) { CCalcMinMaxLine3D().MinMaxFitObjects(doc.m_Selection1); }, true};
-    table[cmd::MinMaxCylinder] = {[](CORVADoc& doc) { CCalcMinMaxCylinder().MinMaxFitObjects(doc.m_Selection1); },
-                                  true};
-    table[cmd::MinMaxCone] = {[](CORVADoc& doc) { CCalcMinMaxCone().MinMaxFitObjects(doc.m_Selection1); }, true};
     table[cmd::MeshPixelArray] = {[](CORVADoc& doc) { CORVAMeshPoints().OnMeshPixelArray(doc.m_Selection1); }, true};
     table[cmd::PreprocessPixelArray] = {[](CORVADoc& doc) {
                                             CORVAMeshPoints().OnPreprocessPixelArray(doc.m_Selection1);
                                         },
                                         true};
-    table[cmd::SortPoints] = {[](CORVADoc& doc) { CORVASortPoints().SortCommand(doc.m_Selection1); }, true};
     table[cmd::MeshPolylinesBestWeight] =
         TwoStage(cmd::MeshPolylinesBestWeight, {"Select 2nd Curve", kindPtCloud, 1, true}, [](CORVADoc& doc) {
             CORVAMWTriangulation().OnMeshPolylines(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));
@@ -247,30 +190,7 @@ std::map<int, Binding> BuiltInBindings()
                                       static_cast<void>(triangulator.release());
                               },
                               true};
-    // Scan processing.
-    table[cmd::MergeScans] = {[](CORVADoc& doc) { CORVAScanProcessing().MergeScans(doc.m_Selection1); }, true};
-    table[cmd::FilterScanClouds] = {[](CORVADoc& doc) { CORVAScanProcessing().FilterClouds(doc.m_Selection1); }, true};
-    table[cmd::FillScanHoles] = {[](CORVADoc& doc) { CORVAScanProcessing().FillHoles(doc.m_Selection1); }, true};
-    table[cmd::ReduceScanMesh] = {[](CORVADoc& doc) { CORVAScanProcessing().ReduceMesh(doc.m_Selection1); }, true};
-    table[cmd::FilterScanMesh] = {[](CORVADoc& doc) { CORVAScanProcessing().FilterMesh(doc.m_Selection1); }, true};
-    table[cmd::AddMeshNormals] =
-        TwoStage(cmd::AddMeshNormals, {"Select Mesh", kindTriMesh, 1, true}, [](CORVADoc& doc) {
-            CORVAScanProcessing().AddMeshNormals(doc.m_Selection1, FirstOf(doc.m_Selection2));
         });
-    // The scan commands that mesh clouds with the advancing-front mesher.
-    table[cmd::MeshScanClouds] = {[](CORVADoc& doc) { CORVAScanProcessing().MeshClouds(doc.m_Selection1); }, true};
-    table[cmd::AddScanNormals] = {[](CORVADoc& doc) { CORVAScanProcessing().AddScanNormals(doc.m_Selection1); }, true};
-    table[cmd::RemoveOutliers] = {[](CORVADoc& doc) { CORVAPtCloudFunc().RemoveOutliersCommand(doc.m_Selection1); },
-                                  true};
-    table[cmd::SpaceSampling] = {[](CORVADoc& doc) { CORVAPtCloudFunc().SpaceSamplingCommand(doc.m_Selection1); },
-                                 true};
-    table[cmd::CurvatureSampling] = {[](CORVADoc& doc) {
-                                         CORVAPtCloudFunc().CurvatureSamplingCommand(doc.m_Selection1);
-                                     },
-                                     true};
-    table[cmd::ReverseOrder] = {[](CORVADoc& doc) { CORVAPtCloudFunc().ReverseOrderCommand(doc.m_Selection1); }, true};
-    table[cmd::LOPFilter] = {[](CORVADoc& doc) { CORVAPtCloudFunc().LOPFilterCommand(doc.m_Selection1); }, true};
-    table[cmd::ConvexHull2D] = {[](CORVADoc& doc) { CORVAPtCloudFunc().ConvexHull2DCommand(doc.m_Selection1); }, true};
     table[cmd::ObjectColor] = {[](CORVADoc& doc) { doc.ChooseObjectsColor(doc.m_Selection1); }, true};
     table[cmd::ObjectPixelSize] = {[](CORVADoc& doc) { doc.ChooseObjectsPixelSize(doc.m_Selection1); }, true};
     // The mesh is the first object of the first set; the polyline, one

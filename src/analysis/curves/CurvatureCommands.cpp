@@ -1,5 +1,8 @@
 #include "analysis/curves/CurvatureCommands.h"
 
+#include <string>
+#include <vector>
+
 #include "analysis/curves/CCurvPlotDlg.h"
 #include "analysis/curves/CDisplayConfValDlg.h"
 #include "analysis/curves/CORVACurvatures.h"
@@ -10,6 +13,7 @@
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CORVADoc.h"
+#include "pointcloud/CORVAScanSimulation.h"
 
 namespace orvena::analysis {
 
@@ -47,6 +51,16 @@ void RegisterValueDisplay()
         display->Create(CDisplayConfValDlg::IDD);
         display->ShowWindow();
     });
+    // The scan simulation's confidences, one value per point of its clouds.
+    CORVAScanSimulation::SetConfidenceDisplay(
+        [](const std::vector<CORVAObject*>& objects, const std::string& title, const std::vector<float>& values) {
+            auto* display = new CDisplayConfValDlg;
+            display->SetObjectList(objects);
+            display->Title = title;
+            display->SetValues(values);
+            display->Create(CDisplayConfValDlg::IDD);
+            display->ShowWindow();
+        });
 }
 
 }   // namespace orvena::analysis

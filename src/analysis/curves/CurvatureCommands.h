@@ -14,7 +14,9 @@ void RegisterCurvatureCommands();
 
 // Installs the per-point value display (CDisplayConfValDlg, shown) as the
 // document's value display, which "Brightness" opens with the point tags /
-// 1000 as the values.
+// 1000 as the values, and as the scan simulation's confidence display
+// (command 33566), which opens it on the selected clouds with their
+// confidences.
 void RegisterValueDisplay();
 
 }   // namespace orvena::analysis

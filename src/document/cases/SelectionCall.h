@@ -1,9 +1,11 @@
 #pragma once
 // The commonest built-in case: one command method of an algorithm object
 // made for this run only (its state never reaches a later dispatch, a nested
-// dispatch has its own), called with the primary selection, whole and in its
-// order; the case leaves, so the view update follows.
+// dispatch has its own), given the dispatched document and called with the
+// primary selection, whole and in its order; the case leaves, so the view
+// update follows.
 
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,9 +37,29 @@ Case SelectionCall(CommandCase record, void (Owner::*method)(const std::vector<C
 {
     return {std::move(record), [method](CORVADoc& doc) {
                 Algorithm algorithm;
+                // The dispatched document, where the algorithm lets it be set;
+                // otherwise it takes the program's.
+                if constexpr (requires { algorithm.m_pDoc = &doc; })
+                    algorithm.m_pDoc = &doc;
                 (algorithm.*method)(doc.m_Selection1);
                 return CaseEnd::Leave;
             }};
+}
+
+// Several such cases on one algorithm class, one row each.
+template <class Algorithm>
+struct SelectionCallRow {
+    int id;
+    const char* call;
+    void (Algorithm::*method)(const std::vector<CORVAObject*>&);
+};
+
+template <class Algorithm>
+void AddSelectionCalls(CaseList& list, const std::string& table,
+                       std::initializer_list<SelectionCallRow<Algorithm>> rows)
+{
+    for (const SelectionCallRow<Algorithm>& row : rows)
+        list.push_back(SelectionCall<Algorithm>(CallRecord(row.id, table, row.call), row.method));
 }
 
 }   // namespace orvena::document::cases

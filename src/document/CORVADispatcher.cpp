@@ -81,20 +81,6 @@ struct Binding {
     bool redrawAfter = true;
 };
 
-void SetVisibility(CORVADoc& doc, int visible)
-{
-    for (CORVAObject* p : doc.m_Selection1)
-        if (p)
-            p->SetVisible(visible);
-}
-
-void SetDisplayModes(CORVADoc& doc, int mode)
-{
-    for (CORVAObject* p : doc.m_Selection1)
-        if (p)
-            p->SetDisplayMode(mode);
-}
-
 CORVAObject* FirstOf(const std::vector<CORVAObject*>& selection) { return selection.empty() ? nullptr : selection[0]; }
 
 // A command on two sets of objects. At stage 1 (the first set stored in
@@ -127,15 +113,6 @@ Binding TwoStage(int commandId, SecondSet second, std::function<void(CORVADoc&)>
 std::map<int, Binding> BuiltInBindings()
 {
     std::map<int, Binding> table;
-    table[cmd::ShowObjects] = {[](CORVADoc& doc) { SetVisibility(doc, 1); }, true};
-    table[cmd::HideObjects] = {[](CORVADoc& doc) { SetVisibility(doc, 0); }, true};
-    const std::pair<int, int> modes[] = {{cmd::MeshesAsPoints, 3},     {cmd::MeshesWireframe, 4},
-                                         {cmd::MeshesFlatShaded, 6},   {cmd::MeshesGouraudShaded, 12},
-                                         {cmd::MeshesTransparent, 11}, {cmd::MeshesFlatWireframe, 14}};
-    for (const auto& [id, mode] : modes) {
-        const int m = mode;
-        table[id] = {[m](CORVADoc& doc) { SetDisplayModes(doc, m); }, true};
-    }
     // The mesh functions take the document of the program-wide record.
     table[cmd::ClearSingleVertexConnections] =
         {[](CORVADoc& doc) { CORVAMeshFunc().ClearSingleVertexConnectionsCommand(doc.m_Selection1); }, true};
@@ -356,8 +333,6 @@ std::map<int, Binding> BuiltInBindings()
     table[cmd::RotateClouds] = {[](CORVADoc& doc) { CORVAEditFunc().OnRotateClouds(doc.m_Selection1); }, true};
     table[cmd::SplitClouds] = {[](CORVADoc& doc) { CORVAEditFunc().OnSplitClouds(doc.m_Selection1); }, true};
     table[cmd::ReverseDirection] = {[](CORVADoc& doc) { CORVAEditFunc().OnReverseDirection(doc.m_Selection1); }, true};
-    table[cmd::ObjectColor] = {[](CORVADoc& doc) { doc.ChooseObjectsColor(doc.m_Selection1); }, true};
-    table[cmd::ObjectPixelSize] = {[](CORVADoc& doc) { doc.ChooseObjectsPixelSize(doc.m_Selection1); }, true};
     // The edit functions on the selection, with the dispatcher's document.
     using EditCommand = void (CORVAEditFunc::*)(const std::vector<CORVAObject*>&);
     const std::pair<int, EditCommand> editCommands[] = {{cmd::DeleteObjects, &CORVAEditFunc::OnDeleteObjects},

@@ -1,19 +1,19 @@
 // The smoothing, decimation and refinement commands, one row per command id:
 // the command's dialog on the primary selection, Cancel changing nothing,
 // OK giving one result per object in selection order under the command's
-// status text in place of its source, one undo step that brings the
-// sources back, and the dispatcher's one view update either way.
+// status text, the sources replaced or kept as the "Keep old data" check
+// says, one undo step that brings the sources back, and the dispatcher's
+// view update either way.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
-#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "analysis/curves/CORVACurvatures.h"
-#include "core/CORVAAfxObject.h"
+#include "app/dispatch/DispatchRows.h"
+#include "core/CORVAApp.h"
 #include "document/CORVADispatcher.h"
 #include "document/cases/CaseIds.h"
 #include "mesh/dialogs/CCollapseEdgesDlg.h"
@@ -24,16 +24,15 @@
 #include "mesh/dialogs/CSharpenMeshDlg.h"
 #include "mesh/dialogs/CSmoothMetaDlg.h"
 #include "mesh/dialogs/CSmoothPolylineDlg.h"
-#include "mesh/resolution/VertexCurvature.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
-#include "objects/document/CORVADoc.h"
-#include "objects/document/CORVAViewSet.h"
 #include "platform/CQRXSmoothingDlg.h"
 #include "platform/StandardDialogs.h"
-#include "platform/testing/TestDoubles.h"
 #include "pointcloud/CSmoothLaplaceDlg.h"
 #include "support/MeshShapes.h"
+
+ORVENA_DISPATCH_ROWS_COVER(SmoothingRows, 32874, 33136, 33216, 33248, 33251, 33278, 33316, 33343, 33395, 33441, 33450,
+                           33452, 33454, 33455, 33586);
 
 namespace {
 
@@ -42,101 +41,13 @@ using orvena::document::CaseNeeds;
 using orvena::document::CasePattern;
 using orvena::platform::DialogModel;
 
-class RecordingViews : public CORVAViewSet {
-public:
-    void UpdateAllViews(int hint) override { hints.push_back(hint); }
-    std::vector<int> hints;
-};
+enum class Fixture { Sphere, Polyline, Cloud };
 
-enum class Fixture { Mesh, Polyline, Cloud };
-
-CORVAObject* Make(Fixture fixture)
-{
-    switch (fixture) {
-    case Fixture::Mesh:
-        return new CObjTriMesh(orvena::test::MakeSphere(6, 8, 2.0f));
-    case Fixture::Polyline: {
-        auto* line = new CObjPtCloud();
-        for (int i = 0; i < 12; ++i) {
-            CORVAPt p{};
-            p.x = static_cast<float>(i);
-            p.y = (i % 2) ? 0.3f : -0.3f;
-            line->m_vPoints.push_back(p);
-        }
-        return line;
-    }
-    case Fixture::Cloud: {
-        // A gently waved 12 x 12 sheet with upward normals.
-        auto* cloud = new CObjPtCloud();
-        for (int i = 0; i < 144; ++i) {
-            CORVAPt p{};
-            p.x = 0.5f * static_cast<float>(i % 12);
-            p.y = 0.5f * static_cast<float>(i / 12);
-            p.z = (i % 3 == 0) ? 0.05f : 0.0f;
-            p.nz = 1.0f;
-            cloud->m_vPoints.push_back(p);
-        }
-        cloud->m_bHasNormals = 1;
-        return cloud;
-    }
-    }
-    return nullptr;
-}
-
-// One clean document per run, with its scripted services and the curvature
-// estimate the program installs at start-up.
-struct RowDocument {
-    RowDocument()
-    {
-        doc.SetViewSet(&views);
-        previousCurvature = orvena::mesh::SetVertexCurvatureFunction(
-            [](CObjTriMesh& mesh, std::vector<float>& values, float maxValue, float radius) {
-                return CORVACurvatures().ComputeVertexCurvatures(mesh, values, maxValue, radius);
-            });
-    }
-    ~RowDocument() { orvena::mesh::SetVertexCurvatureFunction(previousCurvature); }
-    RowDocument(const RowDocument&) = delete;
-    RowDocument& operator=(const RowDocument&) = delete;
-
-    CORVAObject* Add(Fixture fixture, const std::string& name)
-    {
-        CORVAObject* object = Make(fixture);
-        doc.AddObject(nullptr, object, 0);
-        object->SetName(name);
-        object->SetStatus("Scanned");
-        return object;
-    }
-
-    void Dispatch(int id, const std::vector<CORVAObject*>& selection)
-    {
-        doc.m_Undo.Clear();
-        doc.m_nCommandId = id;
-        doc.m_nSelectionSlot = 1;
-        doc.StoreSelection(selection);
-        views.hints.clear();
-        DispatchCommand(&doc);
-    }
-
-    // "name (status)" of every object in list order.
-    std::vector<std::string> Objects() const
-    {
-        std::vector<std::string> objects;
-        for (const CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
-            objects.push_back(o->GetName() + " (" + o->GetStatus() + ")");
-        return objects;
-    }
-
-    std::string UndoLabel() const
-    {
-        std::string label;
-        return doc.m_Undo.GetLabel(label) == 1 ? label : "";
-    }
-
-    orvena::platform::testing::TestServices services;
-    RecordingViews views;
-    CORVADoc doc;
-    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
-    orvena::mesh::VertexCurvatureFunction previousCurvature;
+// How the command's "Keep old data" check starts when the setting is on.
+enum class KeepCheck {
+    None,          // the dialog has none: the sources are always replaced
+    FromSetting,   // preset from the setting
+    Off,           // preset off whatever the setting
 };
 
 struct Row {
@@ -144,11 +55,14 @@ struct Row {
     const char* call;
     int dialog;
     const char* caption;   // null where the row names none
-    int keepOldData;       // the dialog's "Keep old data" check, 0 where it has none
+    int keepControl;       // the "Keep old data" check, 0 where there is none
+    KeepCheck keep;
     std::vector<Fixture> selected;
     const char* status;
     const char* undoLabel;
 };
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.id; }
 
 const std::vector<Row>& Rows()
 {
@@ -158,7 +72,8 @@ const std::vector<Row>& Rows()
          CReduceSTLDlg::IDD,
          nullptr,
          0,
-         {Fixture::Mesh, Fixture::Mesh},
+         KeepCheck::None,
+         {Fixture::Sphere, Fixture::Sphere},
          "Reduced",
          "Reduce Mesh"},
         {33136,
@@ -166,6 +81,7 @@ const std::vector<Row>& Rows()
          CSmoothPolylineDlg::IDD,
          "Smooth Polyline",
          CSmoothPolylineDlg::IDC_KEEP_OLD_DATA,
+         KeepCheck::FromSetting,
          {Fixture::Polyline},
          "Smoothed",
          "Smooth Polyline"},
@@ -174,7 +90,8 @@ const std::vector<Row>& Rows()
          CReduceMeshDlg::IDD,
          nullptr,
          CReduceMeshDlg::IDC_KEEP_OLD_DATA,
-         {Fixture::Mesh},
+         KeepCheck::Off,
+         {Fixture::Sphere},
          "Reduced",
          "Reduce Mesh"},
         {33248,
@@ -182,7 +99,8 @@ const std::vector<Row>& Rows()
          dlg::SingleParamTemplate,
          "Refine Mesh",
          dlg::SingleParamKeepOldData,
-         {Fixture::Mesh, Fixture::Mesh, Fixture::Mesh},
+         KeepCheck::FromSetting,
+         {Fixture::Sphere, Fixture::Sphere, Fixture::Sphere},
          "Refined",
          "Refine Mesh"},
         {33251,
@@ -190,7 +108,8 @@ const std::vector<Row>& Rows()
          CCollapseEdgesDlg::IDD,
          nullptr,
          CCollapseEdgesDlg::IDC_KEEP_OLD_DATA,
-         {Fixture::Mesh},
+         KeepCheck::Off,
+         {Fixture::Sphere},
          "Collapsed",
          "Collapse Mesh Edges"},
         {33278,
@@ -198,6 +117,7 @@ const std::vector<Row>& Rows()
          CQRXSmoothingDlg::IDD,
          "Smooth Cloud",
          CQRXSmoothingDlg::IDC_KEEP_OLD_DATA,
+         KeepCheck::FromSetting,
          {Fixture::Cloud},
          "Smoothed",
          "Smooth Cloud"},
@@ -206,7 +126,8 @@ const std::vector<Row>& Rows()
          CSmoothLaplaceDlg::IDD,
          nullptr,
          CSmoothLaplaceDlg::IDC_KEEP_OLD_DATA,
-         {Fixture::Mesh},
+         KeepCheck::FromSetting,
+         {Fixture::Sphere},
          "Smoothed",
          "Smoothing"},
         {33343,
@@ -214,7 +135,8 @@ const std::vector<Row>& Rows()
          dlg::KeepOldDataTemplate,
          "Relax Edges",
          dlg::KeepOldDataCheck,
-         {Fixture::Mesh},
+         KeepCheck::FromSetting,
+         {Fixture::Sphere},
          "Relaxed",
          "Relax Edges"},
         {33395,
@@ -222,7 +144,8 @@ const std::vector<Row>& Rows()
          CSmoothLaplaceDlg::IDD,
          nullptr,
          CSmoothLaplaceDlg::IDC_KEEP_OLD_DATA,
-         {Fixture::Mesh},
+         KeepCheck::FromSetting,
+         {Fixture::Sphere},
          "Smoothed",
          "Smoothing"},
         {33441,
@@ -230,7 +153,8 @@ const std::vector<Row>& Rows()
          dlg::DoubleParamTemplate,
          "Pyramid Filter",
          dlg::DoubleParamKeepOldData,
-         {Fixture::Mesh},
+         KeepCheck::FromSetting,
+         {Fixture::Sphere},
          "Filtered",
          "Pyramid Filter"},
         {33450,
@@ -238,6 +162,7 @@ const std::vector<Row>& Rows()
          CEditReduceNoiseDlg::IDD,
          nullptr,
          CEditReduceNoiseDlg::IDC_KEEP_OLD_DATA,
+         KeepCheck::FromSetting,
          {Fixture::Cloud},
          "Denoised",
          "Reduce Noise"},
@@ -246,7 +171,8 @@ const std::vector<Row>& Rows()
          CSmoothMetaDlg::IDD,
          "Smoothing",
          CSmoothMetaDlg::IDC_KEEP_OLD_DATA,
-         {Fixture::Cloud, Fixture::Mesh},
+         KeepCheck::FromSetting,
+         {Fixture::Cloud, Fixture::Sphere},
          "Smoothed",
          "Smooth General"},
         {33454,
@@ -254,7 +180,8 @@ const std::vector<Row>& Rows()
          CSharpenMeshDlg::IDD,
          nullptr,
          CSharpenMeshDlg::IDC_KEEP_OLD_DATA,
-         {Fixture::Mesh},
+         KeepCheck::FromSetting,
+         {Fixture::Sphere},
          "Sharpened",
          "Sharpen Mesh"},
         {33455,
@@ -262,7 +189,8 @@ const std::vector<Row>& Rows()
          CFilterMeshDlg::IDD,
          nullptr,
          CFilterMeshDlg::IDC_KEEP_OLD_DATA,
-         {Fixture::Mesh},
+         KeepCheck::FromSetting,
+         {Fixture::Sphere},
          "Filtered",
          "Filter Mesh"},
         {33586,
@@ -270,7 +198,8 @@ const std::vector<Row>& Rows()
          dlg::SingleParamTemplate,
          "Refine Mesh",
          dlg::SingleParamKeepOldData,
-         {Fixture::Mesh},
+         KeepCheck::FromSetting,
+         {Fixture::Sphere},
          "Refined",
          "Refine Mesh"},
     };
@@ -299,142 +228,214 @@ TEST(SmoothingCaseRecords, EachIdIsBoundOnceWithWhatItCalls)
     EXPECT_TRUE(CORVADispatcher::CheckBindings(ids).empty());
 }
 
-TEST(SmoothingRows, CancelChangesNothingAndTheViewsAreStillUpdated)
-{
-    for (const Row& row : Rows()) {
-        SCOPED_TRACE(row.id);
-        RowDocument d;
-        std::vector<CORVAObject*> selection;
-        for (size_t i = 0; i < row.selected.size(); ++i)
-            selection.push_back(d.Add(row.selected[i], std::string(1, static_cast<char>('A' + i))));
-        const std::vector<std::string> before = d.Objects();
-        std::string caption;
-        d.services.ui.ExpectDialog(row.dialog, [&caption](DialogModel& model) {
-            caption = model.Title();
-            return false;
-        });
-        d.Dispatch(row.id, selection);
-        EXPECT_TRUE(d.services.ui.Done());
-        if (row.caption) {
-            EXPECT_EQ(caption, row.caption);
-        }
-        EXPECT_EQ(d.Objects(), before);
-        EXPECT_EQ(d.UndoLabel(), "");
-        EXPECT_EQ(d.views.hints, std::vector<int>{1});
+class SmoothingRows : public orvena::test::dispatch::DispatchRows {
+protected:
+    void TearDown() override
+    {
+        SetKeepOldDataSetting(0);
+        orvena::test::dispatch::DispatchRows::TearDown();
     }
-}
 
-// "Keep old data" off: the results stand in the list in selection order
-// under the sources' names, the sources are gone, and one Undo brings them
-// back.
-TEST(SmoothingRows, OkReplacesEachSourceByItsResultAndUndoBringsThemBack)
-{
-    for (const Row& row : Rows()) {
-        SCOPED_TRACE(row.id);
-        RowDocument d;
-        d.Add(Fixture::Polyline, "Other");
-        std::vector<CORVAObject*> selection;
-        std::vector<std::string> results = {"Other (Scanned)"};
-        for (size_t i = 0; i < row.selected.size(); ++i) {
-            const std::string name(1, static_cast<char>('A' + i));
-            selection.push_back(d.Add(row.selected[i], name));
-            results.push_back(name + " (" + row.status + ")");
-        }
-        std::vector<std::string> before = d.Objects();
-        const int keep = row.keepOldData;
-        d.services.ui.ExpectDialog(row.dialog, [keep](DialogModel& model) {
-            if (keep)
-                model.SetBool(keep, false);
-            return true;
-        });
-        d.Dispatch(row.id, selection);
-        EXPECT_TRUE(d.services.ui.Done());
-        EXPECT_EQ(d.Objects(), results);
-        EXPECT_EQ(d.UndoLabel(), row.undoLabel);
-        // The command's own redraw, then the dispatcher's.
-        EXPECT_EQ(d.views.hints, (std::vector<int>{1, 1}));
-
-        d.doc.m_Undo.Undo();
-        std::vector<std::string> back = d.Objects();
-        std::sort(back.begin(), back.end());
-        std::sort(before.begin(), before.end());
-        EXPECT_EQ(back, before);
+    static void SetKeepOldDataSetting(int value)
+    {
+        if (CORVAApp* app = CORVAApp::GetCurrent())
+            app->m_Settings.m_nKOD = value;
     }
-}
 
-// The triangle-count reduction starts at the first mesh's count and a
-// quarter of it, with "Keep old data" off whatever the setting.
-TEST(SmoothingRows, ReduceMeshToACountOffersTheFirstMeshsTrianglesAndAQuarter)
+    CORVAObject* Add(Fixture fixture, const std::string& name)
+    {
+        switch (fixture) {
+        case Fixture::Sphere:
+            return AddSphere(name);
+        case Fixture::Polyline:
+            return AddClosedPolyline(name);
+        case Fixture::Cloud:
+            return AddSphereCloud(name);
+        }
+        return nullptr;
+    }
+
+    // An unselected object first, then the selection named "A", "B", ...
+    std::vector<CORVAObject*> AddSelection(const std::vector<Fixture>& fixtures)
+    {
+        Add(Fixture::Polyline, "Other");
+        std::vector<CORVAObject*> selection;
+        for (size_t i = 0; i < fixtures.size(); ++i)
+            selection.push_back(Add(fixtures[i], std::string(1, static_cast<char>('A' + i))));
+        return selection;
+    }
+
+    // "name (status)" of every object in list order.
+    std::vector<std::string> Listed() const
+    {
+        std::vector<std::string> listed;
+        for (const CORVAObject* o : Objects())
+            listed.push_back(o->GetName() + " (" + o->GetStatus() + ")");
+        return listed;
+    }
+};
+
+class SmoothingRow : public SmoothingRows, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(SmoothingRow, CancelChangesNothingAndTheViewsAreStillUpdated)
 {
-    RowDocument d;
-    auto* strip = new CObjTriMesh(orvena::test::MakeStrip(5));
-    ASSERT_EQ(strip->GetNumTriangles(), 10);
-    d.doc.AddObject(nullptr, strip, 0);
-    CORVAObject* sphere = d.Add(Fixture::Mesh, "Ball");
-    std::string label;
-    int target = -1;
-    bool keep = true;
-    d.services.ui.ExpectDialog(CReduceMeshDlg::IDD, [&](DialogModel& model) {
-        label = model.GetText(CReduceMeshDlg::IDC_COUNT_LABEL);
-        target = model.GetInt(CReduceMeshDlg::IDC_TRIANGLES);
-        keep = model.GetBool(CReduceMeshDlg::IDC_KEEP_OLD_DATA);
+    const Row& row = GetParam();
+    const std::vector<CORVAObject*> selection = AddSelection(row.selected);
+    const std::vector<CORVAObject*> before = Objects();
+    std::string caption;
+    AnswerDialog(row.dialog, [&caption](DialogModel& model) {
+        caption = model.Title();
         return false;
     });
-    d.Dispatch(33216, {strip, sphere});
-    EXPECT_TRUE(d.services.ui.Done());
-    EXPECT_EQ(label, "of 10");
-    EXPECT_EQ(target, 2);
-    EXPECT_FALSE(keep);
+    Select(1, selection);
+    ClearViewUpdates();
+    EXPECT_TRUE(Dispatch(row.id));
+    if (row.caption) {
+        EXPECT_EQ(caption, row.caption);
+    }
+    EXPECT_EQ(Objects(), before);
+    EXPECT_EQ(UndoLabel(), "");
+    EXPECT_EQ(ViewHints(), std::vector<int>{1});
 }
 
-// A maximum edge length of 0 only relaxes the edges: the result has the
+// "Keep old data" off: the results stand at the end of the list in
+// selection order under the sources' names, the sources are gone, and Undo
+// brings them back.
+TEST_P(SmoothingRow, OkReplacesEachSourceByItsResultAndUndoBringsThemBack)
+{
+    const Row& row = GetParam();
+    const std::vector<CORVAObject*> selection = AddSelection(row.selected);
+    std::vector<std::string> results = {"Other ()"};
+    for (const CORVAObject* source : selection)
+        results.push_back(source->GetName() + " (" + row.status + ")");
+    const std::vector<CORVAObject*> before = Objects();
+    const int keep = row.keepControl;
+    AnswerDialog(row.dialog, [keep](DialogModel& model) {
+        if (keep)
+            model.SetBool(keep, false);
+        return true;
+    });
+    Select(1, selection);
+    ClearViewUpdates();
+    EXPECT_TRUE(Dispatch(row.id));
+    EXPECT_EQ(Listed(), results);
+    EXPECT_EQ(UndoLabel(), row.undoLabel);
+    EXPECT_EQ(UndoEntries(), static_cast<int>(2 * selection.size()));
+    // The command's own redraw, then the dispatcher's.
+    EXPECT_EQ(ViewHints(), (std::vector<int>{1, 1}));
+
+    ASSERT_TRUE(Undo());
+    std::vector<CORVAObject*> back = Objects(), expected = before;
+    std::sort(back.begin(), back.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(back, expected);
+}
+
+// With the setting on, the check starts on and the sources stay beside
+// their results, except where the command starts it off or has none.
+TEST_P(SmoothingRow, KeepOldDataStartsFromTheSettingUnlessTheCommandSaysOtherwise)
+{
+    const Row& row = GetParam();
+    SetKeepOldDataSetting(1);
+    const std::vector<CORVAObject*> selection = AddSelection(row.selected);
+    const int control = row.keepControl;
+    bool preset = false;
+    AnswerDialog(row.dialog, [control, &preset](DialogModel& model) {
+        preset = control && model.GetBool(control);
+        return true;
+    });
+    Select(1, selection);
+    EXPECT_TRUE(Dispatch(row.id));
+    EXPECT_EQ(preset, row.keep == KeepCheck::FromSetting);
+    std::vector<std::string> expected = {"Other ()"};
+    for (const CORVAObject* source : selection)
+        if (preset)
+            expected.push_back(source->GetName() + " ()");
+    for (const CORVAObject* source : selection)
+        expected.push_back(source->GetName() + " (" + row.status + ")");
+    EXPECT_EQ(Listed(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCommand, SmoothingRow, ::testing::ValuesIn(Rows()),
+                         [](const auto& info) { return std::to_string(info.param.id); });
+
+// The triangle-count reduction starts at the first mesh's count and a
+// quarter of it.
+TEST_F(SmoothingRows, ReduceMeshToACountOffersTheFirstMeshsTrianglesAndAQuarter)
+{
+    CORVAObject* cloud = AddSphereCloud("Cloud");
+    auto* strip = static_cast<CObjTriMesh*>(AddObject(new CObjTriMesh(orvena::test::MakeStrip(5)), "Strip"));
+    ASSERT_EQ(strip->GetNumTriangles(), 10);
+    CORVAObject* sphere = AddSphere("Ball");
+    std::string label;
+    int target = -1;
+    AnswerDialog(CReduceMeshDlg::IDD, [&](DialogModel& model) {
+        label = model.GetText(CReduceMeshDlg::IDC_COUNT_LABEL);
+        target = model.GetInt(CReduceMeshDlg::IDC_TRIANGLES);
+        return false;
+    });
+    Select(1, {cloud, strip, sphere});
+    EXPECT_TRUE(Dispatch(33216));
+    EXPECT_EQ(label, "of 10");
+    EXPECT_EQ(target, 2);
+}
+
+// A maximum edge length of 0 only relaxes the edges: the result keeps the
 // source's triangle count and still says "Refined".
-TEST(SmoothingRows, RefineWithNoEdgeLengthOnlyRelaxes)
+TEST_F(SmoothingRows, RefineWithNoEdgeLengthOnlyRelaxes)
 {
     for (const int id : {33248, 33586}) {
         SCOPED_TRACE(id);
-        RowDocument d;
-        CORVAObject* mesh = d.Add(Fixture::Mesh, "Ball");
-        const int triangles = static_cast<CObjTriMesh*>(mesh)->GetNumTriangles();
-        d.services.ui.ExpectDialog(dlg::SingleParamTemplate, [](DialogModel& model) {
+        const std::string name = id == 33248 ? "Relative" : "Absolute";
+        CObjTriMesh* sphere = AddSphere(name);
+        const int triangles = sphere->GetNumTriangles();
+        AnswerDialog(dlg::SingleParamTemplate, [](DialogModel& model) {
             model.SetFloat(dlg::SingleParamValue, 0.0);
             model.SetBool(dlg::SingleParamKeepOldData, false);
             return true;
         });
-        d.Dispatch(id, {mesh});
-        EXPECT_TRUE(d.services.ui.Done());
-        ASSERT_EQ(d.Objects(), std::vector<std::string>{"Ball (Refined)"});
-        const auto* result = dynamic_cast<const CObjTriMesh*>(d.doc.GetObjects().GetFirst());
-        ASSERT_NE(result, nullptr);
-        EXPECT_EQ(result->GetNumTriangles(), triangles);
+        Select(1, {sphere});
+        EXPECT_TRUE(Dispatch(id));
+        const std::vector<CORVAObject*> refined = ObjectsWithStatus("Refined");
+        ASSERT_EQ(refined.size(), 1u);
+        ASSERT_NE(dynamic_cast<CObjTriMesh*>(refined[0]), nullptr);
+        EXPECT_EQ(refined[0]->GetName(), name);
+        EXPECT_EQ(static_cast<CObjTriMesh*>(refined[0])->GetNumTriangles(), triangles);
+        refined[0]->SetStatus("Done");
     }
 }
 
 // The general smoothing enables its mesh options only when the selection
-// holds a mesh.
-TEST(SmoothingRows, GeneralSmoothingOffersMeshOptionsOnlyWithAMesh)
+// holds a mesh, and smooths clouds and meshes alike.
+TEST_F(SmoothingRows, GeneralSmoothingOffersMeshOptionsOnlyWithAMesh)
 {
     struct Case {
         std::vector<Fixture> selected;
         bool meshOptions;
     };
-    const Case cases[] = {{{Fixture::Cloud, Fixture::Mesh}, true}, {{Fixture::Cloud, Fixture::Cloud}, false}};
+    const Case cases[] = {{{Fixture::Cloud, Fixture::Sphere}, true}, {{Fixture::Cloud, Fixture::Cloud}, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.meshOptions);
-        RowDocument d;
         std::vector<CORVAObject*> selection;
-        for (size_t i = 0; i < c.selected.size(); ++i)
-            selection.push_back(d.Add(c.selected[i], std::string(1, static_cast<char>('A' + i))));
+        for (Fixture f : c.selected)
+            selection.push_back(Add(f, "Part"));
         bool topology = !c.meshOptions, radius = !c.meshOptions;
-        d.services.ui.ExpectDialog(CSmoothMetaDlg::IDD, [&](DialogModel& model) {
+        AnswerDialog(CSmoothMetaDlg::IDD, [&](DialogModel& model) {
             topology = model.Field(CSmoothMetaDlg::IDC_TOPOLOGY_CHECK).enabled;
             radius = model.Field(CSmoothMetaDlg::IDC_RADIUS).enabled;
-            return false;
+            model.SetBool(CSmoothMetaDlg::IDC_KEEP_OLD_DATA, true);
+            return true;
         });
-        d.Dispatch(33452, selection);
-        EXPECT_TRUE(d.services.ui.Done());
+        Select(1, selection);
+        EXPECT_TRUE(Dispatch(33452));
         EXPECT_EQ(topology, c.meshOptions);
         EXPECT_EQ(radius, c.meshOptions);
+        const std::vector<CORVAObject*> smoothed = ObjectsWithStatus("Smoothed");
+        ASSERT_EQ(smoothed.size(), selection.size());
+        for (size_t i = 0; i < smoothed.size(); ++i)
+            EXPECT_EQ(smoothed[i]->GetKind(), selection[i]->GetKind());
+        for (CORVAObject* o : smoothed)
+            o->SetStatus("Done");
     }
 }
 

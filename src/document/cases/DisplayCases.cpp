@@ -17,13 +17,12 @@ namespace {
 
 CommandCase DisplayRecord(int id, std::string call)
 {
-    CommandCase record;
-    record.id = id;
-    record.table = "display";
-    record.pattern = CasePattern::Call;
-    record.call = std::move(call);
-    record.ending = "leaves";
-    return record;
+    return {.id = id,
+            .table = "display",
+            .pattern = CasePattern::Call,
+            .requests = {},
+            .call = std::move(call),
+            .ending = "leaves"};
 }
 
 // Kind and present state are not looked at: an object already shown, or

@@ -27,12 +27,12 @@ using Command = void (Algorithm::*)(const std::vector<CORVAObject*>&);
 template <class Algorithm>
 Case OnSelection(int id, std::string call, Command<Algorithm> command)
 {
-    CommandCase record;
-    record.id = id;
-    record.table = "smoothing";
-    record.pattern = CasePattern::Call;
-    record.call = std::move(call);
-    record.ending = "leaves";
+    CommandCase record{.id = id,
+                       .table = "smoothing",
+                       .pattern = CasePattern::Call,
+                       .requests = {},
+                       .call = std::move(call),
+                       .ending = "leaves"};
     return {std::move(record), [command](CORVADoc& doc) {
                 Algorithm algorithm;
                 algorithm.m_pDoc = &doc;

@@ -12,10 +12,9 @@
 #include <vector>
 
 #include "app/CMainFrame.h"
+#include "app/dispatch/CallCaseRecords.h"
 #include "app/dispatch/DispatchRows.h"
-#include "document/CORVADispatcher.h"
 #include "document/CObjectSelectionDlg.h"
-#include "document/cases/CaseIds.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
@@ -28,55 +27,26 @@ ORVENA_DISPATCH_ROWS_COVER(DisplayRows, 32876, 33042, 33043, 33047, 33048, 33050
 
 namespace {
 
-using orvena::document::CaseNeeds;
-using orvena::document::CasePattern;
-
-struct CaseRow {
-    int id;
-    const char* call;
-};
-
-const CaseRow kCaseRows[] = {
-    {32876, "CORVAExportData::ExportObjectsCommand"},
-    {33042, "CORVAObject::SetVisible 1"},
-    {33043, "CORVAObject::SetVisible 0"},
-    {33047, "CORVAObject::SetDisplayMode 3"},
-    {33048, "CORVAObject::SetDisplayMode 5"},
-    {33050, "CORVAObject::SetDisplayMode 3"},
-    {33051, "CORVAObject::SetDisplayMode 4"},
-    {33054, "CORVAObject::SetDisplayMode 6"},
-    {33055, "CORVAObject::SetDisplayMode 12"},
-    {33056, "CORVAObject::SetDisplayMode 11"},
-    {33063, "CORVAObject::SetDisplayMode 13"},
-    {33064, "CORVAObject::SetDisplayMode 6"},
-    {33067, "CORVADoc::ChooseObjectsColor"},
-    {33068, "CORVADoc::ChooseObjectsPixelSize"},
-    {33215, "CORVAObject::SetDisplayMode 14"},
-    {33518, "CORVAObject::SetDisplayMode 15"},
-    {33546, "CORVAObject::SetDisplayMode 6"},
-    {33554, "CORVAObject::SetDisplayMode 11"},
-};
-
 TEST(DisplayCaseRecords, EachIdIsBoundOnceWithWhatItCalls)
 {
-    std::vector<int> ids;
-    for (const CaseRow& row : kCaseRows) {
-        SCOPED_TRACE(row.id);
-        ids.push_back(row.id);
-        const orvena::document::CommandCase* record = CORVADispatcher::Record(row.id);
-        ASSERT_NE(record, nullptr);
-        EXPECT_EQ(record->table, "display");
-        EXPECT_EQ(record->pattern, CasePattern::Call);
-        EXPECT_EQ(record->call, row.call);
-        EXPECT_EQ(record->ending, "leaves");
-        EXPECT_TRUE(record->requests.empty());
-        EXPECT_EQ(record->toolTemplate, 0);
-        EXPECT_EQ(record->needs, CaseNeeds::Selections);
-    }
-    const orvena::document::cases::CaseTable* table = orvena::document::cases::FindCaseTable("display");
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->ids, ids);
-    EXPECT_TRUE(CORVADispatcher::CheckBindings(ids).empty());
+    orvena::test::dispatch::ExpectCallCaseRecords("display", {{32876, "CORVAExportData::ExportObjectsCommand"},
+                                                              {33042, "CORVAObject::SetVisible 1"},
+                                                              {33043, "CORVAObject::SetVisible 0"},
+                                                              {33047, "CORVAObject::SetDisplayMode 3"},
+                                                              {33048, "CORVAObject::SetDisplayMode 5"},
+                                                              {33050, "CORVAObject::SetDisplayMode 3"},
+                                                              {33051, "CORVAObject::SetDisplayMode 4"},
+                                                              {33054, "CORVAObject::SetDisplayMode 6"},
+                                                              {33055, "CORVAObject::SetDisplayMode 12"},
+                                                              {33056, "CORVAObject::SetDisplayMode 11"},
+                                                              {33063, "CORVAObject::SetDisplayMode 13"},
+                                                              {33064, "CORVAObject::SetDisplayMode 6"},
+                                                              {33067, "CORVADoc::ChooseObjectsColor"},
+                                                              {33068, "CORVADoc::ChooseObjectsPixelSize"},
+                                                              {33215, "CORVAObject::SetDisplayMode 14"},
+                                                              {33518, "CORVAObject::SetDisplayMode 15"},
+                                                              {33546, "CORVAObject::SetDisplayMode 6"},
+                                                              {33554, "CORVAObject::SetDisplayMode 11"}});
 }
 
 // A cloud with normals and a cube, both shown in mode 0.

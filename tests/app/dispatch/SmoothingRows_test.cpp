@@ -12,10 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "app/dispatch/CallCaseRecords.h"
 #include "app/dispatch/DispatchRows.h"
 #include "core/CORVAApp.h"
-#include "document/CORVADispatcher.h"
-#include "document/cases/CaseIds.h"
 #include "mesh/dialogs/CCollapseEdgesDlg.h"
 #include "mesh/dialogs/CEditReduceNoiseDlg.h"
 #include "mesh/dialogs/CFilterMeshDlg.h"
@@ -37,8 +36,6 @@ ORVENA_DISPATCH_ROWS_COVER(SmoothingRows, 32874, 33136, 33216, 33248, 33251, 332
 namespace {
 
 namespace dlg = orvena::platform::dlg;
-using orvena::document::CaseNeeds;
-using orvena::document::CasePattern;
 using orvena::platform::DialogModel;
 
 enum class Fixture { Sphere, Polyline, Cloud };
@@ -66,166 +63,51 @@ void PrintTo(const Row& row, std::ostream* out) { *out << row.id; }
 
 const std::vector<Row>& Rows()
 {
+    using F = Fixture;
+    using K = KeepCheck;
+    // clang-format off
     static const std::vector<Row> rows = {
-        {32874,
-         "CReduceSTLFunc::OnReduceMesh",
-         CReduceSTLDlg::IDD,
-         nullptr,
-         0,
-         KeepCheck::None,
-         {Fixture::Sphere, Fixture::Sphere},
-         "Reduced",
-         "Reduce Mesh"},
-        {33136,
-         "CORVASmoother::OnSmoothPolyline",
-         CSmoothPolylineDlg::IDD,
-         "Smooth Polyline",
-         CSmoothPolylineDlg::IDC_KEEP_OLD_DATA,
-         KeepCheck::FromSetting,
-         {Fixture::Polyline},
-         "Smoothed",
-         "Smooth Polyline"},
-        {33216,
-         "CORVAMeshReducer::OnReduceMesh",
-         CReduceMeshDlg::IDD,
-         nullptr,
-         CReduceMeshDlg::IDC_KEEP_OLD_DATA,
-         KeepCheck::Off,
-         {Fixture::Sphere},
-         "Reduced",
-         "Reduce Mesh"},
-        {33248,
-         "CORVARefineMesh::OnRefineMesh",
-         dlg::SingleParamTemplate,
-         "Refine Mesh",
-         dlg::SingleParamKeepOldData,
-         KeepCheck::FromSetting,
-         {Fixture::Sphere, Fixture::Sphere, Fixture::Sphere},
-         "Refined",
-         "Refine Mesh"},
-        {33251,
-         "CORVACollapseEdge::OnCollapseMeshEdges",
-         CCollapseEdgesDlg::IDD,
-         nullptr,
-         CCollapseEdgesDlg::IDC_KEEP_OLD_DATA,
-         KeepCheck::Off,
-         {Fixture::Sphere},
-         "Collapsed",
-         "Collapse Mesh Edges"},
-        {33278,
-         "CORVASmoother::OnSmoothCloud",
-         CQRXSmoothingDlg::IDD,
-         "Smooth Cloud",
-         CQRXSmoothingDlg::IDC_KEEP_OLD_DATA,
-         KeepCheck::FromSetting,
-         {Fixture::Cloud},
-         "Smoothed",
-         "Smooth Cloud"},
-        {33316,
-         "CORVASmoother::OnSmoothMesh",
-         CSmoothLaplaceDlg::IDD,
-         nullptr,
-         CSmoothLaplaceDlg::IDC_KEEP_OLD_DATA,
-         KeepCheck::FromSetting,
-         {Fixture::Sphere},
-         "Smoothed",
-         "Smoothing"},
-        {33343,
-         "CORVARefineMesh::OnRelaxEdges",
-         dlg::KeepOldDataTemplate,
-         "Relax Edges",
-         dlg::KeepOldDataCheck,
-         KeepCheck::FromSetting,
-         {Fixture::Sphere},
-         "Relaxed",
-         "Relax Edges"},
-        {33395,
-         "CORVASmoother::OnSmoothMeshCurvature",
-         CSmoothLaplaceDlg::IDD,
-         nullptr,
-         CSmoothLaplaceDlg::IDC_KEEP_OLD_DATA,
-         KeepCheck::FromSetting,
-         {Fixture::Sphere},
-         "Smoothed",
-         "Smoothing"},
-        {33441,
-         "CORVASmoother::OnPyramidFilter",
-         dlg::DoubleParamTemplate,
-         "Pyramid Filter",
-         dlg::DoubleParamKeepOldData,
-         KeepCheck::FromSetting,
-         {Fixture::Sphere},
-         "Filtered",
-         "Pyramid Filter"},
-        {33450,
-         "CORVASmoother::OnReduceNoise",
-         CEditReduceNoiseDlg::IDD,
-         nullptr,
-         CEditReduceNoiseDlg::IDC_KEEP_OLD_DATA,
-         KeepCheck::FromSetting,
-         {Fixture::Cloud},
-         "Denoised",
-         "Reduce Noise"},
-        {33452,
-         "CORVASmoother::OnSmoothGeneral",
-         CSmoothMetaDlg::IDD,
-         "Smoothing",
-         CSmoothMetaDlg::IDC_KEEP_OLD_DATA,
-         KeepCheck::FromSetting,
-         {Fixture::Cloud, Fixture::Sphere},
-         "Smoothed",
-         "Smooth General"},
-        {33454,
-         "CORVAMeshSharpening::OnSharpenMesh",
-         CSharpenMeshDlg::IDD,
-         nullptr,
-         CSharpenMeshDlg::IDC_KEEP_OLD_DATA,
-         KeepCheck::FromSetting,
-         {Fixture::Sphere},
-         "Sharpened",
-         "Sharpen Mesh"},
-        {33455,
-         "CORVAMeshSharpening::OnFilterMesh",
-         CFilterMeshDlg::IDD,
-         nullptr,
-         CFilterMeshDlg::IDC_KEEP_OLD_DATA,
-         KeepCheck::FromSetting,
-         {Fixture::Sphere},
-         "Filtered",
-         "Filter Mesh"},
-        {33586,
-         "CORVARefineMesh::OnRefineMeshAbsolute",
-         dlg::SingleParamTemplate,
-         "Refine Mesh",
-         dlg::SingleParamKeepOldData,
-         KeepCheck::FromSetting,
-         {Fixture::Sphere},
-         "Refined",
-         "Refine Mesh"},
+        {32874, "CReduceSTLFunc::OnReduceMesh", CReduceSTLDlg::IDD, nullptr, 0, K::None,
+         {F::Sphere, F::Sphere}, "Reduced", "Reduce Mesh"},
+        {33136, "CORVASmoother::OnSmoothPolyline", CSmoothPolylineDlg::IDD, "Smooth Polyline",
+         CSmoothPolylineDlg::IDC_KEEP_OLD_DATA, K::FromSetting, {F::Polyline}, "Smoothed", "Smooth Polyline"},
+        {33216, "CORVAMeshReducer::OnReduceMesh", CReduceMeshDlg::IDD, nullptr,
+         CReduceMeshDlg::IDC_KEEP_OLD_DATA, K::Off, {F::Sphere}, "Reduced", "Reduce Mesh"},
+        {33248, "CORVARefineMesh::OnRefineMesh", dlg::SingleParamTemplate, "Refine Mesh",
+         dlg::SingleParamKeepOldData, K::FromSetting, {F::Sphere, F::Sphere, F::Sphere}, "Refined", "Refine Mesh"},
+        {33251, "CORVACollapseEdge::OnCollapseMeshEdges", CCollapseEdgesDlg::IDD, nullptr,
+         CCollapseEdgesDlg::IDC_KEEP_OLD_DATA, K::Off, {F::Sphere}, "Collapsed", "Collapse Mesh Edges"},
+        {33278, "CORVASmoother::OnSmoothCloud", CQRXSmoothingDlg::IDD, "Smooth Cloud",
+         CQRXSmoothingDlg::IDC_KEEP_OLD_DATA, K::FromSetting, {F::Cloud}, "Smoothed", "Smooth Cloud"},
+        {33316, "CORVASmoother::OnSmoothMesh", CSmoothLaplaceDlg::IDD, nullptr,
+         CSmoothLaplaceDlg::IDC_KEEP_OLD_DATA, K::FromSetting, {F::Sphere}, "Smoothed", "Smoothing"},
+        {33343, "CORVARefineMesh::OnRelaxEdges", dlg::KeepOldDataTemplate, "Relax Edges",
+         dlg::KeepOldDataCheck, K::FromSetting, {F::Sphere}, "Relaxed", "Relax Edges"},
+        {33395, "CORVASmoother::OnSmoothMeshCurvature", CSmoothLaplaceDlg::IDD, nullptr,
+         CSmoothLaplaceDlg::IDC_KEEP_OLD_DATA, K::FromSetting, {F::Sphere}, "Smoothed", "Smoothing"},
+        {33441, "CORVASmoother::OnPyramidFilter", dlg::DoubleParamTemplate, "Pyramid Filter",
+         dlg::DoubleParamKeepOldData, K::FromSetting, {F::Sphere}, "Filtered", "Pyramid Filter"},
+        {33450, "CORVASmoother::OnReduceNoise", CEditReduceNoiseDlg::IDD, nullptr,
+         CEditReduceNoiseDlg::IDC_KEEP_OLD_DATA, K::FromSetting, {F::Cloud}, "Denoised", "Reduce Noise"},
+        {33452, "CORVASmoother::OnSmoothGeneral", CSmoothMetaDlg::IDD, "Smoothing",
+         CSmoothMetaDlg::IDC_KEEP_OLD_DATA, K::FromSetting, {F::Cloud, F::Sphere}, "Smoothed", "Smooth General"},
+        {33454, "CORVAMeshSharpening::OnSharpenMesh", CSharpenMeshDlg::IDD, nullptr,
+         CSharpenMeshDlg::IDC_KEEP_OLD_DATA, K::FromSetting, {F::Sphere}, "Sharpened", "Sharpen Mesh"},
+        {33455, "CORVAMeshSharpening::OnFilterMesh", CFilterMeshDlg::IDD, nullptr,
+         CFilterMeshDlg::IDC_KEEP_OLD_DATA, K::FromSetting, {F::Sphere}, "Filtered", "Filter Mesh"},
+        {33586, "CORVARefineMesh::OnRefineMeshAbsolute", dlg::SingleParamTemplate, "Refine Mesh",
+         dlg::SingleParamKeepOldData, K::FromSetting, {F::Sphere}, "Refined", "Refine Mesh"},
     };
+    // clang-format on
     return rows;
 }
 
 TEST(SmoothingCaseRecords, EachIdIsBoundOnceWithWhatItCalls)
 {
-    std::vector<int> ids;
-    for (const Row& row : Rows()) {
-        SCOPED_TRACE(row.id);
-        ids.push_back(row.id);
-        const orvena::document::CommandCase* record = CORVADispatcher::Record(row.id);
-        ASSERT_NE(record, nullptr);
-        EXPECT_EQ(record->table, "smoothing");
-        EXPECT_EQ(record->pattern, CasePattern::Call);
-        EXPECT_EQ(record->call, row.call);
-        EXPECT_EQ(record->ending, "leaves");
-        EXPECT_TRUE(record->requests.empty());
-        EXPECT_EQ(record->toolTemplate, 0);
-        EXPECT_EQ(record->needs, CaseNeeds::Selections);
-    }
-    const orvena::document::cases::CaseTable* table = orvena::document::cases::FindCaseTable("smoothing");
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->ids, ids);
-    EXPECT_TRUE(CORVADispatcher::CheckBindings(ids).empty());
+    std::vector<orvena::test::dispatch::CallCase> cases;
+    for (const Row& row : Rows())
+        cases.push_back({row.id, row.call});
+    orvena::test::dispatch::ExpectCallCaseRecords("smoothing", cases);
 }
 
 class SmoothingRows : public orvena::test::dispatch::DispatchRows {

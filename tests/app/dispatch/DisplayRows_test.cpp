@@ -127,6 +127,24 @@ TEST_F(DisplayRows, ShowObjectsFromTheMenuShowsOnlyTheConfirmedObject)
     EXPECT_EQ(UndoLabel(), "");
 }
 
+// From the menu: the cube is the one mesh not yet flat-shaded, so it runs at
+// once; the cloud is no candidate. Once the cube is flat-shaded the command
+// has nothing to offer.
+TEST_F(DisplayRows, FlatShadedFromTheMenuRunsAtOnceOnTheOneCandidate)
+{
+    ASSERT_TRUE(Frame().ExecuteCommand(orvena::cmd::ID_DISPLAY_FLAT));
+    EXPECT_EQ(CurrentTool(), nullptr);
+    EXPECT_EQ(cube->GetDisplayMode(), 6);
+    EXPECT_EQ(cloud->GetDisplayMode(), 0);
+    EXPECT_EQ(ViewHints(), std::vector<int>{1});
+
+    ClearViewUpdates();
+    EXPECT_FALSE(Frame().ExecuteCommand(orvena::cmd::ID_DISPLAY_FLAT));
+    EXPECT_EQ(CurrentTool(), nullptr);
+    EXPECT_EQ(ViewUpdates(), 0);
+    ExpectDocumentUntouched();
+}
+
 TEST_F(DisplayRows, ShowAndHideTouchOnlyTheSelectedObjects)
 {
     cloud->SetVisible(0);

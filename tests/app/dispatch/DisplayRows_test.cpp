@@ -27,28 +27,6 @@ ORVENA_DISPATCH_ROWS_COVER(DisplayRows, 32876, 33042, 33043, 33047, 33048, 33050
 
 namespace {
 
-TEST(DisplayCaseRecords, EachIdIsBoundOnceWithWhatItCalls)
-{
-    orvena::test::dispatch::ExpectCallCaseRecords("display", {{32876, "CORVAExportData::ExportObjectsCommand"},
-                                                              {33042, "CORVAObject::SetVisible 1"},
-                                                              {33043, "CORVAObject::SetVisible 0"},
-                                                              {33047, "CORVAObject::SetDisplayMode 3"},
-                                                              {33048, "CORVAObject::SetDisplayMode 5"},
-                                                              {33050, "CORVAObject::SetDisplayMode 3"},
-                                                              {33051, "CORVAObject::SetDisplayMode 4"},
-                                                              {33054, "CORVAObject::SetDisplayMode 6"},
-                                                              {33055, "CORVAObject::SetDisplayMode 12"},
-                                                              {33056, "CORVAObject::SetDisplayMode 11"},
-                                                              {33063, "CORVAObject::SetDisplayMode 13"},
-                                                              {33064, "CORVAObject::SetDisplayMode 6"},
-                                                              {33067, "CORVADoc::ChooseObjectsColor"},
-                                                              {33068, "CORVADoc::ChooseObjectsPixelSize"},
-                                                              {33215, "CORVAObject::SetDisplayMode 14"},
-                                                              {33518, "CORVAObject::SetDisplayMode 15"},
-                                                              {33546, "CORVAObject::SetDisplayMode 6"},
-                                                              {33554, "CORVAObject::SetDisplayMode 11"}});
-}
-
 // A cloud with normals and a cube, both shown in mode 0.
 class DisplayRows : public orvena::test::dispatch::DispatchRows {
 protected:
@@ -73,6 +51,29 @@ protected:
     CObjPtCloud* cloud = nullptr;
     CObjTriMesh* cube = nullptr;
 };
+
+// After start-up, whatever binds what.
+TEST_F(DisplayRows, EachIdIsBoundOnceWithWhatItCalls)
+{
+    orvena::test::dispatch::ExpectCallCaseRecords("display", {{32876, "CORVAExportData::ExportObjectsCommand"},
+                                                              {33042, "CORVAObject::SetVisible 1"},
+                                                              {33043, "CORVAObject::SetVisible 0"},
+                                                              {33047, "CORVAObject::SetDisplayMode 3"},
+                                                              {33048, "CORVAObject::SetDisplayMode 5"},
+                                                              {33050, "CORVAObject::SetDisplayMode 3"},
+                                                              {33051, "CORVAObject::SetDisplayMode 4"},
+                                                              {33054, "CORVAObject::SetDisplayMode 6"},
+                                                              {33055, "CORVAObject::SetDisplayMode 12"},
+                                                              {33056, "CORVAObject::SetDisplayMode 11"},
+                                                              {33063, "CORVAObject::SetDisplayMode 13"},
+                                                              {33064, "CORVAObject::SetDisplayMode 6"},
+                                                              {33067, "CORVADoc::ChooseObjectsColor"},
+                                                              {33068, "CORVADoc::ChooseObjectsPixelSize"},
+                                                              {33215, "CORVAObject::SetDisplayMode 14"},
+                                                              {33518, "CORVAObject::SetDisplayMode 15"},
+                                                              {33546, "CORVAObject::SetDisplayMode 6"},
+                                                              {33554, "CORVAObject::SetDisplayMode 11"}});
+}
 
 class DisplayModeRows : public DisplayRows, public ::testing::WithParamInterface<std::pair<int, int>> {};
 

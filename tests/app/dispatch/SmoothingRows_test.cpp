@@ -102,14 +102,6 @@ const std::vector<Row>& Rows()
     return rows;
 }
 
-TEST(SmoothingCaseRecords, EachIdIsBoundOnceWithWhatItCalls)
-{
-    std::vector<orvena::test::dispatch::CallCase> cases;
-    for (const Row& row : Rows())
-        cases.push_back({row.id, row.call});
-    orvena::test::dispatch::ExpectCallCaseRecords("smoothing", cases);
-}
-
 class SmoothingRows : public orvena::test::dispatch::DispatchRows {
 protected:
     void TearDown() override
@@ -156,6 +148,15 @@ protected:
         return listed;
     }
 };
+
+// After start-up, whatever binds what.
+TEST_F(SmoothingRows, EachIdIsBoundOnceWithWhatItCalls)
+{
+    std::vector<orvena::test::dispatch::CallCase> cases;
+    for (const Row& row : Rows())
+        cases.push_back({row.id, row.call});
+    orvena::test::dispatch::ExpectCallCaseRecords("smoothing", cases);
+}
 
 class SmoothingRow : public SmoothingRows, public ::testing::WithParamInterface<Row> {};
 

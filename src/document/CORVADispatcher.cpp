@@ -81,20 +81,6 @@ struct Binding {
     bool redrawAfter = true;
 };
 
-void SetVisibility(CORVADoc& doc, int visible)
-{
-    for (CORVAObject* p : doc.m_Selection1)
-        if (p)
-            p->SetVisible(visible);
-}
-
-void SetDisplayModes(CORVADoc& doc, int mode)
-{
-    for (CORVAObject* p : doc.m_Selection1)
-        if (p)
-            p->SetDisplayMode(mode);
-}
-
 CORVAObject* FirstOf(const std::vector<CORVAObject*>& selection) { return selection.empty() ? nullptr : selection[0]; }
 
 // A command on two sets of objects. At stage 1 (the first set stored in
@@ -127,15 +113,6 @@ Binding TwoStage(int commandId, SecondSet second, std::function<void(CORVADoc&)>
 std::map<int, Binding> BuiltInBindings()
 {
     std::map<int, Binding> table;
-    table[cmd::ShowObjects] = {[](CORVADoc& doc) { SetVisibility(doc, 1); }, true};
-    table[cmd::HideObjects] = {[](CORVADoc& doc) { SetVisibility(doc, 0); }, true};
-    const std::pair<int, int> modes[] = {{cmd::MeshesAsPoints, 3},     {cmd::MeshesWireframe, 4},
-                                         {cmd::MeshesFlatShaded, 6},   {cmd::MeshesGouraudShaded, 12},
-                                         {cmd::MeshesTransparent, 11}, {cmd::MeshesFlatWireframe, 14}};
-    for (const auto& [id, mode] : modes) {
-        const int m = mode;
-        table[id] = {[m](CORVADoc& doc) { SetDisplayModes(doc, m); }, true};
-    }
     // The mesh functions take the document of the program-wide record.
     table[cmd::MeshingDelaunay] = {[](CORVADoc& doc) { CORVAMeshingDelaunay().OnMeshCloudDelaunay(doc.m_Selection1); },
                                    true};
@@ -191,8 +168,6 @@ std::map<int, Binding> BuiltInBindings()
                               },
                               true};
         });
-    table[cmd::ObjectColor] = {[](CORVADoc& doc) { doc.ChooseObjectsColor(doc.m_Selection1); }, true};
-    table[cmd::ObjectPixelSize] = {[](CORVADoc& doc) { doc.ChooseObjectsPixelSize(doc.m_Selection1); }, true};
     // The mesh is the first object of the first set; the polyline, one
     // object chosen from the others, the second set.
     table[cmd::ConnectPolyline] =
@@ -216,72 +191,9 @@ std::map<int, Binding> BuiltInBindings()
                                  patchMesh.handler(doc);
                              },
                              false};
-    // The quadric reducer on the whole selection.
-    table[cmd::ReduceMeshQuadric] = {[](CORVADoc& doc) {
-                                         CORVAMeshReducer reducer;
-                                         reducer.m_pDoc = &doc;
-                                         reducer.OnReduceMesh(doc.m_Selection1);
-                                     },
-                                     true};
-    // The smoother's commands (with the noise reduction and the general
-    // smoothing), "Sharpen Mesh", "Filter Mesh" and the slab
-    // reducer's "Reduce Mesh", each on an algorithm object of its own with
-    // the dispatcher's document.
-    using SmootherCommand = void (CORVASmoother::*)(const std::vector<CORVAObject*>&);
-    const std::pair<int, SmootherCommand> smootherCommands[] = {{cmd::SmoothPolyline, &CORVASmoother::OnSmoothPolyline},
-                                                                {cmd::SmoothCloud, &CORVASmoother::OnSmoothCloud},
-                                                                {cmd::SmoothMesh, &CORVASmoother::OnSmoothMesh},
-                                                                {cmd::SmoothMeshCurvature,
-                                                                 &CORVASmoother::OnSmoothMeshCurvature},
-                                                                {cmd::PyramidFilter, &CORVASmoother::OnPyramidFilter},
-                                                                {cmd::ReduceNoise, &CORVASmoother::OnReduceNoise},
-                                                                {cmd::SmoothGeneral, &CORVASmoother::OnSmoothGeneral}};
-    for (const auto& [id, command] : smootherCommands)
         table[id] = {[command](CORVADoc& doc) {
-                         CORVASmoother smoother;
-                         smoother.m_pDoc = &doc;
-                         (smoother.*command)(doc.m_Selection1);
                      },
                      true};
-    using SharpeningCommand = void (CORVAMeshSharpening::*)(const std::vector<CORVAObject*>&);
-    const std::pair<int, SharpeningCommand> sharpeningCommands[] = {{cmd::SharpenMesh,
-                                                                     &CORVAMeshSharpening::OnSharpenMesh},
-                                                                    {cmd::FilterMesh,
-                                                                     &CORVAMeshSharpening::OnFilterMesh}};
-    for (const auto& [id, command] : sharpeningCommands)
-        table[id] = {[command](CORVADoc& doc) {
-                         CORVAMeshSharpening sharpening;
-                         sharpening.m_pDoc = &doc;
-                         sharpening.m_showProgress = true;
-                         (sharpening.*command)(doc.m_Selection1);
-                     },
-                     true};
-    table[cmd::ReduceMeshTolerance] = {[](CORVADoc& doc) {
-                                           CReduceSTLFunc reducer;
-                                           reducer.m_pDoc = &doc;
-                                           reducer.OnReduceMesh(doc.m_Selection1);
-                                       },
-                                       true};
-    // Refine, relax and collapse on the selected meshes, with the
-    // dispatcher's document.
-    using RefineCommand = void (CORVARefineMesh::*)(const std::vector<CORVAObject*>&);
-    const std::pair<int, RefineCommand> refineCommands[] = {{cmd::RefineMesh, &CORVARefineMesh::OnRefineMesh},
-                                                            {cmd::RefineMeshAbsolute,
-                                                             &CORVARefineMesh::OnRefineMeshAbsolute},
-                                                            {cmd::RelaxEdges, &CORVARefineMesh::OnRelaxEdges}};
-    for (const auto& [id, command] : refineCommands)
-        table[id] = {[command](CORVADoc& doc) {
-                         CORVARefineMesh refiner;
-                         refiner.m_pDoc = &doc;
-                         (refiner.*command)(doc.m_Selection1);
-                     },
-                     true};
-    table[cmd::CollapseMeshEdges] = {[](CORVADoc& doc) {
-                                         CORVACollapseEdge collapser;
-                                         collapser.m_pDoc = &doc;
-                                         collapser.OnCollapseMeshEdges(doc.m_Selection1);
-                                     },
-                                     true};
     // The fence cut tool on the selection; it cuts when the fence is closed.
     table[cmd::CutByFence] = {[](CORVADoc& doc) {
                                   auto* tool = new CCutFenceDlg;

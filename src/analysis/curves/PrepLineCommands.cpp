@@ -24,6 +24,17 @@ void Detect(CORVADoc& doc, int mode, bool black)
     detector.DetectPrepLine(doc.m_Selection1, mode);
 }
 
+void DetectStump(CORVADoc& doc, int mode) { Detect(doc, mode, false); }
+
+void DetectStumpBlack(CORVADoc& doc, int mode) { Detect(doc, mode, true); }
+
+void FindBase(CORVADoc& doc, int)
+{
+    CORVAPLInlayTools tools;
+    tools.m_pDoc = &doc;
+    tools.FindBase(doc.m_Selection1);
+}
+
 void DetectInlayOnRadialSections(CORVADoc& doc, int mode)
 {
     CORVAPLDetectionInlay2 detector;
@@ -79,36 +90,31 @@ void RegisterPrepLineDispatch()
 {
     // Each detection runs on an object of its own, made for this run: the
     // black-tracking switch of 33243 never reaches a later command.
-    const auto bind = [](int id, const char* call, void (*run)(CORVADoc&)) {
-        CORVADispatcher::Bind(PrepLineCall(id, call), [run](CORVADoc& doc) {
-            run(doc);
+    struct Call {
+        int id;
+        int mode;
+        void (*run)(CORVADoc&, int mode);
+        const char* call;
+    };
+    static constexpr Call kCalls[] = {
+        {DetectPrepLineDebug, 1, DetectStump, "CORVAPLDetection::DetectPrepLine mode 1"},
+        {DisplayStumpUndercuts, 2, DetectStump, "CORVAPLDetection::DetectPrepLine mode 2"},
+        {DetectPrepLineBlackDebug, 1, DetectStumpBlack, "partial tracking 1, CORVAPLDetection::DetectPrepLine mode 1"},
+        {FindInlayBase, 0, FindBase, "CORVAPLInlayTools::FindBase"},
+        {DetectInlayRadialDebug, 1, DetectInlayOnRadialSections, "CORVAPLDetectionInlay2::DetectPrepLine debug 1"},
+        {DetectInlayRadial, 0, DetectInlayOnRadialSections, "CORVAPLDetectionInlay2::DetectPrepLine debug 0"},
+        {DetectInlayPrepLineDebug, 1, DetectInlay, "CORVAPLDetectionInlay::DetectPrepLine debug 1"},
+        {CalculateInlayEstimation, 0, EstimateInlay, "CORVAPLDetectionInlay::CalculateEstimation debug 0"},
+        {CalculateInlayEstimationDebug, 1, EstimateInlay, "CORVAPLDetectionInlay::CalculateEstimation debug 1"},
+        {DetectInlayCurveAlignedSections, 1, DetectInlayOnCurveSections,
+         "CORVAPLDetectionInlay3::DetectPrepLine debug 1"},
+        {DetectInlayCurveAlignedDebug, 1, DetectInlayOnCurveSections, "CORVAPLDetectionInlay3::DetectPrepLine debug 1"},
+    };
+    for (const Call& c : kCalls)
+        CORVADispatcher::Bind(PrepLineCall(c.id, c.call), [c](CORVADoc& doc) {
+            c.run(doc, c.mode);
             return CaseEnd::Leave;
         });
-    };
-    bind(DetectPrepLineDebug, "CORVAPLDetection::DetectPrepLine mode 1", [](CORVADoc& doc) { Detect(doc, 1, false); });
-    bind(DisplayStumpUndercuts, "CORVAPLDetection::DetectPrepLine mode 2",
-         [](CORVADoc& doc) { Detect(doc, 2, false); });
-    bind(DetectPrepLineBlackDebug, "partial tracking 1, CORVAPLDetection::DetectPrepLine mode 1",
-         [](CORVADoc& doc) { Detect(doc, 1, true); });
-    bind(FindInlayBase, "CORVAPLInlayTools::FindBase", [](CORVADoc& doc) {
-        CORVAPLInlayTools tools;
-        tools.m_pDoc = &doc;
-        tools.FindBase(doc.m_Selection1);
-    });
-    bind(DetectInlayRadialDebug, "CORVAPLDetectionInlay2::DetectPrepLine debug 1",
-         [](CORVADoc& doc) { DetectInlayOnRadialSections(doc, 1); });
-    bind(DetectInlayRadial, "CORVAPLDetectionInlay2::DetectPrepLine debug 0",
-         [](CORVADoc& doc) { DetectInlayOnRadialSections(doc, 0); });
-    bind(DetectInlayPrepLineDebug, "CORVAPLDetectionInlay::DetectPrepLine debug 1",
-         [](CORVADoc& doc) { DetectInlay(doc, 1); });
-    bind(CalculateInlayEstimation, "CORVAPLDetectionInlay::CalculateEstimation debug 0",
-         [](CORVADoc& doc) { EstimateInlay(doc, 0); });
-    bind(CalculateInlayEstimationDebug, "CORVAPLDetectionInlay::CalculateEstimation debug 1",
-         [](CORVADoc& doc) { EstimateInlay(doc, 1); });
-    bind(DetectInlayCurveAlignedSections, "CORVAPLDetectionInlay3::DetectPrepLine debug 1",
-         [](CORVADoc& doc) { DetectInlayOnCurveSections(doc, 1); });
-    bind(DetectInlayCurveAlignedDebug, "CORVAPLDetectionInlay3::DetectPrepLine debug 1",
-         [](CORVADoc& doc) { DetectInlayOnCurveSections(doc, 1); });
     CORVADispatcher::Bind(PrepLineTool(DetectInlayCurveAlignedPrepline,
                                        "one object: CPreplineDlg (mesh, template 435) or CPLInlayCorrectionDlg "
                                        "(template 358), mode 2; two or more: CORVAPLDetectionInlay3::DetectPrepLine "

@@ -25,14 +25,21 @@
 
 namespace {
 
-TEST(PrepLineCommands, EachCommandOpensItsViewOnTheSelectedStump)
+// A stump in the document, and the detections bound.
+CObjTriMesh* AddStump(orvena::test::ToolDocument& tools)
 {
-    orvena::test::ToolDocument tools;
     auto* mesh = new CObjTriMesh(orvena::test::MakeStumpMesh(orvena::test::StumpShape{}, 96, 0.08f));
     mesh->SetName("Stump");
     mesh->ComputeBoundingBox();
     tools.doc.AddObject(nullptr, mesh, 0);
     orvena::analysis::RegisterPrepLineDispatch();
+    return mesh;
+}
+
+TEST(PrepLineCommands, EachCommandOpensItsViewOnTheSelectedStump)
+{
+    orvena::test::ToolDocument tools;
+    CObjTriMesh* mesh = AddStump(tools);
     struct Case {
         int command;
         bool undercuts;
@@ -181,11 +188,7 @@ TEST(PrepLineCommands, InlayCommandsRunOnTheSelectedCavity)
 TEST(PrepLineCommands, ThePartialTrackingOf33243StaysInItsOwnRun)
 {
     orvena::test::ToolDocument tools;
-    auto* mesh = new CObjTriMesh(orvena::test::MakeStumpMesh(orvena::test::StumpShape{}, 96, 0.08f));
-    mesh->SetName("Stump");
-    mesh->ComputeBoundingBox();
-    tools.doc.AddObject(nullptr, mesh, 0);
-    orvena::analysis::RegisterPrepLineDispatch();
+    CObjTriMesh* mesh = AddStump(tools);
     const std::string black = "*** New black colored tracking ***";
     for (const int command : {orvena::analysis::DetectPrepLineBlackDebug, orvena::analysis::DetectPrepLineDebug,
                               orvena::analysis::DetectPrepLineBlackDebug}) {

@@ -40,12 +40,12 @@ enum class CaseNeeds { Selections, Nothing };
 
 struct CommandCase {
     int id = 0;
-    std::string table;         // the command table the case stands in ("display", "fit", ...)
+    std::string table;   // the command table the case stands in ("display", "fit", ...)
     CasePattern pattern = CasePattern::Call;
     std::vector<CaseRequest> requests;
-    std::string call;          // what the case calls ("CORVAMeshFunc::AlignNormalsCommand")
-    std::string ending;        // how it ends, in words ("leaves", "returns", "leaves for a result >= 0")
-    int toolTemplate = 0;      // tool cases: the template of the tool's window
+    std::string call;       // what the case calls ("CORVAMeshFunc::AlignNormalsCommand")
+    std::string ending;     // how it ends, in words ("leaves", "returns", "leaves for a result >= 0")
+    int toolTemplate = 0;   // tool cases: the template of the tool's window
     CaseNeeds needs = CaseNeeds::Selections;
 };
 

@@ -463,18 +463,25 @@ TEST_F(DispatchTest, ColourAndUnboundIds)
     views.hints.clear();
     for (int id : {cmd::MakeDensePointcloud, cmd::SampleMesh, cmd::SampleMeshUmbrella})
         EXPECT_TRUE(CORVADispatcher::IsRegistered(id)) << id;
-    EXPECT_FALSE(CORVADispatcher::IsRegistered(99999));
-    Run(99999, {a});
-    EXPECT_TRUE(views.hints.empty());
+    // An id without a case, in the range or outside it, only updates the views.
+    for (int id : {33690, 99999}) {
+        EXPECT_FALSE(CORVADispatcher::IsRegistered(id));
+        views.hints.clear();
+        Run(id, {a});
+        EXPECT_EQ(views.hints, std::vector<int>{1}) << id;
+    }
 
-    // A tool is opened without a redraw.
+    // A tool is opened without a redraw; bound outside the range it never runs.
     int opened = 0;
-    CORVADispatcher::Register(
-        99999, [&](CORVADoc&) { ++opened; }, false);
-    Run(99999, {a});
-    CORVADispatcher::Unregister(99999);
+    for (int id : {33690, 99999}) {
+        CORVADispatcher::Register(
+            id, [&](CORVADoc&) { ++opened; }, false);
+        views.hints.clear();
+        Run(id, {a});
+        CORVADispatcher::Unregister(id);
+        EXPECT_EQ(views.hints, id == 99999 ? std::vector<int>{1} : std::vector<int>{}) << id;
+    }
     EXPECT_EQ(opened, 1);
-    EXPECT_TRUE(views.hints.empty());
 }
 
 TEST(CommandRouter, RoutingOrderAndTheRecheckBeforeRunning)
@@ -1086,16 +1093,12 @@ TEST(DocumentHooks, EmptySlotsSayInTheLogWhenUsed)
     cloud.m_vPoints.resize(2);
     doc.ShowBrightness(cloud);
 
-    doc.m_nCommandId = 99999;
-    EXPECT_FALSE(CORVADispatcher::Dispatch(doc));
-
     orvena::document::FileHost* installed = orvena::document::InstallFileHost(nullptr);
     EXPECT_EQ(orvena::document::GetFileHost().GetDataPath(), "");
     orvena::document::InstallFileHost(installed);
 
     EXPECT_EQ(log.Text(),
               "Value display: not installed\n"
-              "Command 99999: not installed\n"
               "File host: not installed\n");
 }
 

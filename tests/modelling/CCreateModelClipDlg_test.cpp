@@ -433,7 +433,7 @@ TEST_F(ClipToolTest, UnifyZLevelCommandOpensOnAMeshOnly)
         if (r.first)
             td().doc.m_Selection1.push_back(r.first);
         td().doc.m_nCommandId = orvena::document::cmd::UnifyZLevelClip;
-        EXPECT_TRUE(CORVADispatcher::Dispatch(td().doc));
+        EXPECT_EQ(CORVADispatcher::Dispatch(td().doc), r.first != nullptr) << "an empty selection runs no case";
         tool = dynamic_cast<Tool*>(td().views.Current());
         EXPECT_EQ(tool != nullptr, r.opens);
     }

@@ -333,8 +333,17 @@ TEST_F(FillHoleToolsTest, WithoutAMeshableCloudBothToolsTakeTheMeshingFailurePat
     single->AddPoint(CORVAPt{});
     td.doc.AddObject(nullptr, single, 1);
     const std::vector<CORVAObject*> before = Objects();
-    const std::vector<std::vector<CORVAObject*>> selections = {{}, {sphere, cloud}, {empty}, {single}};
+    const std::vector<std::vector<CORVAObject*>> selections = {{sphere, cloud}, {empty}, {single}};
 
+    // With nothing selected neither command opens a tool or says anything.
+    for (const int command :
+         {orvena::scanners::cmd::RangeScanMeshAndFillHoles, orvena::scanners::cmd::RangeScanFillHoles}) {
+        td.doc.m_nCommandId = command;
+        td.doc.m_nSelectionSlot = 1;
+        td.doc.m_Selection1.clear();
+        EXPECT_FALSE(CORVADispatcher::Dispatch(td.doc));
+        EXPECT_EQ(td.views.Current(), nullptr);
+    }
     for (size_t s = 0; s < selections.size(); ++s) {
         for (const bool automatic : {false, true}) {
             SCOPED_TRACE(testing::Message() << "selection " << s << (automatic ? " automatic" : " manual"));

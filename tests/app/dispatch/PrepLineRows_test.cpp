@@ -31,14 +31,16 @@ namespace {
 
 class PrepLineRows : public orvena::test::dispatch::DispatchRows {
 protected:
-    // The view updates with hint 1 since the row began: the dispatcher's,
-    // and those of tools that redraw the scene themselves.
-    int Hint1Updates() const
+    // The fixtures by letter, in list order: 'm' the cube, 'M' the sphere,
+    // 'c' the cube's cloud.
+    std::vector<CORVAObject*> AddSelection(const std::string& kinds)
     {
-        int n = 0;
-        for (int hint : ViewHints())
-            n += hint == 1 ? 1 : 0;
-        return n;
+        std::vector<CORVAObject*> objects;
+        for (char kind : kinds)
+            objects.push_back(kind == 'm'   ? static_cast<CORVAObject*>(AddCube())
+                              : kind == 'M' ? static_cast<CORVAObject*>(AddSphere())
+                                            : static_cast<CORVAObject*>(AddCubeCloud()));
+        return objects;
     }
 };
 
@@ -48,8 +50,7 @@ enum class Opens { Nothing, CurveTool, CorrectionTool };
 
 struct KindRow {
     int id;
-    // The selection by kind, in list order: 'm' the cube, 'M' the sphere,
-    // 'c' the cube's cloud.
+    // The selection, by fixture letter (AddSelection).
     std::string selection;
     Opens opens;
     // The curve tool's curve type or the correction tool's mode.
@@ -70,41 +71,32 @@ TEST_P(PrepLineKindRows, TheToolFollowsTheKindAndCountOfTheSelection)
     const KindRow& row = GetParam();
     {
         SCOPED_TRACE(std::to_string(row.id) + " " + row.selection);
-        std::vector<CORVAObject*> selection;
-        for (char kind : row.selection)
-            selection.push_back(kind == 'm'   ? static_cast<CORVAObject*>(AddCube())
-                                : kind == 'M' ? static_cast<CORVAObject*>(AddSphere())
-                                              : static_cast<CORVAObject*>(AddCubeCloud()));
+        const std::vector<CORVAObject*> selection = AddSelection(row.selection);
         for (const std::string& m : row.messages)
             ExpectMessage(m);
         Select(1, selection);
         ClearViewUpdates();
         ASSERT_TRUE(Dispatch(row.id));
-        switch (row.opens) {
-        case Opens::Nothing:
-            EXPECT_EQ(CurrentTool(), nullptr);
-            EXPECT_EQ(Busy(), 0);
-            break;
-        case Opens::CurveTool: {
-            auto* tool = dynamic_cast<CPreplineDlg*>(CurrentTool());
-            ASSERT_NE(tool, nullptr);
-            EXPECT_EQ(CurrentToolTemplate(), CPreplineDlg::TemplateId);
-            EXPECT_EQ(tool->m_nCurveType, row.mode);
-            EXPECT_EQ(tool->m_bPartialDetection, row.partialTracking);
-            EXPECT_EQ(tool->GetObjectList(), selection);
-            EXPECT_EQ(Busy(), 1);
-            break;
+        Opens opened = Opens::Nothing;
+        int mode = 0;
+        int partialTracking = 0;
+        if (auto* curveTool = dynamic_cast<CPreplineDlg*>(CurrentTool())) {
+            opened = Opens::CurveTool;
+            mode = curveTool->m_nCurveType;
+            partialTracking = curveTool->m_bPartialDetection;
+        } else if (auto* correction = dynamic_cast<CPLInlayCorrectionDlg*>(CurrentTool())) {
+            opened = Opens::CorrectionTool;
+            mode = correction->m_nMode;
+            partialTracking = correction->m_bExtendedTracking;
         }
-        case Opens::CorrectionTool: {
-            auto* tool = dynamic_cast<CPLInlayCorrectionDlg*>(CurrentTool());
-            ASSERT_NE(tool, nullptr);
-            EXPECT_EQ(CurrentToolTemplate(), CPLInlayCorrectionDlg::TemplateId);
-            EXPECT_EQ(tool->m_nMode, row.mode);
-            EXPECT_EQ(tool->m_bExtendedTracking, row.partialTracking);
-            EXPECT_EQ(tool->GetObjectList(), selection);
-            EXPECT_EQ(Busy(), 1);
-            break;
-        }
+        ASSERT_EQ(opened, row.opens);
+        EXPECT_EQ(Busy(), opened == Opens::Nothing ? 0 : 1);
+        if (opened != Opens::Nothing) {
+            EXPECT_EQ(CurrentToolTemplate(),
+                      opened == Opens::CurveTool ? CPreplineDlg::TemplateId : CPLInlayCorrectionDlg::TemplateId);
+            EXPECT_EQ(mode, row.mode);
+            EXPECT_EQ(partialTracking, row.partialTracking);
+            EXPECT_EQ(CurrentTool()->GetObjectList(), selection);
         }
         // The tool's own redraw as it opens, then the case's update.
         EXPECT_EQ(ViewUpdates(), (row.opens != Opens::Nothing ? 1 : 0) + (row.caseUpdates ? 1 : 0));
@@ -152,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct Row {
     int id;
-    // 'm' the cube, 'M' the sphere, 'c' the cube's cloud, 'p' the closed polyline.
+    // The selection, by fixture letter (AddSelection).
     std::string selection;
     std::vector<std::string> messages;
     // The modal dialog the row cancels (0: none).
@@ -174,12 +166,7 @@ class PrepLineCommandRows : public PrepLineRows, public ::testing::WithParamInte
 TEST_P(PrepLineCommandRows, TheCommandRunsOnTheSelection)
 {
     const Row& row = GetParam();
-    std::vector<CORVAObject*> selection;
-    for (char kind : row.selection)
-        selection.push_back(kind == 'm'   ? static_cast<CORVAObject*>(AddCube())
-                            : kind == 'M' ? static_cast<CORVAObject*>(AddSphere())
-                            : kind == 'p' ? static_cast<CORVAObject*>(AddClosedPolyline())
-                                          : static_cast<CORVAObject*>(AddCubeCloud()));
+    const std::vector<CORVAObject*> selection = AddSelection(row.selection);
     for (const std::string& m : row.messages)
         ExpectMessage(m);
     if (row.cancelled)

@@ -17,6 +17,7 @@
 #include "document/CORVADispatcher.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/CObjTriangCloud.h"
 #include "objects/document/CInteractionDlg.h"
 #include "objects/document/CORVADoc.h"
 #include "prepline/dialogs/CPLDebugDlg.h"
@@ -32,13 +33,14 @@ namespace {
 class PrepLineRows : public orvena::test::dispatch::DispatchRows {
 protected:
     // The fixtures by letter, in list order: 'm' the cube, 'M' the sphere,
-    // 'c' the cube's cloud.
+    // 'c' the cube's cloud, 't' an empty triangle cloud.
     std::vector<CORVAObject*> AddSelection(const std::string& kinds)
     {
         std::vector<CORVAObject*> objects;
         for (char kind : kinds)
             objects.push_back(kind == 'm'   ? static_cast<CORVAObject*>(AddCube())
                               : kind == 'M' ? static_cast<CORVAObject*>(AddSphere())
+                              : kind == 't' ? AddObject(new CObjTriangCloud(0, true), "Triangles")
                                             : static_cast<CORVAObject*>(AddCubeCloud()));
         return objects;
     }
@@ -122,23 +124,22 @@ const std::vector<std::string> kDetected = {"", "Jaw", "Cap", "Prepline"};
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, PrepLineKindRows,
-    ::testing::Values(KindRow{33120, "m", Opens::CurveTool, 0, 0, true, {kCubeFailed, kCubeNotFound}},
-                      KindRow{33120, "c", Opens::CorrectionTool, 0, 0, true, {kCubeCloudFailed}},
-                      KindRow{33120, "mM", Opens::Nothing, 0, 0, true, {kCubeNotFound}, kDetected},
-                      KindRow{33244, "m", Opens::CurveTool, 0, 1, false, {}},
-                      KindRow{33244, "c", Opens::CorrectionTool, 0, 1, false, {}},
-                      KindRow{33244, "mM", Opens::Nothing, 0, 1, true, {kCubeNotFound}, kDetected},
-                      KindRow{33208, "m", Opens::CurveTool, 2, 0, false, {kCubeFailed, kCubeNotFound}},
-                      KindRow{33208, "c", Opens::CorrectionTool, 2, 0, false, {kCubeCloudFailed}},
-                      KindRow{33208,
-                              "cm",
-                              Opens::Nothing,
-                              0,
-                              0,
-                              true,
-                              {"Could not find prepline in object Cube cloud", kCubeNotFound}},
-                      KindRow{33210, "mc", Opens::CurveTool, -1, 0, false, {}},
-                      KindRow{33210, "cm", Opens::CorrectionTool, -1, 0, false, {}}));
+    ::testing::Values(
+        KindRow{33120, "m", Opens::CurveTool, 0, 0, true, {kCubeFailed, kCubeNotFound}},
+        KindRow{33120, "c", Opens::CorrectionTool, 0, 0, true, {kCubeCloudFailed}},
+        // Any kind but a triangle mesh goes to the correction tool.
+        KindRow{33120, "t", Opens::CorrectionTool, 0, 0, true, {"Automatic prepline detection in Triangles failed"}},
+        KindRow{33120, "mM", Opens::Nothing, 0, 0, true, {kCubeNotFound}, kDetected},
+        KindRow{33244, "m", Opens::CurveTool, 0, 1, false, {}},
+        KindRow{33244, "c", Opens::CorrectionTool, 0, 1, false, {}},
+        KindRow{33244, "mM", Opens::Nothing, 0, 1, true, {kCubeNotFound}, kDetected},
+        KindRow{33208, "m", Opens::CurveTool, 2, 0, false, {kCubeFailed, kCubeNotFound}},
+        KindRow{33208, "c", Opens::CorrectionTool, 2, 0, false, {kCubeCloudFailed}},
+        KindRow{
+            33208, "cm", Opens::Nothing, 0, 0, true, {"Could not find prepline in object Cube cloud", kCubeNotFound}},
+        KindRow{33210, "mc", Opens::CurveTool, -1, 0, false, {}},
+        KindRow{33210, "cm", Opens::CorrectionTool, -1, 0, false, {}},
+        KindRow{33210, "tm", Opens::CorrectionTool, -1, 0, false, {}}));
 
 // ---- the other commands: one row each ----
 

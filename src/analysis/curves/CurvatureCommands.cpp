@@ -6,6 +6,7 @@
 #include "analysis/curves/CCurvPlotDlg.h"
 #include "analysis/curves/CDisplayConfValDlg.h"
 #include "analysis/curves/CORVACurvatures.h"
+#include "analysis/curves/PrepLineCaseRecords.h"
 #include "document/CORVADispatcher.h"
 #include "document/CommandIds.h"
 #include "document/DocumentHooks.h"
@@ -20,10 +21,16 @@ namespace orvena::analysis {
 void RegisterCurvatureCommands()
 {
     namespace cmd = orvena::document::cmd;
-    CORVADispatcher::Register(
-        cmd::CurvaturePlot, [](CORVADoc& doc) { CORVACurvatures().PlotCurvature(doc.m_Selection1); }, false);
-    CORVADispatcher::Register(
-        cmd::VertexHeights, [](CORVADoc& doc) { CORVACurvatures().ShowVertexHeights(doc.m_Selection1); }, false);
+    using orvena::document::CaseEnd;
+    // Algorithm calls: the view update follows the tool each one opens.
+    CORVADispatcher::Bind(PrepLineCall(cmd::CurvaturePlot, "CORVACurvatures::PlotCurvature"), [](CORVADoc& doc) {
+        CORVACurvatures().PlotCurvature(doc.m_Selection1);
+        return CaseEnd::Leave;
+    });
+    CORVADispatcher::Bind(PrepLineCall(cmd::VertexHeights, "CORVACurvatures::ShowVertexHeights"), [](CORVADoc& doc) {
+        CORVACurvatures().ShowVertexHeights(doc.m_Selection1);
+        return CaseEnd::Leave;
+    });
     orvena::mesh::SetVertexCurvatureFunction(
         [](CObjTriMesh& mesh, std::vector<float>& values, float maxValue, float radius) {
             return CORVACurvatures().ComputeVertexCurvatures(mesh, values, maxValue, radius);

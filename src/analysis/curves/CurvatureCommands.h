@@ -2,7 +2,8 @@
 // Start-up registration of the curvature estimators: binds the dispatcher's
 // ids 33314 ("Curvature Plot", the section estimate in the curvature colour
 // map) and 32989 (the normalised vertex heights in the per-point value
-// display), both on the primary selection with redraw off (they open tools),
+// display), both on the primary selection with the view update after the
+// tool each opens,
 // binds 32959 ("Curvature Plot" on a point cloud: Curvature Plot I on the
 // first selected object when it is an indexed cloud, kind 17), and installs
 // the normal-variation estimate as the mesh library's vertex

@@ -113,7 +113,6 @@ Binding TwoStage(int commandId, SecondSet second, std::function<void(CORVADoc&)>
 std::map<int, Binding> BuiltInBindings()
 {
     std::map<int, Binding> table;
-    // The mesh functions take the document of the program-wide record.
     table[cmd::MeshingDelaunay] = {[](CORVADoc& doc) { CORVAMeshingDelaunay().OnMeshCloudDelaunay(doc.m_Selection1); },
                                    true};
     table[cmd::MeshPolygon] = {[](CORVADoc& doc) { CORVAMeshPolygon().OnMeshPolygons(doc.m_Selection1); }, true};
@@ -167,7 +166,6 @@ std::map<int, Binding> BuiltInBindings()
                                       static_cast<void>(triangulator.release());
                               },
                               true};
-        });
     // The mesh is the first object of the first set; the polyline, one
     // object chosen from the others, the second set.
     table[cmd::ConnectPolyline] =
@@ -191,9 +189,6 @@ std::map<int, Binding> BuiltInBindings()
                                  patchMesh.handler(doc);
                              },
                              false};
-        table[id] = {[command](CORVADoc& doc) {
-                     },
-                     true};
     // The fence cut tool on the selection; it cuts when the fence is closed.
     table[cmd::CutByFence] = {[](CORVADoc& doc) {
                                   auto* tool = new CCutFenceDlg;

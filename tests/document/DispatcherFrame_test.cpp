@@ -508,7 +508,7 @@ TEST_F(FrameTest, AnObjectRebornAtTheSameAddressIsDroppedById)
     ASSERT_EQ(finals.size(), 1u);
     EXPECT_EQ(finals[0].first, std::vector<CORVAObject*>{b});
     EXPECT_EQ(finals[0].second, std::vector<CORVAObject*>{c});
-    EXPECT_EQ(doc.m_SelectionIds1, std::vector<int32_t>{b->GetId()});
+    EXPECT_EQ(doc.m_Selection1, std::vector<CORVAObject*>{b});
 
     // The same while the second stage's dialog is open: the new object is
     // neither listed nor stored.
@@ -524,6 +524,29 @@ TEST_F(FrameTest, AnObjectRebornAtTheSameAddressIsDroppedById)
     Choose({0});
     ASSERT_EQ(finals.size(), 2u);
     EXPECT_EQ(finals[1].second, std::vector<CORVAObject*>{d});
+}
+
+// An operation that takes an object out of a stored selection (a kind
+// conversion does) leaves the rest checked; an entry written by hand is
+// taken as it stands.
+TEST_F(FrameTest, AStoredSelectionEditedAfterwardsIsStillCheckedEntryByEntry)
+{
+    BindStaged(StagedId, {kindLine}, 0, LeaveOut::None);
+    TestObject* a = Add(kindTriMesh, "a");
+    TestObject* b = Add(kindTriMesh, "b");
+    TestObject* c = Add(kindTriMesh, "c");
+    TestObject* line = Add(kindLine, "line");
+    Store(1, {a, b, c});
+    Store(2, {line});
+    doc.m_Selection1.erase(doc.m_Selection1.begin());   // a taken out by an operation
+    doc.m_Objects.DeleteById(b->GetId());
+    TestObject handWritten(kindTriMesh, dispMeshDefault);
+    doc.m_Selection1.push_back(&handWritten);
+    Run(StagedId, 2);
+    ASSERT_EQ(finals.size(), 1u);
+    EXPECT_EQ(finals[0].first, (std::vector<CORVAObject*>{c, &handWritten}));
+    EXPECT_EQ(finals[0].second, std::vector<CORVAObject*>{line});
+    doc.m_Selection1.clear();
 }
 
 TEST_F(FrameTest, LeaveOutIsByIdentity)

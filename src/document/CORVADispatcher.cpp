@@ -225,6 +225,7 @@ struct Entry {
 struct Bindings {
     std::map<int, std::shared_ptr<const Entry>> cases;
     std::map<int, int> counts;
+    std::map<int, int> builtIn;   // how often the built-in table binds each id
 };
 
 CORVADispatcher::CaseHandler FromLegacy(CORVADispatcher::Handler handler, bool redrawAfter)
@@ -260,6 +261,7 @@ Bindings& Table()
         orvena::document::cases::AddBuiltInCases(list);
         for (auto& c : list)
             Put(b, std::move(c.record), std::move(c.handler));
+        b.builtIn = b.counts;
         return b;
     }();
     return bindings;
@@ -328,6 +330,8 @@ int CORVADispatcher::BindCount(int commandId)
     const auto it = Table().counts.find(commandId);
     return it == Table().counts.end() ? 0 : it->second;
 }
+
+void CORVADispatcher::BeginStartUp() { Table().counts = Table().builtIn; }
 
 std::vector<std::string> CORVADispatcher::CheckBindings(const std::vector<int>& ids)
 {

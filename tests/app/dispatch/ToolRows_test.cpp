@@ -141,6 +141,9 @@ struct ListToolRow {
     int id;
     const char* toolClass;
     int toolTemplate;
+    // The views' updates the tool itself makes as it opens (the case returns
+    // without one).
+    int toolRedraws;
     std::function<bool(CInteractionDlg*)> isTool;
     bool ctFirst = false;   // the selection starts with a CT stack
     // The tool keeps the list it was handed (others reuse it for their own
@@ -160,30 +163,30 @@ std::function<bool(CInteractionDlg*)> Is()
 TEST_F(ToolRows, EachToolOpensOnTheSelectionAttachedAndBusyOnItsTemplate)
 {
     const ListToolRow rows[] = {
-        {cmd::CutByFence, "CCutFenceDlg", kEmpty, Is<CCutFenceDlg>()},
-        {cmd::CrossSectionTool, "CEditOneIntersectDlg", kEmpty, Is<CEditOneIntersectDlg>()},
-        {cmd::SliceObjects, "CEditOneIntersectDlg", kEmpty, Is<CEditOneIntersectDlg>()},
-        {cmd::GreyvalueProfile, "CEditOneIntersectDlg", kEmpty, Is<CEditOneIntersectDlg>(), true},
-        {cmd::MovePoints, "CEditMovePointDlg", kEmpty, Is<CEditMovePointDlg>()},
-        {cmd::Translate, "CTranslationDlg", 417, Is<CTranslationDlg>()},
-        {cmd::Scale, "CScaleDlg", 421, Is<CScaleDlg>()},
-        {cmd::Rotate, "CRotateDlg", 422, Is<CRotateDlg>()},
-        {cmd::PointDistance3D, "CEditDistanceMeasureDlg", kEmpty, Is<CEditDistanceMeasureDlg>()},
-        {cmd::PointDistance2D, "CEdit2DDistanceMeasureDlg", kEmpty, Is<CEdit2DDistanceMeasureDlg>()},
-        {cmd::PointInfo, "CEditPointInfoDlg", kEmpty, Is<CEditPointInfoDlg>()},
-        {cmd::VoxelInfo, "CEditPointInfoDlg", kEmpty, Is<CEditPointInfoDlg>(), true},
-        {cmd::TriangleInformation, "CEditTriInfoDlg", kEmpty, Is<CEditTriInfoDlg>()},
-        {cmd::PrincipalCurvature, "CPrincCurvDlg", 291, Is<CPrincCurvDlg>()},
-        {cmd::FillHolesTool, "FillHoleDlg", 382, Is<FillHoleDlg>(), false, false},
-        {cmd::DeleteTriangles, "CEditDelTrisDlg", 385, Is<CEditDelTrisDlg>()},
-        {cmd::InvertTriangles, "CEditDelTrisDlg", 385, Is<CEditDelTrisDlg>()},
-        {cmd::AddTriangles, "CEditAddTrisDlg", 385, Is<CEditAddTrisDlg>(), false, false},
-        {cmd::CylinderCut, "CCircleSelectDlg", kEmpty, Is<CCircleSelectDlg>()},
-        {cmd::DisplayFlags, "CSetDisplayFlagsDlg", 412, Is<CSetDisplayFlagsDlg>()},
-        {cmd::CheckMeshTool, "CCheckMeshDlg", 415, Is<CCheckMeshDlg>()},
-        {cmd::PickingTest, "COGLPickDlg", 440, Is<COGLPickDlg>()},
-        {cmd::RepairMeshTool, "CRepairMeshDlg", 472, Is<CRepairMeshDlg>()},
-        {cmd::AdjustGingivaPressure, "CGingivaPressureDlg", 484, Is<CGingivaPressureDlg>(), false, true, false},
+        {cmd::CutByFence, "CCutFenceDlg", kEmpty, 0, Is<CCutFenceDlg>()},
+        {cmd::CrossSectionTool, "CEditOneIntersectDlg", kEmpty, 0, Is<CEditOneIntersectDlg>()},
+        {cmd::SliceObjects, "CEditOneIntersectDlg", kEmpty, 0, Is<CEditOneIntersectDlg>()},
+        {cmd::GreyvalueProfile, "CEditOneIntersectDlg", kEmpty, 0, Is<CEditOneIntersectDlg>(), true},
+        {cmd::MovePoints, "CEditMovePointDlg", kEmpty, 0, Is<CEditMovePointDlg>()},
+        {cmd::Translate, "CTranslationDlg", 417, 1, Is<CTranslationDlg>()},
+        {cmd::Scale, "CScaleDlg", 421, 1, Is<CScaleDlg>()},
+        {cmd::Rotate, "CRotateDlg", 422, 1, Is<CRotateDlg>()},
+        {cmd::PointDistance3D, "CEditDistanceMeasureDlg", kEmpty, 0, Is<CEditDistanceMeasureDlg>()},
+        {cmd::PointDistance2D, "CEdit2DDistanceMeasureDlg", kEmpty, 1, Is<CEdit2DDistanceMeasureDlg>()},
+        {cmd::PointInfo, "CEditPointInfoDlg", kEmpty, 0, Is<CEditPointInfoDlg>()},
+        {cmd::VoxelInfo, "CEditPointInfoDlg", kEmpty, 0, Is<CEditPointInfoDlg>(), true},
+        {cmd::TriangleInformation, "CEditTriInfoDlg", kEmpty, 1, Is<CEditTriInfoDlg>()},
+        {cmd::PrincipalCurvature, "CPrincCurvDlg", 291, 0, Is<CPrincCurvDlg>()},
+        {cmd::FillHolesTool, "FillHoleDlg", 382, 1, Is<FillHoleDlg>(), false, false},
+        {cmd::DeleteTriangles, "CEditDelTrisDlg", 385, 0, Is<CEditDelTrisDlg>()},
+        {cmd::InvertTriangles, "CEditDelTrisDlg", 385, 0, Is<CEditDelTrisDlg>()},
+        {cmd::AddTriangles, "CEditAddTrisDlg", 385, 0, Is<CEditAddTrisDlg>(), false, false},
+        {cmd::CylinderCut, "CCircleSelectDlg", kEmpty, 0, Is<CCircleSelectDlg>()},
+        {cmd::DisplayFlags, "CSetDisplayFlagsDlg", 412, 0, Is<CSetDisplayFlagsDlg>()},
+        {cmd::CheckMeshTool, "CCheckMeshDlg", 415, 1, Is<CCheckMeshDlg>()},
+        {cmd::PickingTest, "COGLPickDlg", 440, 0, Is<COGLPickDlg>()},
+        {cmd::RepairMeshTool, "CRepairMeshDlg", 472, 1, Is<CRepairMeshDlg>()},
+        {cmd::AdjustGingivaPressure, "CGingivaPressureDlg", 484, 1, Is<CGingivaPressureDlg>(), false, true, false},
     };
     for (const ListToolRow& row : rows) {
         SCOPED_TRACE(row.id);
@@ -204,6 +207,7 @@ TEST_F(ToolRows, EachToolOpensOnTheSelectionAttachedAndBusyOnItsTemplate)
         Select(1, selection);
         ClearViewUpdates();
         ASSERT_TRUE(Dispatch(row.id));
+        EXPECT_EQ(ViewUpdates(), row.toolRedraws) << "the case adds no update of its own";
         CInteractionDlg* tool = CurrentToolDialog();
         ASSERT_NE(tool, nullptr);
         EXPECT_TRUE(row.isTool(tool));
@@ -394,6 +398,7 @@ TEST_F(ToolRows, CompareAsksForTheNominalObjectsLeavingOutTheMeasuredOnes)
     AnswerDistance(2.0, true);
     ClearViewUpdates();
     ASSERT_TRUE(Dispatch(cmd::CompareWithNominal));
+    EXPECT_EQ(ViewUpdates(), 1) << "the tool's own as it opens; neither stage adds one";
     auto* tool = Current<CCompareNewDlg>();
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(CurrentToolTemplate(), 438);
@@ -454,7 +459,9 @@ TEST_F(ToolRows, FillHolesManualAsksForOneBoundaryAndOpensOnTheStageOneMesh)
     const int displayMode = grid->GetDisplayMode();
     // The border is the only candidate besides the mesh itself: at once.
     Select(1, {grid});
+    ClearViewUpdates();
     ASSERT_TRUE(Dispatch(cmd::FillHolesManual));
+    EXPECT_EQ(ViewUpdates(), 1) << "the tool's own as it opens; neither stage adds one";
     auto* tool = Current<CFillHolesManualDlg>();
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(CurrentToolTemplate(), 431);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -63,6 +64,20 @@ using orvena::document::LeaveOut;
 using orvena::platform::DialogModel;
 
 constexpr int kEmpty = CInteractionDlg::EmptyTemplate;
+
+// The captions of the tools' panels, by template.
+const std::map<int, std::string> kCaptions = {
+    {291, "Principal Curvatures"},
+    {382, "Fill Holes"},
+    {412, "Display Flags"},
+    {415, "Check Mesh"},
+    {417, "Translate Objects"},
+    {421, "Scale"},
+    {422, "Rotation"},
+    {440, "Open GL Picking"},
+    {472, "Repair Mesh"},
+    {484, "Gingiva Pressure"},
+};
 
 class ToolRows : public orvena::test::dispatch::DispatchRows {
 protected:
@@ -218,6 +233,9 @@ TEST_F(ToolRows, EachToolOpensOnTheSelectionAttachedAndBusyOnItsTemplate)
         }
         ASSERT_NE(tool->GetWindow(), nullptr);
         EXPECT_EQ(tool->GetWindow()->IsVisible(), row.toolTemplate != kEmpty);
+        if (const auto caption = kCaptions.find(row.toolTemplate); caption != kCaptions.end()) {
+            EXPECT_EQ(tool->GetWindow()->GetCaption(), caption->second);
+        }
         if (row.documentKept) {
             EXPECT_EQ(Objects(), before);
             EXPECT_EQ(UndoLabel(), "");
@@ -359,6 +377,7 @@ TEST_F(ToolRows, CurvaturePlotOpensOnTheFirstSelectedObject)
     auto* plot = Current<CCurvPlotDlg>();
     ASSERT_NE(plot, nullptr);
     EXPECT_EQ(CurrentToolTemplate(), 279);
+    EXPECT_EQ(plot->GetWindow()->GetCaption(), "Curvature Plot I");
     EXPECT_EQ(Busy(), 1);
     EXPECT_TRUE(plot->GetWindow()->IsVisible());
     EXPECT_TRUE(plot->GetObjectList().empty());
@@ -402,6 +421,7 @@ TEST_F(ToolRows, CompareAsksForTheNominalObjectsLeavingOutTheMeasuredOnes)
     auto* tool = Current<CCompareNewDlg>();
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(CurrentToolTemplate(), 438);
+    EXPECT_EQ(tool->GetWindow()->GetCaption(), "Compare With Nominal");
     EXPECT_TRUE(tool->GetWindow()->IsVisible());
     EXPECT_EQ(Busy(), 1);
     EXPECT_FLOAT_EQ(tool->GetSearchRadius(), 2.0f);
@@ -465,6 +485,7 @@ TEST_F(ToolRows, FillHolesManualAsksForOneBoundaryAndOpensOnTheStageOneMesh)
     auto* tool = Current<CFillHolesManualDlg>();
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(CurrentToolTemplate(), 431);
+    EXPECT_EQ(tool->GetWindow()->GetCaption(), "Fill Hole");
     EXPECT_TRUE(tool->GetWindow()->IsVisible());
     EXPECT_EQ(Busy(), 1);
     EXPECT_EQ(tool->GetMesh(), grid);

@@ -200,8 +200,19 @@ void DispatchRows::TearDownTestSuite()
 
 void DispatchRows::SetUp()
 {
+    ASSERT_TRUE(TheProgram().running && TheProgram().running->started) << "the program did not start";
+    CleanDocument();
+}
+
+void DispatchRows::NextRow()
+{
+    FinishRow();
+    CleanDocument();
+}
+
+void DispatchRows::CleanDocument()
+{
     Program& p = TheProgram();
-    ASSERT_TRUE(p.running && p.running->started) << "the program did not start";
     CloseTool();
     p.ui.NextRow();
     CORVADoc& doc = *p.doc;
@@ -218,7 +229,9 @@ void DispatchRows::SetUp()
     ClearViewUpdates();
 }
 
-void DispatchRows::TearDown()
+void DispatchRows::TearDown() { FinishRow(); }
+
+void DispatchRows::FinishRow()
 {
     ScriptedUi& ui = Ui();
     EXPECT_TRUE(ui.Done()) << "a scripted message or dialog did not come";

@@ -44,19 +44,19 @@
 #include <string>
 #include <vector>
 
+// The fixtures' classes, complete, so that rows pass them as CORVAObject*.
+#include "ct/stack/CObjCTImageStack.h"
+#include "objects/CObjCylinder.h"
+#include "objects/CObjPlane.h"
+#include "objects/CObjPointCloud.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
 #include "platform/testing/TestDoubles.h"
 
 class CInteractionDlg;
 class CMainFrame;
-class CObjCTImageStack;
-class CObjCylinder;
-class CObjPlane;
-class CObjPointCloud;
-class CObjPtCloud;
-class CObjTriMesh;
-class CORVADoc;
 class CORVAInteractionElement;
-class CORVAObject;
 
 namespace orvena::test::dispatch {
 
@@ -83,9 +83,13 @@ public:
     static void TearDownTestSuite();
 
 protected:
+    // Starts the row (a clean document, see above).
     void SetUp() override;
-    // Fails the row when a scripted answer was not used; closes a tool left open.
+    // Ends the row: fails it when a scripted answer was not used; closes a tool left open.
     void TearDown() override;
+    // For a test that runs a table of rows in a loop: ends the row so far
+    // and starts the next one on a clean document.
+    void NextRow();
 
     static CORVADoc& Doc();
     static CMainFrame& Frame();
@@ -168,6 +172,10 @@ protected:
     void ExpectMessage(const std::string& text, orvena::platform::MsgResult answer = orvena::platform::MsgResult::Ok);
     // The row's scripted UI, for what the helpers above do not cover.
     orvena::platform::testing::ScriptedUi& Ui();
+
+private:
+    void CleanDocument();
+    void FinishRow();
 };
 
 }   // namespace orvena::test::dispatch

@@ -1,0 +1,169 @@
+// The dispatcher's tables from display to smoothing are complete: after the
+// program's start-up every id of them is bound exactly once, whichever
+// library binds it, carries the record of its own table, and has a row file
+// that covers it; a row file covers only ids of these tables.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/dispatch/DispatchRows.h"
+#include "document/CORVADispatcher.h"
+#include "document/cases/CaseIds.h"
+
+namespace {
+
+using orvena::document::cases::CaseTable;
+using orvena::document::cases::FindCaseTable;
+
+const std::vector<std::string>& TableNames()
+{
+    static const std::vector<std::string> names = {"display",      "tools", "prepline", "cloud",    "fit",
+                                                   "registration", "mesh",  "repair",   "smoothing"};
+    return names;
+}
+
+std::string Join(const std::vector<int>& ids)
+{
+    std::ostringstream text;
+    for (size_t i = 0; i < ids.size(); ++i)
+        text << (i ? " " : "") << ids[i];
+    return text.str();
+}
+
+// How often each id was bound before this suite's program started.
+std::map<int, int>& CountsBefore()
+{
+    static std::map<int, int> counts;
+    return counts;
+}
+
+class Completeness : public orvena::test::dispatch::DispatchRows {
+public:
+    static void SetUpTestSuite()
+    {
+        CountsBefore().clear();
+        for (int id = CORVADispatcher::FirstCommandId; id <= CORVADispatcher::LastCommandId; ++id)
+            CountsBefore()[id] = CORVADispatcher::BindCount(id);
+        DispatchRows::SetUpTestSuite();
+    }
+};
+
+TEST_F(Completeness, TheTablesAreTheNineOfTheirIds)
+{
+    size_t ids = 0;
+    for (const std::string& name : TableNames()) {
+        const CaseTable* table = FindCaseTable(name);
+        ASSERT_NE(table, nullptr) << name;
+        ids += table->ids.size();
+    }
+    EXPECT_EQ(ids, 206u);
+}
+
+// The binding counts only grow: built-in cases are bound once in the
+// process, the libraries' own cases at every start of the program. A
+// program started before this suite's in the same process has bound the
+// start-up cases already (k times each); the binds of one start-up are then
+// the built-in ones plus those this start added.
+TEST_F(Completeness, EveryIdIsBoundExactlyOnceAfterStartUp)
+{
+    std::map<int, int> added;
+    int earlierStarts = -1;
+    for (const auto& [id, before] : CountsBefore()) {
+        added[id] = CORVADispatcher::BindCount(id) - before;
+        // Most start-up cases have no built-in binding: for them before = k x added.
+        if (added[id] > 0 && (earlierStarts < 0 || before / added[id] < earlierStarts))
+            earlierStarts = before / added[id];
+    }
+    if (earlierStarts < 0)
+        earlierStarts = 0;
+    std::vector<std::string> problems;
+    for (const std::string& name : TableNames()) {
+        for (int id : FindCaseTable(name)->ids) {
+            const int builtIn = CountsBefore()[id] - earlierStarts * added[id];
+            const int binds = builtIn + added[id];
+            if (!CORVADispatcher::IsRegistered(id))
+                problems.push_back(name + " " + std::to_string(id) + ": not bound");
+            else if (binds != 1)
+                problems.push_back(name + " " + std::to_string(id) + ": bound " + std::to_string(binds) + " times");
+        }
+    }
+    EXPECT_TRUE(problems.empty()) << [&] {
+        std::string text = std::to_string(problems.size()) + " ids not bound exactly once:";
+        for (const std::string& p : problems)
+            text += "\n  " + p;
+        return text;
+    }();
+    if (earlierStarts == 0) {
+        // On the process's first start the program's own check agrees.
+        std::vector<int> all;
+        for (const std::string& name : TableNames())
+            for (int id : FindCaseTable(name)->ids)
+                all.push_back(id);
+        EXPECT_EQ(CORVADispatcher::CheckBindings(all).size(), problems.size());
+    }
+}
+
+TEST_F(Completeness, EveryIdCarriesTheRecordOfItsTable)
+{
+    std::vector<std::string> problems;
+    for (const std::string& name : TableNames()) {
+        std::vector<int> legacy;
+        for (int id : FindCaseTable(name)->ids) {
+            const orvena::document::CommandCase* record = CORVADispatcher::Record(id);
+            if (!record)
+                continue;   // reported as unbound above
+            if (record->table.empty())
+                legacy.push_back(id);
+            else if (record->table != name || record->id != id)
+                problems.push_back(name + " " + std::to_string(id) + ": record of table \"" + record->table +
+                                   "\", id " + std::to_string(record->id));
+            else if (record->call.empty() || record->ending.empty())
+                problems.push_back(name + " " + std::to_string(id) + ": record without its call or ending");
+        }
+        if (!legacy.empty())
+            problems.push_back(name + ": without a record of their own: " + Join(legacy));
+    }
+    EXPECT_TRUE(problems.empty()) << [&] {
+        std::string text;
+        for (const std::string& p : problems)
+            text += "\n  " + p;
+        return text;
+    }();
+}
+
+TEST_F(Completeness, EveryIdHasARowFile)
+{
+    const auto& covered = orvena::test::dispatch::CoveredIds();
+    std::string missing;
+    for (const std::string& name : TableNames()) {
+        std::vector<int> lacking;
+        for (int id : FindCaseTable(name)->ids)
+            if (!covered.count(id))
+                lacking.push_back(id);
+        if (!lacking.empty())
+            missing += "\n  " + name + " (" + std::to_string(lacking.size()) + "): " + Join(lacking);
+    }
+    EXPECT_TRUE(missing.empty()) << "ids without a row file:" << missing;
+}
+
+TEST_F(Completeness, RowFilesCoverOnlyBoundIdsOfTheTablesEachOnce)
+{
+    std::map<int, std::string> tableOf;
+    for (const std::string& name : TableNames())
+        for (int id : FindCaseTable(name)->ids)
+            tableOf[id] = name;
+    for (const auto& [id, files] : orvena::test::dispatch::CoveredIds()) {
+        std::string by;
+        for (const std::string& f : files)
+            by += " " + f;
+        EXPECT_TRUE(tableOf.count(id)) << id << " is no id of these tables; covered by" << by;
+        EXPECT_TRUE(CORVADispatcher::IsRegistered(id)) << id << " is covered by" << by << " but not bound";
+        EXPECT_EQ(files.size(), 1u) << id << " is covered by" << by;
+    }
+}
+
+}   // namespace

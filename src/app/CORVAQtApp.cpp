@@ -670,7 +670,7 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     RegisterAppCommands();
     // Every dispatcher case is bound exactly once, whichever library binds it.
     for (const std::string& problem : CORVADispatcher::CheckBindings(orvena::document::cases::AllCaseIds()))
-        GetMonitor()->Log(problem);
+        GetMonitor()->Log(problem + "\n");
     m_pMainFrame->Router().AddTarget(&m_docTarget);
     m_pMainFrame->Router().AddTarget(&m_pMainFrame->FrameTarget());
     m_pMainFrame->Router().AddTarget(&m_appTarget);

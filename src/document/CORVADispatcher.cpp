@@ -641,7 +641,7 @@ bool CORVADispatcher::Dispatch(CORVADoc& doc)
     doc.DropStaleSelections();
     if (!HasNeededSelections(doc, entry->record)) {
         GetMonitor()->Log("Command " + std::to_string(id) + ": nothing selected at stage " +
-                          std::to_string(doc.m_nSelectionSlot));
+                          std::to_string(doc.m_nSelectionSlot) + "\n");
         doc.UpdateAllViews(1);
         return false;
     }

@@ -460,6 +460,18 @@ TEST_F(ToolRows, CompareCancelledAtTheDistanceLeavesNoToolNoUpdateAndBusyUnchang
     EXPECT_EQ(ViewUpdates(), 0);
     EXPECT_EQ(UndoLabel(), "");
 
+    // Cancelled after a confirmed chooser: the chooser has ended its
+    // interaction, and nothing takes the views.
+    AddCube();
+    Select(1, {measured});
+    ASSERT_TRUE(Dispatch(cmd::CompareWithNominal));
+    EXPECT_EQ(Busy(), 1) << "the chooser is attached";
+    AnswerDistance(2.0, false);
+    ASSERT_TRUE(ConfirmSelection({Objects().back()}));
+    EXPECT_EQ(CurrentTool(), nullptr);
+    EXPECT_EQ(Busy(), 0);
+    EXPECT_EQ(UndoLabel(), "");
+
     // A stage the case has no step for does nothing, not even the update.
     Select(2, {measured});
     Select(3, {measured});

@@ -87,8 +87,10 @@ protected:
     void SetUp() override;
     // Ends the row: fails it when a scripted answer was not used; closes a tool left open.
     void TearDown() override;
-    // For a test that runs a table of rows in a loop: ends the row so far
-    // and starts the next one on a clean document.
+    // For a test that runs a table of rows in a loop: EndRow checks and ends
+    // the row (call it inside the row's SCOPED_TRACE), NextRow ends the row
+    // so far and starts the next one on a clean document.
+    void EndRow();
     void NextRow();
 
     static CORVADoc& Doc();
@@ -175,7 +177,6 @@ protected:
 
 private:
     void CleanDocument();
-    void FinishRow();
 };
 
 }   // namespace orvena::test::dispatch

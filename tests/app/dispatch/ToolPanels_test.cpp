@@ -92,6 +92,8 @@ protected:
                   t.ExpectMessage("Automatic prepline detection in Sphere failed");
                   t.ExpectMessage("Could not find prepline in object Sphere");
               }}},
+            // Sharp-edge detection works on an indexed cloud.
+            {32971, {[](ToolPanels& t) { return std::vector<CORVAObject*>{t.AddIndexedCloud()}; }, nullptr}},
             // "Move Prepline": the prep line, then the stump.
             {33432,
              {[](ToolPanels& t) {

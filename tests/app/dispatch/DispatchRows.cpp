@@ -206,7 +206,7 @@ void DispatchRows::SetUp()
 
 void DispatchRows::NextRow()
 {
-    FinishRow();
+    EndRow();
     CleanDocument();
 }
 
@@ -229,15 +229,17 @@ void DispatchRows::CleanDocument()
     ClearViewUpdates();
 }
 
-void DispatchRows::TearDown() { FinishRow(); }
+void DispatchRows::TearDown() { EndRow(); }
 
-void DispatchRows::FinishRow()
+void DispatchRows::EndRow()
 {
     ScriptedUi& ui = Ui();
     EXPECT_TRUE(ui.Done()) << "a scripted message or dialog did not come";
     EXPECT_TRUE(ui.FileDialogsDone());
     EXPECT_TRUE(ui.ChoicesDone());
     CloseTool();
+    // Whatever the row left in its script stays with it.
+    TheProgram().ui.NextRow();
 }
 
 CORVADoc& DispatchRows::Doc() { return *TheProgram().doc; }
@@ -434,6 +436,11 @@ bool DispatchRows::CloseTool()
         Settle(1);
     }
     EXPECT_EQ(CurrentTool(), nullptr) << "a tool would not close";
+    // So that the next row starts without it all the same.
+    for (int round = 0; round < 8 && CurrentToolDialog(); ++round) {
+        CurrentToolDialog()->DestroyWindow();
+        Settle(1);
+    }
     return true;
 }
 

@@ -21,6 +21,7 @@
 #include "document/cases/CaseIds.h"
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
+#include "support/MeshShapes.h"
 
 namespace {
 
@@ -117,6 +118,47 @@ protected:
         }
     }
 };
+
+// The fixtures are what the rows take them for.
+TEST_F(EmptySelections, TheFixturesAreWhatTheRowsTakeThemFor)
+{
+    CObjTriMesh* cube = AddCube();
+    CObjTriMesh* sphere = AddSphere();
+    EXPECT_EQ(cube->m_vTriangles.size(), 12u);
+    EXPECT_EQ(sphere->m_vTriangles.size(), 300u);
+    for (const CObjTriMesh* mesh : {cube, sphere}) {
+        const orvena::test::MeshCheck check = orvena::test::CheckMesh(*mesh);
+        EXPECT_TRUE(check.closed && check.oriented) << check.Describe();
+    }
+    for (CObjPtCloud* cloud : {AddCubeCloud(), AddSphereCloud()}) {
+        EXPECT_EQ(cloud->GetKind(), kindPtCloud);
+        EXPECT_GT(cloud->GetNumPoints(), 100);
+        EXPECT_EQ(cloud->m_bHasNormals, 1);
+        for (const CORVAPt& p : cloud->m_vPoints)
+            ASSERT_NEAR(p.nx * p.nx + p.ny * p.ny + p.nz * p.nz, 1.0f, 1e-4f);
+    }
+    CObjPointCloud* indexed = AddIndexedCloud();
+    EXPECT_EQ(indexed->GetKind(), kindPointCloud);
+    EXPECT_GT(indexed->GetNumPoints(), 100);
+    CObjPtCloud* line = AddClosedPolyline();
+    EXPECT_EQ(line->GetNumPoints(), 64);
+    EXPECT_TRUE(line->m_cDrawFlags & CObjPtCloud::drawClosed);
+    const std::vector<CObjPlane*> planes = AddTwoPlanes();
+    ASSERT_EQ(planes.size(), 2u);
+    for (const CObjPlane* plane : planes)
+        EXPECT_EQ(plane->GetKind(), kindPlane);
+    EXPECT_EQ(AddCylinder()->GetKind(), kindCylinder);
+    CObjCTImageStack* stack = AddCtStack();
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(stack->GetKind(), kindCTImageStack);
+    EXPECT_EQ(stack->m_nSourceColumns, 8);
+    EXPECT_EQ(stack->m_nSourceRows, 8);
+    EXPECT_EQ(stack->m_nSourceSlices, 4);
+    // In list order, each once, and nothing to undo: fixtures come without a source.
+    EXPECT_EQ(Objects().size(), 10u);
+    EXPECT_EQ(UndoLabel(), "");
+    EXPECT_EQ(ViewUpdates(), 0);
+}
 
 TEST_F(EmptySelections, Display) { RunTable("display"); }
 TEST_F(EmptySelections, Tools) { RunTable("tools"); }

@@ -246,7 +246,7 @@ TEST_F(ToolRows, EachToolOpensOnTheSelectionAttachedAndBusyOnItsTemplate)
         if (row.documentKept) {
             EXPECT_EQ(Objects(), before);
         }
-        SetUp();
+        NextRow();
     }
 }
 
@@ -317,7 +317,7 @@ TEST_F(ToolRows, DeleteAndInvertTrianglesDifferOnlyInTheFlagWrittenAfterShowing)
         EXPECT_EQ(Objects(), results) << "the result takes the cube's place";
         ASSERT_TRUE(Undo());
         EXPECT_EQ(Objects(), std::vector<CORVAObject*>{cube});
-        SetUp();
+        NextRow();
     }
 }
 

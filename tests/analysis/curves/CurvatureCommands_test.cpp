@@ -107,10 +107,12 @@ TEST_F(CurvatureCommandsTest, CurvaturePlotAsksForTheSectionsAndOpensTheColourMa
     EXPECT_EQ(tools.views.Current(), nullptr);
     EXPECT_EQ(sphere.GetVisible(), 1);
 
-    // Cancel computes nothing; a selection that does not start with a mesh
-    // asks nothing.
+    // Cancel computes nothing, and the view update follows the call; a
+    // selection that does not start with a mesh asks nothing.
     tools.services.ui.ExpectDialog(CSpiderCurvatureDlg::IDD, [](DialogModel&) { return false; });
+    const int updates = tools.views.updates;
     Run(cmd::CurvaturePlot, {&sphere});
+    EXPECT_EQ(tools.views.updates - updates, 1);
     CObjPtCloud cloud;
     Run(cmd::CurvaturePlot, {&cloud, &sphere});
     Run(cmd::CurvaturePlot, {});
@@ -146,7 +148,9 @@ TEST_F(CurvatureCommandsTest, VertexHeightsShowTheNormalisedHeightsUnderTheirTit
     CObjTriMesh empty;
     Run(cmd::VertexHeights, {&empty});
     CObjPtCloud cloud;
+    const int updates = tools.views.updates;
     Run(cmd::VertexHeights, {&cloud});
+    EXPECT_EQ(tools.views.updates - updates, 1) << "the view update follows the call";
     EXPECT_EQ(tools.views.Current(), nullptr);
     EXPECT_TRUE(tools.services.ui.Done());
 }

@@ -49,6 +49,8 @@ public:
     // The UIs of earlier rows stay alive: an output window a tool opened
     // may outlive its row.
     void NextRow() { m_rows.push_back(std::make_unique<ScriptedUi>()); }
+    // Once the program is gone: the rows' UIs go while the suite still runs.
+    void Clear() { m_rows.clear(); }
 
     MsgResult Message(const std::string& text, MsgButtons buttons, MsgIcon icon) override
     {
@@ -193,6 +195,7 @@ void DispatchRows::TearDownTestSuite()
         p.doc->SetViewSet(p.frame);
     p.running.reset();
     p.views.reset();
+    p.ui.Clear();
     p.doc = nullptr;
     p.frame = nullptr;
     Settle(20);

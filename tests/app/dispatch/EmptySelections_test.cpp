@@ -1,9 +1,9 @@
 // Every id of the tables from display to smoothing, dispatched while a
 // selection it needs is empty, changes nothing: no object comes, goes or
-// changes its status, visibility or display mode, the undo step keeps its
-// label and entries, no tool opens, the busy flag stays, no message box or
-// dialog shows (the scripted UI fails on any), and the views get their one
-// update with hint 1. The document holds every fixture meanwhile, so a case
+// changes its status, visibility, display mode or colour, the undo step
+// keeps its label and entries and no new one is begun, no tool opens, the
+// busy flag stays, no message box or dialog shows (the scripted UI fails on
+// any), and the views get their one update with hint 1. The document holds every fixture meanwhile, so a case
 // that gathered objects of its own would show.
 //
 // Stage 1 with all selections empty, and each request case at every later
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -33,6 +34,7 @@ struct ObjectState {
     std::string status;
     int visible;
     int displayMode;
+    uint32_t color;
     bool operator==(const ObjectState&) const = default;
 };
 
@@ -40,6 +42,8 @@ struct DocState {
     std::vector<ObjectState> objects;
     std::string undoLabel;
     int undoEntries;
+    // A step begun, even one that recorded nothing yet.
+    bool undoOpen;
     const void* tool;
     int busy;
     bool operator==(const DocState&) const = default;
@@ -48,10 +52,10 @@ struct DocState {
 std::string Describe(const DocState& s)
 {
     std::ostringstream text;
-    text << "undo \"" << s.undoLabel << "\" (" << s.undoEntries << " entries), busy " << s.busy
-         << (s.tool ? ", a tool" : ", no tool") << ", objects:";
+    text << "undo \"" << s.undoLabel << "\" (" << s.undoEntries << " entries" << (s.undoOpen ? ", a step begun" : "")
+         << "), busy " << s.busy << (s.tool ? ", a tool" : ", no tool") << ", objects:";
     for (const ObjectState& o : s.objects)
-        text << " " << o.id << "[" << o.status << " v" << o.visible << " m" << o.displayMode << "]";
+        text << " " << o.id << "[" << o.status << " v" << o.visible << " m" << o.displayMode << " c" << o.color << "]";
     return text.str();
 }
 
@@ -71,9 +75,10 @@ protected:
 
     DocState State() const
     {
-        DocState s{{}, UndoLabel(), UndoEntries(), CurrentTool(), Busy()};
+        DocState s{{}, UndoLabel(), UndoEntries(), Doc().m_Undo.IsStepOpen(), CurrentTool(), Busy()};
         for (CORVAObject* o : Objects())
-            s.objects.push_back({o->GetId(), o->GetStatus(), o->GetVisible(), o->GetDisplayMode()});
+            s.objects.push_back({o->GetId(), o->GetStatus(), o->GetVisible(), o->GetDisplayMode(),
+                                 static_cast<uint32_t>(o->GetColor())});
         return s;
     }
 

@@ -1,9 +1,10 @@
 // The tool cases of the tools, prep-line, cloud, fit and registration tables
 // in the running program: each case's tool comes up on its template with
 // its panel shown and the document busy, and Cancel, and on a second run
-// Escape, end it: no tool current, busy 0, the panel gone. Tools on the
-// empty template 357 have no panel and are left out; so are cases whose
-// records name no tool.
+// Escape, end it: no tool current, busy 0, the panel gone. A tool that
+// takes Escape as a key of its own stays open on it (its panel shown, busy
+// 1) and ends on Cancel. Tools on the empty template 357 have no panel and
+// are left out; so are cases whose records name no tool.
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,15 @@
 #include "document/cases/ToolCase.h"
 
+#include <utility>
+
+#include "document/cases/SelectionCall.h"
+
 namespace orvena::document::cases {
 
 CommandCase ToolRecord(int id, std::string table, std::string toolClass, int toolTemplate)
 {
-    CommandCase record;
-    record.id = id;
-    record.table = std::move(table);
+    CommandCase record = CallRecord(id, std::move(table), std::move(toolClass));
     record.pattern = CasePattern::Tool;
-    record.call = std::move(toolClass);
     record.ending = "returns";
     record.toolTemplate = toolTemplate;
     return record;

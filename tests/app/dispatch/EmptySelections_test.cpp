@@ -1,4 +1,4 @@
-// Every id of the tables from display to smoothing, dispatched while a
+// Every id of the tables from display to modelling, dispatched while a
 // selection it needs is empty, changes nothing: no object comes, goes or
 // changes its status, visibility or display mode, the undo step keeps its
 // label and entries, no tool opens, the busy flag stays, no message box or
@@ -127,5 +127,8 @@ TEST_F(EmptySelections, RegistrationAndCt) { RunTable("registration"); }
 TEST_F(EmptySelections, MeshUtilities) { RunTable("mesh"); }
 TEST_F(EmptySelections, Repair) { RunTable("repair"); }
 TEST_F(EmptySelections, Smoothing) { RunTable("smoothing"); }
+TEST_F(EmptySelections, Meshing) { RunTable("meshing"); }
+TEST_F(EmptySelections, Boolean) { RunTable("boolean"); }
+TEST_F(EmptySelections, Modelling) { RunTable("modelling"); }
 
 }   // namespace

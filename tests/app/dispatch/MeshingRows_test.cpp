@@ -215,6 +215,37 @@ TEST_F(MeshingRows, EachCommandOnOneGroupAsksItsDialogAndGivesItsResults)
     }
 }
 
+// 33233 runs the command of 33196: the same mesh from the same cloud and
+// parameters.
+TEST_F(MeshingRows, MeshingAndMeshCloudGiveTheSameMesh)
+{
+    std::vector<CObjTriMesh> meshes;
+    for (const int id : {MeshCloud, Meshing}) {
+        SCOPED_TRACE(id);
+        NextRow();
+        CObjPtCloud* cloud = AddSphereCloud();
+        AnswerDialog(CMeshOrgDlg::IDD, [](DialogModel& m) {
+            EXPECT_EQ(m.Title(), "Mesh Cloud");
+            return true;
+        });
+        Select(1, {cloud});
+        EXPECT_TRUE(Dispatch(id));
+        const std::vector<CORVAObject*> meshed = ObjectsWithStatus("Meshed");
+        ASSERT_EQ(meshed.size(), 1u);
+        // Kept apart from the document, which the next row empties.
+        meshes.push_back(*static_cast<CObjTriMesh*>(meshed[0]));
+    }
+    ASSERT_EQ(meshes.size(), 2u);
+    EXPECT_GT(meshes[0].GetNumTriangles(), 0);
+    EXPECT_EQ(meshes[0].GetNumTriangles(), meshes[1].GetNumTriangles());
+    ASSERT_EQ(meshes[0].m_vPoints.size(), meshes[1].m_vPoints.size());
+    for (size_t i = 0; i < meshes[0].m_vPoints.size(); ++i) {
+        EXPECT_EQ(meshes[0].m_vPoints[i].x, meshes[1].m_vPoints[i].x);
+        EXPECT_EQ(meshes[0].m_vPoints[i].y, meshes[1].m_vPoints[i].y);
+        EXPECT_EQ(meshes[0].m_vPoints[i].z, meshes[1].m_vPoints[i].z);
+    }
+}
+
 TEST_F(MeshingRows, MeshPolygonMeshesTheClosedPolylineBesideIt)
 {
     CObjPtCloud* outline = AddClosedPolyline();
@@ -288,10 +319,16 @@ TEST_F(MeshingRows, MeshPolylinesJoinsTwoRingsAndRefusesFour)
     std::vector<CORVAObject*> rings;
     for (int k = 0; k < 4; ++k)
         rings.push_back(AddLine(Circle(0, 0, static_cast<float>(k), 5), "Ring " + std::to_string(k)));
-    AnswerKeepOldData("Mesh Polylines", true);
+    // The question comes preset to keep.
+    AnswerDialog(dlg::KeepOldDataTemplate, [](DialogModel& m) {
+        EXPECT_EQ(m.Title(), "Mesh Polylines");
+        EXPECT_TRUE(m.GetBool(dlg::KeepOldDataCheck));
+        return true;
+    });
     Select(1, {rings[0], rings[1]});
     EXPECT_TRUE(Dispatch(MeshPolylines));
     EXPECT_EQ(ObjectsWithStatus("Meshed").size(), 1u);
+    EXPECT_EQ(Objects().size(), 5u);
     EXPECT_EQ(ViewHints(), std::vector<int>{1});
 
     NextRow();

@@ -293,6 +293,20 @@ TEST_F(MeshingRows, MeshSlicesAsksForTheSliceCountAndCancelChangesNothing)
     EXPECT_EQ(ViewHints(), std::vector<int>{1});
 }
 
+// A sampled ball holds no preparation line: the finder's message, nothing
+// added, no tool; the triangulator is freed on this path too.
+TEST_F(MeshingRows, MeshSlicesWithoutAPrepLineSaysSo)
+{
+    CObjPointCloud* cloud = AddIndexedCloud();
+    AnswerOk(dlg::SingleParamTemplate);
+    ExpectMessage("No closed PL could be found!!!");
+    Select(1, {cloud});
+    EXPECT_TRUE(Dispatch(MeshSlices));
+    EXPECT_EQ(Objects(), std::vector<CORVAObject*>{cloud});
+    EXPECT_EQ(CurrentTool(), nullptr);
+    EXPECT_EQ(ViewHints(), std::vector<int>{1});
+}
+
 TEST_F(MeshingRows, NoOperationOnlyUpdatesTheViews)
 {
     CObjTriMesh* cube = AddCube();
@@ -467,6 +481,23 @@ TEST_F(MeshingRows, ClipMeshWithThreeCurvesGivesSixMeshesInCurveOrder)
     EXPECT_TRUE(std::find(undone.begin(), undone.end(), sphere) != undone.end());
     EXPECT_TRUE(ObjectsWithStatus("In").empty());
     EXPECT_TRUE(ObjectsWithStatus("Out").empty());
+}
+
+// A curve far from the mesh clips nothing: "Clipping failed!", and with
+// "Keep old data" off the mesh still stays.
+TEST_F(MeshingRows, ClipMeshWithoutASuccessfulClipKeepsTheMesh)
+{
+    CObjTriMesh* sphere = AddSphere();
+    CObjPtCloud* far = AddLine(Circle(-100, 0, 0, 2), "Far ring");
+    AnswerDialog(dlg::SingleParamTemplate, [](DialogModel& m) {
+        m.SetBool(dlg::SingleParamKeepOldData, false);
+        return true;
+    });
+    ExpectMessage("Clipping failed!");
+    Select(1, {sphere});
+    EXPECT_TRUE(Dispatch(ClipMesh));
+    EXPECT_EQ(Doc().m_Selection2, std::vector<CORVAObject*>{far});
+    EXPECT_EQ(Objects(), (std::vector<CORVAObject*>{sphere, far}));
 }
 
 }   // namespace

@@ -30,16 +30,6 @@
 #include "fitting/CORVADetectLine.h"
 #include "fitting/CORVAFitElements.h"
 #include "fitting/CORVASplineFunc.h"
-#include "mesh/meshing/CORVAClipMesh.h"
-#include "mesh/meshing/CORVAConnectPolylines.h"
-#include "mesh/meshing/CORVAMWTriangulation.h"
-#include "mesh/meshing/CORVAMeshPoints.h"
-#include "mesh/meshing/CORVAMeshPolygon.h"
-#include "mesh/meshing/CORVAMeshing.h"
-#include "mesh/meshing/CORVAMeshingDelaunay.h"
-#include "mesh/meshing/CORVAMeshingStructured.h"
-#include "mesh/meshing/CORVAProjectCurve.h"
-#include "mesh/meshing/CStructuredTriangulation.h"
 #include "mesh/repair/CFillHolesManualDlg.h"
 #include "mesh/repair/CORVACloudRay.h"
 #include "mesh/repair/CORVADelaunay.h"
@@ -81,107 +71,10 @@ struct Binding {
     bool redrawAfter = true;
 };
 
-CORVAObject* FirstOf(const std::vector<CORVAObject*>& selection) { return selection.empty() ? nullptr : selection[0]; }
-
-// A command on two sets of objects. At stage 1 (the first set stored in
-// selection 1) it gathers the second set into selection 2 under its prompt;
-// the gathering runs the dispatcher again at stage 2, at once for a single
-// candidate, else when the selection dialog is confirmed. At stage 2 it runs
-// and redraws; at any other stage it only redraws.
-struct SecondSet {
-    std::string prompt;
-    int kind;
-    int mode;   // 1: exactly one object
-    bool leavesOutFirstSet;
-};
-
-Binding TwoStage(int commandId, SecondSet second, std::function<void(CORVADoc&)> run)
-{
-    return {[commandId, second, run](CORVADoc& doc) {
-                if (doc.m_nSelectionSlot == 1) {
-                    doc.SelectObjectsAndRun(second.prompt, {second.kind}, commandId, 2, second.mode,
-                                            second.leavesOutFirstSet ? &doc.m_Selection1 : nullptr);
-                    return;
-                }
-                if (doc.m_nSelectionSlot == 2)
-                    run(doc);
-                doc.UpdateAllViews(1);
-            },
-            false};
-}
-
 std::map<int, Binding> BuiltInBindings()
 {
     std::map<int, Binding> table;
-    table[cmd::MeshingDelaunay] = {[](CORVADoc& doc) { CORVAMeshingDelaunay().OnMeshCloudDelaunay(doc.m_Selection1); },
-                                   true};
-    table[cmd::MeshPolygon] = {[](CORVADoc& doc) { CORVAMeshPolygon().OnMeshPolygons(doc.m_Selection1); }, true};
-    table[cmd::MeshPixelArray] = {[](CORVADoc& doc) { CORVAMeshPoints().OnMeshPixelArray(doc.m_Selection1); }, true};
-    table[cmd::PreprocessPixelArray] = {[](CORVADoc& doc) {
-                                            CORVAMeshPoints().OnPreprocessPixelArray(doc.m_Selection1);
-                                        },
-                                        true};
-    table[cmd::MeshPolylinesBestWeight] =
-        TwoStage(cmd::MeshPolylinesBestWeight, {"Select 2nd Curve", kindPtCloud, 1, true}, [](CORVADoc& doc) {
-            CORVAMWTriangulation().OnMeshPolylines(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));
-        });
-    // With fewer than two objects there is nothing to join and no redraw.
-    table[cmd::MeshPolylines] = {[](CORVADoc& doc) {
-                                     if (doc.m_Selection1.size() < 2)
-                                         return;
-                                     CORVAMeshingStructured().OnMeshPolylines(doc.m_Selection1);
-                                     doc.UpdateAllViews(1);
-                                 },
-                                 false};
-    // The triangulator lives on the heap: on success the point-moving tool
-    // takes it over, on every other path it is deleted here.
-    table[cmd::MeshSlices] = {[](CORVADoc& doc) {
-                                  auto triangulator = std::make_unique<CStructuredTriangulation>();
-                                  triangulator->m_pDoc = &doc;
-                                  if (triangulator->OnMeshSlices(doc.m_Selection1))
-                                      static_cast<void>(triangulator.release());
                               },
-                              true};
-    // The mesh is the first object of the first set; the polyline, one
-    // object chosen from the others, the second set.
-    table[cmd::ConnectPolyline] =
-        TwoStage(cmd::ConnectPolyline, {"Select Polyline", kindPtCloud, 1, true}, [](CORVADoc& doc) {
-            CORVAConnectPolylines().OnConnectPolyline(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));
-        });
-    // Cloud meshing on the selected clouds.
-    for (const int id : {cmd::MeshCloud, cmd::MeshCloudMeshing})
-        table[id] = {[](CORVADoc& doc) { CORVAMeshing().OnMeshCloud(doc.m_Selection1); }, true};
-    table[cmd::InterpolateCloud] = {[](CORVADoc& doc) { CORVAMeshing().OnInterpolateCloud(doc.m_Selection1); }, true};
-    table[cmd::MeshCloudMeta] = {[](CORVADoc& doc) { CORVAMeshing().OnMeshCloudMeta(doc.m_Selection1); }, true};
-    // Patch Mesh: with one selected mesh it asks for the cloud of samples.
-    const Binding patchMesh = TwoStage(cmd::PatchMesh, {"Select Cloud", kindPtCloud, 1, true}, [](CORVADoc& doc) {
-        CORVAMeshing().OnPatchMesh(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));
-    });
-    table[cmd::PatchMesh] = {[patchMesh](CORVADoc& doc) {
-                                 const bool oneMesh = doc.m_Selection1.size() == 1 && doc.m_Selection1[0] &&
-                                                      doc.m_Selection1[0]->GetKind() == kindTriMesh;
-                                 if (doc.m_nSelectionSlot == 1 && !oneMesh)
-                                     return;
-                                 patchMesh.handler(doc);
-                             },
-                             false};
-    // The mesh is the first object of the first set; the curves, any number
-    // of clouds, the second set.
-    table[cmd::ClipMeshWithCurve] =
-        TwoStage(cmd::ClipMeshWithCurve, {"Select Curve", kindPtCloud, 0, true}, [](CORVADoc& doc) {
-            CORVAClipMesh().OnClipMeshWithCurve(FirstOf(doc.m_Selection1), doc.m_Selection2);
-        });
-    // The curves or clouds are the first set; the mesh, one object chosen
-    // from the others, the second.
-    table[cmd::ProjectCurveOntoMesh] =
-        TwoStage(cmd::ProjectCurveOntoMesh, {"Select Mesh", kindTriMesh, 1, true}, [](CORVADoc& doc) {
-            CORVAClipMesh().OnProjectCurveOntoMesh(doc.m_Selection1, FirstOf(doc.m_Selection2));
-        });
-    table[cmd::ProjectPointsOntoMesh] =
-        TwoStage(cmd::ProjectPointsOntoMesh, {"Select Mesh", kindTriMesh, 1, true}, [](CORVADoc& doc) {
-            CORVAProjectCurve().OnProjectPointsOntoMesh(doc.m_Selection1, FirstOf(doc.m_Selection2));
-        });
-    table[cmd::TriangulationNoOp] = {[](CORVADoc&) { CORVAMWTriangulation().OnTriangulationCommand(); }, true};
     return table;
 }
 

@@ -1,4 +1,4 @@
-// The dispatcher's tables from display to smoothing are complete: after the
+// The dispatcher's tables from display to modelling are complete: after the
 // program's start-up every id of them is bound exactly once, whichever
 // library binds it, carries the record of its own table, and has a row file
 // that covers it; a row file covers only ids that have a case, of any table.
@@ -21,8 +21,9 @@ using orvena::document::cases::FindCaseTable;
 
 const std::vector<std::string>& TableNames()
 {
-    static const std::vector<std::string> names = {"display",      "tools", "prepline", "cloud",    "fit",
-                                                   "registration", "mesh",  "repair",   "smoothing"};
+    static const std::vector<std::string> names = {"display",   "tools",        "prepline", "cloud",
+                                                   "fit",       "registration", "mesh",     "repair",
+                                                   "smoothing", "meshing",      "boolean",  "modelling"};
     return names;
 }
 
@@ -52,7 +53,7 @@ public:
     }
 };
 
-TEST_F(Completeness, TheTablesAreTheNineOfTheirIds)
+TEST_F(Completeness, TheTablesAreTheTwelveOfTheirIds)
 {
     size_t ids = 0;
     for (const std::string& name : TableNames()) {
@@ -60,7 +61,7 @@ TEST_F(Completeness, TheTablesAreTheNineOfTheirIds)
         ASSERT_NE(table, nullptr) << name;
         ids += table->ids.size();
     }
-    EXPECT_EQ(ids, 206u);
+    EXPECT_EQ(ids, 241u);
 }
 
 // The binding counts only grow: built-in cases are bound once in the

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/dispatch/DispatchRows.h"
@@ -31,6 +34,7 @@
 #include "scanners/range/CQRXReScanDlg.h"
 #include "scanners/range/CQrxFillHoleAutoDlg.h"
 #include "support/MeshShapes.h"
+#include "support/RangeScanner.h"
 
 ORVENA_DISPATCH_ROWS_COVER(RangeRows, 33145, 33146, 33147, 33148, 33150, 33151, 33152, 33153, 33154, 33155, 33156,
                            33162, 33164, 33165, 33166, 33168, 33169, 33174, 33175, 33176, 33177, 33178, 33179, 33180,
@@ -87,6 +91,14 @@ bool PresetIs(DialogModel& model, int control, double value)
     return true;
 }
 
+// Both quadric filters open the one dialog with the same presets.
+bool QuadricPresets(DialogModel& model)
+{
+    EXPECT_EQ(model.Title(), "Quadric Filter");
+    PresetIs(model, CQRXQuadFilterDlg::IDC_SEARCH_RADIUS, 6.0);
+    return PresetIs(model, CQRXQuadFilterDlg::IDC_MAX_DISTANCE, 3.0);
+}
+
 const std::vector<Row>& CallRows()
 {
     using F = Fixture;
@@ -121,7 +133,13 @@ const std::vector<Row>& CallRows()
          {}, "Filtered", 2, 2, "Filters Border", 2},
         // The step cannot be undone.
         {33166, "CQRXTools::PrepareClouds", F::RangeScans, 0, nullptr, {}, "Prepared", 2, 2, "", 2},
-        {33168, "CQRXMeshing::MeshWithDialog", F::Clouds, CQRXMeshingDlg::IDD, nullptr, {}, "Meshed", 2, 2, "Meshing",
+        {33168, "CQRXMeshing::MeshWithDialog", F::Clouds, CQRXMeshingDlg::IDD,
+         [](DialogModel& m) {
+             EXPECT_EQ(m.Title(), "Mesh Points");
+             PresetIs(m, CQRXMeshingDlg::IDC_PROJECTION_RADIUS, 2.5);
+             return PresetIs(m, CQRXMeshingDlg::IDC_CUBE_SIZE, 1.2);
+         },
+         {}, "Meshed", 2, 2, "Meshing",
          2},
         // "CylBottom" 0: the cut at z = 0 keeps the meshes whole.
         {33169, "CQRXTools::ClipMesh", F::Meshes, 0, nullptr, {}, "Clipped", 2, 2, "Clip Mesh", 2},
@@ -129,9 +147,9 @@ const std::vector<Row>& CallRows()
          "Filter Artefacts", 2},
         {33176, "CQRXFilterArtefacts::SmoothNormals", F::Clouds, 0, nullptr, {}, "Smoothed Normals", 2, 2,
          "Smooth normals", 2},
-        {33177, "CQRXFilterArtefacts::QuadricFilter", F::Clouds, CQRXQuadFilterDlg::IDD, nullptr, {},
+        {33177, "CQRXFilterArtefacts::QuadricFilter", F::Clouds, CQRXQuadFilterDlg::IDD, QuadricPresets, {},
          "Quadric filtered", 2, 2, "Quadric Filter", 2},
-        {33178, "CQRXFilterArtefacts::QuadricFilterLimited", F::Clouds, CQRXQuadFilterDlg::IDD, nullptr, {},
+        {33178, "CQRXFilterArtefacts::QuadricFilterLimited", F::Clouds, CQRXQuadFilterDlg::IDD, QuadricPresets, {},
          "Quadric filtered", 2, 2, "Quadric Filter", 2},
         {33179, "CQRXFilterArtefacts::RemoveOutliers", F::Clouds, 0, nullptr, {}, "Outliers removed", 2, 2,
          "Remove Outliers", 2},
@@ -322,6 +340,52 @@ TEST_F(RangeRows, BothPreRegistrationIdsStopAtTheFirstCancelledFile)
         EXPECT_EQ(UndoLabel(), "");
         // The command redraws once itself, then the dispatcher.
         EXPECT_EQ(ViewHints(), (std::vector<int>{1, 1}));
+    }
+}
+
+// A temporary folder for the Trafos files the user picks.
+struct TrafosFolder {
+    TrafosFolder() : path(std::filesystem::temp_directory_path() / ("orvena-range-rows-" + std::to_string(::getpid())))
+    {
+        std::filesystem::create_directories(path);
+    }
+    ~TrafosFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::filesystem::path path;
+};
+
+// Three scans, the second file dialog cancelled: the first scan is moved,
+// the others stay, and Undo brings the first back.
+TEST_F(RangeRows, PreRegistrationKeepsTheScansBeforeACancelledFile)
+{
+    for (const int id : {33145, 33162}) {
+        SCOPED_TRACE(id);
+        NextRow();
+        TrafosFolder folder;
+        orvena::test::RangePose pose;
+        pose.T[2] = 1.0f;
+        const std::filesystem::path file = orvena::test::RangeScanner::WriteTrafos(pose, folder.path, "lift");
+        const std::vector<CORVAObject*> scans = {AddCubeCloud("Scan 1"), AddSphereCloud("Scan 2"), AddCube("Scan 3")};
+        Select(1, scans);
+        Ui().ExpectOpenFiles(std::vector<std::filesystem::path>{file});
+        Ui().ExpectOpenFiles(std::vector<std::filesystem::path>{});
+        EXPECT_TRUE(Dispatch(id));
+        EXPECT_TRUE(Ui().FileDialogsDone());
+        const std::vector<CORVAObject*> moved = ObjectsWithStatus("Pre-Registrated");
+        ASSERT_EQ(moved.size(), 1u);
+        EXPECT_EQ(moved[0]->m_strName, "Scan 1");
+        EXPECT_EQ(Objects().size(), 3u);
+        EXPECT_EQ(UndoLabel(), "Pre-Registration");
+        EXPECT_TRUE(Undo());
+        std::vector<CORVAObject*> back = Objects();
+        std::vector<CORVAObject*> expected = scans;
+        std::sort(back.begin(), back.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(back, expected);
+        EXPECT_TRUE(ObjectsWithStatus("Pre-Registrated").empty());
     }
 }
 

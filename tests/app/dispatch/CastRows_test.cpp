@@ -125,6 +125,30 @@ TEST_F(CastRows, TheFirstUnlockedAntagonistIsUsed)
     EXPECT_NEAR(high, 8.0f, 1e-4f);
 }
 
+// The second of three elements fails: the message, the first element back
+// as it was, the third untouched, nothing left to undo.
+TEST_F(CastRows, AFailedElementUndoesTheWholeStep)
+{
+    CObjTriMesh* first = AddElement();
+    CObjPtCloud* second = AddCubeCloud("Element 2");
+    CObjTriMesh* third = AddCube("Element 3");
+    AddTopCutter();
+    const std::vector<CORVAObject*> before = Objects();
+    const std::vector<CORVAPt> firstPoints = first->m_vPoints;
+    Select(1, {first, second, third});
+    ExpectMessage(Failed);
+    EXPECT_TRUE(Dispatch(RemovePenetration));
+    std::vector<CORVAObject*> after = Objects();
+    std::vector<CORVAObject*> expected = before;
+    std::sort(after.begin(), after.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(first->m_vPoints.size(), firstPoints.size());
+    EXPECT_EQ(third->GetNumTriangles(), 12);
+    EXPECT_EQ(UndoLabel(), "");
+    EXPECT_FALSE(Undo());
+}
+
 TEST_F(CastRows, WithAnEmptySelectionNothingChanges)
 {
     AddElement();

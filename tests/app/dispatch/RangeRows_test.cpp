@@ -338,8 +338,8 @@ TEST_F(RangeRows, BothPreRegistrationIdsStopAtTheFirstCancelledFile)
         EXPECT_EQ(Ui().FileDialogs().size(), 1u);
         EXPECT_EQ(Objects(), sources);
         EXPECT_EQ(UndoLabel(), "");
-        // The command redraws once itself, then the dispatcher.
-        EXPECT_EQ(ViewHints(), (std::vector<int>{1, 1}));
+        // The command refits the views itself, then the dispatcher redraws.
+        EXPECT_EQ(ViewHints(), (std::vector<int>{0, 1}));
     }
 }
 
@@ -379,6 +379,7 @@ TEST_F(RangeRows, PreRegistrationKeepsTheScansBeforeACancelledFile)
         EXPECT_EQ(moved[0]->m_strName, "Scan 1");
         EXPECT_EQ(Objects().size(), 3u);
         EXPECT_EQ(UndoLabel(), "Pre-Registration");
+        EXPECT_EQ(ViewHints(), (std::vector<int>{0, 1}));
         EXPECT_TRUE(Undo());
         std::vector<CORVAObject*> back = Objects();
         std::vector<CORVAObject*> expected = scans;

@@ -24,6 +24,7 @@
 #include "document/cases/CaseIds.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/document/CORVAInteractionElement.h"
 #include "platform/CQRXSmoothingDlg.h"
 #include "platform/StandardDialogs.h"
 #include "scanners/range/CQRXConfValDisplayDlg.h"
@@ -169,15 +170,16 @@ struct ToolRow {
     int toolTemplate;
     Fixture selected;
     std::vector<int> hints;   // the tool's own redrawing
+    bool keepsList;           // false: the tool replaces its list by the meshes it makes of the scans
 };
 
 const std::vector<ToolRow>& ToolRows()
 {
     static const std::vector<ToolRow> rows = {
-        {33148, "CQRXFillHoleDlg", CQRXFillHoleDlg::IDD, Fixture::Clouds, {1, 1}},
-        {33155, "CQRXConfValDisplayDlg", CQRXConfValDisplayDlg::IDD, Fixture::Clouds, {1}},
-        {33174, "CQrxFillHoleAutoDlg", CQrxFillHoleAutoDlg::IDD, Fixture::Clouds, {1}},
-        {33189, "CQRXReScanDlg", CQRXReScanDlg::IDD, Fixture::Clouds, {1}},
+        {33148, "CQRXFillHoleDlg", CQRXFillHoleDlg::IDD, Fixture::Clouds, {1, 1}, false},
+        {33155, "CQRXConfValDisplayDlg", CQRXConfValDisplayDlg::IDD, Fixture::Clouds, {1}, true},
+        {33174, "CQrxFillHoleAutoDlg", CQrxFillHoleAutoDlg::IDD, Fixture::Clouds, {1}, false},
+        {33189, "CQRXReScanDlg", CQRXReScanDlg::IDD, Fixture::Clouds, {1}, true},
     };
     return rows;
 }
@@ -426,6 +428,10 @@ TEST_F(RangeRows, EachToolOpensOnTheSelectionWithoutTheDispatchersUpdate)
         Select(1, sources);
         EXPECT_TRUE(Dispatch(row.id));
         EXPECT_EQ(CurrentToolTemplate(), row.toolTemplate);
+        ASSERT_NE(CurrentTool(), nullptr);
+        if (row.keepsList) {
+            EXPECT_EQ(CurrentTool()->GetObjectList(), sources);
+        }
         EXPECT_EQ(Busy(), 1);
         EXPECT_EQ(ViewHints(), row.hints);
         EXPECT_TRUE(CloseTool());

@@ -121,6 +121,15 @@ const std::vector<Row>& CallRows()
          {}, "Smoothed", 2, 2, "Smooth Cloud", 2},
         {33152, "CQRXFillHoles::FindHoles", F::HoledMesh, 0, nullptr, {}, "Boundary 0", 1, 2, "Find Holes", 1},
         {33153, "CQRXTools::SegmentScans", F::Clouds, 0, nullptr, {}, "Segmented", 2, 2, "Segment Scans", 2},
+        // Two scans with "FastMatch" 0: sample size 300, precision 6. Scans
+        // that do not overlap give no matching, and no message.
+        {33154, "CQRXMatching::MatchWithDialog", F::Clouds, CQRXMatchingDlg::IDD,
+         [](DialogModel& m) {
+             EXPECT_EQ(m.Title(), "Match Scans");
+             PresetIs(m, CQRXMatchingDlg::IDC_SAMPLE_SIZE, 300.0);
+             return PresetIs(m, CQRXMatchingDlg::IDC_PRECISION, 6.0);
+         },
+         {}, "Matched", 0, 2, "", 1},
         {33156, "CQRXTools::FakeScans", F::Clouds, 0, nullptr, {}, "Prepared", 2, 2, "Fake Scans", 2},
         {33164, "CQRXTools::SampleCloud", F::Clouds, dlg::SingleParamTemplate,
          [](DialogModel& m) { EXPECT_EQ(m.Title(), "Sample Cloud"); return PresetIs(m, dlg::SingleParamValue, 0.8f); },
@@ -218,7 +227,6 @@ TEST_F(RangeRows, EachCaseIsBoundWithItsRecordInTheTablesOrder)
     std::vector<RecordRow> rows = {
         {33145, CasePattern::Call, "CQRXTools::PreRegistration", "leaves", 0},
         {33162, CasePattern::Call, "CQRXTools::PreRegistration", "leaves", 0},
-        {33154, CasePattern::Call, "CQRXMatching::MatchWithDialog", "leaves", 0},
     };
     for (const Row& row : CallRows())
         rows.push_back({row.id, CasePattern::Call, row.call, row.id == 33190 ? "returns" : "leaves", 0});

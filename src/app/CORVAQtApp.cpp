@@ -142,6 +142,7 @@
 #include "resources/Icons.h"
 #include "resources/Strings.h"
 #include "restorations/cast/CCastFinCut.h"
+#include "restorations/cast/RemovePenetrationCommand.h"
 #include "restorations/crownbridge/CTovak_Dialogs.h"
 #include "restorations/crownbridge/CopingCommands.h"
 #include "restorations/crownbridge/CrownShapeCommands.h"
@@ -473,6 +474,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     CKerbixBiteRimDlg::RegisterBiteRimTool();
     // The cast construction's cut (curve type 12) and partial reduction (14).
     CCastFinCut::RegisterCastCutHook();
+    // "Remove Penetration" (33665) of the cast construction.
+    restorations::RegisterRemovePenetrationCommand();
     // The telescopic crown wizard after the margin line (curve type 10).
     CCastTelCrownWizardDlg::RegisterCurveFollowUp();
     // The insertion direction tool reads undercut depths out in the side views,

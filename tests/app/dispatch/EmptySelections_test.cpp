@@ -127,5 +127,7 @@ TEST_F(EmptySelections, RegistrationAndCt) { RunTable("registration"); }
 TEST_F(EmptySelections, MeshUtilities) { RunTable("mesh"); }
 TEST_F(EmptySelections, Repair) { RunTable("repair"); }
 TEST_F(EmptySelections, Smoothing) { RunTable("smoothing"); }
+TEST_F(EmptySelections, CrownShapesAndCopings) { RunTable("crown"); }
+TEST_F(EmptySelections, BridgeElementGlue) { RunTable("glue"); }
 
 }   // namespace

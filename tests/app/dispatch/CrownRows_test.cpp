@@ -16,7 +16,7 @@
 #include "app/AppTestSupport.h"
 #include "app/CMainFrame.h"
 #include "app/CORVAViewWidget.h"
-#include "app/dispatch/DispatchRows.h"
+#include "app/dispatch/CrownBridgeRows.h"
 #include "core/CORVAApp.h"
 #include "document/CORVADispatcher.h"
 #include "document/CObjectSelectionDlg.h"
@@ -32,6 +32,12 @@
 #include "restorations/crownbridge/CTovak_Dialogs.h"
 #include "restorations/crownbridge/CTovak_FindRedArea.h"
 #include "restorations/crownbridge/CTovak_OffsetTable.h"
+#include "restorations/crownbridge/CopingCommands.h"
+#include "restorations/crownbridge/CrownShapeCommands.h"
+#include "restorations/crownbridge/CrownSmoothCommands.h"
+#include "restorations/crownbridge/FindAreaCommands.h"
+#include "restorations/crownbridge/NoiseFilterCommands.h"
+#include "restorations/crownbridge/ShapingCommands.h"
 #include "support/CrownShapeMeshes.h"
 
 ORVENA_DISPATCH_ROWS_COVER(CrownRows, 33355, 33358, 33361, 33363, 33364, 33365, 33366, 33375, 33376, 33377, 33378,
@@ -40,44 +46,20 @@ ORVENA_DISPATCH_ROWS_COVER(CrownRows, 33355, 33358, 33361, 33363, 33364, 33365, 
 namespace {
 
 namespace fs = std::filesystem;
+namespace cmd = orvena::restorations::cmd;
 namespace dlg = orvena::platform::dlg;
-using orvena::document::CasePattern;
 using orvena::document::LeaveOut;
 using orvena::platform::DialogModel;
-
-constexpr int ExportShape = 33355;
-constexpr int MeshShape = 33358;
-constexpr int BuildShape = 33361;
-constexpr int FullyReducedCoping = 33363;
-constexpr int CheckAnatomicCoping = 33364;
-constexpr int RemoveOutliers = 33365;
-constexpr int SmoothLaplace = 33366;
-constexpr int CheckAnatomicTable = 33375;
-constexpr int FullyReducedTable = 33376;
-constexpr int PartlyReducedTable = 33377;
-constexpr int FullyReducedTablePontic = 33378;
-constexpr int PartlyReducedTablePontic = 33379;
-constexpr int FullyReducedPontic = 33382;
-constexpr int FindAreaMolar = 33385;
-constexpr int FindAreaFront = 33386;
-constexpr int PartlyReducedFront = 33387;
-constexpr int PartlyReducedMolar = 33388;
-constexpr int PartlyReducedPonticMolar = 33389;
-constexpr int PartlyReducedPonticFront = 33390;
-constexpr int FindFullyReducingAreas = 33396;
-constexpr int SmoothWithCoping = 33398;
-constexpr int Smooth = 33429;
-constexpr int FrontDirection = 33457;
 
 constexpr int FullyReducedDialog = CTovak_FullyRedCopingDlg::IDD;
 constexpr int PartlyReducedDialog = CTovak_PartlyRedCopingDlg::IDD;
 constexpr int FindAreaDialog = CTovak_FindRedAreaDlg::IDD;
 
-class CrownRows : public orvena::test::dispatch::DispatchRows {
+class CrownRows : public orvena::test::dispatch::CrownBridgeRows {
 protected:
     void SetUp() override
     {
-        DispatchRows::SetUp();
+        CrownBridgeRows::SetUp();
         // The offset tables write their files into the data folder.
         m_folder = orvena::test::HomeFolder() / "crown_rows";
         fs::remove_all(m_folder);
@@ -94,7 +76,7 @@ protected:
         app->m_Settings.m_strDataPath = m_dataPath;
         app->m_Settings.m_Tovak.m_fMaxDist = m_maxDist;
         Frame().GetMainView()->OnResetView();
-        DispatchRows::TearDown();
+        CrownBridgeRows::TearDown();
         fs::remove_all(m_folder);
     }
 
@@ -147,8 +129,6 @@ protected:
         return curves.empty() ? nullptr : dynamic_cast<CObjPtCloud*>(curves.back());
     }
 
-    CObjectSelectionDlg* Chooser() const { return dynamic_cast<CObjectSelectionDlg*>(CurrentTool()); }
-
     fs::path m_folder;
     std::string m_dataPath;
     float m_maxDist = 0.0f;
@@ -156,13 +136,7 @@ protected:
 
 // ---- the records ----
 
-struct RequestRow {
-    int atStage;
-    std::string prompt;
-    int kind;
-    int mode;
-    LeaveOut leaveOut;
-};
+using orvena::test::dispatch::RequestRow;
 
 struct RecordRow {
     int id;
@@ -178,59 +152,43 @@ const std::string kAsksOnce = "returns at stage 1, leaves at every other stage";
 TEST_F(CrownRows, EachCaseIsBoundWithItsRecord)
 {
     const RecordRow rows[] = {
-        {ExportShape, "CTovak_Main::ExportShapes", kLeaves, {}},
-        {MeshShape, "CTovak_Tools::MeshShapes", kLeaves, {}},
-        {BuildShape, "CTovak_Shaping::BuildShapes", kAsksOnce, {{1, "Select Shape Border", 1, 0, LeaveOut::None}}},
-        {FullyReducedCoping, "CTovak_Main::ReducedCoping", kAsksOnce, {kCoping}},
-        {CheckAnatomicCoping, "CTovak_Main::CheckAnatomic", kAsksOnce, {kCoping}},
-        {RemoveOutliers, "CTovak_NoiseFilter::RemoveOutliers", kLeaves, {}},
-        {SmoothLaplace, "CTovak_NoiseFilter::Smoothing", kLeaves, {}},
-        {CheckAnatomicTable, "CTovak_OffsetTable::ShowWallThickness", "returns", {kCoping}},
-        {FullyReducedTable, "CTovak_OffsetTable::ShowFullReductionOffsets", "returns", {kCoping}},
-        {PartlyReducedTable,
+        {cmd::ExportShape, "CTovak_Main::ExportShapes", kLeaves, {}},
+        {cmd::MeshShape, "CTovak_Tools::MeshShapes", kLeaves, {}},
+        {cmd::BuildShape, "CTovak_Shaping::BuildShapes", kAsksOnce, {{1, "Select Shape Border", 1, 0, LeaveOut::None}}},
+        {cmd::FullyReducedCoping, "CTovak_Main::ReducedCoping", kAsksOnce, {kCoping}},
+        {cmd::CheckAnatomicCoping, "CTovak_Main::CheckAnatomic", kAsksOnce, {kCoping}},
+        {cmd::CrownRemoveOutliers, "CTovak_NoiseFilter::RemoveOutliers", kLeaves, {}},
+        {cmd::CrownSmoothLaplace, "CTovak_NoiseFilter::Smoothing", kLeaves, {}},
+        {cmd::CheckAnatomicCopingTable, "CTovak_OffsetTable::ShowWallThickness", "returns", {kCoping}},
+        {cmd::FullyReducedCopingTable, "CTovak_OffsetTable::ShowFullReductionOffsets", "returns", {kCoping}},
+        {cmd::PartlyReducedCopingTable,
          "CTovak_OffsetTable::ShowOffsetTable",
          "returns",
          {kCoping, {2, "Select Transition Curve", 1, 1, LeaveOut::None}}},
-        {FullyReducedTablePontic, "CTovak_OffsetTable::ShowFullReductionOffsets", "returns", {}},
-        {PartlyReducedTablePontic,
+        {cmd::FullyReducedCopingTablePontic, "CTovak_OffsetTable::ShowFullReductionOffsets", "returns", {}},
+        {cmd::PartlyReducedCopingTablePontic,
          "CTovak_OffsetTable::ShowOffsetTable",
          "returns",
          {{1, "Select Transition Curve", 1, 1, LeaveOut::None}}},
-        {FullyReducedPontic, "CTovak_Main::ReducedCoping", kLeaves, {}},
-        {FindAreaMolar, "CTovak_FindRedArea::FindAreaMolar", kLeaves, {}},
-        {FindAreaFront, "CTovak_FindRedArea::FindAreaFront", kLeaves, {}},
-        {PartlyReducedFront, "CTovak_Main::ReduceFront", kAsksOnce, {kCoping}},
-        {PartlyReducedMolar, "CTovak_Main::ReduceMolar", kAsksOnce, {kCoping}},
-        {PartlyReducedPonticMolar, "CTovak_Main::ReduceMolar", kLeaves, {}},
-        {PartlyReducedPonticFront, "CTovak_Main::ReduceFront", kLeaves, {}},
-        {FindFullyReducingAreas, "CTovak_OffsetTable::ShowFullReductionOffsets", "returns", {}},
-        {SmoothWithCoping,
+        {cmd::FullyReducedCopingPontic, "CTovak_Main::ReducedCoping", kLeaves, {}},
+        {cmd::FindReductionAreaMolar, "CTovak_FindRedArea::FindAreaMolar", kLeaves, {}},
+        {cmd::FindReductionAreaFront, "CTovak_FindRedArea::FindAreaFront", kLeaves, {}},
+        {cmd::PartlyReducedCopingFront, "CTovak_Main::ReduceFront", kAsksOnce, {kCoping}},
+        {cmd::PartlyReducedCopingMolar, "CTovak_Main::ReduceMolar", kAsksOnce, {kCoping}},
+        {cmd::PartlyReducedCopingPonticMolar, "CTovak_Main::ReduceMolar", kLeaves, {}},
+        {cmd::PartlyReducedCopingPonticFront, "CTovak_Main::ReduceFront", kLeaves, {}},
+        {cmd::FindFullyReducingAreas, "CTovak_OffsetTable::ShowFullReductionOffsets", "returns", {}},
+        {cmd::CrownSmoothWithCoping,
          "CTovak_SmoothShape::SmoothShapes",
          kAsksOnce,
          {{1, "Select Offset Coping", 2, 0, LeaveOut::Primary}}},
-        {Smooth, "CTovak_SmoothShape::SmoothShapes", kLeaves, {}},
-        {FrontDirection, "CTovak_Tools::CalculateFrontDirection", kLeaves, {}},
+        {cmd::CrownSmooth, "CTovak_SmoothShape::SmoothShapes", kLeaves, {}},
+        {cmd::CrownFrontDirection, "CTovak_Tools::CalculateFrontDirection", kLeaves, {}},
     };
     std::vector<int> ids;
     for (const RecordRow& row : rows) {
-        SCOPED_TRACE(row.id);
         ids.push_back(row.id);
-        const orvena::document::CommandCase* record = CORVADispatcher::Record(row.id);
-        ASSERT_NE(record, nullptr);
-        EXPECT_EQ(record->table, "crown");
-        EXPECT_EQ(record->pattern, row.requests.empty() ? CasePattern::Call : CasePattern::Request);
-        EXPECT_EQ(record->call, row.call);
-        EXPECT_EQ(record->ending, row.ending);
-        EXPECT_EQ(record->toolTemplate, 0);
-        ASSERT_EQ(record->requests.size(), row.requests.size());
-        for (size_t k = 0; k < row.requests.size(); ++k) {
-            const orvena::document::CaseRequest& request = record->requests[k];
-            EXPECT_EQ(request.atStage, row.requests[k].atStage);
-            EXPECT_EQ(request.prompt, row.requests[k].prompt);
-            EXPECT_EQ(request.kinds, std::vector<int>{row.requests[k].kind});
-            EXPECT_EQ(request.mode, row.requests[k].mode);
-            EXPECT_EQ(request.leaveOut, row.requests[k].leaveOut);
-        }
+        orvena::test::dispatch::ExpectRecord(row.id, "crown", row.call, row.ending, row.requests);
     }
     const orvena::document::cases::CaseTable* table = orvena::document::cases::FindCaseTable("crown");
     ASSERT_NE(table, nullptr);
@@ -264,31 +222,24 @@ TEST_F(CrownRows, EachRequestOffersItsKindUnderItsPrompt)
     const std::vector<CORVAObject*> clouds{curve, cloud};
     for (const Row& row : {
              // Nothing left out: a cloud chosen with the meshes is offered as a border too.
-             Row{BuildShape, 1, {shape, curve}, {}, "Select Shape Border", several, clouds},
-             Row{FullyReducedCoping, 1, {shape}, {}, "Select Offset Coping", one, otherMeshes},
-             Row{CheckAnatomicCoping, 1, {shape}, {}, "Select Offset Coping", one, otherMeshes},
-             Row{CheckAnatomicTable, 1, {shape}, {}, "Select Offset Coping", one, otherMeshes},
-             Row{FullyReducedTable, 1, {shape}, {}, "Select Offset Coping", one, otherMeshes},
-             Row{PartlyReducedTable, 1, {shape}, {}, "Select Offset Coping", one, otherMeshes},
-             Row{PartlyReducedTable, 2, {shape, curve}, {coping}, "Select Transition Curve", one, clouds},
-             Row{PartlyReducedTablePontic, 1, {shape, curve}, {}, "Select Transition Curve", one, clouds},
-             Row{PartlyReducedFront, 1, {shape}, {}, "Select Offset Coping", one, otherMeshes},
-             Row{PartlyReducedMolar, 1, {shape}, {}, "Select Offset Coping", one, otherMeshes},
-             Row{SmoothWithCoping, 1, {shape}, {}, "Select Offset Coping", several, otherMeshes},
+             Row{cmd::BuildShape, 1, {shape, curve}, {}, "Select Shape Border", several, clouds},
+             Row{cmd::FullyReducedCoping, 1, {shape}, {}, "Select Offset Coping", one, otherMeshes},
+             Row{cmd::CheckAnatomicCoping, 1, {shape}, {}, "Select Offset Coping", one, otherMeshes},
+             Row{cmd::CheckAnatomicCopingTable, 1, {shape}, {}, "Select Offset Coping", one, otherMeshes},
+             Row{cmd::FullyReducedCopingTable, 1, {shape}, {}, "Select Offset Coping", one, otherMeshes},
+             Row{cmd::PartlyReducedCopingTable, 1, {shape}, {}, "Select Offset Coping", one, otherMeshes},
+             Row{cmd::PartlyReducedCopingTable, 2, {shape, curve}, {coping}, "Select Transition Curve", one, clouds},
+             Row{cmd::PartlyReducedCopingTablePontic, 1, {shape, curve}, {}, "Select Transition Curve", one, clouds},
+             Row{cmd::PartlyReducedCopingFront, 1, {shape}, {}, "Select Offset Coping", one, otherMeshes},
+             Row{cmd::PartlyReducedCopingMolar, 1, {shape}, {}, "Select Offset Coping", one, otherMeshes},
+             Row{cmd::CrownSmoothWithCoping, 1, {shape}, {}, "Select Offset Coping", several, otherMeshes},
          }) {
         SCOPED_TRACE(testing::Message() << row.id << " at stage " << row.stage);
         ClearViewUpdates();
         Select(1, row.primary);
         Select(2, row.secondary);
         EXPECT_TRUE(Dispatch(row.id, row.stage));
-        CObjectSelectionDlg* chooser = Chooser();
-        ASSERT_NE(chooser, nullptr);
-        EXPECT_EQ(CurrentToolTemplate(), row.dialog);
-        EXPECT_EQ(chooser->title, row.prompt);
-        EXPECT_EQ(chooser->candidates, row.offered);
-        EXPECT_EQ(Doc().m_nSelectionSlot, row.stage + 1);
-        EXPECT_EQ(ViewUpdates(), 0);
-        EXPECT_TRUE(CancelSelection());
+        ExpectRequest(row.prompt, row.offered, row.stage + 1, row.dialog);
         EXPECT_EQ(Objects().size(), 5u);
         EXPECT_EQ(UndoLabel(), "");
     }
@@ -299,16 +250,12 @@ TEST_F(CrownRows, EachRequestOffersItsKindUnderItsPrompt)
 TEST_F(CrownRows, WithTheShapeAloneTheCopingRequestOffersNothing)
 {
     CObjTriMesh* shape = AddShape("Shape");
-    for (int id : {FullyReducedCoping, CheckAnatomicCoping, CheckAnatomicTable, PartlyReducedTable, PartlyReducedFront,
-                   PartlyReducedMolar, SmoothWithCoping}) {
+    for (int id : {cmd::FullyReducedCoping, cmd::CheckAnatomicCoping, cmd::CheckAnatomicCopingTable,
+                   cmd::PartlyReducedCopingTable, cmd::PartlyReducedCopingFront, cmd::PartlyReducedCopingMolar,
+                   cmd::CrownSmoothWithCoping}) {
         SCOPED_TRACE(id);
-        ClearViewUpdates();
         Select(1, {shape});
-        EXPECT_TRUE(Dispatch(id));
-        EXPECT_EQ(CurrentTool(), nullptr);
-        EXPECT_EQ(Doc().m_nSelectionSlot, 1);
-        EXPECT_EQ(ViewUpdates(), 0);
-        EXPECT_EQ(Objects().size(), 2u);
+        ExpectNothingOffered(id, 1);
     }
 }
 
@@ -324,7 +271,7 @@ TEST_F(CrownRows, MeshShapeGivesAMeshAndItsHiddenBorder)
         EXPECT_EQ(m.Title(), "Mesh Shapes");
         return true;
     });
-    EXPECT_TRUE(Dispatch(MeshShape));
+    EXPECT_TRUE(Dispatch(cmd::MeshShape));
     const std::vector<CORVAObject*> meshes = ObjectsWithStatus("Meshed");
     const std::vector<CORVAObject*> borders = ObjectsWithStatus("ShapeBorder");
     ASSERT_EQ(meshes.size(), 1u);
@@ -344,11 +291,11 @@ TEST_F(CrownRows, TheFiltersAndFindersGiveOneResultPerObject)
         bool onShape;
         std::string result;
     };
-    for (const Row& row :
-         {Row{RemoveOutliers, CEditRemoveOutliersDlg::IDD, false, "Outliers removed"},
-          Row{SmoothLaplace, CSmoothLaplaceDlg::IDD, false, "Smoothed"},
-          Row{FindAreaMolar, FindAreaDialog, true, "Transition curve"},
-          Row{FindAreaFront, FindAreaDialog, true, "Transition curve"}, Row{FrontDirection, 0, true, "FrontDir"}}) {
+    for (const Row& row : {Row{cmd::CrownRemoveOutliers, CEditRemoveOutliersDlg::IDD, false, "Outliers removed"},
+                           Row{cmd::CrownSmoothLaplace, CSmoothLaplaceDlg::IDD, false, "Smoothed"},
+                           Row{cmd::FindReductionAreaMolar, FindAreaDialog, true, "Transition curve"},
+                           Row{cmd::FindReductionAreaFront, FindAreaDialog, true, "Transition curve"},
+                           Row{cmd::CrownFrontDirection, 0, true, "FrontDir"}}) {
         SCOPED_TRACE(row.id);
         NextRow();
         CORVAObject* source = row.onShape ? static_cast<CORVAObject*>(AddShape("Shape", false))
@@ -380,7 +327,7 @@ TEST_F(CrownRows, ExportShapeWritesOnlyShapesWithTheirBorder)
         return true;
     });
     Select(1, {lonely, shape});
-    EXPECT_TRUE(Dispatch(ExportShape));
+    EXPECT_TRUE(Dispatch(cmd::ExportShape));
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(Ui().FileDialogs().size(), 1u);
     EXPECT_EQ(Objects().size(), 4u);
@@ -398,7 +345,7 @@ TEST_F(CrownRows, FullyReducedCopingWithOneOtherMeshRunsAtOnce)
     CObjTriMesh* coping = AddCoping();
     AnswerOk(FullyReducedDialog);
     Select(1, {shape});
-    EXPECT_TRUE(Dispatch(FullyReducedCoping));
+    EXPECT_TRUE(Dispatch(cmd::FullyReducedCoping));
     EXPECT_EQ(CurrentTool(), nullptr);
     EXPECT_EQ(Doc().m_Selection2, std::vector<CORVAObject*>{coping});
     const std::vector<CORVAObject*> results = ObjectsWithStatus("Reduced Coping");
@@ -423,20 +370,20 @@ TEST_F(CrownRows, TheReductionsReplaceTheShape)
         std::string result;
     };
     for (const Row& row :
-         {Row{FullyReducedCoping, true, {FullyReducedDialog}, "Reduced Coping"},
-          Row{FullyReducedPontic, false, {FullyReducedDialog}, "Reduced Coping"},
-          Row{PartlyReducedFront, true, {FindAreaDialog, PartlyReducedDialog}, "Reduced Coping"},
-          Row{PartlyReducedMolar, true, {FindAreaDialog, PartlyReducedDialog}, "Reduced Coping"},
-          Row{PartlyReducedPonticMolar, false, {FindAreaDialog, PartlyReducedDialog}, "Reduced Coping"},
-          Row{PartlyReducedPonticFront, false, {FindAreaDialog, PartlyReducedDialog}, "Reduced Coping"},
-          Row{CheckAnatomicCoping, true, {}, "Check Anatomic"}}) {
+         {Row{cmd::FullyReducedCoping, true, {FullyReducedDialog}, "Reduced Coping"},
+          Row{cmd::FullyReducedCopingPontic, false, {FullyReducedDialog}, "Reduced Coping"},
+          Row{cmd::PartlyReducedCopingFront, true, {FindAreaDialog, PartlyReducedDialog}, "Reduced Coping"},
+          Row{cmd::PartlyReducedCopingMolar, true, {FindAreaDialog, PartlyReducedDialog}, "Reduced Coping"},
+          Row{cmd::PartlyReducedCopingPonticMolar, false, {FindAreaDialog, PartlyReducedDialog}, "Reduced Coping"},
+          Row{cmd::PartlyReducedCopingPonticFront, false, {FindAreaDialog, PartlyReducedDialog}, "Reduced Coping"},
+          Row{cmd::CheckAnatomicCoping, true, {}, "Check Anatomic"}}) {
         SCOPED_TRACE(row.id);
         NextRow();
         CObjTriMesh* shape = AddShape("Shape", false);
         CObjTriMesh* coping = row.withCoping ? AddCoping() : nullptr;
         for (int dialog : row.dialogs)
             AnswerOk(dialog);
-        if (row.id == CheckAnatomicCoping)
+        if (row.id == cmd::CheckAnatomicCoping)
             Ui().ExpectMessageStartingWith("Altered ");
         Select(1, {shape});
         if (coping)
@@ -481,12 +428,12 @@ TEST_F(CrownRows, TheOffsetTablesOpenTheirDisplayWithoutAViewUpdate)
     const Direct regions = [](CTovak_OffsetTable& t, CObjTriMesh* s, CObjTriMesh* c, CObjPtCloud*) {
         t.ShowFullReductionOffsets(s, c, 1);
     };
-    for (const Row& row :
-         {Row{CheckAnatomicTable, true, false, 0, wall}, Row{FullyReducedTable, true, false, FullyReducedDialog, full},
-          Row{PartlyReducedTable, true, true, PartlyReducedDialog, partly},
-          Row{FullyReducedTablePontic, false, false, FullyReducedDialog, full},
-          Row{PartlyReducedTablePontic, false, true, PartlyReducedDialog, partly},
-          Row{FindFullyReducingAreas, false, false, 0, regions}}) {
+    for (const Row& row : {Row{cmd::CheckAnatomicCopingTable, true, false, 0, wall},
+                           Row{cmd::FullyReducedCopingTable, true, false, FullyReducedDialog, full},
+                           Row{cmd::PartlyReducedCopingTable, true, true, PartlyReducedDialog, partly},
+                           Row{cmd::FullyReducedCopingTablePontic, false, false, FullyReducedDialog, full},
+                           Row{cmd::PartlyReducedCopingTablePontic, false, true, PartlyReducedDialog, partly},
+                           Row{cmd::FindFullyReducingAreas, false, false, 0, regions}}) {
         SCOPED_TRACE(row.id);
         NextRow();
         fs::remove(m_folder / CTovak_OffsetTable::OstFileName);
@@ -532,7 +479,7 @@ TEST_F(CrownRows, FindFullyReducingAreasShowsRegionNumbers)
 {
     CObjTriMesh* shape = AddShape("Shape", false);
     Select(1, {shape});
-    EXPECT_TRUE(Dispatch(FindFullyReducingAreas));
+    EXPECT_TRUE(Dispatch(cmd::FindFullyReducingAreas));
     auto* display = dynamic_cast<CDisplayConfValDlg*>(CurrentTool());
     ASSERT_NE(display, nullptr);
     const CDisplayConfValDlg::Range range = CDisplayConfValDlg::ComputeRange(display->GetValues());
@@ -548,8 +495,9 @@ TEST_F(CrownRows, AtAnotherStageNothingRuns)
     CObjTriMesh* shape = AddShape("Shape", false);
     CObjTriMesh* coping = AddCoping();
     for (const auto& [id, updates] :
-         {std::pair{FullyReducedCoping, 1}, std::pair{CheckAnatomicCoping, 1}, std::pair{BuildShape, 1},
-          std::pair{SmoothWithCoping, 1}, std::pair{CheckAnatomicTable, 0}, std::pair{PartlyReducedTablePontic, 0}}) {
+         {std::pair{cmd::FullyReducedCoping, 1}, std::pair{cmd::CheckAnatomicCoping, 1}, std::pair{cmd::BuildShape, 1},
+          std::pair{cmd::CrownSmoothWithCoping, 1}, std::pair{cmd::CheckAnatomicCopingTable, 0},
+          std::pair{cmd::PartlyReducedCopingTablePontic, 0}}) {
         SCOPED_TRACE(id);
         ClearViewUpdates();
         Select(1, {shape});
@@ -571,14 +519,14 @@ TEST_F(CrownRows, SmoothNeedsOneShapeAndOneCoping)
     CObjTriMesh* second = AddShape("Second", false);
     CObjTriMesh* coping = AddCoping();
     Select(1, {shape, second});
-    EXPECT_TRUE(Dispatch(Smooth));
+    EXPECT_TRUE(Dispatch(cmd::CrownSmooth));
     Select(1, {shape});
     Select(2, {coping, second});
-    EXPECT_TRUE(Dispatch(SmoothWithCoping, 2));
+    EXPECT_TRUE(Dispatch(cmd::CrownSmoothWithCoping, 2));
     EXPECT_TRUE(ObjectsWithStatus("Smoothed").empty());
     EXPECT_EQ(ViewUpdates(), 2);
 
-    for (int id : {SmoothWithCoping, Smooth}) {
+    for (int id : {cmd::CrownSmoothWithCoping, cmd::CrownSmooth}) {
         SCOPED_TRACE(id);
         NextRow();
         CObjTriMesh* one = AddShape("Shape", false);
@@ -586,7 +534,7 @@ TEST_F(CrownRows, SmoothNeedsOneShapeAndOneCoping)
         AnswerOk(CQRXSmoothingDlg::IDD);
         Select(1, {one});
         Select(2, {inner});
-        EXPECT_TRUE(Dispatch(id, id == SmoothWithCoping ? 2 : 1));
+        EXPECT_TRUE(Dispatch(id, id == cmd::CrownSmoothWithCoping ? 2 : 1));
         EXPECT_EQ(ObjectsWithStatus("Smoothed").size(), 1u) << testing::PrintToString(StatusTexts());
         ExpectLeft();
     }
@@ -603,7 +551,7 @@ TEST_F(CrownRows, BuildShapeAsksForItsDistance)
         EXPECT_EQ(m.Title(), "Build Shapes");
         return false;
     });
-    EXPECT_TRUE(Dispatch(BuildShape, 2));
+    EXPECT_TRUE(Dispatch(cmd::BuildShape, 2));
     EXPECT_EQ(Objects().size(), 2u);
     EXPECT_EQ(UndoLabel(), "");
     EXPECT_EQ(ViewUpdates(), 1);

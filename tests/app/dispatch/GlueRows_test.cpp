@@ -9,16 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "app/dispatch/DispatchRows.h"
+#include "app/dispatch/CrownBridgeRows.h"
 #include "document/CORVADispatcher.h"
-#include "document/CObjectSelectionDlg.h"
 #include "document/CommandCase.h"
 #include "document/cases/CaseIds.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "platform/DialogModel.h"
 #include "platform/StandardDialogs.h"
+#include "restorations/crownbridge/GlueCommands.h"
 #include "restorations/crownbridge/GlueTestSupport.h"
+#include "restorations/crownbridge/UncoverCommands.h"
 #include "support/BridgeCases.h"
 #include "support/MeshShapes.h"
 
@@ -27,55 +28,21 @@ ORVENA_DISPATCH_ROWS_COVER(GlueRows, 33468, 33470, 33472, 33473, 33502, 33505, 3
 
 namespace {
 
+namespace cmd = orvena::restorations::cmd;
 namespace dlg = orvena::platform::dlg;
-using orvena::document::CasePattern;
 using orvena::document::LeaveOut;
 using orvena::platform::DialogModel;
 
-constexpr int GlueCrown = 33468;
-constexpr int ConnectElements = 33470;
-constexpr int CheckIntersections = 33472;
-constexpr int MutualIntersections = 33473;
-constexpr int AddClawRing = 33502;
-constexpr int IntersectionCurves = 33505;
-constexpr int RemoveSelfIntersections = 33509;
-constexpr int CloseConnector = 33512;
-constexpr int RecalcConnector = 33514;
-constexpr int AddCrown = 33519;
-constexpr int CylinderConnector = 33520;
-constexpr int EntryCurves = 33521;
-constexpr int RefillConnector = 33526;
-constexpr int RepairIntersections = 33527;
-constexpr int LocalExtrusion = 33531;
-constexpr int LocalExtrusionConnected = 33535;
-constexpr int UncoverWithNeighbour = 33605;
-constexpr int Uncover = 33607;
+constexpr int ConnectorCommands[] = {cmd::BuildCylinderConnector, cmd::ConnectEntryCurves, cmd::LocalExtrusion,
+                                     cmd::LocalExtrusionConnected};
 
-constexpr int ConnectorCommands[] = {CylinderConnector, EntryCurves, LocalExtrusion, LocalExtrusionConnected};
-
-class GlueRows : public orvena::test::dispatch::DispatchRows {
+class GlueRows : public orvena::test::dispatch::CrownBridgeRows {
 protected:
     CObjTriMesh* AddBall(float x, const std::string& name)
     {
         return static_cast<CObjTriMesh*>(
             AddObject(new CObjTriMesh(orvena::test::MakeIcosphere(2, 3.0f, x, 5.0f, 5.0f)), name));
     }
-    CObjectSelectionDlg* Chooser() const { return dynamic_cast<CObjectSelectionDlg*>(CurrentTool()); }
-
-    // The request that the dispatch opened: the single-object dialog under
-    // the prompt, offering exactly these objects; cancelled.
-    void ExpectRequest(const std::string& prompt, const std::vector<CORVAObject*>& offered, int nextStage)
-    {
-        CObjectSelectionDlg* chooser = Chooser();
-        ASSERT_NE(chooser, nullptr);
-        EXPECT_EQ(CurrentToolTemplate(), CObjectSelectionSinDlg::IDD);
-        EXPECT_EQ(chooser->title, prompt);
-        EXPECT_EQ(chooser->candidates, offered);
-        EXPECT_EQ(Doc().m_nSelectionSlot, nextStage);
-        EXPECT_EQ(ViewUpdates(), 0);
-        EXPECT_TRUE(CancelSelection());
-    }
-
     // The method's dialog under its caption, cancelled: nothing changes.
     void AnswerCancelled(int templateId, const std::string& caption)
     {
@@ -98,58 +65,47 @@ TEST_F(GlueRows, EachCaseIsBoundWithItsRecord)
 {
     const std::vector<std::string> prePost{"Select Pre Element", "Select Post Element"};
     const RecordRow rows[] = {
-        {GlueCrown, "CTovak_GlueTool::GlueCrown", {"Select Coping Layer"}},
-        {ConnectElements, "CTovak_GlueTool::ConnectElements", {"Select Connector"}},
-        {CheckIntersections, "CTovak_GlueTool::CheckSelfIntersections", {}},
-        {MutualIntersections, "CTovak_GlueTool::CheckMutualIntersections", {}},
-        {AddClawRing, "CTovak_GlueTool::AddClawRing", {"Select Element"}},
-        {IntersectionCurves, "CTovak_GlueTool::IntersectionCurves", {"Select Mesh 2"}},
-        {RemoveSelfIntersections, "CTovak_GlueTool::RemoveSelfIntersections", {}},
-        {CloseConnector, "CTovak_GlueTool::CloseConnector", {}},
-        {RecalcConnector, "CTovak_GlueTool::RecalcConnector", {}},
-        {AddCrown, "CTovak_GlueTool::AddCrown", {"Select Crown"}},
-        {CylinderConnector, "CTovak_GlueTool::BuildCylinderConnector", prePost},
-        {EntryCurves, "CTovak_GlueTool::ConnectEntryCurves", prePost},
-        {RefillConnector, "CTovak_GlueTool::RefillConnector", {}},
-        {RepairIntersections, "CTovak_GlueTool::RepairMesh", {}},
-        {LocalExtrusion, "CTovak_GlueTool::LocalExtrusion", prePost},
-        {LocalExtrusionConnected, "CTovak_GlueTool::LocalExtrusionConnected", prePost},
-        {UncoverWithNeighbour, "CTovak_GlueTool::UncoverPL", {"Select Hidden PL", "Select Neighbored PL"}},
-        {Uncover, "CTovak_GlueTool::UncoverPL", {"Select Hidden PL"}},
+        {cmd::GlueCrown, "CTovak_GlueTool::GlueCrown", {"Select Coping Layer"}},
+        {cmd::ConnectElements, "CTovak_GlueTool::ConnectElements", {"Select Connector"}},
+        {cmd::CheckSelfIntersections, "CTovak_GlueTool::CheckSelfIntersections", {}},
+        {cmd::CheckMutualIntersections, "CTovak_GlueTool::CheckMutualIntersections", {}},
+        {cmd::AddClawRing, "CTovak_GlueTool::AddClawRing", {"Select Element"}},
+        {cmd::IntersectionCurves, "CTovak_GlueTool::IntersectionCurves", {"Select Mesh 2"}},
+        {cmd::RemoveSelfIntersections, "CTovak_GlueTool::RemoveSelfIntersections", {}},
+        {cmd::CloseConnector, "CTovak_GlueTool::CloseConnector", {}},
+        {cmd::RecalcConnector, "CTovak_GlueTool::RecalcConnector", {}},
+        {cmd::AddCrown, "CTovak_GlueTool::AddCrown", {"Select Crown"}},
+        {cmd::BuildCylinderConnector, "CTovak_GlueTool::BuildCylinderConnector", prePost},
+        {cmd::ConnectEntryCurves, "CTovak_GlueTool::ConnectEntryCurves", prePost},
+        {cmd::RefillConnector, "CTovak_GlueTool::RefillConnector", {}},
+        {cmd::RepairIntersections, "CTovak_GlueTool::RepairMesh", {}},
+        {cmd::LocalExtrusion, "CTovak_GlueTool::LocalExtrusion", prePost},
+        {cmd::LocalExtrusionConnected, "CTovak_GlueTool::LocalExtrusionConnected", prePost},
+        {cmd::UncoverPLWithNeighbour, "CTovak_GlueTool::UncoverPL", {"Select Hidden PL", "Select Neighbored PL"}},
+        {cmd::UncoverPL, "CTovak_GlueTool::UncoverPL", {"Select Hidden PL"}},
     };
     std::vector<int> ids;
     for (const RecordRow& row : rows) {
-        SCOPED_TRACE(row.id);
         ids.push_back(row.id);
-        const orvena::document::CommandCase* record = CORVADispatcher::Record(row.id);
-        ASSERT_NE(record, nullptr);
-        EXPECT_EQ(record->table, "glue");
-        EXPECT_EQ(record->call, row.call);
-        EXPECT_EQ(record->toolTemplate, 0);
-        EXPECT_EQ(record->pattern, row.prompts.empty() ? CasePattern::Call : CasePattern::Request);
-        const bool uncover = row.id == UncoverWithNeighbour || row.id == Uncover;
-        ASSERT_EQ(record->requests.size(), row.prompts.size());
+        // Every request asks for exactly one object: the connector commands
+        // for meshes, leaving out the connector part, then it and the pre
+        // element; Uncover PL for point clouds, leaving out nothing, then
+        // the hidden line.
+        const bool uncover = row.id == cmd::UncoverPLWithNeighbour || row.id == cmd::UncoverPL;
+        std::vector<orvena::test::dispatch::RequestRow> requests;
         for (size_t k = 0; k < row.prompts.size(); ++k) {
-            const orvena::document::CaseRequest& request = record->requests[k];
-            EXPECT_EQ(request.atStage, static_cast<int>(k) + 1);
-            EXPECT_EQ(request.prompt, row.prompts[k]);
-            EXPECT_EQ(request.kinds, std::vector<int>{uncover ? 1 : 2});
-            EXPECT_EQ(request.mode, 1);
-            // The connector commands leave out the connector part, then it
-            // and the pre element; Uncover PL's lines leave out nothing,
-            // then the hidden line.
-            const LeaveOut expected = uncover ? (k == 0 ? LeaveOut::None : LeaveOut::Secondary)
+            const LeaveOut leaveOut = uncover ? (k == 0 ? LeaveOut::None : LeaveOut::Secondary)
                                               : (k == 0 ? LeaveOut::Primary : LeaveOut::PrimaryAndSecondary);
-            EXPECT_EQ(request.leaveOut, expected);
+            requests.push_back({static_cast<int>(k) + 1, row.prompts[k], uncover ? 1 : 2, 1, leaveOut});
         }
-        if (row.id == MutualIntersections)
-            EXPECT_EQ(record->ending, "returns with fewer than two objects, else leaves");
-        else if (row.prompts.empty())
-            EXPECT_EQ(record->ending, "leaves");
-        else
-            EXPECT_EQ(record->ending, row.prompts.size() == 1
-                                          ? "returns at stage 1, leaves at every other stage"
-                                          : "returns at stages 1 and 2, leaves at every other stage");
+        std::string ending = "leaves";
+        if (row.id == cmd::CheckMutualIntersections)
+            ending = "returns with fewer than two objects, else leaves";
+        else if (requests.size() == 1)
+            ending = "returns at stage 1, leaves at every other stage";
+        else if (requests.size() == 2)
+            ending = "returns at stages 1 and 2, leaves at every other stage";
+        orvena::test::dispatch::ExpectRecord(row.id, "glue", row.call, ending, requests);
     }
     const orvena::document::cases::CaseTable* table = orvena::document::cases::FindCaseTable("glue");
     ASSERT_NE(table, nullptr);
@@ -170,9 +126,9 @@ TEST_F(GlueRows, TheSecondElementIsAskedForAmongTheOtherMeshes)
         int id;
         std::string prompt;
     };
-    for (const Row& row : {Row{GlueCrown, "Select Coping Layer"}, Row{ConnectElements, "Select Connector"},
-                           Row{AddClawRing, "Select Element"}, Row{IntersectionCurves, "Select Mesh 2"},
-                           Row{AddCrown, "Select Crown"}}) {
+    for (const Row& row : {Row{cmd::GlueCrown, "Select Coping Layer"}, Row{cmd::ConnectElements, "Select Connector"},
+                           Row{cmd::AddClawRing, "Select Element"}, Row{cmd::IntersectionCurves, "Select Mesh 2"},
+                           Row{cmd::AddCrown, "Select Crown"}}) {
         SCOPED_TRACE(row.id);
         ClearViewUpdates();
         Select(1, {sphere});
@@ -217,18 +173,13 @@ TEST_F(GlueRows, WithoutAFurtherMeshThePostElementRequestDoesNothing)
     AddClosedPolyline();
     for (int id : ConnectorCommands) {
         SCOPED_TRACE(id);
-        ClearViewUpdates();
         Select(1, {part});
         Select(2, {pre});
-        EXPECT_TRUE(Dispatch(id, 2));
-        EXPECT_EQ(CurrentTool(), nullptr);
-        EXPECT_EQ(Doc().m_nSelectionSlot, 2);
-        EXPECT_EQ(ViewUpdates(), 0);
-        EXPECT_EQ(Objects().size(), 3u);
+        ExpectNothingOffered(id, 2);
     }
 }
 
-// Uncover PL asks for point clouds only, so the mesh is never offered: the
+// cmd::UncoverPL PL asks for point clouds only, so the mesh is never offered: the
 // hidden line among every cloud (a cloud chosen with the mesh too), the
 // neighbouring line among every cloud but the hidden one.
 TEST_F(GlueRows, UncoverAsksForTheHiddenLineThenTheNeighbouringOne)
@@ -238,7 +189,7 @@ TEST_F(GlueRows, UncoverAsksForTheHiddenLineThenTheNeighbouringOne)
     CObjPtCloud* hidden = AddClosedPolyline("Hidden");
     CObjPtCloud* third = AddClosedPolyline("Third");
     AddSphere();
-    for (int id : {UncoverWithNeighbour, Uncover}) {
+    for (int id : {cmd::UncoverPLWithNeighbour, cmd::UncoverPL}) {
         SCOPED_TRACE(id);
         ClearViewUpdates();
         Select(1, {mesh, first});
@@ -248,7 +199,7 @@ TEST_F(GlueRows, UncoverAsksForTheHiddenLineThenTheNeighbouringOne)
     ClearViewUpdates();
     Select(1, {mesh});
     Select(2, {hidden});
-    EXPECT_TRUE(Dispatch(UncoverWithNeighbour, 2));
+    EXPECT_TRUE(Dispatch(cmd::UncoverPLWithNeighbour, 2));
     ExpectRequest("Select Neighbored PL", {first, third}, 3);
 }
 
@@ -259,7 +210,7 @@ TEST_F(GlueRows, CheckIntersectionsReportsEachMeshAndAddsNothingWithout)
     CObjTriMesh* cube = AddCube();
     ExpectMessage("Cube: 0 self intersections");
     Select(1, {cube});
-    EXPECT_TRUE(Dispatch(CheckIntersections));
+    EXPECT_TRUE(Dispatch(cmd::CheckSelfIntersections));
     EXPECT_EQ(Objects().size(), 1u);
     EXPECT_EQ(ViewUpdates(), 1);
 }
@@ -271,10 +222,10 @@ TEST_F(GlueRows, MutualIntersectionsNeedTwoMeshes)
     CObjTriMesh* cube = AddCube();
     CObjTriMesh* sphere = AddSphere();
     Select(1, {cube});
-    EXPECT_TRUE(Dispatch(MutualIntersections));
+    EXPECT_TRUE(Dispatch(cmd::CheckMutualIntersections));
     EXPECT_EQ(ViewUpdates(), 0);
     Select(1, {cube, sphere});
-    EXPECT_TRUE(Dispatch(MutualIntersections));
+    EXPECT_TRUE(Dispatch(cmd::CheckMutualIntersections));
     EXPECT_TRUE(ObjectsWithStatus("SI points").empty());
     EXPECT_EQ(Objects().size(), 2u);
     EXPECT_EQ(ViewUpdates(), 1);
@@ -293,15 +244,16 @@ TEST_F(GlueRows, EachMethodAsksFirstAndCancelChangesNothing)
     };
     const int keep = dlg::KeepOldDataTemplate;
     for (const Row& row :
-         {Row{GlueCrown, 2, keep, "Glue Crown"}, Row{ConnectElements, 2, keep, "Connect Elements"},
-          Row{AddClawRing, 2, keep, "Add Claw Ring"},
-          Row{RemoveSelfIntersections, 1, keep, "Remove Self Intersections"},
-          Row{CloseConnector, 1, keep, "Close Connector"}, Row{RecalcConnector, 1, keep, "Re-Calc Connector"},
-          Row{AddCrown, 2, keep, "Add Crown"}, Row{CylinderConnector, 3, keep, "Build CylinderConnector"},
-          Row{EntryCurves, 3, keep, "Connect Entry Curves"},
-          Row{RefillConnector, 1, dlg::SingleParamTemplate, "Re-Fill Connector"},
-          Row{RepairIntersections, 1, keep, "Repair Mesh"}, Row{LocalExtrusion, 3, keep, "Local Extrusion"},
-          Row{LocalExtrusionConnected, 3, keep, "Local Extrusion"}}) {
+         {Row{cmd::GlueCrown, 2, keep, "Glue Crown"}, Row{cmd::ConnectElements, 2, keep, "Connect Elements"},
+          Row{cmd::AddClawRing, 2, keep, "Add Claw Ring"},
+          Row{cmd::RemoveSelfIntersections, 1, keep, "Remove Self Intersections"},
+          Row{cmd::CloseConnector, 1, keep, "Close Connector"}, Row{cmd::RecalcConnector, 1, keep, "Re-Calc Connector"},
+          Row{cmd::AddCrown, 2, keep, "Add Crown"},
+          Row{cmd::BuildCylinderConnector, 3, keep, "Build CylinderConnector"},
+          Row{cmd::ConnectEntryCurves, 3, keep, "Connect Entry Curves"},
+          Row{cmd::RefillConnector, 1, dlg::SingleParamTemplate, "Re-Fill Connector"},
+          Row{cmd::RepairIntersections, 1, keep, "Repair Mesh"}, Row{cmd::LocalExtrusion, 3, keep, "Local Extrusion"},
+          Row{cmd::LocalExtrusionConnected, 3, keep, "Local Extrusion"}}) {
         SCOPED_TRACE(row.id);
         NextRow();
         CObjTriMesh* cube = AddCube();
@@ -318,11 +270,11 @@ TEST_F(GlueRows, EachMethodAsksFirstAndCancelChangesNothing)
     }
 }
 
-// Uncover PL at its last stage: with the neighbouring line at stage 3, with
+// cmd::UncoverPL PL at its last stage: with the neighbouring line at stage 3, with
 // none at stage 2; its offset dialog comes either way.
 TEST_F(GlueRows, UncoverRunsAtItsLastStage)
 {
-    for (const auto& [id, stage] : {std::pair{UncoverWithNeighbour, 3}, std::pair{Uncover, 2}}) {
+    for (const auto& [id, stage] : {std::pair{cmd::UncoverPLWithNeighbour, 3}, std::pair{cmd::UncoverPL, 2}}) {
         SCOPED_TRACE(id);
         NextRow();
         CObjTriMesh* mesh = AddSphere();
@@ -355,7 +307,7 @@ TEST_F(GlueRows, AddCrownUnitesWithoutAMessage)
     });
     Select(1, {cube});
     Select(2, {ball});
-    EXPECT_TRUE(Dispatch(AddCrown, 2));
+    EXPECT_TRUE(Dispatch(cmd::AddCrown, 2));
     EXPECT_TRUE(Ui().Messages().empty());
     const std::vector<CORVAObject*> added = ObjectsWithStatus("Added");
     ASSERT_EQ(added.size(), 1u) << testing::PrintToString(StatusTexts());
@@ -378,7 +330,7 @@ TEST_F(GlueRows, IntersectionCurvesNumberTheirClouds)
     CORVAObject* ball = AddObject(new CObjTriMesh(orvena::test::MakeIcosphere(3, 3.0f, 0.3f, 0.1f, 0.2f)), "Ball");
     Select(1, {tube});
     Select(2, {ball});
-    EXPECT_TRUE(Dispatch(IntersectionCurves, 2));
+    EXPECT_TRUE(Dispatch(cmd::IntersectionCurves, 2));
     const std::vector<CORVAObject*> curves = ObjectsWithStatus("Intersected");
     ASSERT_EQ(curves.size(), 2u) << testing::PrintToString(StatusTexts());
     EXPECT_EQ(curves[0]->GetName(), "Cloud 0");
@@ -394,11 +346,12 @@ TEST_F(GlueRows, AtAnotherStageOnlyTheViewsUpdate)
     CObjTriMesh* cube = AddCube();
     CObjTriMesh* sphere = AddSphere();
     CObjPtCloud* line = AddClosedPolyline();
-    for (const auto& [id, stage] : {std::pair{GlueCrown, 3}, std::pair{AddCrown, 3}, std::pair{Uncover, 3}}) {
+    for (const auto& [id, stage] :
+         {std::pair{cmd::GlueCrown, 3}, std::pair{cmd::AddCrown, 3}, std::pair{cmd::UncoverPL, 3}}) {
         SCOPED_TRACE(id);
         ClearViewUpdates();
         Select(1, {cube});
-        Select(2, {id == Uncover ? static_cast<CORVAObject*>(line) : sphere});
+        Select(2, {id == cmd::UncoverPL ? static_cast<CORVAObject*>(line) : sphere});
         Select(3, {sphere});
         EXPECT_TRUE(Dispatch(id, stage));
         EXPECT_EQ(CurrentTool(), nullptr);

@@ -177,5 +177,7 @@ TEST_F(EmptySelections, Smoothing) { RunTable("smoothing"); }
 TEST_F(EmptySelections, Meshing) { RunTable("meshing"); }
 TEST_F(EmptySelections, Boolean) { RunTable("boolean"); }
 TEST_F(EmptySelections, Modelling) { RunTable("modelling"); }
+TEST_F(EmptySelections, CrownShapesAndCopings) { RunTable("crown"); }
+TEST_F(EmptySelections, BridgeElementGlue) { RunTable("glue"); }
 
 }   // namespace

@@ -6,6 +6,7 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/ObjectCommand.h"
+#include "scanners/intraoral/ScannerCases.h"
 #include "scanners/velkor/CRivIROFitCircle.h"
 #include "scanners/velkor/CRivIROFitCylinder.h"
 
@@ -13,16 +14,10 @@ namespace orvena::scanners {
 
 void RegisterVelkorFitCommands()
 {
-    CORVADispatcher::Register(cmd::VelkorFitCylinder, [](CORVADoc& doc) {
-        CRivIROFitCylinder fit;
-        fit.m_pDoc = &doc;
-        fit.FitCylinder(doc.m_Selection1);
-    });
-    CORVADispatcher::Register(cmd::VelkorFitCircle, [](CORVADoc& doc) {
-        CRivIROFitCircle fit;
-        fit.m_pDoc = &doc;
-        fit.FitCircle(doc.m_Selection1);
-    });
+    BindSelectionCall<CRivIROFitCylinder>(cmd::VelkorFitCylinder, VelkorTable, "CRivIROFitCylinder::FitCylinder",
+                                          &CRivIROFitCylinder::FitCylinder);
+    BindSelectionCall<CRivIROFitCircle>(cmd::VelkorFitCircle, VelkorTable, "CRivIROFitCircle::FitCircle",
+                                        &CRivIROFitCircle::FitCircle);
 }
 
 void RunVelkorFit(const CORVABase& owner, const std::string& title, const std::string& undoLabel,

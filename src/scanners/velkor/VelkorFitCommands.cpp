@@ -1,5 +1,7 @@
 #include "scanners/velkor/VelkorFitCommands.h"
 
+#include <cmath>
+
 #include "core/CORVAApp.h"
 #include "document/CORVADispatcher.h"
 #include "fitting/CFitCylinderDlg.h"
@@ -40,7 +42,11 @@ void RunVelkorFit(const CORVABase& owner, const std::string& title, const std::s
     document::RunObjectCommand(owner, command, selection, any,
                                [&](CORVAObject& object) -> std::unique_ptr<CORVAObject> {
                                    auto* cloud = dynamic_cast<CObjPtCloud*>(&object);
-                                   return cloud ? fit(*cloud, radius) : nullptr;
+                                   // A fixed radius of 0 (the unset "CylRad")
+                                   // or below gives no primitive: it fails.
+                                   if (!cloud || (dlg.m_nFixed && !(std::isfinite(radius) && radius > 0.0f)))
+                                       return nullptr;
+                                   return fit(*cloud, radius);
                                });
 }
 

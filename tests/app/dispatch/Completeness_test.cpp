@@ -1,7 +1,7 @@
 // The dispatcher's tables from display to smoothing are complete: after the
 // program's start-up every id of them is bound exactly once, whichever
 // library binds it, carries the record of its own table, and has a row file
-// that covers it; a row file covers only ids of these tables.
+// that covers it; a row file covers only ids that have a case, of any table.
 
 #include <gtest/gtest.h>
 
@@ -152,15 +152,17 @@ TEST_F(Completeness, EveryIdHasARowFile)
 
 TEST_F(Completeness, RowFilesCoverOnlyBoundIdsOfTheTablesEachOnce)
 {
+    // The row files of the later tables (meshing to cast) are held to the
+    // same rule.
     std::map<int, std::string> tableOf;
-    for (const std::string& name : TableNames())
-        for (int id : FindCaseTable(name)->ids)
-            tableOf[id] = name;
+    for (const CaseTable& table : orvena::document::cases::CaseTables())
+        for (int id : table.ids)
+            tableOf[id] = table.name;
     for (const auto& [id, files] : orvena::test::dispatch::CoveredIds()) {
         std::string by;
         for (const std::string& f : files)
             by += " " + f;
-        EXPECT_TRUE(tableOf.count(id)) << id << " is no id of these tables; covered by" << by;
+        EXPECT_TRUE(tableOf.count(id)) << id << " has no case; covered by" << by;
         EXPECT_TRUE(CORVADispatcher::IsRegistered(id)) << id << " is covered by" << by << " but not bound";
         EXPECT_EQ(files.size(), 1u) << id << " is covered by" << by;
     }

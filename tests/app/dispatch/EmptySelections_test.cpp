@@ -127,5 +127,8 @@ TEST_F(EmptySelections, RegistrationAndCt) { RunTable("registration"); }
 TEST_F(EmptySelections, MeshUtilities) { RunTable("mesh"); }
 TEST_F(EmptySelections, Repair) { RunTable("repair"); }
 TEST_F(EmptySelections, Smoothing) { RunTable("smoothing"); }
+TEST_F(EmptySelections, IntraoralJawAlignmentAndInEar) { RunTable("intraoral"); }
+TEST_F(EmptySelections, VelkorScanner) { RunTable("velkor"); }
+TEST_F(EmptySelections, OutOfCoreScanModule) { RunTable("outofcore"); }
 
 }   // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -61,12 +62,25 @@ CaseRequest Asks(int stage, const char* prompt, std::vector<int> kinds, int mode
 }
 
 class IntraoralRows : public orvena::test::dispatch::DispatchRows {
+public:
+    static void SetUpTestSuite()
+    {
+        BindsBefore() = orvena::test::dispatch::BindCounts("intraoral");
+        DispatchRows::SetUpTestSuite();
+    }
+    static std::map<int, int>& BindsBefore()
+    {
+        static std::map<int, int> counts;
+        return counts;
+    }
+
 protected:
     CObjectSelectionDlg* Chooser() const { return dynamic_cast<CObjectSelectionDlg*>(CurrentTool()); }
 };
 
-TEST_F(IntraoralRows, EachCaseHasTheRecordOfItsRow)
+TEST_F(IntraoralRows, EachCaseIsBoundOnceWithTheRecordOfItsRow)
 {
+    orvena::test::dispatch::ExpectEachBoundOnceSince(BindsBefore());
     const auto call = [](int id, const char* what) {
         return ExpectedCase{.id = id, .pattern = CasePattern::Call, .call = what, .ending = "leaves"};
     };
@@ -185,6 +199,57 @@ TEST_F(IntraoralRows, FilterPolylinesReplacesEachPolyline)
     EXPECT_EQ(Objects().size(), 1u);
     EXPECT_TRUE(Undo());
     EXPECT_EQ(Objects(), std::vector<CORVAObject*>{outline});
+}
+
+// The calls without a dialog on fixtures that are no scans of theirs: each
+// operation finds nothing to do and shows no message (its failures go to the
+// log), and the case's view update follows. The meta alignment takes the
+// later scans out all the same, into its undo step, whether aligned or not.
+TEST_F(IntraoralRows, TheCallsWithoutADialogChangeNothingOnObjectsTheyCannotUse)
+{
+    struct Row {
+        int id;
+        int objects;   // how many of the fixtures are selected
+    };
+    for (const Row& row : {Row{33406, 1}, Row{33412, 1}, Row{33421, 2}, Row{33428, 1}}) {
+        SCOPED_TRACE(row.id);
+        std::vector<CORVAObject*> selection;
+        if (row.id == 33406)
+            selection.push_back(AddClosedPolyline());
+        else
+            for (int i = 0; i < row.objects; ++i)
+                selection.push_back(AddCube("Scan " + std::to_string(i + 1)));
+        Select(1, selection);
+        EXPECT_TRUE(Dispatch(row.id));
+        EXPECT_EQ(ViewHints().back(), 1);
+        if (row.id == 33421) {
+            EXPECT_EQ(Objects(), std::vector<CORVAObject*>{selection.front()});
+            EXPECT_EQ(UndoLabel(), "Meta-Align InEar-Scans");
+            EXPECT_TRUE(Undo());
+        }
+        EXPECT_EQ(Objects(), selection);
+        EXPECT_EQ(StatusTexts(), std::vector<std::string>(selection.size(), ""));
+        NextRow();
+    }
+}
+
+// 33427 offers the primary selection too: the object chosen from it moves
+// by its own stored transformation, a copy "transformed" in its place (the
+// question preset not to keep).
+TEST_F(IntraoralRows, ApplyTrafoWithTheObjectItselfReplacesIt)
+{
+    CObjPtCloud* only = AddCubeCloud();
+    Select(1, {only});
+    AnswerDialog(KeepOldDataQuestion, [](orvena::platform::DialogModel& m) {
+        EXPECT_EQ(m.Title(), "Apply Trafo");
+        return true;
+    });
+    EXPECT_TRUE(Dispatch(ApplyTrafo));
+    EXPECT_EQ(Doc().m_Selection2, std::vector<CORVAObject*>{only});
+    EXPECT_EQ(ViewHints().back(), 1);
+    EXPECT_EQ(StatusTexts(), std::vector<std::string>{"transformed"});
+    EXPECT_TRUE(Undo());
+    EXPECT_EQ(Objects(), std::vector<CORVAObject*>{only});
 }
 
 // 33419 rewrites the scans' files only: a mesh whose file cannot be read is

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,12 +51,25 @@ constexpr int WaxUpDialog = 411;
 constexpr int SubtractionDialog = 436;
 
 class OutOfCoreRows : public orvena::test::dispatch::DispatchRows {
+public:
+    static void SetUpTestSuite()
+    {
+        BindsBefore() = orvena::test::dispatch::BindCounts("outofcore");
+        DispatchRows::SetUpTestSuite();
+    }
+    static std::map<int, int>& BindsBefore()
+    {
+        static std::map<int, int> counts;
+        return counts;
+    }
+
 protected:
     CObjectSelectionDlg* Chooser() const { return dynamic_cast<CObjectSelectionDlg*>(CurrentTool()); }
 };
 
-TEST_F(OutOfCoreRows, EachCaseHasTheRecordOfItsRow)
+TEST_F(OutOfCoreRows, EachCaseIsBoundOnceWithTheRecordOfItsRow)
 {
+    orvena::test::dispatch::ExpectEachBoundOnceSince(BindsBefore());
     const auto call = [](int id, const char* what) {
         return ExpectedCase{.id = id, .pattern = CasePattern::Call, .call = what, .ending = "leaves"};
     };

@@ -46,6 +46,7 @@ constexpr int JawAlignScans = 33392;
 constexpr int MeshSubtraction = 33444;
 
 constexpr int OneValue = 221;
+constexpr int MatchingDialog = 354;
 constexpr int SmoothingDialog = 356;
 constexpr int WaxUpDialog = 411;
 constexpr int SubtractionDialog = 436;
@@ -182,6 +183,27 @@ TEST_F(OutOfCoreRows, MatchingWithOneScanDoesNothing)
     EXPECT_EQ(ViewHints(), std::vector<int>{1});
     EXPECT_EQ(Objects(), std::vector<CORVAObject*>{scan});
     EXPECT_EQ(UndoLabel(), "");
+}
+
+// The dialog matching moves only the point clouds: each is replaced by its
+// matched copy, a mesh in the selection stays where it is; Undo brings the
+// clouds back.
+TEST_F(OutOfCoreRows, MatchingWithDialogMovesOnlyTheClouds)
+{
+    CObjPtCloud* a = AddCubeCloud();
+    CObjTriMesh* mesh = AddCube();
+    CObjPtCloud* b = AddCubeCloud("Second");
+    Select(1, {a, mesh, b});
+    AnswerOk(MatchingDialog);
+    EXPECT_TRUE(Dispatch(MatchingWithDialog));
+    EXPECT_EQ(ViewHints().back(), 1);
+    EXPECT_EQ(UndoLabel(), "Matching");
+    ASSERT_EQ(Objects().size(), 3u);
+    EXPECT_EQ(Objects().front(), mesh);
+    EXPECT_EQ(ObjectsWithStatus("Matched").size(), 2u) << ::testing::PrintToString(StatusTexts());
+    EXPECT_TRUE(Undo());
+    EXPECT_EQ(ObjectsWithStatus("Matched").size(), 0u);
+    EXPECT_EQ(Objects().size(), 3u);
 }
 
 // ---- the out-of-core matching and its files ----

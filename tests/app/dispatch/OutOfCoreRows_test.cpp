@@ -311,4 +311,38 @@ TEST_F(OutOfCoreRows, TheSecondMeshIsExactlyOneOtherMesh)
     }
 }
 
+// The subtraction takes the first object of each selection: a first object
+// that is no mesh gives nothing to subtract from, so no dialog opens, even
+// with a mesh behind it.
+TEST_F(OutOfCoreRows, MeshSubtractionTakesTheFirstObjects)
+{
+    CObjPtCloud* cloud = AddCubeCloud();
+    CObjTriMesh* minuend = AddCube();
+    CObjTriMesh* subtrahend = AddSphere();
+    Select(1, {cloud, minuend});
+    Select(2, {subtrahend});
+    EXPECT_TRUE(Dispatch(MeshSubtraction, 2));
+    EXPECT_EQ(ViewHints(), std::vector<int>{1});
+    EXPECT_EQ(Objects(), (std::vector<CORVAObject*>{cloud, minuend, subtrahend}));
+}
+
+// At a stage without its call a request case only updates the views.
+TEST_F(OutOfCoreRows, ARequestCaseAtAStageWithoutItsCallOnlyUpdatesTheViews)
+{
+    for (int id : {WaxUpDifference, AlignWaxUp, JawAlignment, JawAlignScans, MeshSubtraction}) {
+        SCOPED_TRACE(id);
+        CObjTriMesh* a = AddCube();
+        CObjTriMesh* b = AddSphere();
+        CObjPtCloud* c = AddCubeCloud();
+        Select(1, {a});
+        Select(2, {b});
+        Select(3, {c});
+        EXPECT_TRUE(Dispatch(id, 3));
+        EXPECT_EQ(ViewHints(), std::vector<int>{1});
+        EXPECT_EQ(Objects(), (std::vector<CORVAObject*>{a, b, c}));
+        EXPECT_EQ(UndoLabel(), "");
+        NextRow();
+    }
+}
+
 }   // namespace

@@ -373,6 +373,9 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
 
     m_pDoc = std::make_unique<CORVADoc>();
     m_pDoc->SetSettings(&m_Settings);
+    // The libraries bind their dispatcher cases below; the start-up check
+    // counts this start's bindings only.
+    CORVADispatcher::BeginStartUp();
     CORVAAfxObject::SetProvider([this](CORVADoc*& doc, CORVAView*& view, CORVAApp*& app) {
         doc = m_pDoc.get();
         view = m_pMainFrame ? m_pMainFrame->GetMainView() : nullptr;

@@ -116,30 +116,6 @@ std::map<int, Binding> BuiltInBindings()
     table[cmd::MeshingDelaunay] = {[](CORVADoc& doc) { CORVAMeshingDelaunay().OnMeshCloudDelaunay(doc.m_Selection1); },
                                    true};
     table[cmd::MeshPolygon] = {[](CORVADoc& doc) { CORVAMeshPolygon().OnMeshPolygons(doc.m_Selection1); }, true};
-    // Fill Holes Manual: the mesh and its hole's boundary are gathered into
-    // selection 2, whose run opens the tool (with both kinds present).
-    table[cmd::FillHolesManual] =
-        {[](CORVADoc& doc) {
-             if (doc.m_nSelectionSlot != 2) {
-                 doc.SelectObjectsAndRun("Select Boundaries", {kindTriMesh, kindPtCloud}, cmd::FillHolesManual, 2, 0);
-                 return;
-             }
-             std::vector<CObjTriMesh*> meshes;
-             std::vector<CObjPtCloud*> clouds;
-             for (CORVAObject* object : doc.m_Selection2) {
-                 if (object && object->GetKind() == kindTriMesh)
-                     meshes.push_back(static_cast<CObjTriMesh*>(object));
-                 else if (object && object->GetKind() == kindPtCloud)
-                     clouds.push_back(static_cast<CObjPtCloud*>(object));
-             }
-             if (meshes.empty() || clouds.empty())
-                 return;
-             auto* tool = new CFillHolesManualDlg;
-             tool->SetLists(meshes, clouds);
-             tool->Create(CFillHolesManualDlg::IDD);
-             tool->ShowWindow();
-         },
-         false};
     table[cmd::MeshPixelArray] = {[](CORVADoc& doc) { CORVAMeshPoints().OnMeshPixelArray(doc.m_Selection1); }, true};
     table[cmd::PreprocessPixelArray] = {[](CORVADoc& doc) {
                                             CORVAMeshPoints().OnPreprocessPixelArray(doc.m_Selection1);
@@ -189,13 +165,6 @@ std::map<int, Binding> BuiltInBindings()
                                  patchMesh.handler(doc);
                              },
                              false};
-    // The fence cut tool on the selection; it cuts when the fence is closed.
-    table[cmd::CutByFence] = {[](CORVADoc& doc) {
-                                  auto* tool = new CCutFenceDlg;
-                                  tool->SetObjectList(doc.m_Selection1);
-                                  tool->Create(CInteractionDlg::EmptyTemplate);
-                              },
-                              false};
     // The mesh is the first object of the first set; the curves, any number
     // of clouds, the second set.
     table[cmd::ClipMeshWithCurve] =
@@ -225,6 +194,7 @@ struct Entry {
 struct Bindings {
     std::map<int, std::shared_ptr<const Entry>> cases;
     std::map<int, int> counts;
+    std::map<int, int> builtIn;   // how often the built-in table binds each id
 };
 
 CORVADispatcher::CaseHandler FromLegacy(CORVADispatcher::Handler handler, bool redrawAfter)
@@ -260,6 +230,7 @@ Bindings& Table()
         orvena::document::cases::AddBuiltInCases(list);
         for (auto& c : list)
             Put(b, std::move(c.record), std::move(c.handler));
+        b.builtIn = b.counts;
         return b;
     }();
     return bindings;
@@ -328,6 +299,8 @@ int CORVADispatcher::BindCount(int commandId)
     const auto it = Table().counts.find(commandId);
     return it == Table().counts.end() ? 0 : it->second;
 }
+
+void CORVADispatcher::BeginStartUp() { Table().counts = Table().builtIn; }
 
 std::vector<std::string> CORVADispatcher::CheckBindings(const std::vector<int>& ids)
 {

@@ -44,8 +44,14 @@ public:
     static const orvena::document::CommandCase* Record(int commandId);
     // Every bound id, ascending.
     static std::vector<int> BoundIds();
-    // How often the id was bound since the program started (0 when never).
+    // How often the id was bound since the program started (0 when never):
+    // once for the built-in table, and every Bind or Register since the
+    // last BeginStartUp.
     static int BindCount(int commandId);
+    // A program start: the libraries' bindings from now on are counted
+    // afresh (a process that starts the program twice, as a test does, binds
+    // them again).
+    static void BeginStartUp();
     // The start-up check: one text per id of `ids` that is not bound exactly
     // once ("Command 33042 is not bound", "Command 33042 is bound 2 times").
     static std::vector<std::string> CheckBindings(const std::vector<int>& ids);

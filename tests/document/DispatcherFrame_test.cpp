@@ -669,6 +669,14 @@ TEST_F(FrameTest, TheStartUpCheckNamesUnboundAndTwiceBoundIds)
     Store(1, {Add(kindTriMesh, "mesh")});
     Run(CheckedId, 1);
     EXPECT_EQ(which, 2);
+
+    // A second program start in the same process counts its own bindings:
+    // the built-in table's once, the libraries' afresh.
+    CORVADispatcher::BeginStartUp();
+    EXPECT_EQ(CORVADispatcher::BindCount(CheckedId), 0);
+    EXPECT_EQ(CORVADispatcher::BindCount(33054), 1) << "a built-in case";
+    Bind(record, [](CORVADoc&) { return CaseEnd::Leave; });
+    EXPECT_TRUE(CORVADispatcher::CheckBindings({CheckedId, 33054}).empty());
 }
 
 }   // namespace

@@ -10,6 +10,7 @@
 #include "document/CORVADispatcher.h"
 #include "document/CommandIds.h"
 #include "document/DocumentHooks.h"
+#include "document/cases/ToolCase.h"
 #include "mesh/resolution/VertexCurvature.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
@@ -35,18 +36,18 @@ void RegisterCurvatureCommands()
         [](CObjTriMesh& mesh, std::vector<float>& values, float maxValue, float radius) {
             return CORVACurvatures().ComputeVertexCurvatures(mesh, values, maxValue, radius);
         });
-    CORVADispatcher::Register(
-        cmd::CurvaturePlotCloud,
-        [](CORVADoc& doc) {
-            CORVAObject* first = doc.m_Selection1.empty() ? nullptr : doc.m_Selection1.front();
-            auto* cloud = first && first->GetKind() == kindPointCloud ? dynamic_cast<CObjPointCloud*>(first) : nullptr;
-            if (!cloud)
-                return;
-            auto* plot = new CCurvPlotDlg(cloud);
-            plot->Create(CCurvPlotDlg::IDD);
-            plot->ShowWindow();
-        },
-        false);
+    // The first selected object goes to the tool's constructor, whatever its
+    // kind: the tool plots an indexed cloud and has nothing to plot otherwise.
+    CORVADispatcher::Bind(orvena::document::cases::ToolRecord(cmd::CurvaturePlotCloud, "tools", "CCurvPlotDlg",
+                                                              CCurvPlotDlg::IDD),
+                          [](CORVADoc& doc) {
+                              CORVAObject* first = doc.m_Selection1.empty() ? nullptr : doc.m_Selection1.front();
+                              auto* cloud = first && first->GetKind() == kindPointCloud
+                                                ? dynamic_cast<CObjPointCloud*>(first)
+                                                : nullptr;
+                              auto* plot = new CCurvPlotDlg(cloud);
+                              return orvena::document::cases::CreateAndShow(*plot, CCurvPlotDlg::IDD);
+                          });
 }
 
 void RegisterValueDisplay()

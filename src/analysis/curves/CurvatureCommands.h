@@ -5,7 +5,8 @@
 // display), both on the primary selection with the view update after the
 // tool each opens,
 // binds 32959 ("Curvature Plot" on a point cloud: Curvature Plot I on the
-// first selected object when it is an indexed cloud, kind 17), and installs
+// first selected object, which it plots when that is an indexed cloud, kind
+// 17, and has nothing to plot otherwise), and installs
 // the normal-variation estimate as the mesh library's vertex
 // curvature function, which the smoother's high-curvature pass calls.
 

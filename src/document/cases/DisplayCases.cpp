@@ -8,6 +8,7 @@
 
 #include "document/CORVAExportData.h"
 #include "document/cases/BuiltInCases.h"
+#include "document/cases/SelectionCall.h"
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
 
@@ -15,15 +16,7 @@ namespace orvena::document::cases {
 
 namespace {
 
-CommandCase DisplayRecord(int id, std::string call)
-{
-    return {.id = id,
-            .table = "display",
-            .pattern = CasePattern::Call,
-            .requests = {},
-            .call = std::move(call),
-            .ending = "leaves"};
-}
+CommandCase DisplayRecord(int id, std::string call) { return CallRecord(id, "display", std::move(call)); }
 
 // Kind and present state are not looked at: an object already shown, or
 // already in the mode, gets the same value again.

@@ -4,11 +4,10 @@
 // that the views are redrawn. The commands ask for their parameters, check
 // the kinds and report their failures themselves.
 
-#include <string>
-#include <utility>
 #include <vector>
 
 #include "document/cases/BuiltInCases.h"
+#include "document/cases/SelectionCall.h"
 #include "mesh/resolution/CORVACollapseEdge.h"
 #include "mesh/resolution/CORVAMeshReducer.h"
 #include "mesh/resolution/CORVAMeshSharpening.h"
@@ -21,24 +20,12 @@ namespace orvena::document::cases {
 
 namespace {
 
-template <class Algorithm>
-using Command = void (Algorithm::*)(const std::vector<CORVAObject*>&);
+constexpr const char* Table = "smoothing";
 
 template <class Algorithm>
-Case OnSelection(int id, std::string call, Command<Algorithm> command)
+Case OnSelection(int id, const char* call, void (Algorithm::*command)(const std::vector<CORVAObject*>&))
 {
-    CommandCase record{.id = id,
-                       .table = "smoothing",
-                       .pattern = CasePattern::Call,
-                       .requests = {},
-                       .call = std::move(call),
-                       .ending = "leaves"};
-    return {std::move(record), [command](CORVADoc& doc) {
-                Algorithm algorithm;
-                algorithm.m_pDoc = &doc;
-                (algorithm.*command)(doc.m_Selection1);
-                return CaseEnd::Leave;
-            }};
+    return SelectionCall<Algorithm>(CallRecord(id, Table, call), command);
 }
 
 }   // namespace

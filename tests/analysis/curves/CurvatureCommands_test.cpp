@@ -162,9 +162,18 @@ TEST_F(CurvatureCommandsTest, CurvaturePlotOnACloudOpensCurvaturePlotOne)
         cloud.AddNewPoint(static_cast<float>(i % 8), static_cast<float>(i / 8), 0.0f);
     cloud.ComputeBoundingBox();
     CObjTriMesh grid = orvena::test::MakeGrid(2, 2);
-    // Another kind first opens nothing.
-    Run(cmd::CurvaturePlotCloud, {&grid, &cloud});
+    // Nothing selected opens nothing; another kind first opens the tool
+    // with nothing to plot, and "Calculate" there changes nothing.
     Run(cmd::CurvaturePlotCloud, {});
+    EXPECT_EQ(tools.views.Current(), nullptr);
+    Run(cmd::CurvaturePlotCloud, {&grid, &cloud});
+    auto* empty = Current<CCurvPlotDlg>();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->GetWindow()->IsVisible());
+    empty->OnCommand(CCurvPlotDlg::IDC_CALCULATE, NotifyClicked);
+    EXPECT_EQ(empty->GetState(), CCurvPlotDlg::stateIdle);
+    EXPECT_EQ(empty->GetPlot().GetPointCount(), 0);
+    empty->OnKeyDown(VirtualKeyEscape, 1, 0);
     EXPECT_EQ(tools.views.Current(), nullptr);
     Run(cmd::CurvaturePlotCloud, {&cloud});
     auto* plot = Current<CCurvPlotDlg>();

@@ -49,6 +49,8 @@ public:
     // The UIs of earlier rows stay alive: an output window a tool opened
     // may outlive its row.
     void NextRow() { m_rows.push_back(std::make_unique<ScriptedUi>()); }
+    // Once the program is gone: the rows' UIs go while the suite still runs.
+    void Clear() { m_rows.clear(); }
 
     MsgResult Message(const std::string& text, MsgButtons buttons, MsgIcon icon) override
     {
@@ -193,6 +195,7 @@ void DispatchRows::TearDownTestSuite()
         p.doc->SetViewSet(p.frame);
     p.running.reset();
     p.views.reset();
+    p.ui.Clear();
     p.doc = nullptr;
     p.frame = nullptr;
     Settle(20);
@@ -206,7 +209,7 @@ void DispatchRows::SetUp()
 
 void DispatchRows::NextRow()
 {
-    FinishRow();
+    EndRow();
     CleanDocument();
 }
 
@@ -229,15 +232,17 @@ void DispatchRows::CleanDocument()
     ClearViewUpdates();
 }
 
-void DispatchRows::TearDown() { FinishRow(); }
+void DispatchRows::TearDown() { EndRow(); }
 
-void DispatchRows::FinishRow()
+void DispatchRows::EndRow()
 {
     ScriptedUi& ui = Ui();
     EXPECT_TRUE(ui.Done()) << "a scripted message or dialog did not come";
     EXPECT_TRUE(ui.FileDialogsDone());
     EXPECT_TRUE(ui.ChoicesDone());
     CloseTool();
+    // Whatever the row left in its script stays with it.
+    TheProgram().ui.NextRow();
 }
 
 CORVADoc& DispatchRows::Doc() { return *TheProgram().doc; }
@@ -434,6 +439,11 @@ bool DispatchRows::CloseTool()
         Settle(1);
     }
     EXPECT_EQ(CurrentTool(), nullptr) << "a tool would not close";
+    // So that the next row starts without it all the same.
+    for (int round = 0; round < 8 && CurrentToolDialog(); ++round) {
+        CurrentToolDialog()->DestroyWindow();
+        Settle(1);
+    }
     return true;
 }
 

@@ -10,21 +10,24 @@
 //
 //   #include "app/dispatch/DispatchRows.h"
 //
-//   ORVENA_DISPATCH_ROWS_COVER(SmoothingRows, 33216, 33217);
+//   ORVENA_DISPATCH_ROWS_COVER(ExampleRows, 33136);
 //
-//   class SmoothingRows : public orvena::test::dispatch::DispatchRows {};
+//   class ExampleRows : public orvena::test::dispatch::DispatchRows {};
 //
-//   TEST_F(SmoothingRows, SmoothMeshKeepsTheSourceWhenAskedTo)
+//   TEST_F(ExampleRows, ArithmeticSmoothingSmoothsTheSelectedPolyline)
 //   {
-//       CObjTriMesh* sphere = AddSphere();
-//       Select(1, {sphere});
-//       AnswerDialog(221, [](auto& m) { m.SetCheck(1003, 1); return true; });
-//       Dispatch(33216);
+//       CObjPtCloud* line = AddClosedPolyline();
+//       Select(1, {line});
+//       AnswerOk(351);                                   // its dialog, as it stands
+//       EXPECT_TRUE(Dispatch(33136));
 //       EXPECT_EQ(ObjectsWithStatus("Smoothed").size(), 1u);
-//       EXPECT_EQ(ViewUpdates(), 1);
+//       EXPECT_EQ(ViewHints(), std::vector<int>{1});    // the case left the switch
 //       EXPECT_TRUE(Undo());
 //       EXPECT_TRUE(ObjectsWithStatus("Smoothed").empty());
 //   }
+//
+// A table of rows in one test: NextRow() between rows (and EndRow() at the
+// end of each inside its SCOPED_TRACE) gives each its clean document.
 //
 // Every row starts on an empty document: no objects, nothing to undo, no
 // tool, busy 0, command id -1 at stage 0, empty selections, the view-update
@@ -87,8 +90,10 @@ protected:
     void SetUp() override;
     // Ends the row: fails it when a scripted answer was not used; closes a tool left open.
     void TearDown() override;
-    // For a test that runs a table of rows in a loop: ends the row so far
-    // and starts the next one on a clean document.
+    // For a test that runs a table of rows in a loop: EndRow checks and ends
+    // the row (call it inside the row's SCOPED_TRACE), NextRow ends the row
+    // so far and starts the next one on a clean document.
+    void EndRow();
     void NextRow();
 
     static CORVADoc& Doc();
@@ -175,7 +180,6 @@ protected:
 
 private:
     void CleanDocument();
-    void FinishRow();
 };
 
 }   // namespace orvena::test::dispatch

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/AppTestSupport.h"
 #include "app/CMainFrame.h"
 #include "app/dispatch/CallCaseRecords.h"
 #include "app/dispatch/DispatchRows.h"
@@ -120,6 +121,8 @@ TEST_F(DisplayRows, ShowObjectsFromTheMenuShowsOnlyTheConfirmedObject)
     EXPECT_EQ(CurrentToolTemplate(), CObjectSelectionDlg::IDD);
     ASSERT_NE(dialog->GetWindow(), nullptr);
     EXPECT_EQ(dialog->GetWindow()->GetItemCount(CObjectSelectionDlg::IDC_LIST), 2);
+    orvena::test::Settle();
+    orvena::test::ShootScreen("show-objects-selection", &Frame());
     ClearViewUpdates();
     ASSERT_TRUE(ConfirmSelection({cube}));
     EXPECT_EQ(cube->GetVisible(), 1);

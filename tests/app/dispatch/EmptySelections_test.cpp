@@ -1,9 +1,9 @@
 // Every id of the tables from display to smoothing, dispatched while a
 // selection it needs is empty, changes nothing: no object comes, goes or
-// changes its status, visibility or display mode, the undo step keeps its
-// label and entries, no tool opens, the busy flag stays, no message box or
-// dialog shows (the scripted UI fails on any), and the views get their one
-// update with hint 1. The document holds every fixture meanwhile, so a case
+// changes its status, visibility, display mode or colour, the undo step
+// keeps its label and entries and no new one is begun, no tool opens, the
+// busy flag stays, no message box or dialog shows (the scripted UI fails on
+// any), and the views get their one update with hint 1. The document holds every fixture meanwhile, so a case
 // that gathered objects of its own would show.
 //
 // Stage 1 with all selections empty, and each request case at every later
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -21,6 +22,7 @@
 #include "document/cases/CaseIds.h"
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
+#include "support/MeshShapes.h"
 
 namespace {
 
@@ -32,6 +34,7 @@ struct ObjectState {
     std::string status;
     int visible;
     int displayMode;
+    uint32_t color;
     bool operator==(const ObjectState&) const = default;
 };
 
@@ -39,6 +42,8 @@ struct DocState {
     std::vector<ObjectState> objects;
     std::string undoLabel;
     int undoEntries;
+    // A step begun, even one that recorded nothing yet.
+    bool undoOpen;
     const void* tool;
     int busy;
     bool operator==(const DocState&) const = default;
@@ -47,10 +52,10 @@ struct DocState {
 std::string Describe(const DocState& s)
 {
     std::ostringstream text;
-    text << "undo \"" << s.undoLabel << "\" (" << s.undoEntries << " entries), busy " << s.busy
-         << (s.tool ? ", a tool" : ", no tool") << ", objects:";
+    text << "undo \"" << s.undoLabel << "\" (" << s.undoEntries << " entries" << (s.undoOpen ? ", a step begun" : "")
+         << "), busy " << s.busy << (s.tool ? ", a tool" : ", no tool") << ", objects:";
     for (const ObjectState& o : s.objects)
-        text << " " << o.id << "[" << o.status << " v" << o.visible << " m" << o.displayMode << "]";
+        text << " " << o.id << "[" << o.status << " v" << o.visible << " m" << o.displayMode << " c" << o.color << "]";
     return text.str();
 }
 
@@ -70,9 +75,10 @@ protected:
 
     DocState State() const
     {
-        DocState s{{}, UndoLabel(), UndoEntries(), CurrentTool(), Busy()};
+        DocState s{{}, UndoLabel(), UndoEntries(), Doc().m_Undo.IsStepOpen(), CurrentTool(), Busy()};
         for (CORVAObject* o : Objects())
-            s.objects.push_back({o->GetId(), o->GetStatus(), o->GetVisible(), o->GetDisplayMode()});
+            s.objects.push_back({o->GetId(), o->GetStatus(), o->GetVisible(), o->GetDisplayMode(),
+                                 static_cast<uint32_t>(o->GetColor())});
         return s;
     }
 
@@ -117,6 +123,47 @@ protected:
         }
     }
 };
+
+// The fixtures are what the rows take them for.
+TEST_F(EmptySelections, TheFixturesAreWhatTheRowsTakeThemFor)
+{
+    CObjTriMesh* cube = AddCube();
+    CObjTriMesh* sphere = AddSphere();
+    EXPECT_EQ(cube->m_vTriangles.size(), 12u);
+    EXPECT_EQ(sphere->m_vTriangles.size(), 300u);
+    for (const CObjTriMesh* mesh : {cube, sphere}) {
+        const orvena::test::MeshCheck check = orvena::test::CheckMesh(*mesh);
+        EXPECT_TRUE(check.closed && check.oriented) << check.Describe();
+    }
+    for (CObjPtCloud* cloud : {AddCubeCloud(), AddSphereCloud()}) {
+        EXPECT_EQ(cloud->GetKind(), kindPtCloud);
+        EXPECT_GT(cloud->GetNumPoints(), 100);
+        EXPECT_EQ(cloud->m_bHasNormals, 1);
+        for (const CORVAPt& p : cloud->m_vPoints)
+            ASSERT_NEAR(p.nx * p.nx + p.ny * p.ny + p.nz * p.nz, 1.0f, 1e-4f);
+    }
+    CObjPointCloud* indexed = AddIndexedCloud();
+    EXPECT_EQ(indexed->GetKind(), kindPointCloud);
+    EXPECT_GT(indexed->GetNumPoints(), 100);
+    CObjPtCloud* line = AddClosedPolyline();
+    EXPECT_EQ(line->GetNumPoints(), 64);
+    EXPECT_TRUE(line->m_cDrawFlags & CObjPtCloud::drawClosed);
+    const std::vector<CObjPlane*> planes = AddTwoPlanes();
+    ASSERT_EQ(planes.size(), 2u);
+    for (const CObjPlane* plane : planes)
+        EXPECT_EQ(plane->GetKind(), kindPlane);
+    EXPECT_EQ(AddCylinder()->GetKind(), kindCylinder);
+    CObjCTImageStack* stack = AddCtStack();
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(stack->GetKind(), kindCTImageStack);
+    EXPECT_EQ(stack->m_nSourceColumns, 8);
+    EXPECT_EQ(stack->m_nSourceRows, 8);
+    EXPECT_EQ(stack->m_nSourceSlices, 4);
+    // In list order, each once, and nothing to undo: fixtures come without a source.
+    EXPECT_EQ(Objects().size(), 10u);
+    EXPECT_EQ(UndoLabel(), "");
+    EXPECT_EQ(ViewUpdates(), 0);
+}
 
 TEST_F(EmptySelections, Display) { RunTable("display"); }
 TEST_F(EmptySelections, Tools) { RunTable("tools"); }

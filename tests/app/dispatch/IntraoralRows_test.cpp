@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -62,25 +61,12 @@ CaseRequest Asks(int stage, const char* prompt, std::vector<int> kinds, int mode
 }
 
 class IntraoralRows : public orvena::test::dispatch::DispatchRows {
-public:
-    static void SetUpTestSuite()
-    {
-        BindsBefore() = orvena::test::dispatch::BindCounts("intraoral");
-        DispatchRows::SetUpTestSuite();
-    }
-    static std::map<int, int>& BindsBefore()
-    {
-        static std::map<int, int> counts;
-        return counts;
-    }
-
 protected:
     CObjectSelectionDlg* Chooser() const { return dynamic_cast<CObjectSelectionDlg*>(CurrentTool()); }
 };
 
 TEST_F(IntraoralRows, EachCaseIsBoundOnceWithTheRecordOfItsRow)
 {
-    orvena::test::dispatch::ExpectEachBoundOnceSince(BindsBefore());
     const auto call = [](int id, const char* what) {
         return ExpectedCase{.id = id, .pattern = CasePattern::Call, .call = what, .ending = "leaves"};
     };

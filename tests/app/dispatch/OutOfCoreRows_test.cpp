@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -52,25 +51,12 @@ constexpr int WaxUpDialog = 411;
 constexpr int SubtractionDialog = 436;
 
 class OutOfCoreRows : public orvena::test::dispatch::DispatchRows {
-public:
-    static void SetUpTestSuite()
-    {
-        BindsBefore() = orvena::test::dispatch::BindCounts("outofcore");
-        DispatchRows::SetUpTestSuite();
-    }
-    static std::map<int, int>& BindsBefore()
-    {
-        static std::map<int, int> counts;
-        return counts;
-    }
-
 protected:
     CObjectSelectionDlg* Chooser() const { return dynamic_cast<CObjectSelectionDlg*>(CurrentTool()); }
 };
 
 TEST_F(OutOfCoreRows, EachCaseIsBoundOnceWithTheRecordOfItsRow)
 {
-    orvena::test::dispatch::ExpectEachBoundOnceSince(BindsBefore());
     const auto call = [](int id, const char* what) {
         return ExpectedCase{.id = id, .pattern = CasePattern::Call, .call = what, .ending = "leaves"};
     };

@@ -2,13 +2,11 @@
 // The check of a scan module's command table against its records: every id
 // of the table has a record saying what its row says (pattern, each request
 // in order, what it calls, how it ends, the tool's template), and the table
-// lists exactly these ids. And the start of a suite's program binds each id
-// of the table exactly once (the counts only grow, one start after another).
+// lists exactly these ids, each bound exactly once by the program's start.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -57,24 +55,8 @@ inline void ExpectCaseRecords(const std::string& table, const std::vector<Expect
     const orvena::document::cases::CaseTable* listed = orvena::document::cases::FindCaseTable(table);
     ASSERT_NE(listed, nullptr);
     EXPECT_EQ(listed->ids, ids);
-}
-
-// The bind counts of a table's ids, taken before a suite's program starts.
-inline std::map<int, int> BindCounts(const std::string& table)
-{
-    std::map<int, int> counts;
-    if (const orvena::document::cases::CaseTable* listed = orvena::document::cases::FindCaseTable(table))
-        for (int id : listed->ids)
-            counts[id] = CORVADispatcher::BindCount(id);
-    return counts;
-}
-
-// Each id was bound exactly once since the counts were taken.
-inline void ExpectEachBoundOnceSince(const std::map<int, int>& before)
-{
-    EXPECT_FALSE(before.empty());
-    for (const auto& [id, count] : before)
-        EXPECT_EQ(CORVADispatcher::BindCount(id) - count, 1) << id;
+    EXPECT_TRUE(CORVADispatcher::CheckBindings(ids).empty())
+        << ::testing::PrintToString(CORVADispatcher::CheckBindings(ids));
 }
 
 }   // namespace orvena::test::dispatch

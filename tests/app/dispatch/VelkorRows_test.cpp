@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -32,18 +31,6 @@ constexpr int FitCircle = 33126;
 constexpr int RotaryMatching = 33188;
 
 class VelkorRows : public orvena::test::dispatch::DispatchRows {
-public:
-    static void SetUpTestSuite()
-    {
-        BindsBefore() = orvena::test::dispatch::BindCounts("velkor");
-        DispatchRows::SetUpTestSuite();
-    }
-    static std::map<int, int>& BindsBefore()
-    {
-        static std::map<int, int> counts;
-        return counts;
-    }
-
 protected:
     // Points on the cylinder of radius 3 about the z axis, z from 0 to 10.
     CObjPtCloud* AddCylinderScan()
@@ -66,7 +53,6 @@ protected:
 
 TEST_F(VelkorRows, EachCaseIsBoundOnceWithTheRecordOfItsRow)
 {
-    orvena::test::dispatch::ExpectEachBoundOnceSince(BindsBefore());
     const auto call = [](int id, const char* what) {
         return orvena::test::dispatch::ExpectedCase{.id = id,
                                                     .pattern = CasePattern::Call,

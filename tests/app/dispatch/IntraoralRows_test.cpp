@@ -473,9 +473,11 @@ TEST_F(IntraoralRows, TheToolsOpenOnTheirTemplates)
     struct Row {
         int id;
         int toolTemplate;
+        const char* caption;
     };
     for (const Row& row :
-         {Row{33460, CIOCreateCrvDlg::IDD}, Row{33565, CORVAScanSimDlg::IDD}, Row{33588, CIOScanSimDlg::IDD}}) {
+         {Row{33460, CIOCreateCrvDlg::IDD, "Create IO Curve"}, Row{33565, CORVAScanSimDlg::IDD, "Scan Simulation"},
+          Row{33588, CIOScanSimDlg::IDD, "IO Scan Simulation"}}) {
         SCOPED_TRACE(row.id);
         CObjTriMesh* cube = AddCube();
         Select(1, {cube});
@@ -485,6 +487,7 @@ TEST_F(IntraoralRows, TheToolsOpenOnTheirTemplates)
         ASSERT_NE(tool->GetWindow(), nullptr);
         EXPECT_EQ(tool->GetWindow()->GetTemplateId(), row.toolTemplate);
         EXPECT_TRUE(tool->GetWindow()->IsVisible());
+        EXPECT_EQ(tool->GetWindow()->GetCaption(), row.caption);
         EXPECT_EQ(tool->GetObjectList(), std::vector<CORVAObject*>{cube});
         EXPECT_EQ(Busy(), 1);
         EXPECT_EQ(ViewUpdates(), 1);

@@ -179,5 +179,10 @@ TEST_F(EmptySelections, Boolean) { RunTable("boolean"); }
 TEST_F(EmptySelections, Modelling) { RunTable("modelling"); }
 TEST_F(EmptySelections, CrownShapesAndCopings) { RunTable("crown"); }
 TEST_F(EmptySelections, BridgeElementGlue) { RunTable("glue"); }
+TEST_F(EmptySelections, RangeScans) { RunTable("range"); }
+TEST_F(EmptySelections, CastPenetration) { RunTable("cast"); }
+TEST_F(EmptySelections, IntraoralJawAlignmentAndInEar) { RunTable("intraoral"); }
+TEST_F(EmptySelections, VelkorScanner) { RunTable("velkor"); }
+TEST_F(EmptySelections, OutOfCoreScanModule) { RunTable("outofcore"); }
 
 }   // namespace

@@ -9,74 +9,17 @@
 #include <vector>
 
 #include "core/CORVAMonitor.h"
-#include "core/Hooks.h"
-#include "document/CCutFenceDlg.h"
-#include "document/CommandIds.h"
 #include "document/cases/BuiltInCases.h"
-#include "fitting/CCalcFitCircle.h"
-#include "fitting/CCalcFitCone.h"
-#include "fitting/CCalcFitCylinder.h"
-#include "fitting/CCalcFitSphere.h"
-#include "fitting/CCalcMinMaxCircle.h"
-#include "fitting/CCalcMinMaxCone.h"
-#include "fitting/CCalcMinMaxCylinder.h"
-#include "fitting/CCalcMinMaxLine.h"
-#include "fitting/CCalcMinMaxLine3D.h"
-#include "fitting/CCalcMinMaxPlane.h"
-#include "fitting/CCalcMinMaxSphere.h"
-#include "fitting/CDetectCylinder.h"
-#include "fitting/CFitDetectCylNominalDlg.h"
-#include "fitting/CFitDetectCylPickDlg.h"
-#include "fitting/CORVADetectLine.h"
-#include "fitting/CORVAFitElements.h"
-#include "fitting/CORVASplineFunc.h"
-#include "mesh/repair/CFillHolesManualDlg.h"
-#include "mesh/repair/CORVACloudRay.h"
-#include "mesh/repair/CORVADelaunay.h"
-#include "mesh/repair/CORVAFillHole.h"
-#include "mesh/repair/CORVAStitchMeshes.h"
-#include "mesh/repair/CORVAStitchPatches2.h"
-#include "mesh/resolution/CORVACollapseEdge.h"
-#include "mesh/resolution/CORVAMeshReducer.h"
-#include "mesh/resolution/CORVAMeshSharpening.h"
-#include "mesh/resolution/CORVARefineMesh.h"
-#include "mesh/resolution/CORVASmoother.h"
-#include "mesh/resolution/CReduceSTLFunc.h"
-#include "mesh/topology/CORVAFindBorder.h"
-#include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CORVAObject.h"
-#include "objects/CORVASTLStuff.h"
-#include "objects/CObjCylinder.h"
-#include "objects/CObjPointCloud.h"
 #include "objects/document/CORVADoc.h"
-#include "platform/Services.h"
-#include "pointcloud/CORVAEditFunc.h"
-#include "pointcloud/CORVAPtCloudFunc.h"
-#include "pointcloud/CORVAScanProcessing.h"
-#include "pointcloud/CORVASortPoints.h"
 
 namespace {
-
-namespace cmd = orvena::document::cmd;
 
 using orvena::document::CaseEnd;
 using orvena::document::CaseNeeds;
 using orvena::document::CasePattern;
 using orvena::document::CommandCase;
 using orvena::document::LeaveOut;
-
-// A case of the built-in table that has no record of its own yet.
-struct Binding {
-    CORVADispatcher::Handler handler;
-    bool redrawAfter = true;
-};
-
-std::map<int, Binding> BuiltInBindings()
-{
-    std::map<int, Binding> table;
-                              },
-    return table;
-}
 
 // One bound case: its record, its handler and how often its id was bound.
 struct Entry {
@@ -117,8 +60,6 @@ Bindings& Table()
 {
     static Bindings bindings = [] {
         Bindings b;
-        for (auto& [id, binding] : BuiltInBindings())
-            Put(b, LegacyRecord(id, binding.redrawAfter), FromLegacy(std::move(binding.handler), binding.redrawAfter));
         orvena::document::cases::CaseList list;
         orvena::document::cases::AddBuiltInCases(list);
         for (auto& c : list)

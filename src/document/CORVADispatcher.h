@@ -35,8 +35,9 @@ public:
     // Binds a case. Binding an id that is bound already replaces it and is
     // counted: the start-up check reports it.
     static void Bind(orvena::document::CommandCase record, CaseHandler handler);
-    // A case without a record of its own: leaves the switch when
-    // `redrawAfter`, else returns.
+    // A case with a bare record (its id and ending only): leaves the switch
+    // when `redrawAfter`, else returns. For probes and stand-ins; the
+    // program's cases bind with their records.
     static void Register(int commandId, Handler handler, bool redrawAfter = true);
     static void Unregister(int commandId);
     static bool IsRegistered(int commandId);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <sstream>
 #include <string>
@@ -21,9 +23,10 @@ using orvena::document::cases::FindCaseTable;
 
 const std::vector<std::string>& TableNames()
 {
-    static const std::vector<std::string> names = {"display",   "tools",        "prepline", "cloud",
-                                                   "fit",       "registration", "mesh",     "repair",
-                                                   "smoothing", "meshing",      "boolean",  "modelling"};
+    static const std::vector<std::string> names = {"display",      "tools",     "prepline",  "cloud",     "fit",
+                                                   "registration", "mesh",      "repair",    "smoothing", "meshing",
+                                                   "boolean",      "modelling", "intraoral", "range",     "velkor",
+                                                   "crown",        "glue",      "outofcore", "cast"};
     return names;
 }
 
@@ -53,7 +56,7 @@ public:
     }
 };
 
-TEST_F(Completeness, TheTablesAreTheTwelveOfTheirIds)
+TEST_F(Completeness, TheNineteenTablesHoldThe350Ids)
 {
     size_t ids = 0;
     for (const std::string& name : TableNames()) {
@@ -61,7 +64,16 @@ TEST_F(Completeness, TheTablesAreTheTwelveOfTheirIds)
         ASSERT_NE(table, nullptr) << name;
         ids += table->ids.size();
     }
-    EXPECT_EQ(ids, 241u);
+    EXPECT_EQ(ids, 350u);
+    EXPECT_EQ(orvena::document::cases::AllCaseIds().size(), 350u);
+}
+
+// Nothing but the cases' ids is bound: every binding is one of them.
+TEST_F(Completeness, NoIdOutsideTheTablesIsBound)
+{
+    const std::vector<int> all = orvena::document::cases::AllCaseIds();
+    for (const int id : CORVADispatcher::BoundIds())
+        EXPECT_TRUE(std::binary_search(all.begin(), all.end(), id)) << id << " is bound without a case";
 }
 
 // The binding counts only grow: built-in cases are bound once in the

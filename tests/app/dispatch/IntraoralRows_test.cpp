@@ -32,7 +32,7 @@ namespace {
 using orvena::document::CasePattern;
 using orvena::document::CaseRequest;
 using orvena::document::LeaveOut;
-using orvena::test::dispatch::ExpectedCase;
+using orvena::test::dispatch::ExpectedScanCase;
 
 constexpr int StoreFeaturePoints = 33287;
 constexpr int AlignInEarScan = 33403;
@@ -68,23 +68,23 @@ protected:
 TEST_F(IntraoralRows, EachCaseIsBoundOnceWithTheRecordOfItsRow)
 {
     const auto call = [](int id, const char* what) {
-        return ExpectedCase{.id = id, .pattern = CasePattern::Call, .call = what, .ending = "leaves"};
+        return ExpectedScanCase{.id = id, .pattern = CasePattern::Call, .call = what, .ending = "leaves"};
     };
     const auto tool = [](int id, const char* what, int toolTemplate) {
-        return ExpectedCase{.id = id,
+        return ExpectedScanCase{.id = id,
                             .pattern = CasePattern::Tool,
                             .call = what,
                             .ending = "returns",
                             .toolTemplate = toolTemplate};
     };
     const auto staged = [](int id, const char* what, std::vector<CaseRequest> requests, std::string ending = AsksOnce) {
-        return ExpectedCase{.id = id,
+        return ExpectedScanCase{.id = id,
                             .pattern = CasePattern::Request,
                             .call = what,
                             .ending = std::move(ending),
                             .requests = std::move(requests)};
     };
-    orvena::test::dispatch::ExpectCaseRecords(
+    orvena::test::dispatch::ExpectScanCaseRecords(
         "intraoral",
         {
             staged(33287, "CORVAIntraOralFunc::WriteFeaturePoints", {Asks(1, "Select Meshes", {2}, 0, LeaveOut::None)}),

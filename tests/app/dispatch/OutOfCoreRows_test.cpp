@@ -29,7 +29,7 @@ namespace {
 using orvena::document::CasePattern;
 using orvena::document::CaseRequest;
 using orvena::document::LeaveOut;
-using orvena::test::dispatch::ExpectedCase;
+using orvena::test::dispatch::ExpectedScanCase;
 
 constexpr int Matching = 33213;
 constexpr int MatchingWithDialog = 33234;
@@ -58,10 +58,10 @@ protected:
 TEST_F(OutOfCoreRows, EachCaseIsBoundOnceWithTheRecordOfItsRow)
 {
     const auto call = [](int id, const char* what) {
-        return ExpectedCase{.id = id, .pattern = CasePattern::Call, .call = what, .ending = "leaves"};
+        return ExpectedScanCase{.id = id, .pattern = CasePattern::Call, .call = what, .ending = "leaves"};
     };
     const auto staged = [](int id, const char* what, const char* prompt, int kind, int mode) {
-        return ExpectedCase{.id = id,
+        return ExpectedScanCase{.id = id,
                             .pattern = CasePattern::Request,
                             .call = what,
                             .ending = "returns at stage 1, leaves at every other stage",
@@ -71,7 +71,7 @@ TEST_F(OutOfCoreRows, EachCaseIsBoundOnceWithTheRecordOfItsRow)
                                                      .mode = mode,
                                                      .leaveOut = LeaveOut::Primary}}};
     };
-    orvena::test::dispatch::ExpectCaseRecords(
+    orvena::test::dispatch::ExpectScanCaseRecords(
         "outofcore", {
                          call(Matching, "CWU_Main::Matching"),
                          call(MatchingWithDialog, "CWU_Matching::MatchWithDialog"),

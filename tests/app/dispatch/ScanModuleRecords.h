@@ -16,7 +16,7 @@
 
 namespace orvena::test::dispatch {
 
-struct ExpectedCase {
+struct ExpectedScanCase {
     int id;
     orvena::document::CasePattern pattern;
     std::string call;
@@ -25,10 +25,10 @@ struct ExpectedCase {
     std::vector<orvena::document::CaseRequest> requests = {};
 };
 
-inline void ExpectCaseRecords(const std::string& table, const std::vector<ExpectedCase>& cases)
+inline void ExpectScanCaseRecords(const std::string& table, const std::vector<ExpectedScanCase>& cases)
 {
     std::vector<int> ids;
-    for (const ExpectedCase& expected : cases) {
+    for (const ExpectedScanCase& expected : cases) {
         SCOPED_TRACE(expected.id);
         ids.push_back(expected.id);
         const orvena::document::CommandCase* record = CORVADispatcher::Record(expected.id);

@@ -54,12 +54,12 @@ protected:
 TEST_F(VelkorRows, EachCaseIsBoundOnceWithTheRecordOfItsRow)
 {
     const auto call = [](int id, const char* what) {
-        return orvena::test::dispatch::ExpectedCase{.id = id,
+        return orvena::test::dispatch::ExpectedScanCase{.id = id,
                                                     .pattern = CasePattern::Call,
                                                     .call = what,
                                                     .ending = "leaves"};
     };
-    orvena::test::dispatch::ExpectCaseRecords("velkor", {call(FitCylinder, "CRivIROFitCylinder::FitCylinder"),
+    orvena::test::dispatch::ExpectScanCaseRecords("velkor", {call(FitCylinder, "CRivIROFitCylinder::FitCylinder"),
                                                          call(FitCircle, "CRivIROFitCircle::FitCircle"),
                                                          call(RotaryMatching, "CRivIROMatching::MatchRotaryScans")});
 }

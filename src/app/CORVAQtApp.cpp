@@ -142,6 +142,7 @@
 #include "resources/Icons.h"
 #include "resources/Strings.h"
 #include "restorations/cast/CCastFinCut.h"
+#include "restorations/cast/RemovePenetrationCommand.h"
 #include "restorations/crownbridge/CTovak_Dialogs.h"
 #include "restorations/crownbridge/CopingCommands.h"
 #include "restorations/crownbridge/CrownShapeCommands.h"
@@ -373,6 +374,9 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
 
     m_pDoc = std::make_unique<CORVADoc>();
     m_pDoc->SetSettings(&m_Settings);
+    // The libraries bind their dispatcher cases below; the start-up check
+    // counts this start's bindings only.
+    CORVADispatcher::BeginStartUp();
     CORVAAfxObject::SetProvider([this](CORVADoc*& doc, CORVAView*& view, CORVAApp*& app) {
         doc = m_pDoc.get();
         view = m_pMainFrame ? m_pMainFrame->GetMainView() : nullptr;
@@ -470,6 +474,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     CKerbixBiteRimDlg::RegisterBiteRimTool();
     // The cast construction's cut (curve type 12) and partial reduction (14).
     CCastFinCut::RegisterCastCutHook();
+    // "Remove Penetration" (33665) of the cast construction.
+    restorations::RegisterRemovePenetrationCommand();
     // The telescopic crown wizard after the margin line (curve type 10).
     CCastTelCrownWizardDlg::RegisterCurveFollowUp();
     // The insertion direction tool reads undercut depths out in the side views,
@@ -670,7 +676,7 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     RegisterAppCommands();
     // Every dispatcher case is bound exactly once, whichever library binds it.
     for (const std::string& problem : CORVADispatcher::CheckBindings(orvena::document::cases::AllCaseIds()))
-        GetMonitor()->Log(problem);
+        GetMonitor()->Log(problem + "\n");
     m_pMainFrame->Router().AddTarget(&m_docTarget);
     m_pMainFrame->Router().AddTarget(&m_pMainFrame->FrameTarget());
     m_pMainFrame->Router().AddTarget(&m_appTarget);

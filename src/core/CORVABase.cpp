@@ -1,6 +1,8 @@
 #include "core/CORVABase.h"
 
+#include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
+#include "platform/Services.h"
 
 CORVABase::CORVABase() : m_MathCore()
 {
@@ -33,3 +35,13 @@ CORVABase& CORVABase::operator=(const CORVABase& other)
 }
 
 CORVABase::~CORVABase() {}
+
+std::string CORVABase::TableText(int id, const char* english) const
+{
+    return m_pApp ? m_pApp->GetString(id, english) : std::string(english);
+}
+
+void CORVABase::ShowTableMessage(int id, const char* english) const
+{
+    orvena::platform::Ui().Message(TableText(id, english), orvena::platform::MsgButtons::Ok);
+}

@@ -4,6 +4,8 @@
 // elements. Hands each of them the monitor, the document, the view, the
 // application and a geometry math core.
 
+#include <string>
+
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAMathCore.h"
 
@@ -16,6 +18,11 @@ public:
     CORVABase(const CORVABase& other);
     CORVABase& operator=(const CORVABase& other);
     virtual ~CORVABase();
+
+    // The application's string-table text `id`; `english` without an application.
+    std::string TableText(int id, const char* english) const;
+    // A message box with that text and an OK button.
+    void ShowTableMessage(int id, const char* english) const;
 
     CORVAMonitor* m_pMonitor;
     CORVADoc* m_pDoc;

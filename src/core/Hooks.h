@@ -57,9 +57,11 @@
 //   by CORVAQtApp::InitInstance with CORVAMeshPoints::AssignGridIndices (mesh/meshing/CORVAMeshPoints.h),
 //   restored by ~CORVAQtApp; the mesh tests install the same in their global environment, the
 //   point-cloud tests install stand-ins. Empty: BuildFromCloud fails for an unordered cloud.
-// - "Confidence display": CORVAScanSimulation::SetConfidenceDisplay (pointcloud/CORVAScanSimulation.h). No
-//   library fills it (meant for the per-point value display CDisplayConfValDlg of the inspection tools); tests
-//   install stand-ins. Empty: DisplayConfidenceValues gathers the values and opens nothing.
+// - "Confidence display": CORVAScanSimulation::SetConfidenceDisplay (pointcloud/CORVAScanSimulation.h). Filled
+//   by orvena::analysis::RegisterValueDisplay (analysis/curves/CurvatureCommands.h, called by
+//   CORVAQtApp::InitInstance) with the per-point value display CDisplayConfValDlg (shown, the clouds as its
+//   object list), which "Command 33566" opens; tests install the same or stand-ins. Empty:
+//   DisplayConfidenceValues gathers the values and opens nothing.
 // - LOP loop fault: CORVAPtCloudFunc::SetLOPFaultForTests (pointcloud/CORVAPtCloudFunc.h). Tests only (an
 //   exception thrown into one body of the LOP filter's loops). Default: none.
 //
@@ -189,7 +191,7 @@
 // - "Prep-line finder": CORVAFeatureDetection::SetPrepLineFinder (registration/features/CORVAFeatureDetection.h).
 //   Filled by orvena::registration::RegisterPrepLineFinder (registration/features/PrepLineFinderCommands.h,
 //   called by CORVAQtApp::InitInstance) with CKP_PrepLineFinder::FindPrepLine; the same call binds
-//   "Detect Prepline" (32906) to CORVAFeatureDetection::DetectPreplines on the primary selection. Tests
+//   "Detect Prepline" (32906) to CORVAFeatureDetection::DetectPrepline on each selected object. Tests
 //   install stand-ins or that one. Empty: DetectPrepline opens no dialog and changes nothing.
 // - "Sharp-edge detection tool", "Sharp-edges tool": CORVAFeatureDetection::SetSharpEdgeTools (same header).
 //   The detection tool is filled by orvena::registration::RegisterSharpEdgeTools

@@ -35,8 +35,9 @@ public:
     // Binds a case. Binding an id that is bound already replaces it and is
     // counted: the start-up check reports it.
     static void Bind(orvena::document::CommandCase record, CaseHandler handler);
-    // A case without a record of its own: leaves the switch when
-    // `redrawAfter`, else returns.
+    // A case with a bare record (its id and ending only): leaves the switch
+    // when `redrawAfter`, else returns. For probes and stand-ins; the
+    // program's cases bind with their records.
     static void Register(int commandId, Handler handler, bool redrawAfter = true);
     static void Unregister(int commandId);
     static bool IsRegistered(int commandId);
@@ -44,8 +45,14 @@ public:
     static const orvena::document::CommandCase* Record(int commandId);
     // Every bound id, ascending.
     static std::vector<int> BoundIds();
-    // How often the id was bound since the program started (0 when never).
+    // How often the id was bound since the program started (0 when never):
+    // once for the built-in table, and every Bind or Register since the
+    // last BeginStartUp.
     static int BindCount(int commandId);
+    // A program start: the libraries' bindings from now on are counted
+    // afresh (a process that starts the program twice, as a test does, binds
+    // them again).
+    static void BeginStartUp();
     // The start-up check: one text per id of `ids` that is not bound exactly
     // once ("Command 33042 is not bound", "Command 33042 is bound 2 times").
     static std::vector<std::string> CheckBindings(const std::vector<int>& ids);

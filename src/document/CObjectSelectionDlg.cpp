@@ -1,5 +1,9 @@
 #include "document/CObjectSelectionDlg.h"
 
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
 #include "document/CORVADispatcher.h"
 #include "document/ObjectKindFilter.h"
 #include "document/ToolSupport.h"
@@ -21,11 +25,41 @@ CObjectSelectionDlg::CObjectSelectionDlg(int templateId) : CInteractionDlg(templ
 
 CObjectSelectionSinDlg::CObjectSelectionSinDlg() : CObjectSelectionDlg(IDD) {}
 
-void CObjectSelectionDlg::SetCandidates(std::vector<CORVAObject*> list) { candidates = std::move(list); }
+void CObjectSelectionDlg::SetCandidates(std::vector<CORVAObject*> list)
+{
+    candidates = std::move(list);
+    candidateIds.clear();
+    candidateIds.reserve(candidates.size());
+    for (const CORVAObject* p : candidates)
+        candidateIds.push_back(p ? p->GetId() : -1);
+}
+
+void CObjectSelectionDlg::DropGoneCandidates()
+{
+    if (!m_pDoc || candidateIds.size() != candidates.size())
+        return;
+    // An object deleted meanwhile may have left its address to a new one: the id tells them apart.
+    std::unordered_map<const CORVAObject*, int32_t> live;
+    live.reserve(static_cast<size_t>(m_pDoc->GetObjects().GetCount()));
+    for (const CORVAObject* p = m_pDoc->GetObjects().GetFirst(); p; p = p->GetNext())
+        live.emplace(p, p->GetId());
+    size_t kept = 0;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const auto it = live.find(candidates[i]);
+        if (it == live.end() || it->second != candidateIds[i])
+            continue;
+        candidates[kept] = candidates[i];
+        candidateIds[kept] = candidateIds[i];
+        ++kept;
+    }
+    candidates.resize(kept);
+    candidateIds.resize(kept);
+}
 
 bool CObjectSelectionDlg::OnInitDialog()
 {
     CInteractionDlg::OnInitDialog();
+    DropGoneCandidates();
     CToolWindow* w = GetWindow();
     fullHeight = w->GetWindowHeight();
     collapsedHeight = w->GetControlTop(IDC_FILTER_GROUP);
@@ -83,6 +117,7 @@ void CObjectSelectionDlg::FillList()
     CToolWindow* w = GetWindow();
     w->ResetContent(IDC_LIST);
     objects.clear();
+    DropGoneCandidates();
     const bool ignoreHidden = w->GetCheck(IDC_IGNORE_HIDDEN) != 0;
     for (CORVAObject* c : candidates) {
         if (!c || c->m_nLockFlag != 0)
@@ -203,6 +238,15 @@ void CObjectSelectionSinDlg::OnObjectPicked(CORVAObject* object, int, int, const
     OnSelectionChange();
 }
 
+void CObjectSelectionDlg::OnBeforePick(int, int, int)
+{
+    DropGoneCandidates();
+    const std::unordered_set<const CORVAObject*> live(candidates.begin(), candidates.end());
+    objects.erase(std::remove_if(objects.begin(), objects.end(),
+                                 [&live](const CORVAObject* p) { return !live.count(p); }),
+                  objects.end());
+}
+
 void CObjectSelectionDlg::OnLButtonDblClk(int, int, int)
 {
     if (!SelectedIds().empty())
@@ -213,6 +257,32 @@ void CObjectSelectionSinDlg::OnLButtonDblClk(int, int, int)
 {
     if (GetWindow()->GetCurrentItem(IDC_LIST) >= 0)
         OnOK();
+}
+
+std::vector<CORVAObject*> CObjectSelectionDlg::ChosenObjects(const std::vector<int>& ids)
+{
+    std::vector<CORVAObject*> chosen;
+    if (!m_pDoc)
+        return chosen;
+    // An object that left the document meanwhile is dropped rather than
+    // stored as null; the ids are looked up once each.
+    if (candidateIds.size() != candidates.size()) {
+        // Candidates written without their ids: the document's list decides.
+        for (const int id : ids)
+            if (CORVAObject* p = m_pDoc->GetObjects().FindById(id))
+                chosen.push_back(p);
+        return chosen;
+    }
+    DropGoneCandidates();
+    std::unordered_map<int32_t, CORVAObject*> byId;
+    byId.reserve(candidates.size());
+    for (size_t i = 0; i < candidates.size(); ++i)
+        byId.emplace(candidateIds[i], candidates[i]);
+    chosen.reserve(ids.size());
+    for (const int id : ids)
+        if (const auto it = byId.find(id); it != byId.end())
+            chosen.push_back(it->second);
+    return chosen;
 }
 
 void CObjectSelectionDlg::OnOK()
@@ -230,12 +300,7 @@ void CObjectSelectionDlg::OnOK()
         OnSelectionChange();
         return;
     }
-    std::vector<CORVAObject*> chosen;
-    if (m_pDoc)
-        for (int id : ids)
-            // An object that left the document meanwhile is dropped rather than stored as null.
-            if (CORVAObject* p = m_pDoc->GetObjects().FindById(id))
-                chosen.push_back(p);
+    const std::vector<CORVAObject*> chosen = ChosenObjects(ids);
     if (!chosen.empty()) {
         m_pDoc->StoreSelection(chosen);
         runCommand = 1;
@@ -246,11 +311,11 @@ void CObjectSelectionDlg::OnOK()
 void CObjectSelectionSinDlg::OnOK()
 {
     const std::vector<int> ids = SelectedIds();
-    if (!ids.empty() && m_pDoc)
-        if (CORVAObject* p = m_pDoc->GetObjects().FindById(ids.front())) {
-            m_pDoc->StoreSelection({p});
-            runCommand = 1;
-        }
+    const std::vector<CORVAObject*> chosen = ChosenObjects({ids.begin(), ids.begin() + (ids.empty() ? 0 : 1)});
+    if (!chosen.empty()) {
+        m_pDoc->StoreSelection(chosen);
+        runCommand = 1;
+    }
     DestroyWindow();
 }
 

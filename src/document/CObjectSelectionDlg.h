@@ -18,6 +18,7 @@
 // (setting "SelectFrame" 1), and the element's object list holds the listed
 // visible objects, so that clicks in the view pick exactly those.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ public:
     CObjectSelectionDlg();
 
     // Replaces the candidates (not owned), in the order they are listed.
+    // Their ids are kept beside them: a candidate that leaves the document
+    // while the dialog is open is passed over without being read.
     void SetCandidates(std::vector<CORVAObject*> list);
 
     bool OnInitDialog() override;
@@ -47,6 +50,9 @@ public:
     void OnObjectPicked(CORVAObject* object, int pointIndex, int elementIndex, const float hitPoint[3],
                         int flags) override;
     void OnLButtonDblClk(int keyFlags, int x, int y) override;
+    // A candidate that left the document since the list was filled is
+    // passed over by the view's pick.
+    void OnBeforePick(int x, int y, int flags) override;
     void PostNcDestroy() override;
 
     // Helpers nothing calls in the program: the filter opened, and the width
@@ -77,6 +83,14 @@ protected:
     void OnSelectionChange();
     std::vector<int> SelectedIds() const;
     int FindEntry(int objectId) const;
+    // Drops the candidates no longer in the document's list (looked up by
+    // address and id, never read).
+    void DropGoneCandidates();
+    // The candidates with these ids that are still in the document, in the
+    // order of the ids.
+    std::vector<CORVAObject*> ChosenObjects(const std::vector<int>& ids);
+
+    std::vector<int32_t> candidateIds;
 };
 
 // The single-object variant (template 398): single-selection list, no

@@ -3,48 +3,29 @@
 #include "document/CCircleSelectDlg.h"
 #include "document/CEditAddTrisDlg.h"
 #include "document/CEditDelTrisDlg.h"
-#include "document/CORVADispatcher.h"
 #include "document/CommandIds.h"
-#include "objects/document/CORVADoc.h"
+#include "document/cases/ToolCase.h"
 
 namespace orvena::document {
 
 namespace {
 
-void OpenTriangleTool(CORVADoc& doc, int action)
+// "Delete Triangles" and "Invert Triangles" open the same tool; the action
+// is written once its window is shown.
+void BindTriangleTool(int commandId, int action)
 {
-    auto* tool = new CEditDelTrisDlg;
-    tool->SetObjectList(doc.m_Selection1);
-    tool->Create(CEditDelTrisDlg::IDD);
-    tool->ShowWindow();
-    tool->m_nAction = action;
+    cases::BindListTool<CEditDelTrisDlg>(commandId, "CEditDelTrisDlg", CEditDelTrisDlg::IDD, cases::NoSettings{},
+                                         [action](CEditDelTrisDlg& tool) { tool.m_nAction = action; });
 }
 
 }   // namespace
 
 void RegisterMeshEditToolDispatch()
 {
-    CORVADispatcher::Register(
-        cmd::AddTriangles,
-        [](CORVADoc& doc) {
-            auto* tool = new CEditAddTrisDlg;
-            tool->SetObjectList(doc.m_Selection1);
-            tool->Create(CEditAddTrisDlg::IDD);
-            tool->ShowWindow();
-        },
-        false);
-    CORVADispatcher::Register(
-        cmd::DeleteTriangles, [](CORVADoc& doc) { OpenTriangleTool(doc, CEditDelTrisDlg::ActionDelete); }, false);
-    CORVADispatcher::Register(
-        cmd::InvertTriangles, [](CORVADoc& doc) { OpenTriangleTool(doc, CEditDelTrisDlg::ActionInvert); }, false);
-    CORVADispatcher::Register(
-        cmd::CylinderCut,
-        [](CORVADoc& doc) {
-            auto* tool = new CCircleSelectDlg;
-            tool->SetObjectList(doc.m_Selection1);
-            tool->Create(CInteractionDlg::EmptyTemplate);
-        },
-        false);
+    cases::BindListTool<CEditAddTrisDlg>(cmd::AddTriangles, "CEditAddTrisDlg", CEditAddTrisDlg::IDD);
+    BindTriangleTool(cmd::DeleteTriangles, CEditDelTrisDlg::ActionDelete);
+    BindTriangleTool(cmd::InvertTriangles, CEditDelTrisDlg::ActionInvert);
+    cases::BindListTool<CCircleSelectDlg>(cmd::CylinderCut, "CCircleSelectDlg", CInteractionDlg::EmptyTemplate);
 }
 
 }   // namespace orvena::document

@@ -3,51 +3,30 @@
 #include "document/CEditMovePointDlg.h"
 #include "document/CEditOneIntersectDlg.h"
 #include "document/CGingivaPressureDlg.h"
-#include "document/CORVADispatcher.h"
 #include "document/CommandIds.h"
-#include "objects/document/CORVADoc.h"
+#include "document/cases/ToolCase.h"
 
 namespace orvena::document {
 
 namespace {
 
-void OpenSectionTool(CORVADoc& doc, int mode)
+// The section tool in `mode`, written before the object list.
+void BindSectionTool(int commandId, int mode)
 {
-    auto* tool = new CEditOneIntersectDlg;
-    tool->mode = mode;
-    tool->SetObjectList(doc.m_Selection1);
-    tool->Create(CInteractionDlg::EmptyTemplate);
+    cases::BindListTool<CEditOneIntersectDlg>(commandId, "CEditOneIntersectDlg", CInteractionDlg::EmptyTemplate,
+                                              [mode](CEditOneIntersectDlg& tool) { tool.mode = mode; });
 }
 
 }   // namespace
 
 void RegisterPointToolDispatch()
 {
-    CORVADispatcher::Register(
-        cmd::MovePoints,
-        [](CORVADoc& doc) {
-            auto* tool = new CEditMovePointDlg;
-            tool->SetObjectList(doc.m_Selection1);
-            tool->Create(CInteractionDlg::EmptyTemplate);
-        },
-        false);
-    CORVADispatcher::Register(
-        cmd::CrossSectionTool, [](CORVADoc& doc) { OpenSectionTool(doc, CEditOneIntersectDlg::ModeCrossSection); },
-        false);
-    CORVADispatcher::Register(
-        cmd::SliceObjects, [](CORVADoc& doc) { OpenSectionTool(doc, CEditOneIntersectDlg::ModeSliceAnalysis); }, false);
-    CORVADispatcher::Register(
-        cmd::GreyvalueProfile, [](CORVADoc& doc) { OpenSectionTool(doc, CEditOneIntersectDlg::ModeGreyValueProfile); },
-        false);
-    CORVADispatcher::Register(
-        cmd::AdjustGingivaPressure,
-        [](CORVADoc& doc) {
-            auto* tool = new CGingivaPressureDlg;
-            tool->SetObjectList(doc.m_Selection1);
-            tool->Create(CGingivaPressureDlg::IDD);
-            tool->ShowWindow();
-        },
-        false);
+    cases::BindListTool<CEditMovePointDlg>(cmd::MovePoints, "CEditMovePointDlg", CInteractionDlg::EmptyTemplate);
+    BindSectionTool(cmd::CrossSectionTool, CEditOneIntersectDlg::ModeCrossSection);
+    BindSectionTool(cmd::SliceObjects, CEditOneIntersectDlg::ModeSliceAnalysis);
+    BindSectionTool(cmd::GreyvalueProfile, CEditOneIntersectDlg::ModeGreyValueProfile);
+    cases::BindListTool<CGingivaPressureDlg>(cmd::AdjustGingivaPressure, "CGingivaPressureDlg",
+                                             CGingivaPressureDlg::IDD);
 }
 
 }   // namespace orvena::document

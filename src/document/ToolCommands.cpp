@@ -14,6 +14,7 @@
 #include "document/CSetRotationPointDlg.h"
 #include "document/CTranslationDlg.h"
 #include "document/CommandIds.h"
+#include "document/cases/ToolCase.h"
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
 
@@ -29,49 +30,16 @@ std::string Title(int id, const char* english)
     return app ? app->GetString(id, english) : std::string(english);
 }
 
-// A transform tool on the selection, with its panel.
-template <class Tool>
-void OpenTransformTool(CORVADoc& doc)
-{
-    auto* tool = new Tool;
-    tool->SetObjectList(doc.m_Selection1);
-    tool->Create(Tool::IDD);
-    tool->ShowWindow();
-}
-
 }   // namespace
 
 void RegisterToolDispatch()
 {
-    CORVADispatcher::Register(cmd::Rotate, OpenTransformTool<CRotateDlg>, false);
-    CORVADispatcher::Register(cmd::Scale, OpenTransformTool<CScaleDlg>, false);
-    CORVADispatcher::Register(cmd::Translate, OpenTransformTool<CTranslationDlg>, false);
-    CORVADispatcher::Register(
-        cmd::PickingTest,
-        [](CORVADoc& doc) {
-            auto* tool = new COGLPickDlg;
-            tool->SetObjectList(doc.m_Selection1);
-            tool->Create(COGLPickDlg::IDD);
-            tool->ShowWindow();
-        },
-        false);
-    CORVADispatcher::Register(
-        cmd::TriangleInformation,
-        [](CORVADoc& doc) {
-            auto* tool = new CEditTriInfoDlg;
-            tool->SetObjectList(doc.m_Selection1);
-            tool->Create(CInteractionDlg::EmptyTemplate);
-        },
-        false);
-    CORVADispatcher::Register(
-        cmd::DisplayFlags,
-        [](CORVADoc& doc) {
-            auto* tool = new CSetDisplayFlagsDlg;
-            tool->SetObjectList(doc.m_Selection1);
-            tool->Create(CSetDisplayFlagsDlg::IDD);
-            tool->ShowWindow();
-        },
-        false);
+    cases::BindListTool<CRotateDlg>(cmd::Rotate, "CRotateDlg", CRotateDlg::IDD);
+    cases::BindListTool<CScaleDlg>(cmd::Scale, "CScaleDlg", CScaleDlg::IDD);
+    cases::BindListTool<CTranslationDlg>(cmd::Translate, "CTranslationDlg", CTranslationDlg::IDD);
+    cases::BindListTool<COGLPickDlg>(cmd::PickingTest, "COGLPickDlg", COGLPickDlg::IDD);
+    cases::BindListTool<CEditTriInfoDlg>(cmd::TriangleInformation, "CEditTriInfoDlg", CInteractionDlg::EmptyTemplate);
+    cases::BindListTool<CSetDisplayFlagsDlg>(cmd::DisplayFlags, "CSetDisplayFlagsDlg", CSetDisplayFlagsDlg::IDD);
 }
 
 void RegisterToolCommands(CORVADoc& doc, CommandTarget& target)

@@ -125,10 +125,7 @@ int CORVABrushEngine::ReadIntField(const std::string& text)
 
 std::string CORVABrushEngine::FormatMm(float value) { return StrPrintf("%3.2f", static_cast<double>(value)); }
 
-std::string CORVABrushEngine::GetText(int id, const char* english) const
-{
-    return m_pApp ? m_pApp->GetString(id, english) : std::string(english);
-}
+std::string CORVABrushEngine::GetText(int id, const char* english) const { return TableText(id, english); }
 
 void CORVABrushEngine::SetStatus(int id, const char* english, int pane)
 {

@@ -73,10 +73,7 @@ CORVAMeshModellingIIIDlg::~CORVAMeshModellingIIIDlg() { StopStrokeTimer(); }
 
 // ---- small services ------------------------------------------------------------------------
 
-std::string CORVAMeshModellingIIIDlg::GetText(int id, const char* english) const
-{
-    return m_pApp ? m_pApp->GetString(id, english) : std::string(english);
-}
+std::string CORVAMeshModellingIIIDlg::GetText(int id, const char* english) const { return TableText(id, english); }
 
 void CORVAMeshModellingIIIDlg::SetStatus(int id, const char* english, int pane)
 {

@@ -325,10 +325,8 @@ void CORVAWaxVolumeModel::Finish()
             m_Volume.ScanConvertObject(m_Brush.m_pResultMesh, CellSize);
         }
         if (CountMinThicknessViolations() == -1) {
-            const std::string question =
-                m_pApp ? m_pApp->GetString(kThicknessQuestionString,
-                                           "Minimum material thickness violated!\nDo you want to correct it?")
-                       : std::string("Minimum material thickness violated!\nDo you want to correct it?");
+            const std::string question = TableText(kThicknessQuestionString,
+                                                   "Minimum material thickness violated!\nDo you want to correct it?");
             if (orvena::platform::Ui().Message(question, orvena::platform::MsgButtons::YesNo,
                                                orvena::platform::MsgIcon::Question) == orvena::platform::MsgResult::Yes)
                 AddMinThicknessVolumes();

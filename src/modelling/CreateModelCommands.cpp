@@ -1,9 +1,11 @@
 #include "modelling/CreateModelCommands.h"
 
-#include <string>
+#include <vector>
 
 #include "document/CORVADispatcher.h"
+#include "document/CommandCase.h"
 #include "document/CommandIds.h"
+#include "document/cases/TwoStepCase.h"
 #include "modelling/CCreateModelClipDlg.h"
 #include "modelling/CORVACreateModel.h"
 #include "modelling/CORVACreateModelNew.h"
@@ -12,28 +14,6 @@
 #include "objects/document/CORVADoc.h"
 
 namespace orvena::modelling {
-
-namespace {
-
-// Slot 1 gathers the second set, slot 2 runs the command on both.
-template <class Run>
-void RegisterTwoStage(int commandId, const char* title, int kind, int mode, Run run)
-{
-    CORVADispatcher::Register(
-        commandId,
-        [commandId, title, kind, mode, run](CORVADoc& doc) {
-            if (doc.m_nSelectionSlot == 1) {
-                doc.SelectObjectsAndRun(title, {kind}, commandId, 2, mode, &doc.m_Selection1);
-                return;
-            }
-            if (doc.m_nSelectionSlot == 2)
-                run(doc);
-            doc.UpdateAllViews(0);
-        },
-        false);
-}
-
-}   // namespace
 
 CCreateModelClipDlg* OpenUnifyZLevelTool(CORVADoc& doc)
 {
@@ -51,38 +31,49 @@ CCreateModelClipDlg* OpenUnifyZLevelTool(CORVADoc& doc)
 void RegisterCreateModelCommands()
 {
     namespace cmd = orvena::document::cmd;
-    CORVADispatcher::Register(
-        cmd::UnifyZLevelClip, [](CORVADoc& doc) { OpenUnifyZLevelTool(doc); }, false);
-    // The selected meshes are the stumps; stage 2 asks for the jaw.
-    CORVADispatcher::Register(
-        cmd::CreateModelCaps,
-        [](CORVADoc& doc) {
-            if (doc.m_nSelectionSlot == 1) {
-                doc.SelectObjectsAndRun("Select Jaw", {kindTriMesh}, cmd::CreateModelCaps, 2, 1, &doc.m_Selection1);
-                return;
-            }
-            if (doc.m_nSelectionSlot != 2 || doc.m_Selection2.empty())
-                return;
-            auto* jaw = dynamic_cast<CObjTriMesh*>(doc.m_Selection2.front());
-            std::vector<CObjTriMesh*> stumps;
-            for (CORVAObject* object : doc.m_Selection1)
-                if (auto* mesh = object && object->GetKind() == kindTriMesh ? dynamic_cast<CObjTriMesh*>(object)
-                                                                            : nullptr)
-                    stumps.push_back(mesh);
-            if (!jaw || stumps.empty())
-                return;
-            CORVACreateModelNew creator;
-            creator.CreateModel(stumps, *jaw);
-            doc.UpdateAllViews(1);
-        },
-        false);
-    RegisterTwoStage(cmd::CreateModelFromJaw, "Select Jaw", kindTriMesh, 1, [](CORVADoc& doc) {
-        if (doc.m_Selection2.empty())
-            return;
-        CORVACreateModel().CreateModel(doc.m_Selection1, doc.m_Selection2.front());
-    });
-    RegisterTwoStage(cmd::UnifyStumpLevels, "Select PL", kindPtCloud, 0,
-                     [](CORVADoc& doc) { CORVACreateModel().UnifyStumpLevels(doc.m_Selection1, doc.m_Selection2); });
+    using orvena::document::CaseEnd;
+    using orvena::document::LeaveOut;
+    using orvena::document::cases::BindTwoStep;
+    using orvena::document::cases::FirstOf;
+    using orvena::document::cases::TwoStepRecord;
+
+    CORVADispatcher::Bind({.id = cmd::UnifyZLevelClip,
+                           .table = "modelling",
+                           .pattern = orvena::document::CasePattern::Tool,
+                           .requests = {},
+                           .call = "CCreateModelClipDlg",
+                           .ending = "returns",
+                           .toolTemplate = CCreateModelClipDlg::TemplateId},
+                          [](CORVADoc& doc) {
+                              OpenUnifyZLevelTool(doc);
+                              return CaseEnd::Return;
+                          });
+    // The primary selection holds the stumps; the jaw is asked for among
+    // the other meshes.
+    BindTwoStep(TwoStepRecord(cmd::CreateModelCaps, "modelling",
+                              {.prompt = "Select Jaw", .kind = kindTriMesh, .mode = 1, .leaveOut = LeaveOut::Primary},
+                              "CORVACreateModelNew::CreateModel"),
+                [](CORVADoc& doc) {
+                    auto* jaw = dynamic_cast<CObjTriMesh*>(FirstOf(doc.m_Selection2));
+                    std::vector<CObjTriMesh*> stumps;
+                    for (CORVAObject* object : doc.m_Selection1)
+                        if (auto* mesh = object && object->GetKind() == kindTriMesh ? dynamic_cast<CObjTriMesh*>(object)
+                                                                                    : nullptr)
+                            stumps.push_back(mesh);
+                    if (!jaw || stumps.empty())
+                        return;
+                    CORVACreateModelNew creator;
+                    creator.CreateModel(stumps, *jaw);
+                });
+    // Every mesh is offered as the jaw, a stump of the primary selection too.
+    BindTwoStep(TwoStepRecord(cmd::CreateModelFromJaw, "modelling",
+                              {.prompt = "Select Jaw", .kind = kindTriMesh, .mode = 1},
+                              "CORVACreateModel::CreateModel"),
+                [](CORVADoc& doc) { CORVACreateModel().CreateModel(doc.m_Selection1, FirstOf(doc.m_Selection2)); });
+    BindTwoStep(TwoStepRecord(cmd::UnifyStumpLevels, "modelling",
+                              {.prompt = "Select PL", .kind = kindPtCloud, .mode = 0},
+                              "CORVACreateModel::UnifyStumpLevels"),
+                [](CORVADoc& doc) { CORVACreateModel().UnifyStumpLevels(doc.m_Selection1, doc.m_Selection2); });
 }
 
 }   // namespace orvena::modelling

@@ -1,7 +1,10 @@
 #include "modelling/ModellingCommands.h"
 
+#include <utility>
+
 #include "document/CORVADispatcher.h"
 #include "document/CommandIds.h"
+#include "document/cases/SelectionCall.h"
 #include "modelling/CORVA2DModelling.h"
 #include "modelling/CORVA3DModelling.h"
 #include "objects/CObjTriMesh.h"
@@ -31,10 +34,18 @@ bool StartModelling(CORVADoc& doc, int mode)
 void RegisterModellingCommands()
 {
     namespace cmd = orvena::document::cmd;
-    CORVADispatcher::Register(
-        cmd::Start2DModelling, [](CORVADoc& doc) { StartModelling(doc, CORVA2DModelling::Mode); }, false);
-    CORVADispatcher::Register(
-        cmd::Start3DModelling, [](CORVADoc& doc) { StartModelling(doc, CORVA3DModelling::Mode); }, false);
+    using orvena::document::CaseEnd;
+    // The command opens its modeless parameter dialog and returns; the
+    // dispatcher's view update follows while the dialog is open.
+    const std::pair<int, const char*> starts[] = {{cmd::Start2DModelling, "CORVA2DModelling::Start2DModelling"},
+                                                  {cmd::Start3DModelling, "CORVA3DModelling::Start3DModelling"}};
+    for (const auto& [id, call] : starts) {
+        const int mode = id == cmd::Start2DModelling ? CORVA2DModelling::Mode : CORVA3DModelling::Mode;
+        CORVADispatcher::Bind(orvena::document::cases::CallRecord(id, "modelling", call), [mode](CORVADoc& doc) {
+            StartModelling(doc, mode);
+            return CaseEnd::Leave;
+        });
+    }
 }
 
 }   // namespace orvena::modelling

@@ -1,6 +1,7 @@
 #include "modelling/WaxToolCommands.h"
 
 #include "document/CORVADispatcher.h"
+#include "document/CommandCase.h"
 #include "document/CommandIds.h"
 #include "modelling/CORVAMeshModellingDlg.h"
 #include "objects/CObjTriMesh.h"
@@ -11,12 +12,14 @@ namespace orvena::modelling {
 
 namespace {
 
-// The tool on the first selected object; nothing opens unless it is a mesh.
-void OpenCastTool(CORVADoc& doc, bool contactPoints)
+// The tool on the first selected object, which must be a mesh; no object
+// list is handed over. The fixed model is "GingivaModel" before
+// "FixedModel", never the modelled mesh itself.
+orvena::document::CaseEnd OpenCastTool(CORVADoc& doc, bool contactPoints)
 {
     auto* modelled = doc.m_Selection1.empty() ? nullptr : dynamic_cast<CObjTriMesh*>(doc.m_Selection1[0]);
     if (!modelled)
-        return;
+        return orvena::document::CaseEnd::Return;
     auto* tool = new CORVAMeshModellingDlg;
     tool->m_bContactMode = contactPoints ? 1 : 0;
     tool->m_pModelledObject = modelled;
@@ -24,6 +27,18 @@ void OpenCastTool(CORVADoc& doc, bool contactPoints)
     tool->m_pFixedModel = fixed != modelled ? dynamic_cast<CObjTriMesh*>(fixed) : nullptr;
     tool->Create(CORVAMeshModellingDlg::TemplateId);
     tool->ShowWindow();
+    return orvena::document::CaseEnd::Return;
+}
+
+orvena::document::CommandCase CastToolRecord(int id)
+{
+    return {.id = id,
+            .table = "modelling",
+            .pattern = orvena::document::CasePattern::Tool,
+            .requests = {},
+            .call = "CORVAMeshModellingDlg",
+            .ending = "returns",
+            .toolTemplate = CORVAMeshModellingDlg::TemplateId};
 }
 
 }   // namespace
@@ -31,10 +46,10 @@ void OpenCastTool(CORVADoc& doc, bool contactPoints)
 void RegisterWaxToolDispatch()
 {
     namespace cmd = orvena::document::cmd;
-    CORVADispatcher::Register(
-        cmd::FinalizeCastObject, [](CORVADoc& doc) { OpenCastTool(doc, false); }, false);
-    CORVADispatcher::Register(
-        cmd::EditContactPoints, [](CORVADoc& doc) { OpenCastTool(doc, true); }, false);
+    CORVADispatcher::Bind(CastToolRecord(cmd::FinalizeCastObject),
+                          [](CORVADoc& doc) { return OpenCastTool(doc, false); });
+    CORVADispatcher::Bind(CastToolRecord(cmd::EditContactPoints),
+                          [](CORVADoc& doc) { return OpenCastTool(doc, true); });
     CORVADualContour::SetModellingToolOpener([](CObjTriMesh& mesh) { CORVAMeshModellingDlg::OpenOnMesh(mesh); });
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
-#include "analysis/inspection/MeasuringTools.h"
+#include "analysis/inspection/CEditDistanceMeasureDlg.h"
 #include "app/CMainFrame.h"
 #include "app/ObjectCommands.h"
 #include "document/CORVADispatcher.h"
@@ -181,15 +181,14 @@ TEST_F(ObjectCommands, PointDistanceHandsASingleCandidateToItsTool)
     AddMesh("scan");
     ASSERT_TRUE(CORVADispatcher::IsRegistered(ID_POINT_DISTANCE_3D)) << "the program's measuring tool";
     EXPECT_TRUE(Enabled(ID_POINT_DISTANCE_3D));
-    std::vector<CORVAObject*> handed;
-    CORVADispatcher::Register(
-        ID_POINT_DISTANCE_3D, [&](CORVADoc& d) { handed = d.m_Selection1; }, false);
-    const bool ran = frame->ExecuteCommand(ID_POINT_DISTANCE_3D);
-    CORVADispatcher::Unregister(ID_POINT_DISTANCE_3D);
-    orvena::analysis::RegisterMeasuringToolDispatch();
-    ASSERT_TRUE(ran);
-    ASSERT_EQ(handed.size(), 1u);
-    EXPECT_EQ(handed[0], doc->GetObjects().GetFirst());
+    // The program's own case runs: the tool it opens holds the candidate
+    // (rebinding the id here would leave it bound twice for the rest of the run).
+    ASSERT_TRUE(frame->ExecuteCommand(ID_POINT_DISTANCE_3D));
+    auto* tool = dynamic_cast<CEditDistanceMeasureDlg*>(frame->GetInteractionElement());
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->GetObjectList(), std::vector<CORVAObject*>{doc->GetObjects().GetFirst()});
+    tool->Cancel();
+    EXPECT_EQ(frame->GetInteractionElement(), nullptr);
 }
 
 }   // namespace

@@ -200,20 +200,16 @@ TEST_F(ConfidenceInTheProgram, AScanIsDrawnInItsConfidenceColours)
     EXPECT_TRUE(running->ui.Done());
 }
 
-TEST_F(ConfidenceInTheProgram, WithoutACloudTheToolDrawsNothing)
+// With nothing selected the command opens no tool and the picture stays as it was.
+TEST_F(ConfidenceInTheProgram, WithNothingSelectedNoToolOpensAndNothingIsDrawn)
 {
     doc->UpdateAllViews(0);
     const QImage before = Grab();
     Open({});
-    Tool* tool = CurrentTool();
-    ASSERT_NE(tool, nullptr);
-    EXPECT_EQ(tool->GetCloud(), nullptr);
-    EXPECT_TRUE(tool->IsReady());
+    EXPECT_EQ(CurrentTool(), nullptr);
+    EXPECT_EQ(doc->m_nBusy, 0);
     const Census shown = Count(Grab());
     EXPECT_EQ(shown.red + shown.yellow + shown.green, Count(before).red + Count(before).yellow + Count(before).green);
-    tool->OnOK();
-    orvena::test::Settle();
-    EXPECT_EQ(CurrentTool(), nullptr);
 }
 
 TEST_F(ConfidenceInTheProgram, ThePointValueViewOpensTheToolOnItsCopy)

@@ -46,7 +46,9 @@ TEST(FillHolesManualPanel, CommandOpensThePanelAndOkFillsTheHole)
     ASSERT_NE(border, nullptr);
     tools.doc.AddObject(nullptr, mesh, 0);
     tools.doc.AddObject(nullptr, border, 0);
-    tools.doc.m_Selection2 = {mesh, border};
+    // The mesh chosen at stage 1, its hole's border at stage 2.
+    tools.doc.m_Selection1 = {mesh};
+    tools.doc.m_Selection2 = {border};
     tools.doc.m_nSelectionSlot = 2;
     tools.doc.m_nCommandId = 33433;
     EXPECT_TRUE(CORVADispatcher::Dispatch(tools.doc));

@@ -332,34 +332,52 @@ TEST_F(ManualToolTest, StageOneAfterSteppingBackLoadsAPatch)
     ExpectSound(*Result());
 }
 
-TEST_F(ManualToolTest, DispatcherOpensTheToolOnAMeshAndItsBoundary)
+TEST_F(ManualToolTest, DispatcherOpensTheToolOnTheStageOneMeshAndTheChosenBoundary)
 {
-    // The first run asks for the mesh and the boundary.
+    // Stage 1 asks for exactly one boundary among the other objects: the
+    // border is the only candidate, so the tool opens at once.
     tools.doc.m_Selection1 = {mesh};
     tools.doc.m_nSelectionSlot = 1;
-    tools.doc.m_nCommandId = orvena::document::cmd::FillHolesManual;
-    CORVADispatcher::Dispatch(tools.doc);
-    auto* chooser = dynamic_cast<CObjectSelectionDlg*>(tools.views.Current());
-    ASSERT_NE(chooser, nullptr);
-    EXPECT_EQ(chooser->title, "Select Boundaries");
-    chooser->OnCancel();
-
-    tools.doc.m_Selection2 = {mesh, border};
-    tools.doc.m_nSelectionSlot = 2;
     tools.doc.m_nCommandId = orvena::document::cmd::FillHolesManual;
     CORVADispatcher::Dispatch(tools.doc);
     auto* tool = dynamic_cast<Tool*>(tools.views.Current());
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(tool->GetMesh(), mesh);
     EXPECT_EQ(tool->GetBorder(), border);
+    EXPECT_EQ(tools.doc.m_Selection2, std::vector<CORVAObject*>{border});
     tool->OnCancel();
     EXPECT_EQ(tools.views.Current(), nullptr);
 
-    // Without a boundary cloud nothing opens.
-    tools.doc.m_Selection2 = {mesh};
+    // A second candidate opens the single-object selection dialog.
+    auto* other = new CObjPtCloud(*border);
+    tools.doc.AddObject(nullptr, other, 0);
+    tools.doc.m_nSelectionSlot = 1;
+    CORVADispatcher::Dispatch(tools.doc);
+    auto* chooser = dynamic_cast<CObjectSelectionSinDlg*>(tools.views.Current());
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->title, "Select Boundaries");
+    chooser->OnCancel();
+
+    // A mesh chosen as the boundary is none: the tool opens with its steps
+    // disabled and changes nothing.
     tools.doc.m_nSelectionSlot = 2;
+    tools.doc.StoreSelection({mesh});
+    CORVADispatcher::Dispatch(tools.doc);
+    tool = dynamic_cast<Tool*>(tools.views.Current());
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->GetBorder(), nullptr);
+    EXPECT_FALSE(Enabled(tool, Tool::IDC_TRIANGULATE));
+    tool->OnOK();
+    EXPECT_EQ(tools.doc.GetObjects().GetCount(), 3);
+    EXPECT_EQ(tools.views.Current(), nullptr);
+
+    // Any other stage does nothing, not even the update.
+    tools.doc.m_nSelectionSlot = 3;
+    tools.doc.StoreSelection({mesh});
+    const int updates = tools.views.updates;
     CORVADispatcher::Dispatch(tools.doc);
     EXPECT_EQ(tools.views.Current(), nullptr);
+    EXPECT_EQ(tools.views.updates, updates);
 }
 
 }   // namespace

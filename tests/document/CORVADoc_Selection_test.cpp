@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "SelectionDialogPlay.h"
 #include "core/CORVASettings.h"
 #include "document/CORVADispatcher.h"
 #include "document/CObjectSelectionDlg.h"
@@ -52,32 +53,15 @@ protected:
     // The selection dialog the views route to, or null.
     CObjectSelectionDlg* Dialog() const { return dynamic_cast<CObjectSelectionDlg*>(tools.views.Current()); }
 
-    std::vector<std::string> Entries() const
-    {
-        std::vector<std::string> names;
-        const CToolWindow* w = Dialog()->GetWindow();
-        for (int i = 0; i < w->GetItemCount(List); ++i)
-            names.push_back(w->GetItemString(List, i));
-        return names;
-    }
+    std::vector<std::string> Entries() const { return orvena::test::ListEntries(*Dialog()); }
 
-    // Plays the user: selects the list entries at these positions (the
-    // single dialog: makes the first current) and confirms or cancels.
-    void Choose(std::vector<int> positions, bool ok = true)
+    // Plays the user: selects the list entries at these positions and
+    // confirms or cancels.
+    void Choose(const std::vector<int>& positions, bool ok = true)
     {
         CObjectSelectionDlg* d = Dialog();
         ASSERT_NE(d, nullptr) << "no selection dialog open";
-        CToolWindow* w = d->GetWindow();
-        for (int i = 0; i < w->GetItemCount(List); ++i)
-            w->SetItemSelected(List, i, false);
-        for (int i : positions)
-            w->SetItemSelected(List, i, true);
-        w->SetCurrentItem(List, positions.empty() ? -1 : positions.front());
-        d->OnCommand(List, NotifySelChange);
-        if (ok)
-            d->OnOK();
-        else
-            d->OnCancel();
+        orvena::test::ChooseEntries(*d, positions, ok);
     }
 
     struct Run {

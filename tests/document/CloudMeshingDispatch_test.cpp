@@ -59,10 +59,11 @@ TEST(CloudMeshingDispatch, EachIdOpensItsDialogAndCancelLeavesTheDocument)
     EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Earlier");
 }
 
-// Patch Mesh works in two stages: with one selected mesh it asks for a cloud
-// (the only one is taken at once) and then opens its dialog; a selection that
-// is not one mesh asks for nothing.
-TEST(CloudMeshingDispatch, PatchMeshAsksForTheCloudAfterOneMesh)
+// Patch Mesh works in two stages: at stage 1 it asks for the cloud among
+// every cloud (the primary selection is not left out; the only one is taken
+// at once), at stage 2 it meshes with the first primary object as the mesh.
+// A cloud first is no mesh to patch: the command opens nothing.
+TEST(CloudMeshingDispatch, PatchMeshAsksForTheCloudAndPatchesTheFirstObject)
 {
     orvena::platform::testing::TestServices services;
     CORVADoc doc;
@@ -82,13 +83,13 @@ TEST(CloudMeshingDispatch, PatchMeshAsksForTheCloudAfterOneMesh)
         EXPECT_TRUE(CORVADispatcher::Dispatch(doc));
     };
     run({cloud});
-    run({mesh, cloud});
     EXPECT_TRUE(services.ui.Dialogs().empty());
+    EXPECT_EQ(doc.m_Selection2, (std::vector<CORVAObject*>{cloud}));
     services.ui.ExpectDialog(CMeshOrgDlg::IDD, [](orvena::platform::DialogModel& m) {
         EXPECT_EQ(m.Title(), "Patch Mesh");
         return false;
     });
-    run({mesh});
+    run({mesh, cloud});
     EXPECT_TRUE(services.ui.Done());
     EXPECT_EQ(doc.m_Selection2, (std::vector<CORVAObject*>{cloud}));
     EXPECT_EQ(doc.m_Objects.GetCount(), 2);

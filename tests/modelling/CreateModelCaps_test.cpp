@@ -197,7 +197,8 @@ TEST(CreateModelCaps, AFailureKeepsTheDocumentAndThePreviousUndoStep)
 }
 
 // The command's second stage: the jaw chosen in selection 2 and the stumps of
-// selection 1 lead to the parameter dialog; no jaw, no dialog.
+// selection 1 lead to the parameter dialog; no jaw runs no case and shows no
+// dialog.
 TEST(CreateModelCaps, CommandAsksForParametersOnceTheJawIsChosen)
 {
     orvena::modelling::RegisterCreateModelCommands();
@@ -208,7 +209,7 @@ TEST(CreateModelCaps, CommandAsksForParametersOnceTheJawIsChosen)
     td.doc.m_nCommandId = orvena::document::cmd::CreateModelCaps;
     td.doc.m_nSelectionSlot = 2;
     td.doc.m_Selection2.clear();
-    EXPECT_TRUE(CORVADispatcher::Dispatch(td.doc));
+    EXPECT_FALSE(CORVADispatcher::Dispatch(td.doc));
     EXPECT_TRUE(td.services.ui.Dialogs().empty());
     td.doc.m_Selection2 = {objects.jaw};
     td.services.ui.ExpectDialog(Dlg::IDD, [](orvena::platform::DialogModel&) { return false; });

@@ -543,7 +543,8 @@ TEST_F(RegistrationToolsTest, InspectionPairCountChoosesThePreRegistration)
     }
 }
 
-// Enter and Escape act on the picking and never close the tool.
+// Enter and Escape act on the picking and never close the tool; the close
+// box ends a running pick and then the tool.
 TEST_F(RegistrationToolsTest, InspectionKeysNeverCloseTheTool)
 {
     CObjTriMesh* nominal = AddNamed(td.doc, TwoTriangleSquare(5.0f), "Nominal");
@@ -575,8 +576,7 @@ TEST_F(RegistrationToolsTest, InspectionKeysNeverCloseTheTool)
     for (const Step& s :
          {Step{"enter", 0, true}, Step{"escape", 0, true}, Step{"start", 1, false}, Step{"enter", 0, true},
           Step{"start", 1, false}, Step{"measured", 1, false}, Step{"measured", 1, false}, Step{"ok", 2, false},
-          Step{"nominal", 2, false}, Step{"escape", 0, true}, Step{"cancel", 0, true}, Step{"start", 1, false},
-          Step{"cancel", 0, true}}) {
+          Step{"nominal", 2, false}, Step{"escape", 0, true}, Step{"start", 1, false}, Step{"escape", 0, true}}) {
         act(s.what);
         ASSERT_EQ(td.views.Current(), tool) << s.what;
         EXPECT_EQ(tool->GetPickState(), s.expectedState) << s.what;
@@ -592,7 +592,10 @@ TEST_F(RegistrationToolsTest, InspectionKeysNeverCloseTheTool)
     act("start");
     EXPECT_EQ(tool->GetMeasuredPicks().GetNumPoints(), 0);
     EXPECT_TRUE(InDocument(td.doc, measured));
-    tool->DestroyWindow();
+    act("cancel");
+    EXPECT_EQ(td.views.Current(), nullptr);
+    EXPECT_EQ(td.doc.m_nBusy, 0);
+    EXPECT_TRUE(InDocument(td.doc, measured));
 }
 
 // Three pairs with an indexed cloud among the measured objects: the cloud

@@ -53,6 +53,24 @@ TEST_F(IntraOralCommandTest, StoreFeaturePointsAsksForTheMeshesInItsSecondStage)
     EXPECT_TRUE(log.Contains("Mesh 0: 1/1 points\n")) << log.Text();
 }
 
+// On a first start the user's data folder is not there yet: the file is
+// written all the same.
+TEST_F(IntraOralCommandTest, StoreFeaturePointsMakesTheUsersDataFolder)
+{
+    const std::filesystem::path saved = log.services.env.userDataFolder;
+    log.services.env.userDataFolder = saved / "not yet made";
+    std::filesystem::remove_all(log.services.env.userDataFolder);
+    CObjPtCloud features;
+    features.AddPoint(CORVAPt());
+    CObjPtCloud* cloud = Add(std::move(features), "features");
+    Add(orvena::test::MakeGrid(3, 3), "mesh");
+    Run(cmd::StoreFeaturePoints, {cloud});
+    const std::filesystem::path file = log.services.env.userDataFolder / "FeaturePts.bin";
+    EXPECT_TRUE(std::filesystem::exists(file));
+    std::filesystem::remove_all(log.services.env.userDataFolder);
+    log.services.env.userDataFolder = saved;
+}
+
 TEST_F(IntraOralCommandTest, CalculateFeaturePointsAddsConcaveAndConvexClouds)
 {
     const int savedPtSize = CORVAApp::GetCurrent()->m_Settings.m_nDefaultPtSize;

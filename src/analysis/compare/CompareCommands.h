@@ -4,7 +4,7 @@
 // meshes, cylinders, spheres, point clouds, quadrics and planes not
 // selected ("Select Nominal Surfaces"); stage 2 asks for the search radius
 // (CCompareSRadDlg, 5 mm proposed) and opens CCompareNewDlg on both lists.
-// Cancel in either step ends the command.
+// Cancel in either step ends the command; no stage updates the views.
 
 namespace orvena::analysis {
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "analysis/curves/CPreplineDlg.h"
+#include "analysis/curves/PrepLineCaseRecords.h"
 #include "document/CORVADispatcher.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
@@ -14,7 +15,20 @@ namespace {
 
 const std::vector<int> kTriangleMeshes = {kindTriMesh};
 
-void OpenCurveTool(CORVADoc& doc, int curveType)
+// The curve types of the curve tool's own commands and whether a stroke may
+// end as an open curve (no closing).
+struct CurveCommand {
+    int id;
+    int curveType;
+    bool noClosing;
+};
+
+constexpr CurveCommand kCurveCommands[] = {
+    {CurveDrawing3D, -2, true},  {CurveDrawing2D, -3, true},    {InsertCut, 12, false},
+    {RetentionBeads, 13, false}, {PartialReduction, 14, false},
+};
+
+void OpenCurveTool(CORVADoc& doc, int curveType, bool noClosing)
 {
     // The tool draws on its first object's triangles: nothing else can carry it.
     CORVAObject* first = doc.m_Selection1.empty() ? nullptr : doc.m_Selection1.front();
@@ -22,6 +36,8 @@ void OpenCurveTool(CORVADoc& doc, int curveType)
         return;
     auto* tool = new CPreplineDlg;
     tool->SetCurveType(curveType);
+    if (noClosing)
+        tool->m_bOpenAllowed = 1;
     tool->SetObjectList(doc.m_Selection1);
     tool->Create(CPreplineDlg::TemplateId);
     tool->ShowWindow();
@@ -31,10 +47,14 @@ void OpenCurveTool(CORVADoc& doc, int curveType)
 
 void RegisterCurveToolDispatch()
 {
-    CORVADispatcher::Register(
-        CurveDrawing3D, [](CORVADoc& doc) { OpenCurveTool(doc, -2); }, false);
-    CORVADispatcher::Register(
-        CurveDrawing2D, [](CORVADoc& doc) { OpenCurveTool(doc, -3); }, false);
+    for (const CurveCommand& c : kCurveCommands) {
+        const std::string call = "CPreplineDlg mode " + std::to_string(c.curveType) +
+                                 (c.noClosing ? ", no closing" : "") + ", object list";
+        CORVADispatcher::Bind(PrepLineTool(c.id, call, "returns", CPreplineDlg::TemplateId), [c](CORVADoc& doc) {
+            OpenCurveTool(doc, c.curveType, c.noClosing);
+            return orvena::document::CaseEnd::Return;
+        });
+    }
 }
 
 void RegisterCurveToolCommands(CORVADoc& doc, orvena::document::CommandTarget& target)

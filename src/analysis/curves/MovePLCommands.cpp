@@ -6,6 +6,7 @@
 
 #include "analysis/curves/CMovePLPointDlg.h"
 #include "analysis/curves/CSliderPLDlg.h"
+#include "analysis/curves/PrepLineCaseRecords.h"
 #include "document/CORVADispatcher.h"
 #include "mesh/meshing/CStructuredTriangulation.h"
 #include "objects/CObjPointCloud.h"
@@ -48,7 +49,7 @@ void OpenMovePL(CORVADoc& doc)
     if (!curve || !stump)
         return;
     auto* tool = new CSliderPLDlg;
-    tool->SetObjectList({curve});
+    tool->SetObjectList(doc.m_Selection1);
     tool->mesh = stump;
     tool->Create(CSliderPLDlg::IDD);
     tool->ShowWindow();
@@ -56,19 +57,17 @@ void OpenMovePL(CORVADoc& doc)
 
 void RegisterMovePLTools()
 {
-    CORVADispatcher::Register(
-        MovePrepline,
-        [](CORVADoc& doc) {
-            if (doc.m_nSelectionSlot == 1) {
-                if (FirstCurve(doc.m_Selection1))
-                    doc.SelectObjectsAndRun(SelectStumpPrompt, {kindTriMesh}, MovePrepline, 2, 1);
-                return;
-            }
-            if (doc.m_nSelectionSlot == 2)
-                OpenMovePL(doc);
-            doc.UpdateAllViews(1);
-        },
-        false);
+    using orvena::document::LeaveOut;
+    orvena::document::CommandCase record =
+        PrepLineTool(MovePrepline, "CSliderPLDlg, object list, stump: the first of the secondary selection", "returns",
+                     CSliderPLDlg::IDD);
+    record.pattern = orvena::document::CasePattern::Request;
+    record.requests = {
+        {.atStage = 1, .prompt = SelectStumpPrompt, .kinds = {kindTriMesh}, .mode = 1, .leaveOut = LeaveOut::Primary}};
+    CORVADispatcher::Bind(record, CORVADispatcher::Staged(record, [](CORVADoc& doc) {
+                              OpenMovePL(doc);
+                              return orvena::document::CaseEnd::Return;
+                          }));
     CStructuredTriangulation::SetPointToolOpener(OpenPointTool);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // The prep-line moving tools:
-// - "Move Prepline" (33432): with a curve first in selection 1, gathers the
-//   stump mesh under "Select Stump" into selection 2 and opens "Move PL"
-//   (CSliderPLDlg) on the curve and the stump; redraw off, the tool runs on
-//   after the command returns. Without a curve, or without a mesh at stage
-//   2, nothing opens.
+// - "Move Prepline" (33432): gathers one stump mesh under "Select Stump"
+//   into selection 2, leaving out selection 1, and opens "Move PL"
+//   (CSliderPLDlg) on the curve first in selection 1 and the stump; no view
+//   update, the tool runs on after the command returns. Without a curve
+//   first in selection 1, or without a mesh at stage 2, nothing opens.
 // - The "Prep-line point tool" hook of "Mesh Slices": the meshed stump's
 //   triangulator goes to CMovePLPointDlg, which corrects the seam points.
 //

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "analysis/curves/PrepLineCaseRecords.h"
 #include "document/CORVADispatcher.h"
 #include "objects/document/CORVADoc.h"
 #include "prepline/detection/CORVAPLDetection.h"
@@ -14,11 +15,24 @@ namespace orvena::analysis {
 
 namespace {
 
+using orvena::document::CaseEnd;
+
 void Detect(CORVADoc& doc, int mode, bool black)
 {
     CORVAPLDetection detector;
     detector.m_bPartial = black ? 1 : 0;
     detector.DetectPrepLine(doc.m_Selection1, mode);
+}
+
+void DetectStump(CORVADoc& doc, int mode) { Detect(doc, mode, false); }
+
+void DetectStumpBlack(CORVADoc& doc, int mode) { Detect(doc, mode, true); }
+
+void FindBase(CORVADoc& doc, int)
+{
+    CORVAPLInlayTools tools;
+    tools.m_pDoc = &doc;
+    tools.FindBase(doc.m_Selection1);
 }
 
 void DetectInlayOnRadialSections(CORVADoc& doc, int mode)
@@ -61,44 +75,52 @@ void SetSingleObjectInlayRoute(std::function<void(CORVADoc&, int commandId)> rou
     SingleObjectInlayRoute() = std::move(route);
 }
 
-void DetectInlayCurveAligned(CORVADoc& doc)
+CaseEnd DetectInlayCurveAligned(CORVADoc& doc)
 {
     if (doc.m_Selection1.size() == 1) {
         if (const auto& route = SingleObjectInlayRoute())
             route(doc, DetectInlayCurveAlignedPrepline);
-        return;
+        return CaseEnd::Return;
     }
     DetectInlayOnCurveSections(doc, 0);
+    return CaseEnd::Leave;
 }
 
 void RegisterPrepLineDispatch()
 {
-    CORVADispatcher::Register(
-        DetectPrepLineDebug, [](CORVADoc& doc) { Detect(doc, 1, false); }, false);
-    CORVADispatcher::Register(
-        DisplayStumpUndercuts, [](CORVADoc& doc) { Detect(doc, 2, false); }, false);
-    CORVADispatcher::Register(
-        DetectPrepLineBlackDebug, [](CORVADoc& doc) { Detect(doc, 1, true); }, false);
-    CORVADispatcher::Register(FindInlayBase, [](CORVADoc& doc) {
-        CORVAPLInlayTools tools;
-        tools.m_pDoc = &doc;
-        tools.FindBase(doc.m_Selection1);
-    });
-    CORVADispatcher::Register(
-        DetectInlayRadialDebug, [](CORVADoc& doc) { DetectInlayOnRadialSections(doc, 1); }, false);
-    CORVADispatcher::Register(
-        DetectInlayRadial, [](CORVADoc& doc) { DetectInlayOnRadialSections(doc, 0); }, false);
-    CORVADispatcher::Register(
-        DetectInlayPrepLineDebug, [](CORVADoc& doc) { DetectInlay(doc, 1); }, false);
-    CORVADispatcher::Register(
-        CalculateInlayEstimation, [](CORVADoc& doc) { EstimateInlay(doc, 0); }, false);
-    CORVADispatcher::Register(
-        CalculateInlayEstimationDebug, [](CORVADoc& doc) { EstimateInlay(doc, 1); }, false);
-    CORVADispatcher::Register(
-        DetectInlayCurveAlignedSections, [](CORVADoc& doc) { DetectInlayOnCurveSections(doc, 1); }, false);
-    CORVADispatcher::Register(
-        DetectInlayCurveAlignedDebug, [](CORVADoc& doc) { DetectInlayOnCurveSections(doc, 1); }, false);
-    CORVADispatcher::Register(DetectInlayCurveAlignedPrepline, DetectInlayCurveAligned);
+    // Each detection runs on an object of its own, made for this run: the
+    // black-tracking switch of 33243 never reaches a later command.
+    struct Call {
+        int id;
+        int mode;
+        void (*run)(CORVADoc&, int mode);
+        const char* call;
+    };
+    static constexpr Call kCalls[] = {
+        {DetectPrepLineDebug, 1, DetectStump, "CORVAPLDetection::DetectPrepLine mode 1"},
+        {DisplayStumpUndercuts, 2, DetectStump, "CORVAPLDetection::DetectPrepLine mode 2"},
+        {DetectPrepLineBlackDebug, 1, DetectStumpBlack, "partial tracking 1, CORVAPLDetection::DetectPrepLine mode 1"},
+        {FindInlayBase, 0, FindBase, "CORVAPLInlayTools::FindBase"},
+        {DetectInlayRadialDebug, 1, DetectInlayOnRadialSections, "CORVAPLDetectionInlay2::DetectPrepLine debug 1"},
+        {DetectInlayRadial, 0, DetectInlayOnRadialSections, "CORVAPLDetectionInlay2::DetectPrepLine debug 0"},
+        {DetectInlayPrepLineDebug, 1, DetectInlay, "CORVAPLDetectionInlay::DetectPrepLine debug 1"},
+        {CalculateInlayEstimation, 0, EstimateInlay, "CORVAPLDetectionInlay::CalculateEstimation debug 0"},
+        {CalculateInlayEstimationDebug, 1, EstimateInlay, "CORVAPLDetectionInlay::CalculateEstimation debug 1"},
+        {DetectInlayCurveAlignedSections, 1, DetectInlayOnCurveSections,
+         "CORVAPLDetectionInlay3::DetectPrepLine debug 1"},
+        {DetectInlayCurveAlignedDebug, 1, DetectInlayOnCurveSections, "CORVAPLDetectionInlay3::DetectPrepLine debug 1"},
+    };
+    for (const Call& c : kCalls)
+        CORVADispatcher::Bind(PrepLineCall(c.id, c.call), [c](CORVADoc& doc) {
+            c.run(doc, c.mode);
+            return CaseEnd::Leave;
+        });
+    CORVADispatcher::Bind(PrepLineTool(DetectInlayCurveAlignedPrepline,
+                                       "one object: CPreplineDlg (mesh, template 435) or CPLInlayCorrectionDlg "
+                                       "(template 358), mode 2; two or more: CORVAPLDetectionInlay3::DetectPrepLine "
+                                       "debug 0",
+                                       "returns after opening a tool, leaves after the detection", 435),
+                          DetectInlayCurveAligned);
 }
 
 }   // namespace orvena::analysis

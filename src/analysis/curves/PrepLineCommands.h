@@ -14,6 +14,8 @@
 
 #include <functional>
 
+#include "document/CommandCase.h"
+
 class CORVADoc;
 
 namespace orvena::analysis {
@@ -41,9 +43,10 @@ constexpr int DetectInlayCurveAlignedDebug = 33209;
 void RegisterPrepLineDispatch();
 
 // Command 33208: with one selected object the route (when set) opens the tool
-// that object's kind calls for, with the command's id; with none or several
-// objects the detection runs in mode 0 on the selection.
-void DetectInlayCurveAligned(CORVADoc& doc);
+// that object's kind calls for, with the command's id, and the case returns;
+// with several objects the detection runs in mode 0 on the selection and the
+// case leaves (the view update follows).
+orvena::document::CaseEnd DetectInlayCurveAligned(CORVADoc& doc);
 // Sets the route of a single selected object for the inlay line commands
 // (an empty function: none).
 void SetSingleObjectInlayRoute(std::function<void(CORVADoc&, int commandId)> route);

@@ -1,6 +1,7 @@
 #include "analysis/curves/PrepLineToolCommands.h"
 
 #include "analysis/curves/CPreplineDlg.h"
+#include "analysis/curves/PrepLineCaseRecords.h"
 #include "analysis/curves/PrepLineCommands.h"
 #include "document/CORVADispatcher.h"
 #include "objects/CObjTriMesh.h"
@@ -11,6 +12,8 @@
 namespace orvena::analysis {
 
 namespace {
+
+using orvena::document::CaseEnd;
 
 struct Route {
     int command;
@@ -33,15 +36,19 @@ const Route* FindRoute(int command)
     return nullptr;
 }
 
-void DetectStumps(CORVADoc& doc, bool black)
+// One object opens the tool its kind calls for, two or more run the stump
+// detection; 33120 updates the views after either, 33244 only after the
+// detection.
+CaseEnd DetectStumps(CORVADoc& doc, bool black)
 {
     if (doc.m_Selection1.size() < 2) {
         OpenPrepLineTool(doc, black ? DetectStumpPrepLineBlack : DetectStumpPrepLine);
-        return;
+        return black ? CaseEnd::Return : CaseEnd::Leave;
     }
     CORVAPLDetection detector;
     detector.m_bPartial = black ? 1 : 0;
     detector.DetectPrepLine(doc.m_Selection1, 0);
+    return CaseEnd::Leave;
 }
 
 }   // namespace
@@ -75,11 +82,32 @@ bool OpenPrepLineTool(CORVADoc& doc, int commandId)
 
 void RegisterPrepLineToolDispatch()
 {
-    CORVADispatcher::Register(DetectStumpPrepLine, [](CORVADoc& doc) { DetectStumps(doc, false); });
-    CORVADispatcher::Register(
-        DetectStumpPrepLineBlack, [](CORVADoc& doc) { DetectStumps(doc, true); }, false);
-    CORVADispatcher::Register(DetectInlayPrepLine, [](CORVADoc& doc) { OpenPrepLineTool(doc, DetectInlayPrepLine); });
-    CORVADispatcher::Register(InteractivePrepLine, [](CORVADoc& doc) { OpenPrepLineTool(doc, InteractivePrepLine); });
+    CORVADispatcher::Bind(PrepLineTool(DetectStumpPrepLine,
+                                       "one object: CPreplineDlg (mesh, template 435) or CPLInlayCorrectionDlg "
+                                       "(template 358), mode 0; two or more: CORVAPLDetection::DetectPrepLine mode 0",
+                                       "leaves", CPreplineDlg::TemplateId),
+                          [](CORVADoc& doc) { return DetectStumps(doc, false); });
+    CORVADispatcher::Bind(PrepLineTool(DetectStumpPrepLineBlack,
+                                       "one object: CPreplineDlg (mesh, template 435) or CPLInlayCorrectionDlg "
+                                       "(template 358), mode 0, partial tracking 1; two or more: partial tracking 1, "
+                                       "CORVAPLDetection::DetectPrepLine mode 0",
+                                       "returns after opening a tool, leaves after the detection",
+                                       CPreplineDlg::TemplateId),
+                          [](CORVADoc& doc) { return DetectStumps(doc, true); });
+    CORVADispatcher::Bind(PrepLineTool(DetectInlayPrepLine, "CPLInlayCorrectionDlg mode 1, object list", "returns",
+                                       CPLInlayCorrectionDlg::TemplateId),
+                          [](CORVADoc& doc) {
+                              OpenPrepLineTool(doc, DetectInlayPrepLine);
+                              return CaseEnd::Return;
+                          });
+    CORVADispatcher::Bind(PrepLineTool(InteractivePrepLine,
+                                       "first object a mesh: CPreplineDlg (template 435), else CPLInlayCorrectionDlg "
+                                       "(template 358), mode -1",
+                                       "returns", CPreplineDlg::TemplateId),
+                          [](CORVADoc& doc) {
+                              OpenPrepLineTool(doc, InteractivePrepLine);
+                              return CaseEnd::Return;
+                          });
     SetSingleObjectInlayRoute([](CORVADoc& doc, int commandId) { OpenPrepLineTool(doc, commandId); });
 }
 

@@ -8,8 +8,9 @@
 // all of them (mode 0) and open no tool; one mesh: curve type 0; one other
 // object: the correction tool, mode 0. 33244 the same with black tracking
 // first (in the detection, the curve tool or the correction tool), and no
-// view update after the command.
+// view update after opening a tool (33120 updates the views after either).
 // 33131 "Prepline" (inlay): the correction tool, mode 1, for any selection.
+// The tool commands return without the view update.
 // 33208 "Prepline" (inlay) with one object: curve type 2 for a mesh, else
 // the correction tool in mode 2 (the curve-aligned detection's command
 // routes a single object here).

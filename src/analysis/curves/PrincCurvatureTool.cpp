@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "analysis/curves/CORVAPrincCurvature.h"
-#include "document/CORVADispatcher.h"
 #include "document/CPrincCurvDlg.h"
 #include "document/CommandIds.h"
+#include "document/cases/ToolCase.h"
 #include "objects/document/CORVADoc.h"
 
 namespace orvena::analysis {
@@ -18,15 +18,8 @@ void RegisterPrincipalCurvatureTool()
                                                     float directions[9]) {
         return estimator->Compute(object, index, radius, neighbourhood, values, directions);
     });
-    CORVADispatcher::Register(
-        orvena::document::cmd::PrincipalCurvature,
-        [](CORVADoc& doc) {
-            auto* tool = new CPrincCurvDlg;
-            tool->SetObjectList(doc.m_Selection1);
-            tool->Create(CPrincCurvDlg::IDD);
-            tool->ShowWindow();
-        },
-        false);
+    orvena::document::cases::BindListTool<CPrincCurvDlg>(orvena::document::cmd::PrincipalCurvature, "CPrincCurvDlg",
+                                                         CPrincCurvDlg::IDD);
 }
 
 }   // namespace orvena::analysis

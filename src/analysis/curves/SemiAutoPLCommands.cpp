@@ -1,6 +1,7 @@
 #include "analysis/curves/SemiAutoPLCommands.h"
 
 #include "analysis/curves/CSemiAutoPLDlg.h"
+#include "analysis/curves/PrepLineCaseRecords.h"
 #include "document/CORVADispatcher.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
@@ -15,14 +16,19 @@ bool OpenSemiAutoPrepLineTool(CORVADoc& doc)
     if (!stump || stump->GetNumTriangles() == 0)
         return false;
     auto* tool = new CSemiAutoPLDlg;
-    tool->SetObjectList({stump});
+    tool->SetObjectList(doc.m_Selection1);
     tool->Create(CInteractionDlg::EmptyTemplate);
     return true;
 }
 
 void RegisterSemiAutoPLDispatch()
 {
-    CORVADispatcher::Register(SemiAutomatedPrepLine, [](CORVADoc& doc) { OpenSemiAutoPrepLineTool(doc); });
+    CORVADispatcher::Bind(PrepLineTool(SemiAutomatedPrepLine, "CSemiAutoPLDlg, object list, hidden", "returns",
+                                       CInteractionDlg::EmptyTemplate),
+                          [](CORVADoc& doc) {
+                              OpenSemiAutoPrepLineTool(doc);
+                              return orvena::document::CaseEnd::Return;
+                          });
 }
 
 }   // namespace orvena::analysis

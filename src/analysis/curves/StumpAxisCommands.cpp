@@ -1,6 +1,7 @@
 #include "analysis/curves/StumpAxisCommands.h"
 
 #include "analysis/curves/CORVACalcAxis.h"
+#include "analysis/curves/PrepLineCaseRecords.h"
 #include "document/CORVADispatcher.h"
 #include "document/CommandIds.h"
 #include "objects/document/CORVADoc.h"
@@ -9,10 +10,11 @@ namespace orvena::analysis {
 
 void RegisterStumpAxisCommands()
 {
-    CORVADispatcher::Register(orvena::document::cmd::CalcAxis, [](CORVADoc& doc) {
+    CORVADispatcher::Bind(PrepLineCall(orvena::document::cmd::CalcAxis, "CORVACalcAxis::CalcAxis"), [](CORVADoc& doc) {
         CORVACalcAxis axis;
         axis.m_pDoc = &doc;
         axis.CalcAxis(doc.m_Selection1);
+        return orvena::document::CaseEnd::Leave;
     });
 }
 

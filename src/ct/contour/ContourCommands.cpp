@@ -2,6 +2,7 @@
 
 #include "ct/contour/CORVACTContour.h"
 #include "document/CORVADispatcher.h"
+#include "document/CommandCase.h"
 #include "document/CommandIds.h"
 #include "objects/document/CORVADoc.h"
 
@@ -9,8 +10,16 @@ namespace orvena::ct {
 
 void RegisterContourDispatch()
 {
-    CORVADispatcher::Register(orvena::document::cmd::OptimizeContour,
-                              [](CORVADoc& doc) { CORVACTContour().OptimizeContour(doc.m_Selection1); });
+    CORVADispatcher::Bind({.id = orvena::document::cmd::OptimizeContour,
+                           .table = "registration",
+                           .pattern = orvena::document::CasePattern::Call,
+                           .requests = {},
+                           .call = "CORVACTContour::OptimizeContour",
+                           .ending = "leaves"},
+                          [](CORVADoc& doc) {
+                              CORVACTContour().OptimizeContour(doc.m_Selection1);
+                              return orvena::document::CaseEnd::Leave;
+                          });
 }
 
 }   // namespace orvena::ct

@@ -1,10 +1,13 @@
 #include "ct/stack/ImageStackCommands.h"
 
+#include <string>
+
 #include "analysis/inspection/CEditPointInfoDlg.h"
 #include "ct/images/CORVACTImage.h"
 #include "ct/stack/CObjCTImageStack.h"
 #include "document/CEditOneIntersectDlg.h"
 #include "document/CORVADispatcher.h"
+#include "document/CommandCase.h"
 #include "document/CommandIds.h"
 #include "objects/document/CORVADoc.h"
 
@@ -20,16 +23,21 @@ CObjCTImageStack* FirstSelectedStack(CORVADoc& doc)
     return dynamic_cast<CObjCTImageStack*>(doc.m_Selection1.front());
 }
 
-void BindStep(int command, int (CObjCTImageStack::*step)())
+// Moving through the images redraws only when the stack took the step
+// (a result of 0 or more; -1 at either end, cancelled or out of range).
+void BindStep(int command, const char* name, int (CObjCTImageStack::*step)())
 {
-    CORVADispatcher::Register(
-        command,
-        [step](CORVADoc& doc) {
-            CObjCTImageStack* stack = FirstSelectedStack(doc);
-            if (stack && (stack->*step)() == 0)
-                doc.UpdateAllViews(1);
-        },
-        false);
+    CORVADispatcher::Bind({.id = command,
+                           .table = "registration",
+                           .pattern = orvena::document::CasePattern::Call,
+                           .requests = {},
+                           .call = std::string("CObjCTImageStack::") + name,
+                           .ending = "leaves for a result >= 0, else returns"},
+                          [step](CORVADoc& doc) {
+                              CObjCTImageStack* stack = FirstSelectedStack(doc);
+                              return stack && (stack->*step)() >= 0 ? orvena::document::CaseEnd::Leave
+                                                                    : orvena::document::CaseEnd::Return;
+                          });
 }
 
 }   // namespace
@@ -37,9 +45,9 @@ void BindStep(int command, int (CObjCTImageStack::*step)())
 void RegisterImageStackDispatch()
 {
     namespace cmd = orvena::document::cmd;
-    BindStep(cmd::ShowNextStackImage, &CObjCTImageStack::ShowNextImage);
-    BindStep(cmd::ShowPreviousStackImage, &CObjCTImageStack::ShowPreviousImage);
-    BindStep(cmd::GotoStackImage, &CObjCTImageStack::GoToImage);
+    BindStep(cmd::ShowNextStackImage, "ShowNextImage", &CObjCTImageStack::ShowNextImage);
+    BindStep(cmd::ShowPreviousStackImage, "ShowPreviousImage", &CObjCTImageStack::ShowPreviousImage);
+    BindStep(cmd::GotoStackImage, "GoToImage", &CObjCTImageStack::GoToImage);
 
     CEditPointInfoDlg::SetStackReadout(
         [](const CORVAObject& object, int column, int row, float& greyValue, int& absoluteValue) {

@@ -1,10 +1,11 @@
 #include "ct/tools/CTToolCommands.h"
 
-#include <utility>
+#include <string>
 #include <vector>
 
 #include "ct/tools/CORVACTTools.h"
 #include "document/CORVADispatcher.h"
+#include "document/CommandCase.h"
 #include "document/CommandIds.h"
 #include "objects/document/CORVADoc.h"
 
@@ -14,20 +15,33 @@ void RegisterCTToolCommands()
 {
     namespace cmd = orvena::document::cmd;
     using Command = void (CORVACTTools::*)(const std::vector<CORVAObject*>&);
-    const std::pair<int, Command> commands[] = {
-        {cmd::Build2DPointcloud, &CORVACTTools::Build2DPointcloud},
-        {cmd::Build3DPointcloud, &CORVACTTools::Build3DPointcloud},
-        {cmd::InvertCurrentImages, &CORVACTTools::InvertCurrentImages},
-        {cmd::ResampleVoxelModel, &CORVACTTools::ResampleVoxelModel},
-        {cmd::Build3DMesh, &CORVACTTools::Build3DMesh},
-        {cmd::Subvoxeling, &CORVACTTools::Subvoxeling},
+    struct ToolCall {
+        int id;
+        const char* name;
+        Command command;
     };
-    for (const auto& [id, command] : commands) {
-        const Command run = command;
-        CORVADispatcher::Register(id, [run](CORVADoc& doc) {
-            CORVACTTools tools;
-            (tools.*run)(doc.m_Selection1);
-        });
+    // "Smooth Image" inverts the grey values of each stack's current image.
+    const ToolCall calls[] = {
+        {cmd::Build2DPointcloud, "Build2DPointcloud", &CORVACTTools::Build2DPointcloud},
+        {cmd::Build3DPointcloud, "Build3DPointcloud", &CORVACTTools::Build3DPointcloud},
+        {cmd::InvertCurrentImages, "InvertCurrentImages", &CORVACTTools::InvertCurrentImages},
+        {cmd::ResampleVoxelModel, "ResampleVoxelModel", &CORVACTTools::ResampleVoxelModel},
+        {cmd::Build3DMesh, "Build3DMesh", &CORVACTTools::Build3DMesh},
+        {cmd::Subvoxeling, "Subvoxeling", &CORVACTTools::Subvoxeling},
+    };
+    for (const ToolCall& c : calls) {
+        const Command run = c.command;
+        CORVADispatcher::Bind({.id = c.id,
+                               .table = "registration",
+                               .pattern = orvena::document::CasePattern::Call,
+                               .requests = {},
+                               .call = std::string("CORVACTTools::") + c.name,
+                               .ending = "leaves"},
+                              [run](CORVADoc& doc) {
+                                  CORVACTTools tools;
+                                  (tools.*run)(doc.m_Selection1);
+                                  return orvena::document::CaseEnd::Leave;
+                              });
     }
 }
 

@@ -13,6 +13,7 @@ void AddBuiltInCases(CaseList& list)
     AddMeshCases(list);
     AddRepairCases(list);
     AddSmoothingCases(list);
+    AddMeshingCases(list);
 }
 
 }   // namespace orvena::document::cases

@@ -30,5 +30,6 @@ void AddRegistrationCases(CaseList& list);   // RegistrationCases.cpp: registrat
 void AddMeshCases(CaseList& list);           // MeshCases.cpp: mesh utilities
 void AddRepairCases(CaseList& list);         // RepairCases.cpp: mesh repair and editing
 void AddSmoothingCases(CaseList& list);      // SmoothingCases.cpp: smoothing, decimation and refinement
+void AddMeshingCases(CaseList& list);        // MeshingCases.cpp: meshing of clouds, curves and polygons
 
 }   // namespace orvena::document::cases

@@ -156,10 +156,10 @@ public:
     // 3); any other slot stores nothing.
     void StoreSelection(const std::vector<CORVAObject*>& objects);
     // Drops from the three selections every entry whose object is no longer
-    // in the object list, without touching the entry: the ids stored beside
-    // the pointers tell an object from a later one at the same address. A
-    // selection written by hand, without its ids, is taken as it stands.
-    // Returns the number of entries dropped.
+    // in the object list, without touching the entry: the id stored beside
+    // each stored pointer tells an object from a later one at the same
+    // address. An entry that StoreSelection did not store (written by hand)
+    // is taken as it stands. Returns the number of entries dropped.
     int DropStaleSelections();
     // The selection vector of slot 1 to 3, or null.
     std::vector<CORVAObject*>* GetSelection(int slot);
@@ -257,10 +257,14 @@ public:
     std::vector<CORVAObject*> m_Selection1;
     std::vector<CORVAObject*> m_Selection2;
     std::vector<CORVAObject*> m_Selection3;
-    // The ids of the selections' objects when StoreSelection stored them.
-    std::vector<int32_t> m_SelectionIds1;
-    std::vector<int32_t> m_SelectionIds2;
-    std::vector<int32_t> m_SelectionIds3;
+    // What StoreSelection stored in each selection: every object with its id.
+    struct StoredEntry {
+        const CORVAObject* object;
+        int32_t id;
+    };
+    std::vector<StoredEntry> m_SelectionIds1;
+    std::vector<StoredEntry> m_SelectionIds2;
+    std::vector<StoredEntry> m_SelectionIds3;
     // Set when a tool commits and by Export Object; cleared by new, opened
     // and cleared orders and by loading.
     uint8_t m_bChanged = 0;

@@ -12,7 +12,7 @@ namespace {
 
 const char* const RetentionOffsetName = "RetentionOffset";
 
-std::vector<int32_t>* SelectionIds(CORVADoc& doc, int slot)
+std::vector<CORVADoc::StoredEntry>* SelectionIds(CORVADoc& doc, int slot)
 {
     switch (slot) {
     case 1:
@@ -43,11 +43,11 @@ void CORVADoc::StoreSelection(const std::vector<CORVAObject*>& objects)
     if (!selection)
         return;
     *selection = objects;
-    std::vector<int32_t>& ids = *SelectionIds(*this, m_nSelectionSlot);
-    ids.clear();
-    ids.reserve(objects.size());
+    std::vector<StoredEntry>& stored = *SelectionIds(*this, m_nSelectionSlot);
+    stored.clear();
+    stored.reserve(objects.size());
     for (const CORVAObject* p : objects)
-        ids.push_back(p ? p->GetId() : -1);
+        stored.push_back({p, p ? p->GetId() : -1});
 }
 
 int CORVADoc::DropStaleSelections()
@@ -62,26 +62,27 @@ int CORVADoc::DropStaleSelections()
     int dropped = 0;
     for (int slot = 1; slot <= 3; ++slot) {
         std::vector<CORVAObject*>& selection = *GetSelection(slot);
-        std::vector<int32_t>& ids = *SelectionIds(*this, slot);
-        // A selection written without its ids (by hand, not by the
-        // gathering) is taken as it stands.
-        if (ids.size() != selection.size())
+        std::vector<StoredEntry>& stored = *SelectionIds(*this, slot);
+        if (selection.empty() || stored.empty())
             continue;
+        std::unordered_map<const CORVAObject*, int32_t> storedIds;
+        storedIds.reserve(stored.size());
+        for (const StoredEntry& e : stored)
+            storedIds.emplace(e.object, e.id);
         std::vector<CORVAObject*> kept;
-        std::vector<int32_t> keptIds;
         kept.reserve(selection.size());
-        keptIds.reserve(selection.size());
-        for (size_t i = 0; i < selection.size(); ++i) {
-            const auto it = live.find(selection[i]);
-            if (it == live.end() || ids[i] != it->second) {
-                ++dropped;
-                continue;
+        for (CORVAObject* p : selection) {
+            const auto s = storedIds.find(p);
+            if (s != storedIds.end()) {
+                const auto l = live.find(p);
+                if (l == live.end() || l->second != s->second) {
+                    ++dropped;
+                    continue;
+                }
             }
-            kept.push_back(selection[i]);
-            keptIds.push_back(it->second);
+            kept.push_back(p);
         }
         selection.swap(kept);
-        ids.swap(keptIds);
     }
     return dropped;
 }

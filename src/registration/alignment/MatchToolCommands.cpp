@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "document/CORVADispatcher.h"
+#include "document/CommandCase.h"
 #include "document/CommandIds.h"
 #include "objects/document/CORVADoc.h"
 #include "registration/alignment/CUniMatchDlg.h"
@@ -12,9 +13,9 @@ namespace orvena::registration {
 CUniMatchDlg* OpenMatchTool(int commandId, std::vector<CORVAObject*> objects)
 {
     auto* tool = new CUniMatchDlg;
-    tool->SetObjects(std::move(objects));
     if (commandId == orvena::document::cmd::MatchObjectsSingle)
         tool->m_nSingleProjections = 1;
+    tool->SetObjects(std::move(objects));
     if (commandId == orvena::document::cmd::MatchScans)
         tool->m_bScans = true;
     tool->Create(CUniMatchDlg::IDD);
@@ -25,8 +26,19 @@ CUniMatchDlg* OpenMatchTool(int commandId, std::vector<CORVAObject*> objects)
 void RegisterMatchCommands()
 {
     namespace cmd = orvena::document::cmd;
+    using orvena::document::CaseEnd;
     for (const int id : {cmd::MatchObjects, cmd::MatchObjectsSingle, cmd::MatchScans})
-        CORVADispatcher::Register(id, [id](CORVADoc& doc) { OpenMatchTool(id, doc.m_Selection1); });
+        CORVADispatcher::Bind({.id = id,
+                               .table = "registration",
+                               .pattern = orvena::document::CasePattern::Tool,
+                               .requests = {},
+                               .call = "CUniMatchDlg",
+                               .ending = "returns",
+                               .toolTemplate = CUniMatchDlg::IDD},
+                              [id](CORVADoc& doc) {
+                                  OpenMatchTool(id, doc.m_Selection1);
+                                  return CaseEnd::Return;
+                              });
 }
 
 }   // namespace orvena::registration

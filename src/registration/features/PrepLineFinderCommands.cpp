@@ -1,9 +1,11 @@
 #include "registration/features/PrepLineFinderCommands.h"
 
+#include <cstddef>
 #include <vector>
 
 #include "document/CORVADispatcher.h"
 #include "document/CommandIds.h"
+#include "objects/CObjPointCloud.h"
 #include "objects/document/CORVADoc.h"
 #include "registration/features/CORVAFeatureDetection.h"
 #include "registration/matchlib/CKP_PointCloud.h"
@@ -69,8 +71,21 @@ void RegisterPrepLineFinder()
 {
     CORVAFeatureDetection::SetPrepLineFinder(FindPrepLine);
     orvena::mesh::SetSlicePrepLineFinderFactory(CreateKPSlicePrepLineFinder);
-    CORVADispatcher::Register(orvena::document::cmd::DetectPrepline,
-                              [](CORVADoc& doc) { CORVAFeatureDetection().DetectPreplines(doc.m_Selection1); });
+    orvena::document::CommandCase record;
+    record.id = orvena::document::cmd::DetectPrepline;
+    record.table = "cloud";
+    record.call = "CORVAFeatureDetection::DetectPrepline";
+    record.ending = "leaves";
+    CORVADispatcher::Bind(record, [](CORVADoc& doc) {
+        CORVAFeatureDetection detection;
+        detection.m_pDoc = &doc;
+        // Each object asks its own parameters; the size is read again before
+        // every step and every element access is bounds-tested.
+        for (size_t i = 0; i < doc.m_Selection1.size(); ++i)
+            if (auto* cloud = dynamic_cast<CObjPointCloud*>(doc.m_Selection1.at(i)))
+                detection.DetectPrepline(*cloud);
+        return orvena::document::CaseEnd::Leave;
+    });
 }
 
 }   // namespace orvena::registration

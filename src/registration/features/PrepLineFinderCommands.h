@@ -3,7 +3,8 @@
 // CKP_PrepLineFinder::FindPrepLine becomes the feature detection's prep-line
 // finder, a finder over CKP_PrepLineFinder::FindPrepLineAndSlices the slice
 // finder of "Mesh Slices", and the dispatcher's id 32906 ("Detect Prepline")
-// runs the feature detection's command on the primary selection.
+// runs the feature detection's Detect Prepline on each selected indexed
+// cloud in turn, then updates the views.
 
 #include <memory>
 

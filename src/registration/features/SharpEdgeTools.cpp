@@ -64,9 +64,20 @@ void RegisterSharpEdgeTools()
         tool->ShowWindow();
     };
     CORVAFeatureDetection::SetSharpEdgeTools(std::move(tools));
-    CORVADispatcher::Register(
-        orvena::document::cmd::SharpEdges,
-        [](CORVADoc& doc) { CORVAFeatureDetection().DetectSharpEdgesCommand(doc.m_Selection1); }, false);
+    // The tool outlives the dispatch; the case still ends with the view update.
+    orvena::document::CommandCase record;
+    record.id = orvena::document::cmd::SharpEdges;
+    record.table = "cloud";
+    record.pattern = orvena::document::CasePattern::Tool;
+    record.call = "CORVAFeatureDetection::DetectSharpEdges";
+    record.ending = "leaves";
+    record.toolTemplate = CSharpEdgeDetectionDlg::IDD;
+    CORVADispatcher::Bind(record, [](CORVADoc& doc) {
+        CORVAFeatureDetection detection;
+        detection.m_pDoc = &doc;
+        detection.DetectSharpEdgesCommand(doc.m_Selection1);
+        return orvena::document::CaseEnd::Leave;
+    });
 }
 
 }   // namespace orvena::registration

@@ -110,7 +110,13 @@ void CInspectionMetaDlg::PostNcDestroy()
 
 void CInspectionMetaDlg::OnOK() { FinishMeasuredPicks(); }
 
-void CInspectionMetaDlg::OnCancel() { Cancel(); }
+// The window's close box (the panel has no Cancel button; Escape goes to the
+// picking through OnKeyDown): a running pick ends first, then the tool.
+void CInspectionMetaDlg::OnCancel()
+{
+    Cancel();
+    CInteractionDlg::OnCancel();
+}
 
 void CInspectionMetaDlg::OnKeyDown(int virtualKey, int repeatCount, int keyFlags)
 {

@@ -58,7 +58,7 @@ public:
 
     bool OnInitDialog() override;
     void OnCommand(int id, int notifyCode) override;
-    // Enter and Escape of the window never close it.
+    // Enter and Escape of the window never close it; its close box does.
     void OnOK() override;
     void OnCancel() override;
 

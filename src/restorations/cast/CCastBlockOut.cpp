@@ -104,11 +104,7 @@ CCastBlockOut::CCastBlockOut() = default;
 
 CCastBlockOut::~CCastBlockOut() = default;
 
-void CCastBlockOut::ShowMessage(int stringId, const char* fallback)
-{
-    const std::string text = m_pApp ? m_pApp->GetString(stringId, fallback) : std::string(fallback);
-    orvena::platform::Ui().Message(text, orvena::platform::MsgButtons::Ok);
-}
+void CCastBlockOut::ShowMessage(int stringId, const char* fallback) { ShowTableMessage(stringId, fallback); }
 
 void CCastBlockOut::SetWorking(bool on, int statusString, const char* fallback)
 {
@@ -132,7 +128,7 @@ void CCastBlockOut::BlockOut()
     dialog.m_fDraftAngle = DefaultDraftAngle;
     if (!dialog.DoModal())
         return;
-    m_pDoc->m_Undo.BeginStep(m_pApp ? m_pApp->GetString(kBlockOutString, "Block Out") : std::string("Block Out"));
+    m_pDoc->m_Undo.BeginStep(TableText(kBlockOutString, "Block Out"));
 
     auto blocked = std::make_unique<CObjTriMesh>();
     auto closed = std::make_unique<CObjTriMesh>();

@@ -64,8 +64,7 @@ bool CCastBlockOutManualDlg::OnInitDialog()
     m_fRadius = DefaultRadius;
     ShowRadius();
     if (m_pDoc && m_pBlockedModel) {
-        m_pDoc->m_Undo.BeginStep(m_pApp ? m_pApp->GetString(kManualBlockOutString, "Manual Block Out")
-                                        : std::string("Manual Block Out"));
+        m_pDoc->m_Undo.BeginStep(TableText(kManualBlockOutString, "Manual Block Out"));
         m_pWorkingCopy = new CObjTriMesh;
         m_pDoc->AddObject(m_pBlockedModel, m_pWorkingCopy, 1);
         *m_pWorkingCopy = *m_pBlockedModel;
@@ -83,12 +82,9 @@ bool CCastBlockOutManualDlg::OnInitDialog()
         m_pApp->SetStatusText(m_pApp->GetString(kReadyString, "Ready"), 0);
     m_nState = 0;
     keyHelp.clear();
-    keyHelp.push_back(m_pApp ? m_pApp->GetString(kTransformViewString, "Mouse: Transform view")
-                             : std::string("Mouse: Transform view"));
-    keyHelp.push_back(m_pApp ? m_pApp->GetString(kAlterDiameterString, "SHIFT/MMB + Wheel: Alter diameter")
-                             : std::string("SHIFT/MMB + Wheel: Alter diameter"));
-    keyHelp.push_back(m_pApp ? m_pApp->GetString(kPerformOperationString, "LMB: Perform operation")
-                             : std::string("LMB: Perform operation"));
+    keyHelp.push_back(TableText(kTransformViewString, "Mouse: Transform view"));
+    keyHelp.push_back(TableText(kAlterDiameterString, "SHIFT/MMB + Wheel: Alter diameter"));
+    keyHelp.push_back(TableText(kPerformOperationString, "LMB: Perform operation"));
     if (m_pDoc)
         m_pDoc->UpdateAllViews(0);
     return true;

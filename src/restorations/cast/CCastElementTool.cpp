@@ -236,10 +236,7 @@ float CCastElementTool::RememberedOr(float remembered, float defaultValue) const
     return store && remembered > 0.0f ? remembered : defaultValue;
 }
 
-std::string CCastElementTool::Text(int id, const char* english) const
-{
-    return m_pApp ? m_pApp->GetString(id, english) : std::string(english);
-}
+std::string CCastElementTool::Text(int id, const char* english) const { return TableText(id, english); }
 
 void CCastElementTool::SetStatus(int id, const char* english, int pane)
 {
@@ -247,10 +244,7 @@ void CCastElementTool::SetStatus(int id, const char* english, int pane)
         m_pApp->SetStatusText(id < 0 ? std::string() : Text(id, english), pane);
 }
 
-void CCastElementTool::ShowMessage(int id, const char* english)
-{
-    orvena::platform::Ui().Message(Text(id, english), orvena::platform::MsgButtons::Ok);
-}
+void CCastElementTool::ShowMessage(int id, const char* english) { ShowTableMessage(id, english); }
 
 void CCastElementTool::SetItemText(int id, const std::string& text)
 {

@@ -111,7 +111,7 @@ bool CCastExposeUCDlg::OnInitDialog()
     m_pModelled = new CObjTriMesh;
     m_pWork = new CObjTriMesh;
     if (m_pDoc) {
-        m_pDoc->m_Undo.BeginStep(m_pApp ? m_pApp->GetString(UndoString, Caption) : std::string(Caption));
+        m_pDoc->m_Undo.BeginStep(TableText(UndoString, Caption));
         m_bStepOpen = 1;
         m_pDoc->AddObject(m_pBlocked, m_pModelled, 0);
         m_pDoc->AddObject(m_pWorkModel, m_pWork, 0);
@@ -541,8 +541,7 @@ void CCastExposeUCDlg::OnOK()
         m_pView->SetCursorMode(0);
     if (meshed != 0 || finished.GetNumTriangles() == 0) {
         ShowStatus(ReadyString, "Ready", 0);
-        orvena::platform::Ui().Message(m_pApp ? m_pApp->GetString(FinalizingFailedString, "Finalizing failed!")
-                                              : "Finalizing failed!");
+        orvena::platform::Ui().Message(TableText(FinalizingFailedString, "Finalizing failed!"));
         return;
     }
     m_pModelled->SwapGeometry(finished);

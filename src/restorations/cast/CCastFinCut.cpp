@@ -127,11 +127,7 @@ float CCastFinCut::StartDepth() const
 
 // ---- document steps -------------------------------------------------------------------------
 
-void CCastFinCut::ShowError(int stringId, const char* fallback)
-{
-    const std::string text = m_pApp ? m_pApp->GetString(stringId, fallback) : std::string(fallback);
-    orvena::platform::Ui().Message(text, orvena::platform::MsgButtons::Ok);
-}
+void CCastFinCut::ShowError(int stringId, const char* fallback) { ShowTableMessage(stringId, fallback); }
 
 void CCastFinCut::SetWorking(bool on)
 {
@@ -145,7 +141,7 @@ void CCastFinCut::SetWorking(bool on)
 
 void CCastFinCut::ReplaceConstruction(CORVAObject* construction, CObjTriMesh* result, int labelId, const char* label)
 {
-    m_pDoc->m_Undo.BeginStep(m_pApp ? m_pApp->GetString(labelId, label) : std::string(label));
+    m_pDoc->m_Undo.BeginStep(TableText(labelId, label));
     m_pDoc->AddObject(construction, result, 0);
     result->BuildReducedMesh(ReducedTolerance);
     m_pDoc->UpdateAllViews(0);

@@ -77,11 +77,7 @@ void CCastFinalize::SetStatusText(int id, const char* english)
         m_pApp->SetStatusText(m_pApp->GetString(id, english), 0);
 }
 
-void CCastFinalize::ShowMessage(int id, const char* english)
-{
-    orvena::platform::Ui().Message(m_pApp ? m_pApp->GetString(id, english) : std::string(english),
-                                   orvena::platform::MsgButtons::Ok);
-}
+void CCastFinalize::ShowMessage(int id, const char* english) { ShowTableMessage(id, english); }
 
 void CCastFinalize::FinishResult(CObjTriMesh& result)
 {
@@ -102,8 +98,7 @@ void CCastFinalize::RemovePenetration(CObjTriMesh* antagonist, const std::vector
         ShowMessage(RemovePenetrationFailedString, failedText);
         return;
     }
-    m_pDoc->BeginUndoStep(m_pApp ? m_pApp->GetString(RemovePenetrationString, "Remove Penetration")
-                                 : std::string("Remove Penetration"));
+    m_pDoc->BeginUndoStep(TableText(RemovePenetrationString, "Remove Penetration"));
     orvena::platform::WaitCursor wait;
     SetStatusText(ProcessingString, "Processing...");
     bool failed = false;
@@ -173,8 +168,7 @@ void CCastFinalize::MergeElements(CObjTriMesh* reference, const std::vector<CObj
         ShowMessage(MergeFailedString, failedText);
         return;
     }
-    m_pDoc->BeginUndoStep(m_pApp ? m_pApp->GetString(MergeElementsString, "Merge Elements")
-                                 : std::string("Merge Elements"));
+    m_pDoc->BeginUndoStep(TableText(MergeElementsString, "Merge Elements"));
     orvena::platform::WaitCursor wait;
     const int timer = m_pMonitor ? m_pMonitor->StartTimer() : -1;
     SetStatusText(ProcessingString, "Processing...");
@@ -407,8 +401,7 @@ void CCastFinalize::SeparateElements(CObjTriMesh& merged)
 {
     if (!m_pDoc)
         return;
-    m_pDoc->BeginUndoStep(m_pApp ? m_pApp->GetString(SeparateElementsString, "Separate Elements")
-                                 : std::string("Separate Elements"));
+    m_pDoc->BeginUndoStep(TableText(SeparateElementsString, "Separate Elements"));
     orvena::platform::WaitCursor wait;
     const std::vector<int32_t> ids = merged.m_vAttachedInts;
     for (const int32_t id : ids) {

@@ -1,48 +1,47 @@
 #include "restorations/crownbridge/CopingCommands.h"
 
+#include <string>
 #include <vector>
 
-#include "document/CORVADispatcher.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
-#include "objects/document/CORVADoc.h"
 #include "restorations/crownbridge/CTovak_Main.h"
 #include "restorations/crownbridge/CTovak_OffsetTable.h"
+#include "restorations/crownbridge/CrownBridgeCases.h"
 
 namespace orvena::restorations {
 
 namespace {
 
-using Handler = void (*)(CORVADoc& doc, CObjTriMesh* shape, CObjTriMesh* coping);
+using orvena::document::CaseEnd;
+using orvena::document::CaseRequest;
+using orvena::document::CommandCase;
+using orvena::document::LeaveOut;
 
-CORVAObject* First(const std::vector<CORVAObject*>& selection) { return selection.empty() ? nullptr : selection[0]; }
-CObjTriMesh* FirstMesh(const std::vector<CORVAObject*>& selection)
-{
-    return dynamic_cast<CObjTriMesh*>(First(selection));
-}
-CObjPtCloud* FirstCloud(const std::vector<CORVAObject*>& selection)
-{
-    return dynamic_cast<CObjPtCloud*>(First(selection));
-}
+// The shape, the offset coping (null: no wall-thickness limit) and, for the
+// partly reduced tables, the transition curve.
+using Handler = void (*)(CORVADoc& doc, CObjTriMesh* shape, CObjTriMesh* coping, CObjPtCloud* curve);
 
 // One reduction method of CTovak_Main on the shape and the coping.
 template <void (CTovak_Main::*Method)(CObjTriMesh*, CObjTriMesh*)>
-void RunMain(CORVADoc& doc, CObjTriMesh* shape, CObjTriMesh* coping)
+void RunMain(CORVADoc& doc, CObjTriMesh* shape, CObjTriMesh* coping, CObjPtCloud*)
 {
     CTovak_Main main;
     main.m_pDoc = &doc;
     (main.*Method)(shape, coping);
 }
 
-void ShowWallThickness(CORVADoc& doc, CObjTriMesh* shape, CObjTriMesh* coping)
+void ShowWallThickness(CORVADoc& doc, CObjTriMesh* shape, CObjTriMesh* coping, CObjPtCloud*)
 {
     CTovak_OffsetTable table;
     table.m_pDoc = &doc;
     table.ShowWallThickness(shape, coping);
 }
 
+// 0 asks for the reduction values and shows the offsets, 1 asks nothing and
+// shows the region numbers.
 template <int SectorFlag>
-void ShowFullReduction(CORVADoc& doc, CObjTriMesh* shape, CObjTriMesh* coping)
+void ShowFullReduction(CORVADoc& doc, CObjTriMesh* shape, CObjTriMesh* coping, CObjPtCloud*)
 {
     CTovak_OffsetTable table;
     table.m_pDoc = &doc;
@@ -56,81 +55,103 @@ void ShowPartialReduction(CORVADoc& doc, CObjTriMesh* shape, CObjTriMesh* coping
     table.ShowOffsetTable(shape, coping, curve);
 }
 
-// Stage 1 asks for the offset coping (one mesh, the shape left out); stage
-// 2 runs the handler with it.
-void RegisterWithCoping(int commandId, Handler handler, bool redraw)
+// Where the case finds the offset coping and the transition curve: the
+// selection of that stage (0: not asked for).
+struct Inputs {
+    int copingStage;
+    int curveStage;
+};
+
+CaseRequest CopingRequest() { return KindRequest(1, SelectOffsetCopingPrompt, kindTriMesh, 1, LeaveOut::Primary); }
+
+CaseRequest CurveRequest(int atStage)
 {
-    CORVADispatcher::Register(
-        commandId,
-        [commandId, handler](CORVADoc& doc) {
-            if (doc.m_nSelectionSlot == 1) {
-                doc.SelectObjectsAndRun(SelectOffsetCopingPrompt, {kindTriMesh}, commandId, 2, 1, &doc.m_Selection1);
-                return;
-            }
-            if (doc.m_nSelectionSlot == 2)
-                handler(doc, FirstMesh(doc.m_Selection1), FirstMesh(doc.m_Selection2));
-        },
-        redraw);
+    return KindRequest(atStage, SelectTransitionCurvePrompt, kindPtCloud, 1, LeaveOut::None);
 }
 
-// The shape alone, no coping.
-void RegisterWithoutCoping(int commandId, Handler handler, bool redraw)
+struct CopingCase {
+    int id;
+    const char* call;
+    Handler handler;
+    Inputs inputs;
+    bool offsetTable;   // returns at every stage
+};
+
+const std::vector<CORVAObject*>* SelectionOf(CORVADoc& doc, int stage)
 {
-    CORVADispatcher::Register(
-        commandId, [handler](CORVADoc& doc) { handler(doc, FirstMesh(doc.m_Selection1), nullptr); }, redraw);
+    return stage > 0 ? doc.GetSelection(stage) : nullptr;
 }
 
-// The transition curve (one cloud, nothing left out) asked at the stage
-// before the last; the last runs the table.
-void RegisterWithCurve(int commandId, bool withCoping)
+void BindCopingCase(const CopingCase& c)
 {
-    CORVADispatcher::Register(
-        commandId,
-        [commandId, withCoping](CORVADoc& doc) {
-            const int curveStage = withCoping ? 2 : 1;
-            if (withCoping && doc.m_nSelectionSlot == 1) {
-                doc.SelectObjectsAndRun(SelectOffsetCopingPrompt, {kindTriMesh}, commandId, 2, 1, &doc.m_Selection1);
-                return;
-            }
-            if (doc.m_nSelectionSlot == curveStage) {
-                doc.SelectObjectsAndRun(SelectTransitionCurvePrompt, {kindPtCloud}, commandId, curveStage + 1, 1);
-                return;
-            }
-            if (doc.m_nSelectionSlot != curveStage + 1)
-                return;
-            if (withCoping)
-                ShowPartialReduction(doc, FirstMesh(doc.m_Selection1), FirstMesh(doc.m_Selection2),
-                                     FirstCloud(doc.m_Selection3));
-            else
-                ShowPartialReduction(doc, FirstMesh(doc.m_Selection1), nullptr, FirstCloud(doc.m_Selection2));
-        },
-        false);
+    std::vector<CaseRequest> requests;
+    if (c.inputs.copingStage)
+        requests.push_back(CopingRequest());
+    if (c.inputs.curveStage)
+        requests.push_back(CurveRequest(c.inputs.curveStage - 1));
+    const size_t requestCount = requests.size();
+    CommandCase record = requestCount == 0 ? orvena::document::cases::CallRecord(c.id, CrownTable, c.call)
+                                           : RequestRecord(c.id, CrownTable, std::move(requests), c.call,
+                                                           RequestEnding(requestCount));
+    if (c.offsetTable)
+        record.ending = "returns";
+    const Handler handler = c.handler;
+    const Inputs inputs = c.inputs;
+    CORVADispatcher::CaseHandler run = [handler, inputs](CORVADoc& doc) {
+        const std::vector<CORVAObject*>* coping = SelectionOf(doc, inputs.copingStage);
+        const std::vector<CORVAObject*>* curve = SelectionOf(doc, inputs.curveStage);
+        handler(doc, FirstAs<CObjTriMesh>(doc.m_Selection1), coping ? FirstAs<CObjTriMesh>(*coping) : nullptr,
+                curve ? FirstAs<CObjPtCloud>(*curve) : nullptr);
+        return CaseEnd::Leave;
+    };
+    if (record.pattern == orvena::document::CasePattern::Request)
+        run = CORVADispatcher::Staged(record, std::move(run));
+    if (c.offsetTable)
+        run = WithoutViewUpdate(std::move(run));
+    CORVADispatcher::Bind(std::move(record), std::move(run));
 }
 
 }   // namespace
 
 void RegisterCopingCommands()
 {
-    CORVADispatcher::Register(cmd::ExportShape, [](CORVADoc& doc) {
-        CTovak_Main main;
-        main.m_pDoc = &doc;
-        main.ExportShapes(doc.m_Selection1);
-    });
-    // The reductions end with the view update.
-    RegisterWithCoping(cmd::FullyReducedCoping, RunMain<&CTovak_Main::ReducedCoping>, true);
-    RegisterWithCoping(cmd::CheckAnatomicCoping, RunMain<&CTovak_Main::CheckAnatomic>, true);
-    RegisterWithCoping(cmd::PartlyReducedCopingFront, RunMain<&CTovak_Main::ReduceFront>, true);
-    RegisterWithCoping(cmd::PartlyReducedCopingMolar, RunMain<&CTovak_Main::ReduceMolar>, true);
-    RegisterWithoutCoping(cmd::FullyReducedCopingPontic, RunMain<&CTovak_Main::ReducedCoping>, true);
-    RegisterWithoutCoping(cmd::PartlyReducedCopingPonticFront, RunMain<&CTovak_Main::ReduceFront>, true);
-    RegisterWithoutCoping(cmd::PartlyReducedCopingPonticMolar, RunMain<&CTovak_Main::ReduceMolar>, true);
-    // The offset tables open their display themselves: no view update.
-    RegisterWithCoping(cmd::CheckAnatomicCopingTable, ShowWallThickness, false);
-    RegisterWithCoping(cmd::FullyReducedCopingTable, ShowFullReduction<0>, false);
-    RegisterWithoutCoping(cmd::FullyReducedCopingTablePontic, ShowFullReduction<0>, false);
-    RegisterWithoutCoping(cmd::FindFullyReducingAreas, ShowFullReduction<1>, false);
-    RegisterWithCurve(cmd::PartlyReducedCopingTable, true);
-    RegisterWithCurve(cmd::PartlyReducedCopingTablePontic, false);
+    BindSelectionCall(cmd::ExportShape, CrownTable, "CTovak_Main::ExportShapes", &CTovak_Main::ExportShapes);
+
+    constexpr Inputs shapeOnly{0, 0};
+    constexpr Inputs withCoping{2, 0};
+    const CopingCase cases[] = {
+        {cmd::FullyReducedCoping, "CTovak_Main::ReducedCoping", RunMain<&CTovak_Main::ReducedCoping>, withCoping,
+         false},
+        {cmd::CheckAnatomicCoping, "CTovak_Main::CheckAnatomic", RunMain<&CTovak_Main::CheckAnatomic>, withCoping,
+         false},
+        {cmd::CheckAnatomicCopingTable, "CTovak_OffsetTable::ShowWallThickness", ShowWallThickness, withCoping, true},
+        {cmd::FullyReducedCopingTable, "CTovak_OffsetTable::ShowFullReductionOffsets", ShowFullReduction<0>, withCoping,
+         true},
+        // The transition curve comes from the third selection, after the coping.
+        {cmd::PartlyReducedCopingTable, "CTovak_OffsetTable::ShowOffsetTable", ShowPartialReduction, {2, 3}, true},
+        {cmd::FullyReducedCopingTablePontic, "CTovak_OffsetTable::ShowFullReductionOffsets", ShowFullReduction<0>,
+         shapeOnly, true},
+        // Without a coping the curve is the secondary selection.
+        {cmd::PartlyReducedCopingTablePontic,
+         "CTovak_OffsetTable::ShowOffsetTable",
+         ShowPartialReduction,
+         {0, 2},
+         true},
+        {cmd::FullyReducedCopingPontic, "CTovak_Main::ReducedCoping", RunMain<&CTovak_Main::ReducedCoping>, shapeOnly,
+         false},
+        {cmd::PartlyReducedCopingFront, "CTovak_Main::ReduceFront", RunMain<&CTovak_Main::ReduceFront>, withCoping,
+         false},
+        {cmd::PartlyReducedCopingMolar, "CTovak_Main::ReduceMolar", RunMain<&CTovak_Main::ReduceMolar>, withCoping,
+         false},
+        {cmd::PartlyReducedCopingPonticMolar, "CTovak_Main::ReduceMolar", RunMain<&CTovak_Main::ReduceMolar>, shapeOnly,
+         false},
+        {cmd::PartlyReducedCopingPonticFront, "CTovak_Main::ReduceFront", RunMain<&CTovak_Main::ReduceFront>, shapeOnly,
+         false},
+        {cmd::FindFullyReducingAreas, "CTovak_OffsetTable::ShowFullReductionOffsets", ShowFullReduction<1>, shapeOnly,
+         true},
+    };
+    for (const CopingCase& c : cases)
+        BindCopingCase(c);
 }
 
 }   // namespace orvena::restorations

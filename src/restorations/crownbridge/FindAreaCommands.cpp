@@ -1,30 +1,16 @@
 #include "restorations/crownbridge/FindAreaCommands.h"
 
-#include "document/CORVADispatcher.h"
-#include "objects/document/CORVADoc.h"
 #include "restorations/crownbridge/CTovak_FindRedArea.h"
+#include "restorations/crownbridge/CrownBridgeCases.h"
 
 namespace orvena::restorations {
 
-namespace {
-
-using Entry = void (CTovak_FindRedArea::*)(const std::vector<CORVAObject*>&);
-
-void Bind(int commandId, Entry entry)
-{
-    CORVADispatcher::Register(commandId, [entry](CORVADoc& doc) {
-        CTovak_FindRedArea finder;
-        finder.m_pDoc = &doc;
-        (finder.*entry)(doc.m_Selection1);
-    });
-}
-
-}   // namespace
-
 void RegisterFindAreaCommands()
 {
-    Bind(cmd::FindReductionAreaMolar, &CTovak_FindRedArea::FindAreaMolar);
-    Bind(cmd::FindReductionAreaFront, &CTovak_FindRedArea::FindAreaFront);
+    BindSelectionCall(cmd::FindReductionAreaMolar, CrownTable, "CTovak_FindRedArea::FindAreaMolar",
+                      &CTovak_FindRedArea::FindAreaMolar);
+    BindSelectionCall(cmd::FindReductionAreaFront, CrownTable, "CTovak_FindRedArea::FindAreaFront",
+                      &CTovak_FindRedArea::FindAreaFront);
 }
 
 }   // namespace orvena::restorations

@@ -1,23 +1,16 @@
 #include "restorations/crownbridge/NoiseFilterCommands.h"
 
-#include "document/CORVADispatcher.h"
-#include "objects/document/CORVADoc.h"
 #include "restorations/crownbridge/CTovak_NoiseFilter.h"
+#include "restorations/crownbridge/CrownBridgeCases.h"
 
 namespace orvena::restorations {
 
 void RegisterNoiseFilterCommands()
 {
-    CORVADispatcher::Register(cmd::CrownRemoveOutliers, [](CORVADoc& doc) {
-        CTovak_NoiseFilter filter;
-        filter.m_pDoc = &doc;
-        filter.RemoveOutliers(doc.m_Selection1);
-    });
-    CORVADispatcher::Register(cmd::CrownSmoothLaplace, [](CORVADoc& doc) {
-        CTovak_NoiseFilter filter;
-        filter.m_pDoc = &doc;
-        filter.Smoothing(doc.m_Selection1);
-    });
+    BindSelectionCall(cmd::CrownRemoveOutliers, CrownTable, "CTovak_NoiseFilter::RemoveOutliers",
+                      &CTovak_NoiseFilter::RemoveOutliers);
+    BindSelectionCall(cmd::CrownSmoothLaplace, CrownTable, "CTovak_NoiseFilter::Smoothing",
+                      &CTovak_NoiseFilter::Smoothing);
 }
 
 }   // namespace orvena::restorations

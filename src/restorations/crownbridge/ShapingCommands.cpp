@@ -1,26 +1,25 @@
 #include "restorations/crownbridge/ShapingCommands.h"
 
-#include "document/CORVADispatcher.h"
-#include "objects/CORVAObject.h"
-#include "objects/document/CORVADoc.h"
 #include "restorations/crownbridge/CTovak_Shaping.h"
+#include "restorations/crownbridge/CrownBridgeCases.h"
 
 namespace orvena::restorations {
 
+using orvena::document::CaseEnd;
+using orvena::document::LeaveOut;
+
 void RegisterShapingCommands()
 {
-    // Stage 1 holds the meshes and gathers the border clouds into selection
-    // 2; stage 2 builds.
-    CORVADispatcher::Register(cmd::BuildShape, [](CORVADoc& doc) {
-        if (doc.m_nSelectionSlot == 1) {
-            doc.SelectObjectsAndRun("Select Shape Border", {kindPtCloud}, cmd::BuildShape, 2, 0);
-            return;
-        }
-        if (doc.m_nSelectionSlot != 2)
-            return;
+    // The border clouds may be any clouds: the i-th mesh is paired with the
+    // i-th border chosen.
+    const auto record = RequestRecord(cmd::BuildShape, CrownTable,
+                                      {KindRequest(1, "Select Shape Border", kindPtCloud, 0, LeaveOut::None)},
+                                      "CTovak_Shaping::BuildShapes", RequestEnding(1));
+    BindStaged(record, [](CORVADoc& doc) {
         CTovak_Shaping shaping;
         shaping.m_pDoc = &doc;
         shaping.BuildShapes(doc.m_Selection1, doc.m_Selection2);
+        return CaseEnd::Leave;
     });
 }
 

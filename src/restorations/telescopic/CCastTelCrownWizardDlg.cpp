@@ -43,15 +43,9 @@ CCastTelCrownWizardDlg::~CCastTelCrownWizardDlg() = default;
 
 // ---- helpers ----------------------------------------------------------------------------
 
-std::string CCastTelCrownWizardDlg::Text(int id, const char* english) const
-{
-    return orvena::telescopic::TableText(*this, id, english);
-}
+std::string CCastTelCrownWizardDlg::Text(int id, const char* english) const { return TableText(id, english); }
 
-void CCastTelCrownWizardDlg::ShowMessage(int id, const char* english) const
-{
-    orvena::telescopic::ShowTableMessage(*this, id, english);
-}
+void CCastTelCrownWizardDlg::ShowMessage(int id, const char* english) const { ShowTableMessage(id, english); }
 
 bool CCastTelCrownWizardDlg::TryReadEdit(int id, float& value) const
 {

@@ -90,7 +90,7 @@ void CCastTelCrownWizardDlg::UpdatePage()
         RedrawIconButtons();
         return;
     }
-    const auto text = [this](int id, const char* english) { return orvena::telescopic::TableText(*this, id, english); };
+    const auto text = [this](int id, const char* english) { return TableText(id, english); };
     bool nextEnabled = true;
     const char* nextText = nullptr;
     switch (step) {

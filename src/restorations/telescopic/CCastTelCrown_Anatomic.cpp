@@ -303,7 +303,7 @@ void CCastTelCrown::GenerateAnatomicCrown(bool bWithCap)
         }
     }
     if (status != 0) {
-        orvena::telescopic::ShowTableMessage(*this, kAnatomicCrownFailedString, "Error calculating anatomic crown!");
+        ShowTableMessage(kAnatomicCrownFailedString, "Error calculating anatomic crown!");
         return;
     }
 

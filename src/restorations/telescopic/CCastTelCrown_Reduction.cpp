@@ -183,9 +183,8 @@ void CCastTelCrown::GenerateAnatomicReduction()
     auto result = std::make_unique<CObjTriMesh>();
     int status = -1;
     {
-        orvena::telescopic::WorkingState
-            working(*this, orvena::telescopic::TableText(*this, orvena::telescopic::WorkingState::ProcessingString,
-                                                         "Processing..."));
+        orvena::telescopic::WorkingState working(*this, TableText(orvena::telescopic::WorkingState::ProcessingString,
+                                                                  "Processing..."));
         CORVADataStructure& objects = m_pDoc->GetObjects();
         crown = dynamic_cast<CObjTriMesh*>(objects.FindByName("RedCrown"));
         area = dynamic_cast<CObjTriMesh*>(objects.FindByName("Area"));
@@ -193,7 +192,7 @@ void CCastTelCrown::GenerateAnatomicReduction()
             status = ReduceByDepth(*crown, *result, *area, -1.0f);
     }
     if (status != 0) {
-        orvena::telescopic::ShowTableMessage(*this, kReductionFailedString, "Error defining reduction area!");
+        ShowTableMessage(kReductionFailedString, "Error defining reduction area!");
         return;
     }
 

@@ -33,11 +33,7 @@ CCastTestAnatomicFreeformDlg::CCastTestAnatomicFreeformDlg() : CInteractionDlg(T
 
 CCastTestAnatomicFreeformDlg::~CCastTestAnatomicFreeformDlg() = default;
 
-void CCastTestAnatomicFreeformDlg::ShowMessage(int id, const char* english) const
-{
-    const std::string text = m_pApp ? m_pApp->GetString(id, english) : std::string(english);
-    orvena::platform::Ui().Message(text, orvena::platform::MsgButtons::Ok);
-}
+void CCastTestAnatomicFreeformDlg::ShowMessage(int id, const char* english) const { ShowTableMessage(id, english); }
 
 bool CCastTestAnatomicFreeformDlg::OnInitDialog()
 {

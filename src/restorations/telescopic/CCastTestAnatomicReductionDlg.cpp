@@ -46,15 +46,9 @@ CCastTestAnatomicReductionDlg::CCastTestAnatomicReductionDlg() : CInteractionDlg
 
 CCastTestAnatomicReductionDlg::~CCastTestAnatomicReductionDlg() = default;
 
-std::string CCastTestAnatomicReductionDlg::Text(int id, const char* english) const
-{
-    return m_pApp ? m_pApp->GetString(id, english) : std::string(english);
-}
+std::string CCastTestAnatomicReductionDlg::Text(int id, const char* english) const { return TableText(id, english); }
 
-void CCastTestAnatomicReductionDlg::ShowMessage(int id, const char* english) const
-{
-    orvena::platform::Ui().Message(Text(id, english), orvena::platform::MsgButtons::Ok);
-}
+void CCastTestAnatomicReductionDlg::ShowMessage(int id, const char* english) const { ShowTableMessage(id, english); }
 
 float CCastTestAnatomicReductionDlg::ReadEdit(int id) const
 {

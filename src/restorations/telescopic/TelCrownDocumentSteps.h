@@ -12,18 +12,6 @@
 
 namespace orvena::telescopic {
 
-// The string table's text of the owner's application (English without one).
-inline std::string TableText(const CORVABase& owner, int id, const char* english)
-{
-    return owner.m_pApp ? owner.m_pApp->GetString(id, english) : std::string(english);
-}
-
-// A message box with the string table's text and an OK button.
-inline void ShowTableMessage(const CORVABase& owner, int id, const char* english)
-{
-    orvena::platform::Ui().Message(TableText(owner, id, english), orvena::platform::MsgButtons::Ok);
-}
-
 class WorkingState {
 public:
     WorkingState(const CORVABase& owner, const std::string& text) : m_Owner(owner)

@@ -4,38 +4,24 @@
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
 #include "scanners/intraoral/CORVAJawAlignTools.h"
+#include "scanners/intraoral/ScannerCases.h"
 
 namespace orvena::scanners {
 
+using orvena::document::LeaveOut;
+
 void RegisterBuccalCommands()
 {
-    CORVADispatcher::Register(cmd::BuccalFeaturePoints, [](CORVADoc& doc) {
-        CORVAJawAlignTools tools;
-        tools.m_pDoc = &doc;
-        tools.FeaturePoints(doc.m_Selection1);
-    });
-    // Stage 1 holds the meshes and gathers the feature clouds into
-    // selection 2; stage 2 segments.
-    CORVADispatcher::Register(
-        cmd::SegmentBuccalView,
-        [](CORVADoc& doc) {
-            if (doc.m_nSelectionSlot == 1) {
-                doc.SelectObjectsAndRun("Select Feature Clouds", {kindPtCloud}, cmd::SegmentBuccalView, 2, 0,
-                                        &doc.m_Selection1);
-                return;
-            }
-            if (doc.m_nSelectionSlot != 2)
-                return;
-            CORVAJawAlignTools tools;
-            tools.m_pDoc = &doc;
-            tools.SegmentBuccalViews(doc.m_Selection1, doc.m_Selection2);
-        },
-        false);
-    CORVADispatcher::Register(cmd::FilterParts, [](CORVADoc& doc) {
-        CORVAJawAlignTools tools;
-        tools.m_pDoc = &doc;
-        tools.FilterParts(doc.m_Selection1);
-    });
+    BindSelectionCall<CORVAJawAlignTools>(cmd::BuccalFeaturePoints, IntraoralTable, "CORVAJawAlignTools::FeaturePoints",
+                                          &CORVAJawAlignTools::FeaturePoints);
+    // The primary selection holds the scans; their feature clouds are asked
+    // for among the other clouds and paired with them by position.
+    BindStaged(RequestRecord(cmd::SegmentBuccalView, IntraoralTable,
+                             {Request(1, "Select Feature Clouds", {kindPtCloud}, 0, LeaveOut::Primary)},
+                             "CORVAJawAlignTools::SegmentBuccalViews"),
+               BothSelections<CORVAJawAlignTools>(&CORVAJawAlignTools::SegmentBuccalViews));
+    BindSelectionCall<CORVAJawAlignTools>(cmd::FilterParts, IntraoralTable, "CORVAJawAlignTools::FilterParts",
+                                          &CORVAJawAlignTools::FilterParts);
 }
 
 }   // namespace orvena::scanners

@@ -110,7 +110,7 @@ bool CIOMetaDlg::OnInitDialog()
     if (CToolWindow* window = GetWindow()) {
         for (const ButtonInfo& button : Buttons) {
             window->EnableControl(button.id, button.enabledAtStart);
-            window->SetItemToolTip(button.id, m_pApp ? m_pApp->GetString(button.id, button.toolTip) : button.toolTip);
+            window->SetItemToolTip(button.id, TableText(button.id, button.toolTip));
         }
         m_nWindowHeight = window->GetWindowHeight();
     }

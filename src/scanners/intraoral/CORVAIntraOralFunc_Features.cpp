@@ -50,10 +50,15 @@ void CORVAIntraOralFunc::WriteFeaturePoints(const std::vector<CORVAObject*>& fea
                                             const std::vector<CORVAObject*>& meshSelection)
 {
     orvena::platform::WaitCursor wait;
+    // The user's data folder does not exist before the program first
+    // writes into it.
+    const std::filesystem::path path = FeaturePointsPath();
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
     // Written beside the old file and renamed over it: a folder that does
     // not take the file leaves the previous one as it was.
     orvena::document::AtomicFileWriter out;
-    if (!out.Open(FeaturePointsPath()))
+    if (!out.Open(path))
         return;
     auto* features = featureSelection.size() == 1 && featureSelection.front() &&
                              featureSelection.front()->GetKind() == kindPtCloud

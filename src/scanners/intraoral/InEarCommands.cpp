@@ -6,51 +6,38 @@
 #include "scanners/intraoral/CORVAInEarAlign.h"
 #include "scanners/intraoral/CORVAInEarFunc.h"
 #include "scanners/intraoral/CORVAInEarTools.h"
+#include "scanners/intraoral/ScannerCases.h"
 
 namespace orvena::scanners {
 
-namespace {
-
-// A command on the first selection by a function object of class Func.
-template <class Func, class Method>
-void RegisterOnSelection(int id, Method method)
-{
-    CORVADispatcher::Register(id, [method](CORVADoc& doc) {
-        Func func;
-        func.m_pDoc = &doc;
-        (func.*method)(doc.m_Selection1);
-    });
-}
-
-}   // namespace
+using orvena::document::CaseEnd;
+using orvena::document::LeaveOut;
 
 void RegisterInEarCommands()
 {
-    RegisterOnSelection<CORVAInEarFunc>(cmd::PreprocessInEar, &CORVAInEarFunc::PreprocessInEar);
-    RegisterOnSelection<CORVAInEarTools>(cmd::SplitPolylines, &CORVAInEarTools::SplitPolylines);
-    RegisterOnSelection<CORVAInEarTools>(cmd::FilterPolylines, &CORVAInEarTools::FilterPolylines);
-    RegisterOnSelection<CORVAInEarTools>(cmd::MeshPolylines, &CORVAInEarTools::MeshPolylines);
-    RegisterOnSelection<CORVAInEarAlign>(cmd::MetaAlignInEarScans, &CORVAInEarAlign::MetaAlignInEarScans);
-    RegisterOnSelection<CORVAInEarAlign>(cmd::BestFitMatchingInEar, &CORVAInEarAlign::BestFitMatching);
-    // Stage 1 holds the scan and gathers the reference meshes (all but the
-    // scan) into selection 2; stage 2 aligns.
-    CORVADispatcher::Register(
-        cmd::AlignInEarScan,
-        [](CORVADoc& doc) {
-            if (doc.m_nSelectionSlot == 1) {
-                if (doc.m_Selection1.empty())
-                    return;
-                doc.SelectObjectsAndRun("Select Aligneds", {kindTriMesh}, cmd::AlignInEarScan, 2, 0, &doc.m_Selection1);
-                return;
-            }
-            if (doc.m_nSelectionSlot != 2 || doc.m_Selection1.empty())
-                return;
-            CORVAInEarAlign align;
-            align.m_pDoc = &doc;
-            align.AlignInEarScan(doc.m_Selection1.front(), doc.m_Selection2);
-            doc.UpdateAllViews(1);
-        },
-        false);
+    BindSelectionCall<CORVAInEarFunc>(cmd::PreprocessInEar, IntraoralTable, "CORVAInEarFunc::PreprocessInEar",
+                                      &CORVAInEarFunc::PreprocessInEar);
+    BindSelectionCall<CORVAInEarTools>(cmd::SplitPolylines, IntraoralTable, "CORVAInEarTools::SplitPolylines",
+                                       &CORVAInEarTools::SplitPolylines);
+    BindSelectionCall<CORVAInEarTools>(cmd::FilterPolylines, IntraoralTable, "CORVAInEarTools::FilterPolylines",
+                                       &CORVAInEarTools::FilterPolylines);
+    BindSelectionCall<CORVAInEarTools>(cmd::MeshPolylines, IntraoralTable, "CORVAInEarTools::MeshPolylines",
+                                       &CORVAInEarTools::MeshPolylines);
+    BindSelectionCall<CORVAInEarAlign>(cmd::MetaAlignInEarScans, IntraoralTable, "CORVAInEarAlign::MetaAlignInEarScans",
+                                       &CORVAInEarAlign::MetaAlignInEarScans);
+    BindSelectionCall<CORVAInEarAlign>(cmd::BestFitMatchingInEar, IntraoralTable, "CORVAInEarAlign::BestFitMatching",
+                                       &CORVAInEarAlign::BestFitMatching);
+    // The primary selection's first object is the scan to align; the
+    // already aligned meshes are asked for among the others.
+    BindStaged(RequestRecord(cmd::AlignInEarScan, IntraoralTable,
+                             {Request(1, "Select Aligneds", {kindTriMesh}, 0, LeaveOut::Primary)},
+                             "CORVAInEarAlign::AlignInEarScan"),
+               [](CORVADoc& doc) {
+                   CORVAInEarAlign align;
+                   align.m_pDoc = &doc;
+                   align.AlignInEarScan(doc.m_Selection1.front(), doc.m_Selection2);
+                   return CaseEnd::Leave;
+               });
 }
 
 }   // namespace orvena::scanners

@@ -4,34 +4,23 @@
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
 #include "scanners/intraoral/CORVAIntraOralFunc.h"
+#include "scanners/intraoral/ScannerCases.h"
 
 namespace orvena::scanners {
 
+using orvena::document::LeaveOut;
+
 void RegisterIntraOralCommands()
 {
-    // Stage 1 holds the feature cloud and gathers the meshes into
-    // selection 2; stage 2 writes the file.
-    CORVADispatcher::Register(
-        cmd::StoreFeaturePoints,
-        [](CORVADoc& doc) {
-            if (doc.m_nSelectionSlot == 1) {
-                doc.SelectObjectsAndRun("Select Meshes", {kindTriMesh}, cmd::StoreFeaturePoints, 2, 0,
-                                        &doc.m_Selection1);
-                return;
-            }
-            if (doc.m_nSelectionSlot != 2)
-                return;
-            CORVAIntraOralFunc func;
-            func.m_pDoc = &doc;
-            func.WriteFeaturePoints(doc.m_Selection1, doc.m_Selection2);
-            doc.UpdateAllViews(1);
-        },
-        false);
-    CORVADispatcher::Register(cmd::CalculateFeaturePoints, [](CORVADoc& doc) {
-        CORVAIntraOralFunc func;
-        func.m_pDoc = &doc;
-        func.CalculateFeaturePoints(doc.m_Selection1);
-    });
+    // The primary selection holds the feature cloud; the meshes are asked
+    // for among all meshes (the cloud is none of them).
+    BindStaged(RequestRecord(cmd::StoreFeaturePoints, IntraoralTable,
+                             {Request(1, "Select Meshes", {kindTriMesh}, 0, LeaveOut::None)},
+                             "CORVAIntraOralFunc::WriteFeaturePoints"),
+               BothSelections<CORVAIntraOralFunc>(&CORVAIntraOralFunc::WriteFeaturePoints));
+    BindSelectionCall<CORVAIntraOralFunc>(cmd::CalculateFeaturePoints, IntraoralTable,
+                                          "CORVAIntraOralFunc::CalculateFeaturePoints",
+                                          &CORVAIntraOralFunc::CalculateFeaturePoints);
 }
 
 }   // namespace orvena::scanners

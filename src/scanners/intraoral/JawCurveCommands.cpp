@@ -5,6 +5,7 @@
 #include "document/CORVADispatcher.h"
 #include "objects/document/CORVADoc.h"
 #include "scanners/intraoral/CIOCreateCrvDlg.h"
+#include "scanners/intraoral/ScannerCases.h"
 
 namespace orvena::scanners {
 
@@ -19,9 +20,12 @@ CIOCreateCrvDlg* OpenJawCurveTool(std::vector<CORVAObject*> objects)
 
 void RegisterJawCurveTool()
 {
-    // The tool returns at once and redraws the views itself.
-    CORVADispatcher::Register(
-        CreateJawCurveCommand, [](CORVADoc& doc) { OpenJawCurveTool(doc.m_Selection1); }, false);
+    // The tool redraws the views itself.
+    CORVADispatcher::Bind(ToolRecord(CreateJawCurveCommand, IntraoralTable, "CIOCreateCrvDlg", CIOCreateCrvDlg::IDD),
+                          [](CORVADoc& doc) {
+                              OpenJawCurveTool(doc.m_Selection1);
+                              return orvena::document::CaseEnd::Return;
+                          });
 }
 
 }   // namespace orvena::scanners

@@ -3,25 +3,18 @@
 #include "document/CORVADispatcher.h"
 #include "objects/document/CORVADoc.h"
 #include "scanners/intraoral/CORVAJawAlignTools.h"
+#include "scanners/intraoral/ScannerCases.h"
 
 namespace orvena::scanners {
 
 void RegisterScanPoseCommands()
 {
-    CORVADispatcher::Register(cmd::AlignScans, [](CORVADoc& doc) {
-        CORVAJawAlignTools tools;
-        tools.m_pDoc = &doc;
-        tools.AlignScans(doc.m_Selection1);
-    });
-    // The document does not change: only the scans' files do.
-    CORVADispatcher::Register(
-        cmd::RegisterScansToPoseFiles,
-        [](CORVADoc& doc) {
-            CORVAJawAlignTools tools;
-            tools.m_pDoc = &doc;
-            tools.RegisterScansToPoseFiles(doc.m_Selection1);
-        },
-        false);
+    BindSelectionCall<CORVAJawAlignTools>(cmd::AlignScans, IntraoralTable, "CORVAJawAlignTools::AlignScans",
+                                          &CORVAJawAlignTools::AlignScans);
+    // Only the scans' files change, yet the case leaves like every call.
+    BindSelectionCall<CORVAJawAlignTools>(cmd::RegisterScansToPoseFiles, IntraoralTable,
+                                          "CORVAJawAlignTools::RegisterScansToPoseFiles",
+                                          &CORVAJawAlignTools::RegisterScansToPoseFiles);
 }
 
 }   // namespace orvena::scanners

@@ -7,6 +7,7 @@
 #include "scanners/intraoral/CIOScanSimDlg.h"
 #include "scanners/intraoral/CIOScanSimulation.h"
 #include "scanners/intraoral/CORVAScanSimDlg.h"
+#include "scanners/intraoral/ScannerCases.h"
 
 namespace orvena::scanners {
 
@@ -38,17 +39,21 @@ CIOScanSimDlg* OpenIOScanSimulationTool(std::vector<CORVAObject*> objects)
 
 void RegisterScanSimCommands()
 {
-    // The tools return at once and redraw the views themselves.
-    CORVADispatcher::Register(
-        cmd::ScanSimulation, [](CORVADoc& doc) { OpenScanSimulationTool(doc.m_Selection1); }, false);
-    CORVADispatcher::Register(
-        cmd::IOScanSimulation, [](CORVADoc& doc) { OpenIOScanSimulationTool(doc.m_Selection1); }, false);
-    // The command's simulation object lives for the call only.
-    CORVADispatcher::Register(cmd::AddPositioningError, [](CORVADoc& doc) {
-        CIOScanSimulation simulation;
-        simulation.m_pDoc = &doc;
-        simulation.AddPositioningError(doc.m_Selection1);
-    });
+    // The tools redraw the views themselves. Their construction names the
+    // empty template; the cases create them on their own panels.
+    CORVADispatcher::Bind(ToolRecord(cmd::ScanSimulation, IntraoralTable, "CORVAScanSimDlg", CORVAScanSimDlg::IDD),
+                          [](CORVADoc& doc) {
+                              OpenScanSimulationTool(doc.m_Selection1);
+                              return orvena::document::CaseEnd::Return;
+                          });
+    CORVADispatcher::Bind(ToolRecord(cmd::IOScanSimulation, IntraoralTable, "CIOScanSimDlg", CIOScanSimDlg::IDD),
+                          [](CORVADoc& doc) {
+                              OpenIOScanSimulationTool(doc.m_Selection1);
+                              return orvena::document::CaseEnd::Return;
+                          });
+    BindSelectionCall<CIOScanSimulation>(cmd::AddPositioningError, IntraoralTable,
+                                         "CIOScanSimulation::AddPositioningError",
+                                         &CIOScanSimulation::AddPositioningError);
 }
 
 }   // namespace orvena::scanners

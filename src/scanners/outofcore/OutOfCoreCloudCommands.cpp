@@ -2,29 +2,19 @@
 
 #include "document/CORVADispatcher.h"
 #include "objects/document/CORVADoc.h"
+#include "scanners/intraoral/ScannerCases.h"
 #include "scanners/outofcore/CWU_Tools.h"
 
 namespace orvena::scanners {
 
-namespace {
-
-template <class Command>
-void RegisterTool(int id, Command command)
-{
-    CORVADispatcher::Register(id, [command](CORVADoc& doc) {
-        CWU_Tools tools;
-        tools.m_pDoc = &doc;
-        (tools.*command)(doc.m_Selection1);
-    });
-}
-
-}   // namespace
-
 void RegisterOutOfCoreCloudCommands()
 {
-    RegisterTool(cmd::MergeOutOfCoreScans, &CWU_Tools::MergeScans);
-    RegisterTool(cmd::SampleOutOfCoreCloud, &CWU_Tools::SampleCloud);
-    RegisterTool(cmd::SmoothOutOfCoreCloud, &CWU_Tools::SmoothCloud);
+    BindSelectionCall<CWU_Tools>(cmd::MergeOutOfCoreScans, OutOfCoreTable, "CWU_Tools::MergeScans",
+                                 &CWU_Tools::MergeScans);
+    BindSelectionCall<CWU_Tools>(cmd::SampleOutOfCoreCloud, OutOfCoreTable, "CWU_Tools::SampleCloud",
+                                 &CWU_Tools::SampleCloud);
+    BindSelectionCall<CWU_Tools>(cmd::SmoothOutOfCoreCloud, OutOfCoreTable, "CWU_Tools::SmoothCloud",
+                                 &CWU_Tools::SmoothCloud);
 }
 
 }   // namespace orvena::scanners

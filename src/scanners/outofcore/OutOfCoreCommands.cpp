@@ -7,6 +7,7 @@
 #include "mesh/repair/OutOfCoreMerging.h"
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
+#include "scanners/intraoral/ScannerCases.h"
 #include "scanners/outofcore/CWU_Main.h"
 
 namespace orvena::scanners {
@@ -23,29 +24,14 @@ void InstallOutOfCoreMerging()
 
 void RegisterOutOfCoreCommands()
 {
-    CORVADispatcher::Register(cmd::MatchAndMergeOutOfCoreScans, [](CORVADoc& doc) {
-        CWU_Main main;
-        main.m_pDoc = &doc;
-        main.Matching(doc.m_Selection1);
-    });
-    // Stage 1 holds the jaw scans and gathers the stump scans (point clouds,
-    // the jaw scans left out) into selection 2; stage 2 runs.
-    CORVADispatcher::Register(
-        cmd::AlignStumpsIntoJaw,
-        [](CORVADoc& doc) {
-            if (doc.m_nSelectionSlot == 1) {
-                doc.SelectObjectsAndRun("Select Stump Scans", {kindPtCloud}, cmd::AlignStumpsIntoJaw, 2, 0,
-                                        &doc.m_Selection1);
-                return;
-            }
-            if (doc.m_nSelectionSlot == 2) {
-                CWU_Main main;
-                main.m_pDoc = &doc;
-                main.ExecuteJawAlignment(doc.m_Selection1, doc.m_Selection2);
-            }
-            doc.UpdateAllViews(1);
-        },
-        false);
+    BindSelectionCall<CWU_Main>(cmd::MatchAndMergeOutOfCoreScans, OutOfCoreTable, "CWU_Main::Matching",
+                                &CWU_Main::Matching);
+    // The primary selection holds the jaw scans; the stump scans are asked
+    // for among the other clouds.
+    BindStaged(RequestRecord(cmd::AlignStumpsIntoJaw, OutOfCoreTable,
+                             {Request(1, "Select Stump Scans", {kindPtCloud}, 0, orvena::document::LeaveOut::Primary)},
+                             "CWU_Main::ExecuteJawAlignment"),
+               BothSelections<CWU_Main>(&CWU_Main::ExecuteJawAlignment));
     InstallOutOfCoreMerging();
 }
 

@@ -2,17 +2,16 @@
 
 #include "document/CORVADispatcher.h"
 #include "objects/document/CORVADoc.h"
+#include "scanners/intraoral/ScannerCases.h"
 #include "scanners/outofcore/CWU_FilterArtefacts.h"
 
 namespace orvena::scanners {
 
 void RegisterOutOfCoreFilterCommands()
 {
-    CORVADispatcher::Register(cmd::FilterOutOfCoreArtefacts, [](CORVADoc& doc) {
-        CWU_FilterArtefacts filter;
-        filter.m_pDoc = &doc;
-        filter.FilterArtefacts(doc.m_Selection1);
-    });
+    BindSelectionCall<CWU_FilterArtefacts>(cmd::FilterOutOfCoreArtefacts, OutOfCoreTable,
+                                           "CWU_FilterArtefacts::FilterArtefacts",
+                                           &CWU_FilterArtefacts::FilterArtefacts);
 }
 
 }   // namespace orvena::scanners

@@ -5,6 +5,7 @@
 #include "document/CORVADispatcher.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CORVADoc.h"
+#include "scanners/intraoral/ScannerCases.h"
 #include "scanners/outofcore/CWU_JawAlign.h"
 
 namespace orvena::scanners {
@@ -24,24 +25,18 @@ std::vector<CObjPtCloud*> CloudsOf(const std::vector<CORVAObject*>& objects)
 
 void RegisterOutOfCoreJawAlignCommands()
 {
-    // Stage 1 holds the jaw scans and gathers the stump scans (the jaw scans
-    // left out); stage 2 aligns.
-    CORVADispatcher::Register(
-        cmd::JawAlignStumpScans,
-        [](CORVADoc& doc) {
-            if (doc.m_nSelectionSlot == 1) {
-                doc.SelectObjectsAndRun(SelectStumpScansPrompt, {kindPtCloud}, cmd::JawAlignStumpScans, 2, 0,
-                                        &doc.m_Selection1);
-                return;
-            }
-            if (doc.m_nSelectionSlot == 2) {
-                CWU_JawAlign align;
-                align.m_pDoc = &doc;
-                align.JawAlignment(CloudsOf(doc.m_Selection1), CloudsOf(doc.m_Selection2));
-            }
-            doc.UpdateAllViews(0);
-        },
-        false);
+    // The primary selection holds the jaw scans; the stump scans are asked
+    // for among the other clouds.
+    BindStaged(RequestRecord(cmd::JawAlignStumpScans, OutOfCoreTable,
+                             {Request(1, SelectStumpScansPrompt, {kindPtCloud}, 0,
+                                      orvena::document::LeaveOut::Primary)},
+                             "CWU_JawAlign::JawAlignment"),
+               [](CORVADoc& doc) {
+                   CWU_JawAlign align;
+                   align.m_pDoc = &doc;
+                   align.JawAlignment(CloudsOf(doc.m_Selection1), CloudsOf(doc.m_Selection2));
+                   return orvena::document::CaseEnd::Leave;
+               });
 }
 
 }   // namespace orvena::scanners

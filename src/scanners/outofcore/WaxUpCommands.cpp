@@ -1,46 +1,45 @@
 #include "scanners/outofcore/WaxUpCommands.h"
 
-#include <string>
 #include <vector>
 
 #include "document/CORVADispatcher.h"
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
+#include "scanners/intraoral/ScannerCases.h"
 #include "scanners/outofcore/CWU_WaxUpDiff.h"
 
 namespace orvena::scanners {
 
 namespace {
 
-using WaxUpRun = void (CWU_WaxUpDiff::*)(const std::vector<CORVAObject*>&, const std::vector<CORVAObject*>&);
+using orvena::document::CaseEnd;
+using orvena::document::CommandCase;
 
-// Stage 1 holds the selected mesh and gathers the second mesh under the
-// prompt (the selection left out); stage 2 runs.
-void RegisterSecondMeshCommand(int commandId, const char* prompt, WaxUpRun run)
+// The primary selection holds one mesh; the second is asked for among the
+// other meshes, exactly one.
+CommandCase SecondMeshRecord(int commandId, const char* prompt, const char* call)
 {
-    CORVADispatcher::Register(
-        commandId,
-        [commandId, prompt, run](CORVADoc& doc) {
-            if (doc.m_nSelectionSlot == 1) {
-                doc.SelectObjectsAndRun(prompt, {kindTriMesh}, commandId, 2, 0, &doc.m_Selection1);
-                return;
-            }
-            if (doc.m_nSelectionSlot != 2)
-                return;
-            CWU_WaxUpDiff waxUp;
-            waxUp.m_pDoc = &doc;
-            (waxUp.*run)(doc.m_Selection1, doc.m_Selection2);
-        },
-        false);
+    return RequestRecord(commandId, OutOfCoreTable,
+                         {Request(1, prompt, {kindTriMesh}, 1, orvena::document::LeaveOut::Primary)}, call);
 }
 
 }   // namespace
 
 void RegisterWaxUpCommands()
 {
-    RegisterSecondMeshCommand(cmd::WaxUpDifference, "Select Stump", &CWU_WaxUpDiff::WaxUpDifference);
-    RegisterSecondMeshCommand(cmd::AlignWaxUp, "Select Stump", &CWU_WaxUpDiff::AlignWaxUp);
-    RegisterSecondMeshCommand(cmd::MeshDifference, "Select Subtrahend", &CWU_WaxUpDiff::MeshDifference);
+    BindStaged(SecondMeshRecord(cmd::WaxUpDifference, "Select Stump", "CWU_WaxUpDiff::WaxUpDifference"),
+               BothSelections<CWU_WaxUpDiff>(&CWU_WaxUpDiff::WaxUpDifference));
+    BindStaged(SecondMeshRecord(cmd::AlignWaxUp, "Select Stump", "CWU_WaxUpDiff::AlignWaxUp"),
+               BothSelections<CWU_WaxUpDiff>(&CWU_WaxUpDiff::AlignWaxUp));
+    // The subtraction takes the first object of each selection, whatever
+    // else they hold.
+    BindStaged(SecondMeshRecord(cmd::MeshDifference, "Select Subtrahend", "CWU_WaxUpDiff::MeshDifference"),
+               [](CORVADoc& doc) {
+                   CWU_WaxUpDiff waxUp;
+                   waxUp.m_pDoc = &doc;
+                   waxUp.MeshDifference({doc.m_Selection1.front()}, {doc.m_Selection2.front()});
+                   return CaseEnd::Leave;
+               });
 }
 
 }   // namespace orvena::scanners

@@ -1,36 +1,22 @@
 #include "scanners/range/ArtefactFilterCommands.h"
 
-#include <vector>
-
-#include "document/CORVADispatcher.h"
-#include "objects/document/CORVADoc.h"
 #include "scanners/range/CQRXFilterArtefacts.h"
+#include "scanners/range/RangeCases.h"
 
 namespace orvena::scanners {
 
-namespace {
-
-using Entry = void (CQRXFilterArtefacts::*)(const std::vector<CORVAObject*>&);
-
-void Bind(int commandId, Entry entry)
-{
-    CORVADispatcher::Register(commandId, [entry](CORVADoc& doc) {
-        CQRXFilterArtefacts filter;
-        filter.m_pDoc = &doc;
-        (filter.*entry)(doc.m_Selection1);
-    });
-}
-
-}   // namespace
-
 void RegisterArtefactFilterCommands()
 {
-    Bind(cmd::FilterRangeArtefacts, &CQRXFilterArtefacts::FilterArtefacts);
-    Bind(cmd::SmoothRangeNormals, &CQRXFilterArtefacts::SmoothNormals);
-    Bind(cmd::QuadricFilterRange, &CQRXFilterArtefacts::QuadricFilter);
-    Bind(cmd::QuadricFilterRangeLimited, &CQRXFilterArtefacts::QuadricFilterLimited);
-    Bind(cmd::RemoveRangeOutliers, &CQRXFilterArtefacts::RemoveOutliers);
-    Bind(cmd::SmoothRangeBorderpoints, &CQRXFilterArtefacts::SmoothBorderpoints);
+    BindRangeCall(cmd::FilterRangeArtefacts, "CQRXFilterArtefacts::FilterArtefacts",
+                  &CQRXFilterArtefacts::FilterArtefacts);
+    BindRangeCall(cmd::SmoothRangeNormals, "CQRXFilterArtefacts::SmoothNormals", &CQRXFilterArtefacts::SmoothNormals);
+    BindRangeCall(cmd::QuadricFilterRange, "CQRXFilterArtefacts::QuadricFilter", &CQRXFilterArtefacts::QuadricFilter);
+    BindRangeCall(cmd::QuadricFilterRangeLimited, "CQRXFilterArtefacts::QuadricFilterLimited",
+                  &CQRXFilterArtefacts::QuadricFilterLimited);
+    BindRangeCall(cmd::RemoveRangeOutliers, "CQRXFilterArtefacts::RemoveOutliers",
+                  &CQRXFilterArtefacts::RemoveOutliers);
+    BindRangeCall(cmd::SmoothRangeBorderpoints, "CQRXFilterArtefacts::SmoothBorderpoints",
+                  &CQRXFilterArtefacts::SmoothBorderpoints);
 }
 
 }   // namespace orvena::scanners

@@ -214,5 +214,6 @@ void CQRXTools::PreRegistration(const std::vector<CORVAObject*>& selection)
         GetTiltAndRotation(R, tilt, rotation);
         added->m_nScanGridSize = PackScanPosition(tilt, rotation);
     }
-    m_pDoc->UpdateAllViews(1);
+    // The scans have moved: the views refit to where they are now.
+    m_pDoc->UpdateAllViews(0);
 }

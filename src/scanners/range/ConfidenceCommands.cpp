@@ -1,10 +1,10 @@
 #include "scanners/range/ConfidenceCommands.h"
 
-#include "document/CORVADispatcher.h"
+#include "document/cases/SelectionCall.h"
 #include "objects/CObjPtCloud.h"
-#include "objects/document/CORVADoc.h"
 #include "scanners/range/CQRXConfValDisplayDlg.h"
 #include "scanners/range/CQRXEvaluation.h"
+#include "scanners/range/RangeCases.h"
 #include "tray/core/CORVACalcFissure.h"
 
 namespace orvena::scanners {
@@ -23,12 +23,18 @@ void OpenConfidenceDisplay(const std::vector<CORVAObject*>& objects)
 
 void RegisterConfidenceCommands()
 {
-    CORVADispatcher::Register(cmd::RangeConfidenceDisplay,
-                              [](CORVADoc& doc) { OpenConfidenceDisplay(doc.m_Selection1); });
-    CORVADispatcher::Register(cmd::RangeCoverageEvaluation, [](CORVADoc& doc) {
-        CQRXEvaluation evaluation;
-        evaluation.m_pDoc = &doc;
-        evaluation.Evaluate(doc.m_Selection1.empty() ? nullptr : doc.m_Selection1.front());
+    BindRangeTool(cmd::RangeConfidenceDisplay, "CQRXConfValDisplayDlg", CQRXConfValDisplayDlg::IDD,
+                  OpenConfidenceDisplay);
+    // The evaluation takes the first selected object only and leaves the
+    // views as they are: it shows its reference model itself.
+    orvena::document::CommandCase evaluation =
+        orvena::document::cases::CallRecord(cmd::RangeCoverageEvaluation, RangeTable, "CQRXEvaluation::Evaluate");
+    evaluation.ending = "returns";
+    CORVADispatcher::Bind(std::move(evaluation), [](CORVADoc& doc) {
+        CQRXEvaluation evaluate;
+        evaluate.m_pDoc = &doc;
+        evaluate.Evaluate(doc.m_Selection1.front());
+        return orvena::document::CaseEnd::Return;
     });
     CORVACalcFissure::SetPointValueView([](CObjPtCloud& cloud) { OpenConfidenceDisplay({&cloud}); });
 }

@@ -2,10 +2,9 @@
 
 #include <utility>
 
-#include "document/CORVADispatcher.h"
-#include "objects/document/CORVADoc.h"
 #include "scanners/range/CQRXFillHoleDlg.h"
 #include "scanners/range/CQrxFillHoleAutoDlg.h"
+#include "scanners/range/RangeCases.h"
 
 namespace orvena::scanners {
 
@@ -35,11 +34,10 @@ CQrxFillHoleAutoDlg* OpenFillHoleAutoTool(std::vector<CORVAObject*> objects)
 
 void RegisterFillHoleToolCommands()
 {
-    // The tools return at once and redraw the views themselves.
-    CORVADispatcher::Register(
-        cmd::RangeScanFillHoles, [](CORVADoc& doc) { OpenFillHoleTool(doc.m_Selection1); }, false);
-    CORVADispatcher::Register(
-        cmd::RangeScanMeshAndFillHoles, [](CORVADoc& doc) { OpenFillHoleAutoTool(doc.m_Selection1); }, false);
+    BindRangeTool(cmd::RangeScanFillHoles, "CQRXFillHoleDlg", CQRXFillHoleDlg::IDD,
+                  [](const std::vector<CORVAObject*>& objects) { OpenFillHoleTool(objects); });
+    BindRangeTool(cmd::RangeScanMeshAndFillHoles, "CQrxFillHoleAutoDlg", CQrxFillHoleAutoDlg::IDD,
+                  [](const std::vector<CORVAObject*>& objects) { OpenFillHoleAutoTool(objects); });
 }
 
 }   // namespace orvena::scanners

@@ -1,23 +1,14 @@
 #include "scanners/range/RangePipelineCommands.h"
 
-#include "document/CORVADispatcher.h"
-#include "objects/document/CORVADoc.h"
 #include "scanners/range/CQRXMain.h"
+#include "scanners/range/RangeCases.h"
 
 namespace orvena::scanners {
 
 void RegisterRangePipelineCommands()
 {
-    CORVADispatcher::Register(cmd::MatchAndMergeRangeScans, [](CORVADoc& doc) {
-        CQRXMain main;
-        main.m_pDoc = &doc;
-        main.Matching(doc.m_Selection1);
-    });
-    CORVADispatcher::Register(cmd::MeshRangeClouds, [](CORVADoc& doc) {
-        CQRXMain main;
-        main.m_pDoc = &doc;
-        main.Meshing(doc.m_Selection1);
-    });
+    BindRangeCall(cmd::MatchAndMergeRangeScans, "CQRXMain::Matching", &CQRXMain::Matching);
+    BindRangeCall(cmd::MeshRangeClouds, "CQRXMain::Meshing", &CQRXMain::Meshing);
 }
 
 }   // namespace orvena::scanners

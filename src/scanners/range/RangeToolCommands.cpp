@@ -1,35 +1,20 @@
 #include "scanners/range/RangeToolCommands.h"
 
-#include "document/CORVADispatcher.h"
-#include "objects/document/CORVADoc.h"
 #include "scanners/range/CQRXTools.h"
+#include "scanners/range/RangeCases.h"
 
 namespace orvena::scanners {
 
-namespace {
-
-template <class Command>
-void RegisterTool(int id, Command command)
-{
-    CORVADispatcher::Register(id, [command](CORVADoc& doc) {
-        CQRXTools tools;
-        tools.m_pDoc = &doc;
-        (tools.*command)(doc.m_Selection1);
-    });
-}
-
-}   // namespace
-
 void RegisterRangeToolCommands()
 {
-    RegisterTool(cmd::MergeRangeScans, &CQRXTools::MergeScans);
-    RegisterTool(cmd::SmoothRangeCloud, &CQRXTools::SmoothCloud);
-    RegisterTool(cmd::SegmentRangeScans, &CQRXTools::SegmentScans);
-    RegisterTool(cmd::FakeRangeScans, &CQRXTools::FakeScans);
-    RegisterTool(cmd::SampleRangeCloud, &CQRXTools::SampleCloud);
-    RegisterTool(cmd::FilterRangeScanBorder, &CQRXTools::FilterBorder);
-    RegisterTool(cmd::PrepareRangeClouds, &CQRXTools::PrepareClouds);
-    RegisterTool(cmd::ClipRangeMesh, &CQRXTools::ClipMesh);
+    BindRangeCall(cmd::MergeRangeScans, "CQRXTools::MergeScans", &CQRXTools::MergeScans);
+    BindRangeCall(cmd::SmoothRangeCloud, "CQRXTools::SmoothCloud", &CQRXTools::SmoothCloud);
+    BindRangeCall(cmd::SegmentRangeScans, "CQRXTools::SegmentScans", &CQRXTools::SegmentScans);
+    BindRangeCall(cmd::FakeRangeScans, "CQRXTools::FakeScans", &CQRXTools::FakeScans);
+    BindRangeCall(cmd::SampleRangeCloud, "CQRXTools::SampleCloud", &CQRXTools::SampleCloud);
+    BindRangeCall(cmd::FilterRangeScanBorder, "CQRXTools::FilterBorder", &CQRXTools::FilterBorder);
+    BindRangeCall(cmd::PrepareRangeClouds, "CQRXTools::PrepareClouds", &CQRXTools::PrepareClouds);
+    BindRangeCall(cmd::ClipRangeMesh, "CQRXTools::ClipMesh", &CQRXTools::ClipMesh);
 }
 
 }   // namespace orvena::scanners

@@ -1,8 +1,7 @@
 #include "scanners/range/ReScanCommands.h"
 
-#include "document/CORVADispatcher.h"
-#include "objects/document/CORVADoc.h"
 #include "scanners/range/CQRXReScanDlg.h"
+#include "scanners/range/RangeCases.h"
 
 namespace orvena::scanners {
 
@@ -17,8 +16,8 @@ CQRXReScanDlg* OpenReScanTool(const std::vector<CORVAObject*>& scans)
 
 void RegisterReScanCommands()
 {
-    CORVADispatcher::Register(
-        cmd::ReScan, [](CORVADoc& doc) { OpenReScanTool(doc.m_Selection1); }, false);
+    BindRangeTool(cmd::ReScan, "CQRXReScanDlg", CQRXReScanDlg::IDD,
+                  [](const std::vector<CORVAObject*>& scans) { OpenReScanTool(scans); });
 }
 
 }   // namespace orvena::scanners

@@ -1,11 +1,14 @@
 #include "scanners/velkor/VelkorFitCommands.h"
 
+#include <cmath>
+
 #include "core/CORVAApp.h"
 #include "document/CORVADispatcher.h"
 #include "fitting/CFitCylinderDlg.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/ObjectCommand.h"
+#include "scanners/intraoral/ScannerCases.h"
 #include "scanners/velkor/CRivIROFitCircle.h"
 #include "scanners/velkor/CRivIROFitCylinder.h"
 
@@ -13,16 +16,10 @@ namespace orvena::scanners {
 
 void RegisterVelkorFitCommands()
 {
-    CORVADispatcher::Register(cmd::VelkorFitCylinder, [](CORVADoc& doc) {
-        CRivIROFitCylinder fit;
-        fit.m_pDoc = &doc;
-        fit.FitCylinder(doc.m_Selection1);
-    });
-    CORVADispatcher::Register(cmd::VelkorFitCircle, [](CORVADoc& doc) {
-        CRivIROFitCircle fit;
-        fit.m_pDoc = &doc;
-        fit.FitCircle(doc.m_Selection1);
-    });
+    BindSelectionCall<CRivIROFitCylinder>(cmd::VelkorFitCylinder, VelkorTable, "CRivIROFitCylinder::FitCylinder",
+                                          &CRivIROFitCylinder::FitCylinder);
+    BindSelectionCall<CRivIROFitCircle>(cmd::VelkorFitCircle, VelkorTable, "CRivIROFitCircle::FitCircle",
+                                        &CRivIROFitCircle::FitCircle);
 }
 
 void RunVelkorFit(const CORVABase& owner, const std::string& title, const std::string& undoLabel,
@@ -45,7 +42,11 @@ void RunVelkorFit(const CORVABase& owner, const std::string& title, const std::s
     document::RunObjectCommand(owner, command, selection, any,
                                [&](CORVAObject& object) -> std::unique_ptr<CORVAObject> {
                                    auto* cloud = dynamic_cast<CObjPtCloud*>(&object);
-                                   return cloud ? fit(*cloud, radius) : nullptr;
+                                   // A fixed radius of 0 (the unset "CylRad")
+                                   // or below gives no primitive: it fails.
+                                   if (!cloud || (dlg.m_nFixed && !(std::isfinite(radius) && radius > 0.0f)))
+                                       return nullptr;
+                                   return fit(*cloud, radius);
                                });
 }
 

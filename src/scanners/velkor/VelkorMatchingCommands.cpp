@@ -2,17 +2,15 @@
 
 #include "document/CORVADispatcher.h"
 #include "objects/document/CORVADoc.h"
+#include "scanners/intraoral/ScannerCases.h"
 #include "scanners/velkor/CRivIROMatching.h"
 
 namespace orvena::scanners {
 
 void RegisterVelkorMatchingCommands()
 {
-    CORVADispatcher::Register(cmd::VelkorRotaryMatching, [](CORVADoc& doc) {
-        CRivIROMatching matching;
-        matching.m_pDoc = &doc;
-        matching.MatchRotaryScans(doc.m_Selection1);
-    });
+    BindSelectionCall<CRivIROMatching>(cmd::VelkorRotaryMatching, VelkorTable, "CRivIROMatching::MatchRotaryScans",
+                                       &CRivIROMatching::MatchRotaryScans);
 }
 
 }   // namespace orvena::scanners

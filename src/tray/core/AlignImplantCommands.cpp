@@ -1,5 +1,6 @@
 #include "tray/core/AlignImplantCommands.h"
 
+#include "analysis/curves/PrepLineCaseRecords.h"
 #include "document/CORVADispatcher.h"
 #include "document/CommandIds.h"
 #include "objects/document/CORVADoc.h"
@@ -10,10 +11,18 @@ namespace orvena::tray {
 void RegisterAlignImplantCommands()
 {
     namespace cmd = orvena::document::cmd;
-    CORVADispatcher::Register(cmd::AlignImplant,
-                              [](CORVADoc& doc) { CORVAAlignImplant().AlignImplant(doc.m_Selection1); });
-    CORVADispatcher::Register(cmd::CreateEmergenceProfile,
-                              [](CORVADoc& doc) { CORVAAlignImplant().CreateEmergenceProfile(doc.m_Selection1); });
+    using orvena::document::CaseEnd;
+    CORVADispatcher::Bind(orvena::analysis::PrepLineCall(cmd::AlignImplant, "CORVAAlignImplant::AlignImplant"),
+                          [](CORVADoc& doc) {
+                              CORVAAlignImplant().AlignImplant(doc.m_Selection1);
+                              return CaseEnd::Leave;
+                          });
+    CORVADispatcher::Bind(orvena::analysis::PrepLineCall(cmd::CreateEmergenceProfile,
+                                                         "CORVAAlignImplant::CreateEmergenceProfile"),
+                          [](CORVADoc& doc) {
+                              CORVAAlignImplant().CreateEmergenceProfile(doc.m_Selection1);
+                              return CaseEnd::Leave;
+                          });
 }
 
 }   // namespace orvena::tray

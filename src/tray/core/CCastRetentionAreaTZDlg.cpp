@@ -75,10 +75,7 @@ void CCastRetentionAreaTZDlg::EnableItem(int id, bool enable)
         window->EnableControl(id, enable);
 }
 
-std::string CCastRetentionAreaTZDlg::GetText(int id, const char* english) const
-{
-    return m_pApp ? m_pApp->GetString(id, english) : std::string(english);
-}
+std::string CCastRetentionAreaTZDlg::GetText(int id, const char* english) const { return TableText(id, english); }
 
 void CCastRetentionAreaTZDlg::SetStatus(int id, const char* english, int pane)
 {

@@ -41,10 +41,7 @@ CCastRetentionBeadsDlg::CCastRetentionBeadsDlg() : CInteractionDlg(TemplateId) {
 
 CCastRetentionBeadsDlg::~CCastRetentionBeadsDlg() = default;
 
-std::string CCastRetentionBeadsDlg::GetText(int id, const char* english) const
-{
-    return m_pApp ? m_pApp->GetString(id, english) : std::string(english);
-}
+std::string CCastRetentionBeadsDlg::GetText(int id, const char* english) const { return TableText(id, english); }
 
 void CCastRetentionBeadsDlg::SetStatus(int id, const char* english, int pane)
 {

@@ -56,8 +56,7 @@ void CCastRetentionOffsetDlg::OnOK()
     const CToolWindow* window = GetWindow();
     float offset = 0.0f;
     if (!window || !NumericLocale::ParseFloat(window->GetItemText(IdOffset), offset) || !std::isfinite(offset)) {
-        const std::string text = m_pApp ? m_pApp->GetString(kInvalidParametersString, "Invalid parameters!")
-                                        : std::string("Invalid parameters!");
+        const std::string text = TableText(kInvalidParametersString, "Invalid parameters!");
         orvena::platform::Ui().Message(text, orvena::platform::MsgButtons::Ok);
         return;
     }
@@ -87,8 +86,7 @@ void CCastRetentionOffsetDlg::OnOK()
     }
     RememberedRetentionSizes().offset = offset;
     if (m_pDoc) {
-        m_pDoc->m_Undo.BeginStep(m_pApp ? m_pApp->GetString(kRetentionAreaString, "Retention Area")
-                                        : std::string("Retention Area"));
+        m_pDoc->m_Undo.BeginStep(TableText(kRetentionAreaString, "Retention Area"));
         CObjTriMesh* mesh = shell.release();
         m_pDoc->AddObject(nullptr, mesh, 0);
         mesh->SetName("RetentionOffsetIP");

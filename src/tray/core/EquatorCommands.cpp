@@ -1,5 +1,9 @@
 #include "tray/core/EquatorCommands.h"
 
+#include <string>
+#include <utility>
+
+#include "analysis/curves/PrepLineCaseRecords.h"
 #include "document/CORVADispatcher.h"
 #include "document/CommandIds.h"
 #include "objects/document/CORVADoc.h"
@@ -21,10 +25,15 @@ void Run(CORVADoc& doc, int debug)
 void RegisterEquatorCommands()
 {
     namespace cmd = orvena::document::cmd;
-    CORVADispatcher::Register(cmd::CalcEquator, [](CORVADoc& doc) { Run(doc, 0); });
-    // The viewer takes the view; no redraw of the document is due.
-    CORVADispatcher::Register(
-        cmd::CalcEquatorDebug, [](CORVADoc& doc) { Run(doc, 1); }, false);
+    for (const auto& [id, debug] : {std::pair{cmd::CalcEquator, 0}, std::pair{cmd::CalcEquatorDebug, 1}}) {
+        const int d = debug;
+        CORVADispatcher::Bind(orvena::analysis::PrepLineCall(id, "CORVACalcEquator::CalcEquator debug " +
+                                                                     std::to_string(d)),
+                              [d](CORVADoc& doc) {
+                                  Run(doc, d);
+                                  return orvena::document::CaseEnd::Leave;
+                              });
+    }
 }
 
 }   // namespace orvena::tray

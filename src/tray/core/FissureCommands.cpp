@@ -1,5 +1,6 @@
 #include "tray/core/FissureCommands.h"
 
+#include "analysis/curves/PrepLineCaseRecords.h"
 #include "document/CORVADispatcher.h"
 #include "document/CommandIds.h"
 #include "objects/document/CORVADoc.h"
@@ -10,10 +11,17 @@ namespace orvena::tray {
 void RegisterFissureCommands()
 {
     namespace cmd = orvena::document::cmd;
-    CORVADispatcher::Register(cmd::CalcFissures,
-                              [](CORVADoc& doc) { CORVACalcFissure().CalcFissures(doc.m_Selection1); });
-    CORVADispatcher::Register(cmd::CalcFissure,
-                              [](CORVADoc& doc) { CORVACalcFissure().CalcFissure(doc.m_Selection1); });
+    using orvena::document::CaseEnd;
+    CORVADispatcher::Bind(orvena::analysis::PrepLineCall(cmd::CalcFissures, "CORVACalcFissure::CalcFissures"),
+                          [](CORVADoc& doc) {
+                              CORVACalcFissure().CalcFissures(doc.m_Selection1);
+                              return CaseEnd::Leave;
+                          });
+    CORVADispatcher::Bind(orvena::analysis::PrepLineCall(cmd::CalcFissure, "CORVACalcFissure::CalcFissure"),
+                          [](CORVADoc& doc) {
+                              CORVACalcFissure().CalcFissure(doc.m_Selection1);
+                              return CaseEnd::Leave;
+                          });
 }
 
 }   // namespace orvena::tray

@@ -14,10 +14,7 @@
 
 namespace fs = std::filesystem;
 
-std::string CKerbixCustomizingDlg::Text(int id, const char* english) const
-{
-    return m_pApp ? m_pApp->GetString(id, english) : std::string(english);
-}
+std::string CKerbixCustomizingDlg::Text(int id, const char* english) const { return TableText(id, english); }
 
 fs::path CKerbixCustomizingDlg::CustomFolder() const
 {

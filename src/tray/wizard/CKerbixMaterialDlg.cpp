@@ -210,10 +210,7 @@ bool CKerbixMaterialDlg::IsValidMaterialName(const std::string& name)
     return true;
 }
 
-std::string CKerbixMaterialDlg::Text(int id, const char* english) const
-{
-    return m_pApp ? m_pApp->GetString(id, english) : std::string(english);
-}
+std::string CKerbixMaterialDlg::Text(int id, const char* english) const { return TableText(id, english); }
 
 void CKerbixMaterialDlg::ReportFailure(int id, const char* english, const fs::path& path) const
 {

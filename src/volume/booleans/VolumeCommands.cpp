@@ -1,12 +1,14 @@
 #include "volume/booleans/VolumeCommands.h"
 
 #include <functional>
-#include <string>
 #include <utility>
 #include <vector>
 
 #include "document/CORVADispatcher.h"
+#include "document/CommandCase.h"
 #include "document/CommandIds.h"
+#include "document/cases/SelectionCall.h"
+#include "document/cases/TwoStepCase.h"
 #include "mesh/meshing/CORVAMeshPoints.h"
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
@@ -18,61 +20,83 @@
 namespace orvena::volume {
 namespace {
 
-// A command on two sets: at stage 1 it gathers the second set into
-// selection 2 (leaving out the first set) and runs again at stage 2, which
-// runs the operation; every stage but the first redraws.
-void RegisterWithSecondSelection(int commandId, const std::string& prompt, int kind, int mode,
-                                 std::function<void(CORVADoc&)> run)
+using orvena::document::LeaveOut;
+using orvena::document::cases::FirstOf;
+using orvena::document::cases::SecondGroup;
+using orvena::document::cases::WithAlgorithm;
+
+template <class Algorithm>
+void BindSelectionCall(int id, const char* table, const char* call,
+                       void (Algorithm::*method)(const std::vector<CORVAObject*>&))
 {
-    CORVADispatcher::Register(
-        commandId,
-        [commandId, prompt, kind, mode, run](CORVADoc& doc) {
-            if (doc.m_nSelectionSlot == 1) {
-                doc.SelectObjectsAndRun(prompt, {kind}, commandId, 2, mode, &doc.m_Selection1);
-                return;
-            }
-            if (doc.m_nSelectionSlot == 2)
-                run(doc);
-            doc.UpdateAllViews(1);
-        },
-        false);
+    orvena::document::cases::Case c =
+        orvena::document::cases::SelectionCall<Algorithm>(orvena::document::cases::CallRecord(id, table, call), method);
+    CORVADispatcher::Bind(std::move(c.record), std::move(c.handler));
 }
 
-CORVAObject* FirstOf(const std::vector<CORVAObject*>& selection) { return selection.empty() ? nullptr : selection[0]; }
+void BindTwoStep(int id, SecondGroup second, const char* call, std::function<void(CORVADoc&)> run)
+{
+    orvena::document::cases::BindTwoStep(orvena::document::cases::TwoStepRecord(id, "boolean", std::move(second), call),
+                                         std::move(run));
+}
 
 }   // namespace
 
 void RegisterVolumeDispatch()
 {
     namespace cmd = orvena::document::cmd;
-    CORVADispatcher::Register(cmd::Remeshing, [](CORVADoc& doc) { CORVADualContour().OnRemeshing(doc.m_Selection1); });
-    CORVADispatcher::Register(cmd::MeshCloudImplicit,
-                              [](CORVADoc& doc) { CORVAMeshPoints().OnMeshCloudImplicit(doc.m_Selection1); });
+    BindSelectionCall<CORVAMeshPoints>(cmd::MeshCloudImplicit, "meshing", "CORVAMeshPoints::OnMeshCloudImplicit",
+                                       &CORVAMeshPoints::OnMeshCloudImplicit);
+    BindSelectionCall<CORVADualContour>(cmd::Remeshing, "meshing", "CORVADualContour::OnRemeshing",
+                                        &CORVADualContour::OnRemeshing);
+    BindSelectionCall<CORVAOffsetPolyline>(cmd::OffsetPolyline, "boolean", "CORVAOffsetPolyline::OffsetPolylineCommand",
+                                           &CORVAOffsetPolyline::OffsetPolylineCommand);
+
+    // Each command reads the first object of either group and chooses its
+    // own Boolean mode.
     using BooleCommand = void (CORVABoole::*)(const std::vector<CORVAObject*>&, const std::vector<CORVAObject*>&);
-    const std::pair<int, BooleCommand> twoMeshCommands[] = {
-        {cmd::IntersectMeshes, &CORVABoole::IntersectCommand},
-        {cmd::UniteMeshes, &CORVABoole::UniteCommand},
-        {cmd::SubtractMeshes, &CORVABoole::SubtractCommand},
-        {cmd::IntersectionCurves, &CORVABoole::IntersectionCurvesCommand},
+    struct BooleCase {
+        int id;
+        const char* call;
+        BooleCommand command;
     };
-    for (const auto& [id, command] : twoMeshCommands) {
-        const BooleCommand run = command;
-        RegisterWithSecondSelection(id, "Select Mesh2", kindTriMesh, 1, [run](CORVADoc& doc) {
-            CORVABoole boole;
-            (boole.*run)(doc.m_Selection1, doc.m_Selection2);
-        });
+    const BooleCase meshCases[] = {
+        {cmd::IntersectMeshes, "CORVABoole::IntersectCommand", &CORVABoole::IntersectCommand},
+        {cmd::UniteMeshes, "CORVABoole::UniteCommand", &CORVABoole::UniteCommand},
+        {cmd::SubtractMeshes, "CORVABoole::SubtractCommand", &CORVABoole::SubtractCommand},
+        {cmd::IntersectionCurves, "CORVABoole::IntersectionCurvesCommand", &CORVABoole::IntersectionCurvesCommand},
+    };
+    for (const BooleCase& c : meshCases) {
+        const BooleCommand command = c.command;
+        BindTwoStep(c.id, {.prompt = "Select Mesh2", .kind = kindTriMesh, .mode = 1, .leaveOut = LeaveOut::Primary},
+                    c.call, [command](CORVADoc& doc) {
+                        WithAlgorithm<CORVABoole>(doc, [&](CORVABoole& b) {
+                            (b.*command)(doc.m_Selection1, doc.m_Selection2);
+                        });
+                    });
     }
-    RegisterWithSecondSelection(cmd::PolygonsOfTriangle, "Select Curves", kindPtCloud, 0, [](CORVADoc& doc) {
-        CORVABoole().PolygonsOfTriangleCommand(doc.m_Selection1, doc.m_Selection2);
-    });
-    CORVADispatcher::Register(cmd::OffsetPolyline,
-                              [](CORVADoc& doc) { CORVAOffsetPolyline().OffsetPolylineCommand(doc.m_Selection1); });
-    RegisterWithSecondSelection(cmd::ClipMeshAlongCurve, "Select Polyline", kindPtCloud, 1, [](CORVADoc& doc) {
-        CNRT_Main().ClipMeshCommand(FirstOf(doc.m_Selection2), FirstOf(doc.m_Selection1));
-    });
-    RegisterWithSecondSelection(cmd::OffsetMeshShell, "Select Outer Mesh", kindTriMesh, 1, [](CORVADoc& doc) {
-        CNRT_Main().OffsetMeshCommand(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));
-    });
+    BindTwoStep(cmd::PolygonsOfTriangle,
+                {.prompt = "Select Curves", .kind = kindPtCloud, .mode = 0, .leaveOut = LeaveOut::Primary},
+                "CORVABoole::PolygonsOfTriangleCommand", [](CORVADoc& doc) {
+                    WithAlgorithm<CORVABoole>(doc, [&](CORVABoole& b) {
+                        b.PolygonsOfTriangleCommand(doc.m_Selection1, doc.m_Selection2);
+                    });
+                });
+    // The polyline goes first, the mesh second; a polyline of the first
+    // group is offered too.
+    BindTwoStep(cmd::ClipMeshAlongCurve, {.prompt = "Select Polyline", .kind = kindPtCloud, .mode = 1},
+                "CNRT_Main::ClipMeshCommand", [](CORVADoc& doc) {
+                    WithAlgorithm<CNRT_Main>(doc, [&](CNRT_Main& n) {
+                        n.ClipMeshCommand(FirstOf(doc.m_Selection2), FirstOf(doc.m_Selection1));
+                    });
+                });
+    BindTwoStep(cmd::OffsetMeshShell,
+                {.prompt = "Select Outer Mesh", .kind = kindTriMesh, .mode = 1, .leaveOut = LeaveOut::Primary},
+                "CNRT_Main::OffsetMeshCommand", [](CORVADoc& doc) {
+                    WithAlgorithm<CNRT_Main>(doc, [&](CNRT_Main& n) {
+                        n.OffsetMeshCommand(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));
+                    });
+                });
 }
 
 }   // namespace orvena::volume

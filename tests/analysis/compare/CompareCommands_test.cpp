@@ -96,10 +96,15 @@ TEST_F(CompareCommandsTest, RadiusDialogRefusesANegativeRadiusAndCancelEndsTheCo
     ExpectRadius(-1.0);
     td.services.ui.ExpectMessage("Please enter a number >= 0");
     ExpectRadius(0.0, false);
+    const int updates = td.views.updates;
+    const int busy = td.doc.m_nBusy;
     Run({scan});
     EXPECT_TRUE(td.services.ui.Done());
     EXPECT_EQ(td.views.Current(), nullptr);
     EXPECT_EQ(scan->GetVisible(), 1);
+    // Cancelled: no tool, the busy flag as it was and no view update.
+    EXPECT_EQ(td.doc.m_nBusy, busy);
+    EXPECT_EQ(td.views.updates, updates);
 
     struct Case {
         std::vector<double> typed;   // in order; the last one confirmed

@@ -510,12 +510,17 @@ TEST_F(SemiAutoFixture, TheCommandOpensTheToolOnTheSelectedStumpAndItsResultUndo
     td.doc.AddObject(nullptr, cloud, 0);
     td.doc.m_Selection1 = {cloud};
     td.doc.m_nCommandId = orvena::analysis::SemiAutomatedPrepLine;
+    int updates = td.views.updates;
     DispatchCommand(&td.doc);
     EXPECT_EQ(td.views.Current(), nullptr);
+    // A tool case: it returns without the view update.
+    EXPECT_EQ(td.views.updates, updates);
 
     td.doc.m_Selection1 = {stump};
     td.doc.m_nCommandId = orvena::analysis::SemiAutomatedPrepLine;
+    updates = td.views.updates;
     DispatchCommand(&td.doc);
+    EXPECT_EQ(td.views.updates, updates + 1) << "the tool's own, as it darkens the stump";
     tool = dynamic_cast<CSemiAutoPLDlg*>(td.views.Current());
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(tool->GetTemplateId(), CInteractionDlg::EmptyTemplate);

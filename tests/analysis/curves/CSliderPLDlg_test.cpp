@@ -276,9 +276,15 @@ TEST_F(SliderPLDlgTest, CommandAsksForTheStumpThenOpensTheTool)
     tools.doc.m_nCommandId = orvena::analysis::MovePrepline;
     tools.doc.m_nSelectionSlot = 1;
     tools.doc.StoreSelection({line});
+    const int updates = tools.views.updates;
     DispatchCommand(&tools.doc);
     auto* tool = dynamic_cast<Tool*>(tools.views.Current());
     ASSERT_NE(tool, nullptr);
+    // Both stages return without the view update: the one there is the
+    // tool's own, as it hides the line.
+    EXPECT_EQ(tools.views.updates, updates + 1);
+    EXPECT_EQ(tool->GetTemplateId(), Tool::IDD);
+    EXPECT_EQ(tool->GetObjectList(), std::vector<CORVAObject*>{line});
     EXPECT_EQ(tool->mesh, stump);
     EXPECT_EQ(tool->sourceCurve, line);
     EXPECT_EQ(Field(tool), "-0.100");
@@ -301,7 +307,21 @@ TEST_F(SliderPLDlgTest, CommandAsksForTheStumpThenOpensTheTool)
     EXPECT_EQ(chooser->title, "Select Stump");
     chooser->OnCancel();
 
-    // A mesh first (no curve): nothing is asked, nothing opens.
+    // The stump request leaves the first selection out: with the line and
+    // one stump chosen, the other stump is the only candidate and is taken
+    // at once.
+    tools.doc.m_nCommandId = orvena::analysis::MovePrepline;
+    tools.doc.m_nSelectionSlot = 1;
+    tools.doc.StoreSelection({line, stump});
+    DispatchCommand(&tools.doc);
+    tool = dynamic_cast<Tool*>(tools.views.Current());
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->mesh, second);
+    EXPECT_EQ(tool->sourceCurve, line);
+    tool->OnCancel();
+    EXPECT_EQ(tools.views.Current(), nullptr);
+
+    // A mesh first (no curve): the stump is asked for, but nothing opens.
     tools.doc.m_nCommandId = orvena::analysis::MovePrepline;
     tools.doc.m_nSelectionSlot = 1;
     tools.doc.StoreSelection({stump});

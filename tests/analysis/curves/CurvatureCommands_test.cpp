@@ -107,10 +107,12 @@ TEST_F(CurvatureCommandsTest, CurvaturePlotAsksForTheSectionsAndOpensTheColourMa
     EXPECT_EQ(tools.views.Current(), nullptr);
     EXPECT_EQ(sphere.GetVisible(), 1);
 
-    // Cancel computes nothing; a selection that does not start with a mesh
-    // asks nothing.
+    // Cancel computes nothing, and the view update follows the call; a
+    // selection that does not start with a mesh asks nothing.
     tools.services.ui.ExpectDialog(CSpiderCurvatureDlg::IDD, [](DialogModel&) { return false; });
+    const int updates = tools.views.updates;
     Run(cmd::CurvaturePlot, {&sphere});
+    EXPECT_EQ(tools.views.updates - updates, 1);
     CObjPtCloud cloud;
     Run(cmd::CurvaturePlot, {&cloud, &sphere});
     Run(cmd::CurvaturePlot, {});
@@ -146,7 +148,9 @@ TEST_F(CurvatureCommandsTest, VertexHeightsShowTheNormalisedHeightsUnderTheirTit
     CObjTriMesh empty;
     Run(cmd::VertexHeights, {&empty});
     CObjPtCloud cloud;
+    const int updates = tools.views.updates;
     Run(cmd::VertexHeights, {&cloud});
+    EXPECT_EQ(tools.views.updates - updates, 1) << "the view update follows the call";
     EXPECT_EQ(tools.views.Current(), nullptr);
     EXPECT_TRUE(tools.services.ui.Done());
 }
@@ -158,9 +162,18 @@ TEST_F(CurvatureCommandsTest, CurvaturePlotOnACloudOpensCurvaturePlotOne)
         cloud.AddNewPoint(static_cast<float>(i % 8), static_cast<float>(i / 8), 0.0f);
     cloud.ComputeBoundingBox();
     CObjTriMesh grid = orvena::test::MakeGrid(2, 2);
-    // Another kind first opens nothing.
-    Run(cmd::CurvaturePlotCloud, {&grid, &cloud});
+    // Nothing selected opens nothing; another kind first opens the tool
+    // with nothing to plot, and "Calculate" there changes nothing.
     Run(cmd::CurvaturePlotCloud, {});
+    EXPECT_EQ(tools.views.Current(), nullptr);
+    Run(cmd::CurvaturePlotCloud, {&grid, &cloud});
+    auto* empty = Current<CCurvPlotDlg>();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->GetWindow()->IsVisible());
+    empty->OnCommand(CCurvPlotDlg::IDC_CALCULATE, NotifyClicked);
+    EXPECT_EQ(empty->GetState(), CCurvPlotDlg::stateIdle);
+    EXPECT_EQ(empty->GetPlot().GetPointCount(), 0);
+    empty->OnKeyDown(VirtualKeyEscape, 1, 0);
     EXPECT_EQ(tools.views.Current(), nullptr);
     Run(cmd::CurvaturePlotCloud, {&cloud});
     auto* plot = Current<CCurvPlotDlg>();

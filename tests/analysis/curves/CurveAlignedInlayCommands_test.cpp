@@ -48,7 +48,9 @@ struct CurveAlignedCommands : ::testing::Test {
     {
         tools.doc.m_Selection1 = std::move(selection);
         tools.doc.m_nCommandId = command;
+        const int before = tools.views.updates;
         DispatchCommand(&tools.doc);
+        updates = tools.views.updates - before;
         EXPECT_TRUE(tools.services.ui.Done());
     }
     std::vector<std::string> Statuses() const
@@ -62,6 +64,8 @@ struct CurveAlignedCommands : ::testing::Test {
     orvena::test::ToolDocument tools;
     CObjPtCloud* cloud = nullptr;
     CObjTriMesh* mesh = nullptr;
+    // The view updates of the last dispatch.
+    int updates = 0;
 };
 
 TEST_F(CurveAlignedCommands, DebugCommandsOpenTheViewerAndChangeNothing)
@@ -70,6 +74,8 @@ TEST_F(CurveAlignedCommands, DebugCommandsOpenTheViewerAndChangeNothing)
          {orvena::analysis::DetectInlayCurveAlignedSections, orvena::analysis::DetectInlayCurveAlignedDebug}) {
         SCOPED_TRACE(command);
         Dispatch(command, {cloud});
+        // The viewer's own update as it opens, and the case's.
+        EXPECT_EQ(updates, 2);
         auto* viewer = dynamic_cast<CPLInlayDebugDlg*>(tools.views.Current());
         ASSERT_NE(viewer, nullptr);
         EXPECT_EQ(viewer->GetVariant(), 2);
@@ -88,6 +94,7 @@ TEST_F(CurveAlignedCommands, SeveralObjectsAreDetectedInOneUndoStep)
     orvena::analysis::SetSingleObjectInlayRoute([&](CORVADoc&, int) { ++routed; });
     Dispatch(orvena::analysis::DetectInlayCurveAlignedPrepline, {cloud, mesh});
     EXPECT_EQ(routed, 0);
+    EXPECT_EQ(updates, 1);
     EXPECT_EQ(Statuses(), (std::vector<std::string>{"Jaw", "Cap", "Prepline", "Jaw", "Cap", "Prepline"}));
     std::string label;
     ASSERT_EQ(tools.doc.m_Undo.GetLabel(label), 1);
@@ -101,8 +108,11 @@ TEST_F(CurveAlignedCommands, ASingleObjectGoesToTheRoute)
     std::vector<std::pair<CORVAObject*, int>> routed;
     orvena::analysis::SetSingleObjectInlayRoute(
         [&](CORVADoc& doc, int command) { routed.emplace_back(doc.m_Selection1.front(), command); });
-    for (CORVAObject* object : {static_cast<CORVAObject*>(cloud), static_cast<CORVAObject*>(mesh)})
+    // The tool branch returns without the view update.
+    for (CORVAObject* object : {static_cast<CORVAObject*>(cloud), static_cast<CORVAObject*>(mesh)}) {
         Dispatch(orvena::analysis::DetectInlayCurveAlignedPrepline, {object});
+        EXPECT_EQ(updates, 0);
+    }
     ASSERT_EQ(routed.size(), 2u);
     EXPECT_EQ(routed[0].first, cloud);
     EXPECT_EQ(routed[1].first, mesh);

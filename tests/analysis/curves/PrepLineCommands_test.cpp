@@ -25,14 +25,21 @@
 
 namespace {
 
-TEST(PrepLineCommands, EachCommandOpensItsViewOnTheSelectedStump)
+// A stump in the document, and the detections bound.
+CObjTriMesh* AddStump(orvena::test::ToolDocument& tools)
 {
-    orvena::test::ToolDocument tools;
     auto* mesh = new CObjTriMesh(orvena::test::MakeStumpMesh(orvena::test::StumpShape{}, 96, 0.08f));
     mesh->SetName("Stump");
     mesh->ComputeBoundingBox();
     tools.doc.AddObject(nullptr, mesh, 0);
     orvena::analysis::RegisterPrepLineDispatch();
+    return mesh;
+}
+
+TEST(PrepLineCommands, EachCommandOpensItsViewOnTheSelectedStump)
+{
+    orvena::test::ToolDocument tools;
+    CObjTriMesh* mesh = AddStump(tools);
     struct Case {
         int command;
         bool undercuts;
@@ -43,8 +50,12 @@ TEST(PrepLineCommands, EachCommandOpensItsViewOnTheSelectedStump)
         SCOPED_TRACE(c.command);
         tools.doc.m_Selection1 = {mesh};
         tools.doc.m_nCommandId = c.command;
+        const int updates = tools.views.updates;
         DispatchCommand(&tools.doc);
         EXPECT_TRUE(tools.services.ui.Done());
+        // The view's own update as it opens, and the case's: the detection's
+        // call leaves the switch.
+        EXPECT_EQ(tools.views.updates - updates, 2);
         EXPECT_EQ(tools.doc.GetObjects().GetCount(), 1);
         auto* tool = dynamic_cast<CInteractionDlg*>(tools.views.Current());
         ASSERT_NE(tool, nullptr);
@@ -100,8 +111,11 @@ TEST(PrepLineCommands, TheRadialSectionCommandsOpenTheViewerOrNameTheCavityAndCh
             tools.services.ui.ExpectMessage("Could not find prepline in object Cavity");
         tools.doc.m_Selection1 = {cloud};
         tools.doc.m_nCommandId = command;
+        const int updates = tools.views.updates;
         DispatchCommand(&tools.doc);
         EXPECT_TRUE(tools.services.ui.Done());
+        // The viewer's own update as it opens, and the case's.
+        EXPECT_EQ(tools.views.updates - updates, debug ? 2 : 1);
         ASSERT_EQ(tools.doc.GetObjects().GetCount(), 1);
         EXPECT_EQ(tools.doc.GetObjects().GetFirst(), cloud);
         auto* viewer = dynamic_cast<CPLInlayDebugDlg*>(tools.views.Current());
@@ -136,24 +150,28 @@ TEST(PrepLineCommands, InlayCommandsRunOnTheSelectedCavity)
     cloud->ComputeBoundingBox();
     tools.doc.AddObject(nullptr, cloud, 0);
     orvena::analysis::RegisterPrepLineDispatch();
-    const auto dispatch = [&](int command) {
+    const auto dispatch = [&](int command, int expectedUpdates) {
         tools.doc.m_Selection1 = {cloud};
         tools.doc.m_nCommandId = command;
+        const int updates = tools.views.updates;
         DispatchCommand(&tools.doc);
         EXPECT_TRUE(tools.services.ui.Done());
+        // Each command leaves the switch: the view update follows (after the
+        // debug view's own).
+        EXPECT_EQ(tools.views.updates - updates, expectedUpdates);
     };
     // The detection's and the estimation's debug views: nothing is added.
-    dispatch(orvena::analysis::DetectInlayPrepLineDebug);
+    dispatch(orvena::analysis::DetectInlayPrepLineDebug, 2);
     EXPECT_NE(dynamic_cast<CPLInlayDebugDlg*>(tools.views.Current()), nullptr);
     ASSERT_NE(tools.views.Current(), nullptr);
     dynamic_cast<CInteractionDlg*>(tools.views.Current())->OnCancel();
-    dispatch(orvena::analysis::CalculateInlayEstimationDebug);
+    dispatch(orvena::analysis::CalculateInlayEstimationDebug, 2);
     EXPECT_NE(dynamic_cast<CPLEstInlayDebugDlg*>(tools.views.Current()), nullptr);
     ASSERT_NE(tools.views.Current(), nullptr);
     dynamic_cast<CInteractionDlg*>(tools.views.Current())->OnCancel();
     EXPECT_EQ(tools.doc.GetObjects().GetCount(), 1);
     // The estimation beside the cloud, taken back by Undo.
-    dispatch(orvena::analysis::CalculateInlayEstimation);
+    dispatch(orvena::analysis::CalculateInlayEstimation, 1);
     ASSERT_EQ(tools.doc.GetObjects().GetCount(), 2);
     EXPECT_EQ(tools.doc.GetObjects().GetFirst()->GetNext()->GetStatus(), "Estimation");
     tools.doc.m_Undo.Undo();
@@ -161,6 +179,33 @@ TEST(PrepLineCommands, InlayCommandsRunOnTheSelectedCavity)
     EXPECT_EQ(tools.doc.GetObjects().GetFirst(), cloud);
     for (const int id : {orvena::analysis::DetectInlayPrepLineDebug, orvena::analysis::CalculateInlayEstimation,
                          orvena::analysis::CalculateInlayEstimationDebug})
+        CORVADispatcher::Register(id, {});
+}
+
+// 33243 sets the partial-tracking switch of its own detector: the black
+// tracking runs in that dispatch only, never in a later 33127 on the same
+// stump.
+TEST(PrepLineCommands, ThePartialTrackingOf33243StaysInItsOwnRun)
+{
+    orvena::test::ToolDocument tools;
+    CObjTriMesh* mesh = AddStump(tools);
+    const std::string black = "*** New black colored tracking ***";
+    for (const int command : {orvena::analysis::DetectPrepLineBlackDebug, orvena::analysis::DetectPrepLineDebug,
+                              orvena::analysis::DetectPrepLineBlackDebug}) {
+        SCOPED_TRACE(command);
+        tools.CaptureLog();
+        tools.doc.m_Selection1 = {mesh};
+        tools.doc.m_nCommandId = command;
+        DispatchCommand(&tools.doc);
+        const std::string log = tools.LogText();
+        EXPECT_NE(log.find("*** Original tracking ***"), std::string::npos);
+        EXPECT_EQ(log.find(black) != std::string::npos, command == orvena::analysis::DetectPrepLineBlackDebug);
+        auto* view = dynamic_cast<CInteractionDlg*>(tools.views.Current());
+        ASSERT_NE(view, nullptr);
+        view->OnCancel();
+    }
+    for (const int id : {orvena::analysis::DetectPrepLineDebug, orvena::analysis::DisplayStumpUndercuts,
+                         orvena::analysis::DetectPrepLineBlackDebug})
         CORVADispatcher::Register(id, {});
 }
 

@@ -1,9 +1,11 @@
-// The dispatcher's tables from display to smoothing are complete: after the
+// The dispatcher's tables from display to modelling are complete: after the
 // program's start-up every id of them is bound exactly once, whichever
 // library binds it, carries the record of its own table, and has a row file
 // that covers it; a row file covers only ids that have a case, of any table.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <map>
 #include <sstream>
@@ -21,8 +23,10 @@ using orvena::document::cases::FindCaseTable;
 
 const std::vector<std::string>& TableNames()
 {
-    static const std::vector<std::string> names = {"display",      "tools", "prepline", "cloud",    "fit",
-                                                   "registration", "mesh",  "repair",   "smoothing"};
+    static const std::vector<std::string> names = {"display",      "tools",     "prepline",  "cloud",     "fit",
+                                                   "registration", "mesh",      "repair",    "smoothing", "meshing",
+                                                   "boolean",      "modelling", "intraoral", "range",     "velkor",
+                                                   "crown",        "glue",      "outofcore", "cast"};
     return names;
 }
 
@@ -36,7 +40,7 @@ std::string Join(const std::vector<int>& ids)
 
 class Completeness : public orvena::test::dispatch::DispatchRows {};
 
-TEST_F(Completeness, TheTablesAreTheNineOfTheirIds)
+TEST_F(Completeness, TheNineteenTablesHoldThe350Ids)
 {
     size_t ids = 0;
     for (const std::string& name : TableNames()) {
@@ -44,7 +48,16 @@ TEST_F(Completeness, TheTablesAreTheNineOfTheirIds)
         ASSERT_NE(table, nullptr) << name;
         ids += table->ids.size();
     }
-    EXPECT_EQ(ids, 206u);
+    EXPECT_EQ(ids, 350u);
+    EXPECT_EQ(orvena::document::cases::AllCaseIds().size(), 350u);
+}
+
+// Nothing but the cases' ids is bound: every binding is one of them.
+TEST_F(Completeness, NoIdOutsideTheTablesIsBound)
+{
+    const std::vector<int> all = orvena::document::cases::AllCaseIds();
+    for (const int id : CORVADispatcher::BoundIds())
+        EXPECT_TRUE(std::binary_search(all.begin(), all.end(), id)) << id << " is bound without a case";
 }
 
 TEST_F(Completeness, EveryIdIsBoundExactlyOnceAfterStartUp)

@@ -1,4 +1,4 @@
-// Every id of the tables from display to smoothing, dispatched while a
+// Every id of the tables from display to modelling, dispatched while a
 // selection it needs is empty, changes nothing: no object comes, goes or
 // changes its status, visibility, display mode or colour, the undo step
 // keeps its label and entries and no new one is begun, no tool opens, the
@@ -174,5 +174,15 @@ TEST_F(EmptySelections, RegistrationAndCt) { RunTable("registration"); }
 TEST_F(EmptySelections, MeshUtilities) { RunTable("mesh"); }
 TEST_F(EmptySelections, Repair) { RunTable("repair"); }
 TEST_F(EmptySelections, Smoothing) { RunTable("smoothing"); }
+TEST_F(EmptySelections, Meshing) { RunTable("meshing"); }
+TEST_F(EmptySelections, Boolean) { RunTable("boolean"); }
+TEST_F(EmptySelections, Modelling) { RunTable("modelling"); }
+TEST_F(EmptySelections, CrownShapesAndCopings) { RunTable("crown"); }
+TEST_F(EmptySelections, BridgeElementGlue) { RunTable("glue"); }
+TEST_F(EmptySelections, RangeScans) { RunTable("range"); }
+TEST_F(EmptySelections, CastPenetration) { RunTable("cast"); }
+TEST_F(EmptySelections, IntraoralJawAlignmentAndInEar) { RunTable("intraoral"); }
+TEST_F(EmptySelections, VelkorScanner) { RunTable("velkor"); }
+TEST_F(EmptySelections, OutOfCoreScanModule) { RunTable("outofcore"); }
 
 }   // namespace

@@ -207,7 +207,7 @@ TEST_F(CheckMeshToolTest, EveryPickLogsItsTriangleAndClearPickEmptiesTheBanner)
     tool->OnCancel();
 }
 
-TEST_F(CheckMeshToolTest, TheCommandOpensTheToolOnASelectedMeshOnly)
+TEST_F(CheckMeshToolTest, TheCommandOpensTheToolOnTheSelectionAndChecksAMeshFirst)
 {
     orvena::document::RegisterMeshToolDispatch();
     CObjTriMesh* mesh = AddMesh(orvena::test::MakeCube(10.0f));
@@ -215,14 +215,23 @@ TEST_F(CheckMeshToolTest, TheCommandOpensTheToolOnASelectedMeshOnly)
     cloud->m_vPoints.resize(3);
     tools.doc.AddObject(nullptr, cloud, 0);
 
+    // Another kind first: the tool opens on the whole selection with
+    // nothing to check, and its end changes nothing.
     tools.doc.m_nCommandId = orvena::document::cmd::CheckMeshTool;
-    tools.doc.m_Selection1 = {cloud};
-    EXPECT_TRUE(CORVADispatcher::Dispatch(tools.doc));
-    EXPECT_EQ(tools.views.Current(), nullptr);
-
-    tools.doc.m_Selection1 = {mesh};
+    tools.doc.m_Selection1 = {cloud, mesh};
     EXPECT_TRUE(CORVADispatcher::Dispatch(tools.doc));
     auto* tool = dynamic_cast<CCheckMeshDlg*>(tools.views.Current());
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->objects, (std::vector<CORVAObject*>{cloud, mesh}));
+    EXPECT_EQ(tool->GetMesh(), nullptr);
+    EXPECT_EQ(tools.doc.m_nBusy, 1);
+    tool->OnOK();
+    EXPECT_EQ(tools.views.Current(), nullptr);
+    EXPECT_EQ(tools.doc.GetObjects().GetCount(), 2);
+
+    tools.doc.m_Selection1 = {mesh, cloud};
+    EXPECT_TRUE(CORVADispatcher::Dispatch(tools.doc));
+    tool = dynamic_cast<CCheckMeshDlg*>(tools.views.Current());
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(tool->GetMesh(), mesh);
     EXPECT_EQ(mesh->GetDisplayMode(), CCheckMeshDlg::CheckDisplayMode);

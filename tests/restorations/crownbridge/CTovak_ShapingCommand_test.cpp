@@ -17,6 +17,7 @@
 #include "objects/document/CORVADoc.h"
 #include "platform/DialogModel.h"
 #include "platform/StandardDialogs.h"
+#include "restorations/crownbridge/CTovak_Shaping.h"
 #include "restorations/crownbridge/CTovak_ShapingFixtures.h"
 #include "restorations/crownbridge/ShapingCommands.h"
 #include "support/CrownShapes.h"
@@ -56,6 +57,14 @@ protected:
     }
     void Run(std::vector<CORVAObject*> meshes, std::vector<CORVAObject*> borders)
     {
+        // The dispatcher never reaches stage 2 without a border chosen: the
+        // method alone is run on meshes without one.
+        if (borders.empty()) {
+            CTovak_Shaping shaping;
+            shaping.m_pDoc = &doc;
+            shaping.BuildShapes(meshes, borders);
+            return;
+        }
         doc.m_nCommandId = orvena::restorations::cmd::BuildShape;
         doc.m_nSelectionSlot = 2;
         doc.m_Selection1 = std::move(meshes);

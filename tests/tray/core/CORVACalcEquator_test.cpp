@@ -553,6 +553,9 @@ TEST(CORVACalcEquator, TheViewerCommandAddsNothingAndOpensOneViewerPerStump)
     tools.doc.m_nCommandId = orvena::document::cmd::CalcEquatorDebug;
     DispatchCommand(&tools.doc);
     EXPECT_TRUE(tools.services.ui.Done());
+    // Each viewer's own update as it opens, then the case's: the call leaves
+    // the switch.
+    EXPECT_EQ(viewers.updates, 3);
     EXPECT_EQ(tools.doc.GetObjects().GetCount(), 3);
     ASSERT_EQ(viewers.taken.size(), 2u);
     for (CORVAInteractionElement* element : viewers.taken) {

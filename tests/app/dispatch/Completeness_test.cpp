@@ -38,23 +38,7 @@ std::string Join(const std::vector<int>& ids)
     return text.str();
 }
 
-// How often each id was bound before this suite's program started.
-std::map<int, int>& CountsBefore()
-{
-    static std::map<int, int> counts;
-    return counts;
-}
-
-class Completeness : public orvena::test::dispatch::DispatchRows {
-public:
-    static void SetUpTestSuite()
-    {
-        CountsBefore().clear();
-        for (int id = CORVADispatcher::FirstCommandId; id <= CORVADispatcher::LastCommandId; ++id)
-            CountsBefore()[id] = CORVADispatcher::BindCount(id);
-        DispatchRows::SetUpTestSuite();
-    }
-};
+class Completeness : public orvena::test::dispatch::DispatchRows {};
 
 TEST_F(Completeness, TheNineteenTablesHoldThe350Ids)
 {
@@ -76,48 +60,16 @@ TEST_F(Completeness, NoIdOutsideTheTablesIsBound)
         EXPECT_TRUE(std::binary_search(all.begin(), all.end(), id)) << id << " is bound without a case";
 }
 
-// The binding counts only grow: built-in cases are bound once in the
-// process, the libraries' own cases at every start of the program. A
-// program started before this suite's in the same process has bound the
-// start-up cases already (k times each); the binds of one start-up are then
-// the built-in ones plus those this start added.
 TEST_F(Completeness, EveryIdIsBoundExactlyOnceAfterStartUp)
 {
-    std::map<int, int> added;
-    int earlierStarts = -1;
-    for (const auto& [id, before] : CountsBefore()) {
-        added[id] = CORVADispatcher::BindCount(id) - before;
-        // Most start-up cases have no built-in binding: for them before = k x added.
-        if (added[id] > 0 && (earlierStarts < 0 || before / added[id] < earlierStarts))
-            earlierStarts = before / added[id];
-    }
-    if (earlierStarts < 0)
-        earlierStarts = 0;
-    std::vector<std::string> problems;
-    for (const std::string& name : TableNames()) {
-        for (int id : FindCaseTable(name)->ids) {
-            const int builtIn = CountsBefore()[id] - earlierStarts * added[id];
-            const int binds = builtIn + added[id];
-            if (!CORVADispatcher::IsRegistered(id))
-                problems.push_back(name + " " + std::to_string(id) + ": not bound");
-            else if (binds != 1)
-                problems.push_back(name + " " + std::to_string(id) + ": bound " + std::to_string(binds) + " times");
+    std::string text;
+    size_t count = 0;
+    for (const std::string& name : TableNames())
+        for (const std::string& problem : CheckStartUpBindings(FindCaseTable(name)->ids)) {
+            text += "\n  " + name + ": " + problem;
+            ++count;
         }
-    }
-    EXPECT_TRUE(problems.empty()) << [&] {
-        std::string text = std::to_string(problems.size()) + " ids not bound exactly once:";
-        for (const std::string& p : problems)
-            text += "\n  " + p;
-        return text;
-    }();
-    if (earlierStarts == 0) {
-        // On the process's first start the program's own check agrees.
-        std::vector<int> all;
-        for (const std::string& name : TableNames())
-            for (int id : FindCaseTable(name)->ids)
-                all.push_back(id);
-        EXPECT_EQ(CORVADispatcher::CheckBindings(all).size(), problems.size());
-    }
+    EXPECT_TRUE(text.empty()) << count << " ids not bound exactly once:" << text;
 }
 
 TEST_F(Completeness, EveryIdCarriesTheRecordOfItsTable)

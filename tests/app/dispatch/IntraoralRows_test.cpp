@@ -72,17 +72,17 @@ TEST_F(IntraoralRows, EachCaseIsBoundOnceWithTheRecordOfItsRow)
     };
     const auto tool = [](int id, const char* what, int toolTemplate) {
         return ExpectedScanCase{.id = id,
-                            .pattern = CasePattern::Tool,
-                            .call = what,
-                            .ending = "returns",
-                            .toolTemplate = toolTemplate};
+                                .pattern = CasePattern::Tool,
+                                .call = what,
+                                .ending = "returns",
+                                .toolTemplate = toolTemplate};
     };
     const auto staged = [](int id, const char* what, std::vector<CaseRequest> requests, std::string ending = AsksOnce) {
         return ExpectedScanCase{.id = id,
-                            .pattern = CasePattern::Request,
-                            .call = what,
-                            .ending = std::move(ending),
-                            .requests = std::move(requests)};
+                                .pattern = CasePattern::Request,
+                                .call = what,
+                                .ending = std::move(ending),
+                                .requests = std::move(requests)};
     };
     orvena::test::dispatch::ExpectScanCaseRecords(
         "intraoral",

@@ -62,14 +62,14 @@ TEST_F(OutOfCoreRows, EachCaseIsBoundOnceWithTheRecordOfItsRow)
     };
     const auto staged = [](int id, const char* what, const char* prompt, int kind, int mode) {
         return ExpectedScanCase{.id = id,
-                            .pattern = CasePattern::Request,
-                            .call = what,
-                            .ending = "returns at stage 1, leaves at every other stage",
-                            .requests = {CaseRequest{.atStage = 1,
-                                                     .prompt = prompt,
-                                                     .kinds = {kind},
-                                                     .mode = mode,
-                                                     .leaveOut = LeaveOut::Primary}}};
+                                .pattern = CasePattern::Request,
+                                .call = what,
+                                .ending = "returns at stage 1, leaves at every other stage",
+                                .requests = {CaseRequest{.atStage = 1,
+                                                         .prompt = prompt,
+                                                         .kinds = {kind},
+                                                         .mode = mode,
+                                                         .leaveOut = LeaveOut::Primary}}};
     };
     orvena::test::dispatch::ExpectScanCaseRecords(
         "outofcore", {

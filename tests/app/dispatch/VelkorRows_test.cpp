@@ -55,13 +55,14 @@ TEST_F(VelkorRows, EachCaseIsBoundOnceWithTheRecordOfItsRow)
 {
     const auto call = [](int id, const char* what) {
         return orvena::test::dispatch::ExpectedScanCase{.id = id,
-                                                    .pattern = CasePattern::Call,
-                                                    .call = what,
-                                                    .ending = "leaves"};
+                                                        .pattern = CasePattern::Call,
+                                                        .call = what,
+                                                        .ending = "leaves"};
     };
-    orvena::test::dispatch::ExpectScanCaseRecords("velkor", {call(FitCylinder, "CRivIROFitCylinder::FitCylinder"),
-                                                         call(FitCircle, "CRivIROFitCircle::FitCircle"),
-                                                         call(RotaryMatching, "CRivIROMatching::MatchRotaryScans")});
+    orvena::test::dispatch::ExpectScanCaseRecords("velkor",
+                                                  {call(FitCylinder, "CRivIROFitCylinder::FitCylinder"),
+                                                   call(FitCircle, "CRivIROFitCircle::FitCircle"),
+                                                   call(RotaryMatching, "CRivIROMatching::MatchRotaryScans")});
 }
 
 // The scanner values start at 0 and nothing loads them.

@@ -1,0 +1,490 @@
+// Every menu item, accelerator and tool-bar button of the running program
+// reaches its handler by its route (view, document, frame, application), with
+// the update states the document commands give on an empty document and on a
+// tray order; the keys as the window system delivers them.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrintDialog>
+#include <QTest>
+#include <QTimer>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "TrayWizardApp.h"
+#include "app/CMainFrame.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
+#include "resources/CommandIds.h"
+#include "resources/MenuResource.h"
+#include "resources/Strings.h"
+
+namespace {
+
+using namespace orvena::cmd;
+using orvena::document::CommandTarget;
+using orvena::test::StartApp;
+
+enum Route { View, Doc, Frame, App };
+
+// Who handles each id of the menu, the workspace items, the accelerators and
+// tool bar 448, and the ids bound without any of them.
+const std::map<int, Route> kRoutes = {
+    {ID_ORDER_NEW, Doc},
+    {ID_ORDER_OPEN, Doc},
+    {ID_FILE_PRINT_PREVIEW, View},
+    {ID_FILE_PRINT, View},
+    {ID_FILE_PRINT_SETUP, App},
+    {ID_FILE_MRU_FILE1, App},
+    {ID_APP_EXIT, App},
+    {ID_EDIT_UNDO, Doc},
+    {ID_DELETE_OBJECTS, Doc},
+    {ID_CLEAR_ALL_OBJECTS, Doc},
+    {ID_OBJECT_INFO, Doc},
+    {ID_OBJECT_COLOR, Doc},
+    {ID_MOSAIC, Doc},
+    {ID_DISPLAY_POINTS, Doc},
+    {ID_DISPLAY_WIREFRAME, Doc},
+    {ID_DISPLAY_FLAT, Doc},
+    {ID_DISPLAY_GOURAUD, Doc},
+    {ID_DISPLAY_TRANSPARENT, Doc},
+    {ID_DISPLAY_FLAT_WIRE, Doc},
+    {ID_SHOW_OBJECTS, Doc},
+    {ID_HIDE_OBJECTS, Doc},
+    {ID_TOGGLE_SHOW_HIDE, Doc},
+    {ID_TOGGLE_MODEL, Doc},
+    {ID_TOGGLE_BASIS, Doc},
+    {ID_TOGGLE_WAX_LAYER, Doc},
+    {ID_TOGGLE_OCCLUSAL_PLANE, Doc},
+    {ID_TOGGLE_IMPLANT_CYLINDERS, Doc},
+    {ID_POINT_DISTANCE_3D, Doc},
+    {ID_POINT_DISTANCE_2D, Doc},
+    {ID_MATERIAL_THICKNESS, Doc},
+    {ID_ROTATE_X, View},
+    {ID_ROTATE_Y, View},
+    {ID_ROTATE_Z, View},
+    {ID_ROTATE_FREE, View},
+    {ID_VIEW_TOP, View},
+    {ID_VIEW_BOTTOM, View},
+    {ID_VIEW_LEFT, View},
+    {ID_VIEW_RIGHT, View},
+    {ID_VIEW_FRONT, View},
+    {ID_VIEW_BACK, View},
+    {ID_VIEW_ISOMETRIC, View},
+    {ID_RESET_VIEW, View},
+    {ID_CENTER_VIEW, View},
+    {ID_IGNORE_COLORS, Frame},
+    {ID_DRAW_GRID, Doc},
+    {ID_SET_ROTATION_POINT, Doc},
+    {ID_RECT_ZOOM, Doc},
+    {ID_STORE_VIEWPORT, View},
+    {ID_RESTORE_VIEWPORT, View},
+    {ID_SNAP_SCREEN, View},
+    {ID_VIEW_TOOLBAR, Frame},
+    {ID_VIEW_STATUS_BAR, Frame},
+    {ID_CUSTOMIZING, Doc},
+    {ID_OPTIONS, App},
+    {ID_UPDATE_LIBRARIES, Doc},
+    {ID_APP_ABOUT, App},
+    {ID_FILE_OPEN_WORKSPACE, Doc},
+    {ID_FILE_SAVE_WORKSPACE, Doc},
+    {ID_FILE_ADD_WORKSPACE, Doc},
+    {ID_NAV_UP, View},
+    {ID_NAV_DOWN, View},
+    {ID_NAV_LEFT, View},
+    {ID_NAV_RIGHT, View},
+    {ID_PRINT_SCREEN, View},
+    {ID_EXTEND_FILE_MENU, Frame},
+    {ID_TOGGLE_OUTPUT_WINDOW, App},
+    // Bound without menu item, button or key.
+    {ID_MOSAIC_OBJECTS, Doc},
+    {ID_OBJECTS_POINTS, Doc},
+    {ID_OBJECTS_WIREFRAME, Doc},
+    {ID_OBJECTS_FLAT, Doc},
+    {ID_OBJECTS_SMOOTH, Doc},
+    {ID_OBJECTS_TRANSPARENT, Doc},
+    {ID_OBJECTS_SHADED_WIREFRAME, Doc},
+    {ID_CONTROL_POINTS, Doc},
+    {33645, Doc},
+    {33719, Doc},
+    {32870, Doc},
+    {ID_FLUSH_LOG, App},
+    {ID_TOGGLE_INVERSE, App},
+    {ID_TOGGLE_NORMALS, App},
+    {ID_RIVIRO_OPTIONS, App},
+    {ID_QRX_OPTIONS, App},
+    {ID_WU_OPTIONS, App},
+    {ID_INTRAORAL_OPTIONS, App},
+    {ID_TOVAK_OPTIONS, App},
+};
+
+// The first target of the route that binds the id; -1 for none.
+int RouteOf(CMainFrame* frame, CORVAQtApp* app, int id)
+{
+    const CommandTarget* targets[] = {&frame->ViewTarget(), &app->DocumentTarget(), &frame->FrameTarget(),
+                                      &app->AppTarget()};
+    for (int i = 0; i < 4; ++i)
+        if (targets[i]->FindHandler(id))
+            return i;
+    return -1;
+}
+
+CObjTriMesh* Triangle(const std::string& name, const std::string& status = "Imported")
+{
+    auto* mesh = new CObjTriMesh();
+    for (int i = 0; i < 3; ++i) {
+        CORVAPt p;
+        p.x = i == 1 ? 10.0f : 0.0f;
+        p.y = i == 2 ? 10.0f : 0.0f;
+        mesh->m_vPoints.push_back(p);
+    }
+    mesh->m_vTriangles.emplace_back(0, 1, 2);
+    mesh->UpdateNormals();
+    mesh->ComputeBoundingBox();
+    mesh->SetName(name);
+    mesh->SetStatus(status);
+    return mesh;
+}
+
+// The objects of a tray order: model, tray, wax layer, occlusal plane, an
+// implant cylinder and a finished cast construction element.
+void AddOrderObjects(CORVADoc& doc)
+{
+    for (const char* name : {"WorkModel", "MergedTray", "WaxModel", "OccPlane", "ImpCyl"})
+        doc.AddObject(nullptr, Triangle(name), 0);
+    doc.AddObject(nullptr, Triangle("Clasp", "CastConst"), 0);
+}
+
+// Rejects every modal dialog that opens while it lives, recording its class.
+class ModalRecorder {
+public:
+    ModalRecorder()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                seen.push_back(w->metaObject()->className());
+                if (auto* d = qobject_cast<QDialog*>(w))
+                    d->reject();
+                else
+                    w->close();
+            }
+        });
+        m_timer.start();
+    }
+    std::vector<std::string> seen;
+
+private:
+    QTimer m_timer;
+};
+
+TEST(MenuCommands, EveryItemKeyAndButtonReachesItsHandlerByItsRoute)
+{
+    orvena::test::ResetSettings();
+    auto running = StartApp();
+    ASSERT_TRUE(running->started);
+    CMainFrame* frame = running->app->GetMainFrame();
+    CORVAQtApp* app = running->app.get();
+
+    std::set<int> ids;
+    for (const auto& e : orvena::resources::MainMenu())
+        if (e.kind == orvena::resources::MenuEntry::Item)
+            ids.insert(e.id);
+    for (const auto& e : orvena::resources::WorkspaceMenuItems())
+        if (e.kind == orvena::resources::MenuEntry::Item)
+            ids.insert(e.id);
+    for (const auto& a : orvena::resources::Accelerators())
+        ids.insert(a.id);
+    for (int id : orvena::resources::MainToolBar())
+        if (id != 0)
+            ids.insert(id);
+    for (int id : ids)
+        EXPECT_TRUE(kRoutes.count(id)) << id << " has no row";
+    for (const auto& [id, route] : kRoutes) {
+        EXPECT_EQ(RouteOf(frame, app, id), route) << id;
+        EXPECT_TRUE(frame->Router().HasHandler(id)) << id;
+    }
+    // The ten recent files share the application's handler.
+    for (int id = ID_FILE_MRU_FILE1; id <= ID_FILE_MRU_FILE10; ++id)
+        EXPECT_EQ(RouteOf(frame, app, id), App) << id;
+}
+
+// The update state of one command on the empty document and on the order.
+struct StateRow {
+    int id;
+    bool enabledEmpty;
+    bool enabledOrder;
+    int checkOrder;   // -1: no check mark
+};
+
+TEST(MenuCommands, UpdateHandlersGiveTheDocumentStatesOnAnEmptyDocumentAndOnAnOrder)
+{
+    orvena::test::ResetSettings();
+    auto running = StartApp();
+    ASSERT_TRUE(running->started);
+    CMainFrame* frame = running->app->GetMainFrame();
+    CORVADoc* doc = running->app->GetDocument();
+
+    // Meshes are drawn Gouraud-shaded (12) when added.
+    const StateRow rows[] = {
+        {ID_ORDER_NEW, true, true, -1},
+        {ID_ORDER_OPEN, true, true, -1},
+        {ID_EDIT_UNDO, false, false, -1},
+        {ID_DELETE_OBJECTS, false, true, -1},
+        {ID_CLEAR_ALL_OBJECTS, false, true, -1},
+        {ID_OBJECT_INFO, false, true, -1},
+        {ID_OBJECT_COLOR, false, true, -1},
+        {ID_MOSAIC, true, true, 0},
+        {ID_DISPLAY_POINTS, false, true, -1},
+        {ID_DISPLAY_WIREFRAME, false, true, -1},
+        {ID_DISPLAY_FLAT, false, true, -1},
+        {ID_DISPLAY_GOURAUD, false, false, -1},
+        {ID_DISPLAY_TRANSPARENT, false, true, -1},
+        {ID_DISPLAY_FLAT_WIRE, false, true, -1},
+        {ID_SHOW_OBJECTS, false, false, -1},
+        {ID_HIDE_OBJECTS, false, true, -1},
+        {ID_TOGGLE_SHOW_HIDE, false, true, -1},
+        {ID_TOGGLE_MODEL, false, true, -1},
+        {ID_TOGGLE_BASIS, false, true, -1},
+        {ID_TOGGLE_WAX_LAYER, false, true, -1},
+        {ID_TOGGLE_OCCLUSAL_PLANE, false, true, -1},
+        {ID_TOGGLE_IMPLANT_CYLINDERS, false, true, -1},
+        {ID_POINT_DISTANCE_3D, false, true, -1},
+        {ID_POINT_DISTANCE_2D, false, true, -1},
+        {ID_SET_ROTATION_POINT, false, true, -1},
+        {ID_RECT_ZOOM, true, true, -1},
+        {ID_MATERIAL_THICKNESS, false, true, 0},
+        {ID_DRAW_GRID, true, true, 0},
+        {ID_CUSTOMIZING, true, true, -1},
+        {ID_UPDATE_LIBRARIES, true, true, -1},
+        {ID_FILE_SAVE_WORKSPACE, false, true, -1},
+        {ID_FILE_MRU_FILE1, false, false, -1},
+        {ID_OBJECTS_POINTS, false, true, 0},
+        {ID_OBJECTS_SMOOTH, false, true, 1},
+        {ID_OBJECTS_TRANSPARENT, false, true, 0},
+        {ID_CONTROL_POINTS, true, true, 0},
+        {33645, false, false, -1},
+        {ID_PRINT_SCREEN, true, true, -1},
+        {ID_FILE_PRINT, true, true, -1},
+        {ID_APP_EXIT, true, true, -1},
+    };
+    auto check = [&](bool order) {
+        for (const StateRow& r : rows) {
+            QAction* action = frame->FindAction(r.id);
+            orvena::document::CmdUI ui(r.id);
+            frame->Router().Update(ui);
+            EXPECT_EQ(ui.enable, order ? r.enabledOrder : r.enabledEmpty) << r.id << (order ? " order" : " empty");
+            if (order && r.checkOrder >= 0) {
+                EXPECT_TRUE(ui.checkSet) << r.id;
+                EXPECT_EQ(ui.check, r.checkOrder) << r.id;
+            }
+            // The action follows its update handler.
+            if (action) {
+                frame->UpdateAction(action);
+                EXPECT_EQ(action->isEnabled(), ui.enable) << r.id;
+            }
+        }
+    };
+    check(false);
+    AddOrderObjects(*doc);
+    check(true);
+
+    // Busy: a tool is attached; the commands that would start another are greyed.
+    doc->m_nBusy = 1;
+    for (int id :
+         {ID_DELETE_OBJECTS, ID_DISPLAY_FLAT, ID_HIDE_OBJECTS, ID_RECT_ZOOM, ID_ORDER_NEW, ID_FILE_MRU_FILE1}) {
+        orvena::document::CmdUI ui(id);
+        EXPECT_FALSE(frame->Router().Update(ui)) << id;
+    }
+    doc->m_nBusy = 0;
+}
+
+TEST(MenuCommands, ExecuteReachesEveryEnabledHandlerOnTheOrder)
+{
+    orvena::test::ResetSettings();
+    auto running = StartApp();
+    ASSERT_TRUE(running->started);
+    CMainFrame* frame = running->app->GetMainFrame();
+    CORVADoc* doc = running->app->GetDocument();
+    AddOrderObjects(*doc);
+    CORVAObject* model = doc->GetObjects().FindByName("WorkModel");
+    CORVAObject* wax = doc->GetObjects().FindByName("WaxModel");
+    CORVAObject* plane = doc->GetObjects().FindByName("OccPlane");
+    CORVAObject* cylinder = doc->GetObjects().FindByName("ImpCyl");
+
+    // Toggles with their effect on the order's objects.
+    ASSERT_TRUE(frame->ExecuteCommand(ID_TOGGLE_MODEL));
+    EXPECT_EQ(model->GetDisplayMode(), dispTransparent);
+    ASSERT_TRUE(frame->ExecuteCommand(ID_TOGGLE_WAX_LAYER));
+    EXPECT_EQ(wax->GetDisplayMode(), dispTransparent);
+    ASSERT_TRUE(frame->ExecuteCommand(ID_TOGGLE_OCCLUSAL_PLANE));
+    EXPECT_EQ(plane->GetVisible(), 0);
+    ASSERT_TRUE(frame->ExecuteCommand(ID_TOGGLE_IMPLANT_CYLINDERS));
+    EXPECT_EQ(cylinder->GetVisible(), 0);
+    ASSERT_TRUE(frame->ExecuteCommand(ID_TOGGLE_SHOW_HIDE));
+    EXPECT_EQ(plane->GetVisible(), 1);
+    EXPECT_EQ(model->GetVisible(), 0);
+    ASSERT_TRUE(frame->ExecuteCommand(ID_DRAW_GRID));
+    EXPECT_EQ(running->app->m_bGrid, 1);
+    ASSERT_TRUE(frame->ExecuteCommand(ID_MOSAIC));
+    EXPECT_EQ(doc->m_nMosaicMeshes, 1);
+    ASSERT_TRUE(frame->ExecuteCommand(ID_IGNORE_COLORS));
+    EXPECT_TRUE(running->app->m_bIgnoreColors);
+    ASSERT_TRUE(frame->ExecuteCommand(ID_OBJECTS_FLAT));
+    EXPECT_EQ(wax->GetDisplayMode(), dispShaded);
+
+    // The modal ones open their dialog (recorded and closed).
+    for (int id : {ID_APP_ABOUT, ID_OPTIONS, ID_FILE_PRINT, ID_PRINT_SCREEN, ID_FILE_PRINT_SETUP}) {
+        ModalRecorder recorder;
+        EXPECT_TRUE(frame->ExecuteCommand(id)) << id;
+        EXPECT_EQ(recorder.seen.size(), 1u) << id;
+        if (id == ID_PRINT_SCREEN || id == ID_FILE_PRINT) {
+            ASSERT_FALSE(recorder.seen.empty());
+            EXPECT_EQ(recorder.seen.front(), "QPrintDialog") << id;
+        }
+    }
+    EXPECT_EQ(doc->GetObjects().GetCount(), 6);
+}
+
+TEST(MenuCommands, PromptsAndItemTexts)
+{
+    using orvena::resources::LoadStdString;
+    const std::pair<int, const char*> prompts[] = {
+        {57643, "Undoes the last action\nUndo"},
+        {32827, "Deletes choosen objects\nDelete"},
+        {32825, "Shows object information\nObject Info"},
+        {32926, "Shows 3d-distance between two points\nPoint Distance 3D"},
+        {33500, "Shows 2d-distance between two points\nPoint Distance 2D"},
+        {32909, "Sets the rotation point\nSet Rotation Point"},
+        {32910, "Zooms selected rectangle\nRectangular Zoom"},
+        {33049, "Mosaic meshes\nMosaic"},
+        {33488, "Mosaic objects\nMosaic"},
+        {33042, "Shows objects\nShow"},
+        {33043, "Hides objects\nHide"},
+        {33069, "Toggles shown and hidden objects\nToggle Show/Hide"},
+        {33050, "Draws meshes as points\nPoints"},
+        {33051, "Draws mesh as wireframe\nWireframe"},
+        {33054, "Draws mesh flat-shaded\nFlat-Shaded"},
+        {33055, "Draws mesh gouraud-shaded\nGouraud-Shaded"},
+        {33056, "Draws mesh transparent\nTransparent"},
+        {33215, "Draws mesh flat-shaded with wireframe\nFlat - Wireframe"},
+        {33490, "Draws objects as points\nPoints"},
+        {33491, "Draws objects as wireframe\nWireframe"},
+        {33492, "Draws objects flat shaded\nFlat Shaded"},
+        {33493, "Draws objects smooth shaded\nSmooth Shaded"},
+        {33494, "Draws objects transparent\nTransparent"},
+        {33495, "Draws objects flat shaded with wireframe\nShaded Wireframe"},
+        {33067, "Shows or changes object colors\nObject Colors"},
+        {33479, "Toggles grid\nGrid"},
+        {33660, "Toggles adding of control points during dragging of 3d lines\nAdd Control Points"},
+        {33662, "Plots material thickness\nMaterial thickness"},
+        {33708, "Toggles transparency of wax layer"},
+        {33711, "Toggles visibility of model\nToggle Model"},
+        {33714, "Toggles visibility of basis\nToggle Basis"},
+        {33717, "Toggles occlusal plane"},
+        {33740, "Toggles implant cylinders"},
+        {33621, "Create a new order\nNew Order"},
+        {33615, "Open an existing order\nOpen Order"},
+        {32900, "Deletes all objects from memory\nClear All "},
+        {33645, "Exports the final object\nExport Object"},
+        {33738, "Updates the implant and/or material library\nUpdate Libraries"},
+        {33718, "Customizes the software using individual logo and /or geometries\nCustomizing"},
+        {33719, "Defines material parameters\nMaterials"},
+        {32870, "Imports an object\nImport"},
+        {32809, "Opens a Moldara workspace\nOpen Workspace"},
+        {33181, "Adds a Moldara workspace\nAdd Workspace"},
+        {32810, "Saves a Moldara workspace\nSave Workspace"},
+    };
+    for (const auto& [id, text] : prompts)
+        EXPECT_EQ(LoadStdString(id), text) << id;
+    // The tool tip is the part after the line break; without one there is none.
+    EXPECT_EQ(orvena::resources::CommandToolTip(32827).toStdString(), "Delete");
+    EXPECT_EQ(orvena::resources::CommandStatusTip(32827).toStdString(), "Deletes choosen objects");
+
+    // The German program translates the mended texts, the new ones included.
+    orvena::test::ResetSettings();
+    auto running = StartApp({}, nullptr, false);
+    ASSERT_TRUE(running->started);
+    ASSERT_TRUE(running->app->IsGermanLoaded());
+    EXPECT_EQ(orvena::resources::CommandToolTip(32827).toStdString(), "Löschen");
+    EXPECT_EQ(LoadStdString(33490), "Zeichnet Objekte als Punkte\nPunkte");
+    EXPECT_EQ(LoadStdString(33717), "Schaltet die Okklusionsebene um");
+}
+
+// Keys as the window system delivers them, in the real main window.
+class MenuKeys : public orvena::test::TrayWizardApp {
+protected:
+    MenuKeys() : TrayWizardApp("menukeys_") {}
+};
+
+TEST_F(MenuKeys, SingleKeysRunTheirTogglesInTheViewButNeverWhileTypingIntoTheWizard)
+{
+    StartOnSyntheticJaw("menukeys", "41");
+    ASSERT_FALSE(HasFatalFailure());
+    struct Look {
+        int visible;
+        int mode;
+    };
+    auto snapshot = [&] {
+        std::vector<Look> looks;
+        for (CORVAObject* o = doc->GetObjects().GetFirst(); o; o = o->GetNext())
+            looks.push_back({o->GetVisible(), o->GetDisplayMode()});
+        return looks;
+    };
+    AddOrderObjects(*doc);
+    const auto before = snapshot();
+
+    auto* patient = Control<QLineEdit>(W::IdPatient);
+    ASSERT_NE(patient, nullptr);
+    patient->activateWindow();
+    patient->setFocus();
+    patient->clear();
+    // The wizard keeps the document busy, which greys S, M and T; W, P and C
+    // stay enabled while a tool runs, so a name with them is typed as well.
+    for (const char* name : {"Smith", "Cowper"}) {
+        patient->clear();
+        QTest::keyClicks(patient, name);
+        orvena::test::Settle(20);
+        EXPECT_EQ(patient->text().toStdString(), name);
+        const auto after = snapshot();
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(after[i].visible, before[i].visible) << name << " " << i;
+            EXPECT_EQ(after[i].mode, before[i].mode) << name << " " << i;
+        }
+    }
+
+    // In the main view the same keys run their toggles.
+    CORVAObject* plane = doc->GetObjects().FindByName("OccPlane");
+    CORVAObject* wax = doc->GetObjects().FindByName("WaxModel");
+    CORVAObject* cylinder = doc->GetObjects().FindByName("ImpCyl");
+    frame->activateWindow();
+    view->setFocus();
+    for (Qt::Key key : {Qt::Key_P, Qt::Key_W, Qt::Key_C})
+        QTest::keyClick(view, key);
+    orvena::test::Settle(20);
+    EXPECT_EQ(plane->GetVisible(), 0);
+    EXPECT_EQ(wax->GetDisplayMode(), dispTransparent);
+    EXPECT_EQ(cylinder->GetVisible(), 0);
+    // Ctrl+P prints from the view, as "Print..." does.
+    {
+        ModalRecorder recorder;
+        QTest::keyClick(view, Qt::Key_P, Qt::ControlModifier);
+        ASSERT_TRUE(orvena::test::WaitFor([&] { return !recorder.seen.empty(); }));
+        EXPECT_EQ(recorder.seen.front(), "QPrintDialog");
+    }
+    EXPECT_EQ(plane->GetVisible(), 0);
+    QuitUnsaved();
+}
+
+}   // namespace

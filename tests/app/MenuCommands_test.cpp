@@ -23,6 +23,8 @@
 #include "AppTestSupport.h"
 #include "TrayWizardApp.h"
 #include "app/CMainFrame.h"
+#include "dialogs/CMyListBox.h"
+#include "document/CObjInformationDlg.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "resources/CommandIds.h"
@@ -419,6 +421,44 @@ TEST(MenuCommands, PromptsAndItemTexts)
     EXPECT_EQ(orvena::resources::CommandToolTip(32827).toStdString(), "Löschen");
     EXPECT_EQ(LoadStdString(33490), "Zeichnet Objekte als Punkte\nPunkte");
     EXPECT_EQ(LoadStdString(33717), "Schaltet die Okklusionsebene um");
+}
+
+TEST(MenuCommands, TheObjectInformationListShowsMenu364WithItsThreeCommandsDisabled)
+{
+    orvena::test::ResetSettings();
+    auto running = StartApp();
+    ASSERT_TRUE(running->started);
+    CMainFrame* frame = running->app->GetMainFrame();
+    CORVADoc* doc = running->app->GetDocument();
+    AddOrderObjects(*doc);
+    CORVAObject* model = doc->GetObjects().FindByName("WorkModel");
+    const std::string name = model->GetName();
+    const uint32_t color = model->GetColor();
+
+    ASSERT_TRUE(frame->ExecuteCommand(ID_OBJECT_INFO));
+    QWidget* panel = nullptr;
+    ASSERT_TRUE(orvena::test::WaitFor([&] { return (panel = orvena::test::OpenPanel("dlg_329")) != nullptr; }));
+    auto* list = panel->findChild<orvena::dialogs::CMyListBox*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->count(), 0);
+    list->setCurrentRow(0);
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, QPoint(10, 5));
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(orvena::test::WaitFor([&] { return (menu = list->ContextMenu()) != nullptr; }));
+    std::vector<int> ids;
+    QStringList texts;
+    for (QAction* a : menu->actions()) {
+        ids.push_back(a->data().toInt());
+        texts << a->text();
+        // Nothing fills the panel's context objects: each item is greyed and runs nothing.
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+        a->trigger();
+    }
+    EXPECT_EQ(ids, (std::vector<int>{33182, 33183, 33184}));
+    EXPECT_EQ(texts, QStringList({"Color", "Pixelsize", "Rename"}));
+    menu->close();
+    EXPECT_EQ(model->GetName(), name);
+    EXPECT_EQ(model->GetColor(), color);
 }
 
 // Keys as the window system delivers them, in the real main window.

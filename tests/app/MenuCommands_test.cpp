@@ -30,6 +30,7 @@
 #include "resources/CommandIds.h"
 #include "resources/MenuResource.h"
 #include "resources/Strings.h"
+#include "support/MeshShapes.h"
 
 namespace {
 
@@ -143,16 +144,7 @@ int RouteOf(CMainFrame* frame, CORVAQtApp* app, int id)
 
 CObjTriMesh* Triangle(const std::string& name, const std::string& status = "Imported")
 {
-    auto* mesh = new CObjTriMesh();
-    for (int i = 0; i < 3; ++i) {
-        CORVAPt p;
-        p.x = i == 1 ? 10.0f : 0.0f;
-        p.y = i == 2 ? 10.0f : 0.0f;
-        mesh->m_vPoints.push_back(p);
-    }
-    mesh->m_vTriangles.emplace_back(0, 1, 2);
-    mesh->UpdateNormals();
-    mesh->ComputeBoundingBox();
+    auto* mesh = new CObjTriMesh(orvena::test::MakeTetrahedron());
     mesh->SetName(name);
     mesh->SetStatus(status);
     return mesh;
@@ -190,14 +182,26 @@ private:
     QTimer m_timer;
 };
 
-TEST(MenuCommands, EveryItemKeyAndButtonReachesItsHandlerByItsRoute)
-{
-    orvena::test::ResetSettings();
-    auto running = StartApp();
-    ASSERT_TRUE(running->started);
-    CMainFrame* frame = running->app->GetMainFrame();
-    CORVAQtApp* app = running->app.get();
+// The program started in English on an empty document.
+class MenuCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        orvena::test::ResetSettings();
+        running = StartApp();
+        ASSERT_TRUE(running->started);
+        app = running->app.get();
+        frame = app->GetMainFrame();
+        doc = app->GetDocument();
+    }
+    std::unique_ptr<orvena::test::RunningApp> running;
+    CORVAQtApp* app = nullptr;
+    CMainFrame* frame = nullptr;
+    CORVADoc* doc = nullptr;
+};
 
+TEST_F(MenuCommands, EveryItemKeyAndButtonReachesItsHandlerByItsRoute)
+{
     std::set<int> ids;
     for (const auto& e : orvena::resources::MainMenu())
         if (e.kind == orvena::resources::MenuEntry::Item)
@@ -229,14 +233,8 @@ struct StateRow {
     int checkOrder;   // -1: no check mark
 };
 
-TEST(MenuCommands, UpdateHandlersGiveTheDocumentStatesOnAnEmptyDocumentAndOnAnOrder)
+TEST_F(MenuCommands, UpdateHandlersGiveTheDocumentStatesOnAnEmptyDocumentAndOnAnOrder)
 {
-    orvena::test::ResetSettings();
-    auto running = StartApp();
-    ASSERT_TRUE(running->started);
-    CMainFrame* frame = running->app->GetMainFrame();
-    CORVADoc* doc = running->app->GetDocument();
-
     // Meshes are drawn Gouraud-shaded (12) when added.
     const StateRow rows[] = {
         {ID_ORDER_NEW, true, true, -1},
@@ -281,6 +279,9 @@ TEST(MenuCommands, UpdateHandlersGiveTheDocumentStatesOnAnEmptyDocumentAndOnAnOr
         {ID_APP_EXIT, true, true, -1},
     };
     auto check = [&](bool order) {
+        // The window's pass (one walk shared by the handlers) and each handler
+        // asked on its own agree.
+        frame->UpdateAllActions();
         for (const StateRow& r : rows) {
             QAction* action = frame->FindAction(r.id);
             orvena::document::CmdUI ui(r.id);
@@ -290,9 +291,7 @@ TEST(MenuCommands, UpdateHandlersGiveTheDocumentStatesOnAnEmptyDocumentAndOnAnOr
                 EXPECT_TRUE(ui.checkSet) << r.id;
                 EXPECT_EQ(ui.check, r.checkOrder) << r.id;
             }
-            // The action follows its update handler.
             if (action) {
-                frame->UpdateAction(action);
                 EXPECT_EQ(action->isEnabled(), ui.enable) << r.id;
             }
         }
@@ -300,6 +299,21 @@ TEST(MenuCommands, UpdateHandlersGiveTheDocumentStatesOnAnEmptyDocumentAndOnAnOr
     check(false);
     AddOrderObjects(*doc);
     check(true);
+
+    // A pass of the window sees what changed since the last one: the wax layer
+    // hidden, the work model locked by a tool, the cast element renamed.
+    QAction* wax = frame->FindAction(ID_TOGGLE_WAX_LAYER);
+    QAction* model = frame->FindAction(ID_TOGGLE_MODEL);
+    QAction* del = frame->FindAction(ID_DELETE_OBJECTS);
+    frame->UpdateAllActions();
+    ASSERT_TRUE(wax->isEnabled() && model->isEnabled() && del->isEnabled());
+    doc->GetObjects().FindByName("WaxModel")->SetVisible(0);
+    doc->GetObjects().FindByName("WorkModel")->m_nLockFlag = 1;
+    doc->GetObjects().FindByName("Clasp")->SetStatus("Defined");
+    frame->UpdateAllActions();
+    EXPECT_FALSE(wax->isEnabled());
+    EXPECT_FALSE(model->isEnabled());
+    EXPECT_FALSE(del->isEnabled());
 
     // Busy: a tool is attached; the commands that would start another are greyed.
     doc->m_nBusy = 1;
@@ -311,13 +325,8 @@ TEST(MenuCommands, UpdateHandlersGiveTheDocumentStatesOnAnEmptyDocumentAndOnAnOr
     doc->m_nBusy = 0;
 }
 
-TEST(MenuCommands, ExecuteReachesEveryEnabledHandlerOnTheOrder)
+TEST_F(MenuCommands, ExecuteReachesEveryEnabledHandlerOnTheOrder)
 {
-    orvena::test::ResetSettings();
-    auto running = StartApp();
-    ASSERT_TRUE(running->started);
-    CMainFrame* frame = running->app->GetMainFrame();
-    CORVADoc* doc = running->app->GetDocument();
     AddOrderObjects(*doc);
     CORVAObject* model = doc->GetObjects().FindByName("WorkModel");
     CORVAObject* wax = doc->GetObjects().FindByName("WaxModel");
@@ -358,7 +367,7 @@ TEST(MenuCommands, ExecuteReachesEveryEnabledHandlerOnTheOrder)
     EXPECT_EQ(doc->GetObjects().GetCount(), 6);
 }
 
-TEST(MenuCommands, PromptsAndItemTexts)
+TEST(MenuTexts, PromptsAndItemTexts)
 {
     using orvena::resources::LoadStdString;
     const std::pair<int, const char*> prompts[] = {
@@ -423,13 +432,8 @@ TEST(MenuCommands, PromptsAndItemTexts)
     EXPECT_EQ(LoadStdString(33717), "Schaltet die Okklusionsebene um");
 }
 
-TEST(MenuCommands, TheObjectInformationListShowsMenu364WithItsThreeCommandsDisabled)
+TEST_F(MenuCommands, TheObjectInformationListShowsMenu364WithItsThreeCommandsDisabled)
 {
-    orvena::test::ResetSettings();
-    auto running = StartApp();
-    ASSERT_TRUE(running->started);
-    CMainFrame* frame = running->app->GetMainFrame();
-    CORVADoc* doc = running->app->GetDocument();
     AddOrderObjects(*doc);
     CORVAObject* model = doc->GetObjects().FindByName("WorkModel");
     const std::string name = model->GetName();
@@ -482,6 +486,10 @@ TEST_F(MenuKeys, SingleKeysRunTheirTogglesInTheViewButNeverWhileTypingIntoTheWiz
         return looks;
     };
     AddOrderObjects(*doc);
+    // The window's tick brings the actions up to date; W, P and C are live.
+    frame->UpdateAllActions();
+    for (int id : {ID_TOGGLE_WAX_LAYER, ID_TOGGLE_OCCLUSAL_PLANE, ID_TOGGLE_IMPLANT_CYLINDERS})
+        ASSERT_TRUE(frame->FindAction(id)->isEnabled()) << id;
     const auto before = snapshot();
 
     auto* patient = Control<QLineEdit>(W::IdPatient);

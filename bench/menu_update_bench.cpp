@@ -8,7 +8,8 @@
 // - every action of the window at once (menus, tool bar, accelerators);
 // - command 33520's third-stage request, which leaves out a temporary list of
 //   the primary and secondary selection (5,000 meshes), up to the open
-//   single-object dialog listing the other 2,500 meshes.
+//   single-object dialog listing the other 2,500 meshes (its closing is
+//   printed apart).
 //
 // Figures are medians of their rounds in milliseconds; goals: an update pass
 // <= 1 ms (1 % of the tool bar's tick), the request <= 50 ms. No other program
@@ -156,18 +157,25 @@ int main(int argc, char** argv)
     std::vector<CORVAObject*> first(meshes.begin(), meshes.begin() + kMeshes / 4);
     std::vector<CORVAObject*> second(meshes.begin() + kMeshes / 4, meshes.begin() + kMeshes / 2);
     bool listed = true;
-    const double requestMs = MedianMs(rounds, [&] {
+    std::vector<double> requestRounds, cancelRounds;
+    for (int r = 0; r < rounds; ++r) {
         doc->m_nCommandId = kBuildCylinderConnector;
         doc->m_nSelectionSlot = 2;
         doc->m_Selection1 = first;
         doc->m_Selection2 = second;
+        auto start = Clock::now();
         DispatchCommand(doc);
+        requestRounds.push_back(1000.0 * Seconds(start));
         auto* dialog = dynamic_cast<CObjectSelectionDlg*>(frame->GetInteractionElement());
         if (!dialog || dialog->GetWindow()->GetItemCount(CObjectSelectionDlg::IDC_LIST) != kMeshes / 2)
             listed = false;
+        start = Clock::now();
         if (dialog)
             dialog->OnCancel();
-    });
+        cancelRounds.push_back(1000.0 * Seconds(start));
+    }
+    const double requestMs = Median(requestRounds);
+    const double cancelMs = Median(cancelRounds);
     // The gathering alone, without the dialog.
     std::vector<CORVAObject*> chosen = first;
     chosen.insert(chosen.end(), second.begin(), second.end());
@@ -193,7 +201,7 @@ int main(int argc, char** argv)
     std::printf("  dearest update handlers:");
     for (size_t i = 0; i < perAction.size() && i < 6; ++i)
         std::printf(" %d %.3f ms%s", perAction[i].second, perAction[i].first, i + 1 < 6 ? "," : "\n");
-    std::printf("  33520 gathering alone (no dialog) %.3f ms\n", gatherMs);
+    std::printf("  33520 gathering alone (no dialog) %.3f ms; closing its dialog %.3f ms\n", gatherMs, cancelMs);
     for (const Figure& f : figures)
         std::printf("  %-52s %8.3f ms  (goal <= %.0f ms: %s)\n", f.what.c_str(), f.ms, f.goal,
                     f.ms <= f.goal ? "met" : "NOT met");

@@ -365,6 +365,50 @@ TEST_F(MenuCommands, ExecuteReachesEveryEnabledHandlerOnTheOrder)
         }
     }
     EXPECT_EQ(doc->GetObjects().GetCount(), 6);
+
+    // Every other id of the table runs its handler wherever it is enabled;
+    // modal dialogs are closed as they come. Left for last or out: those that
+    // end the program or empty the document.
+    const std::set<int> last = {ID_APP_EXIT, ID_CLEAR_ALL_OBJECTS, ID_ORDER_NEW, ID_ORDER_OPEN};
+    // What reaches the platform's dialogs, in id order, each cancelled: Open
+    // Workspace's question, Save Workspace, Import, the module options
+    // (RivIRO, QRX, WU, intraoral, crown and bridge), Add Workspace and Update
+    // Libraries.
+    auto& ui = running->ui;
+    ui.ExpectMessage("Do you really want to delete all objects?", orvena::platform::MsgResult::No);
+    ui.ExpectSaveFile(std::filesystem::path());
+    for (int i = 0; i < 3; ++i)
+        ui.ExpectOpenFiles(std::vector<std::filesystem::path>());
+    for (int templateId : {345, 359, 377, 396, 413})
+        ui.ExpectDialog(templateId, [](orvena::platform::DialogModel&) { return false; });
+    for (const auto& [id, route] : kRoutes) {
+        if (last.count(id))
+            continue;
+        orvena::document::CmdUI ui(id);
+        if (!frame->Router().Update(ui))
+            continue;
+        ModalRecorder recorder;
+        EXPECT_TRUE(frame->ExecuteCommand(id)) << id;
+        // A tool the command started is ended again.
+        if (doc->m_nBusy == 1)
+            if (CORVAInteractionElement* element = frame->GetInteractionElement())
+                element->Close();
+        orvena::test::Settle(5);
+    }
+    EXPECT_TRUE(ui.Done());
+    const std::vector<std::string> files = [&] {
+        std::vector<std::string> titles;
+        for (const auto& f : ui.FileDialogs())
+            titles.push_back(f.title);
+        return titles;
+    }();
+    EXPECT_EQ(files,
+              (std::vector<std::string>{"Save Workspace", "Import Objects", "Open Workspace", "Import Library"}));
+    // Delete Objects had one candidate, the cast element, and deleted it at once.
+    EXPECT_EQ(doc->GetObjects().GetCount(), 5);
+    EXPECT_EQ(doc->GetObjects().FindByName("Clasp"), nullptr);
+    ASSERT_TRUE(frame->ExecuteCommand(ID_CLEAR_ALL_OBJECTS));
+    EXPECT_EQ(doc->GetObjects().GetCount(), 0);
 }
 
 TEST(MenuTexts, PromptsAndItemTexts)

@@ -25,6 +25,7 @@
 #include "app/CMainFrame.h"
 #include "dialogs/CMyListBox.h"
 #include "document/CObjInformationDlg.h"
+#include "document/CObjectSelectionDlg.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "resources/CommandIds.h"
@@ -409,6 +410,86 @@ TEST_F(MenuCommands, ExecuteReachesEveryEnabledHandlerOnTheOrder)
     EXPECT_EQ(doc->GetObjects().FindByName("Clasp"), nullptr);
     ASSERT_TRUE(frame->ExecuteCommand(ID_CLEAR_ALL_OBJECTS));
     EXPECT_EQ(doc->GetObjects().GetCount(), 0);
+}
+
+// The menu commands that start the selection protocol: each asks at stage 1
+// with its prompt as the caption of the selection dialog, listing the
+// candidates in list order; a single candidate runs at once.
+TEST_F(MenuCommands, TheTwelveSelectionCommandsAskWithTheirPromptsOnTheOrder)
+{
+    AddOrderObjects(*doc);
+    struct Row {
+        int id;
+        const char* caption;   // null: disabled on the order
+    };
+    const Row rows[] = {
+        {ID_POINT_DISTANCE_3D, "Point Distance 3D"},
+        {ID_POINT_DISTANCE_2D, "Point Distance 2D"},
+        {ID_SHOW_OBJECTS, nullptr},   // nothing hidden
+        {ID_HIDE_OBJECTS, "Hide Objects"},
+        {ID_OBJECT_COLOR, "Object Color"},
+        {ID_DISPLAY_POINTS, "Draw Meshes As Points"},
+        {ID_DISPLAY_WIREFRAME, "Draw Meshes As Meshes"},
+        {ID_DISPLAY_FLAT, "Draw Meshes Flat-Shaded"},
+        {ID_DISPLAY_GOURAUD, nullptr},   // every mesh is Gouraud-shaded already
+        {ID_DISPLAY_TRANSPARENT, "Draw Meshes Transparent"},
+        {ID_DISPLAY_FLAT_WIRE, "Draw Meshes Flat-Shaded + Wireframe"},
+    };
+    for (const Row& r : rows) {
+        const bool ran = frame->ExecuteCommand(r.id);
+        EXPECT_EQ(ran, r.caption != nullptr) << r.id;
+        if (!r.caption)
+            continue;
+        auto* dialog = dynamic_cast<CObjectSelectionDlg*>(frame->GetInteractionElement());
+        ASSERT_NE(dialog, nullptr) << r.id;
+        EXPECT_EQ(dialog->title, r.caption) << r.id;
+        EXPECT_EQ(dialog->GetWindow()->GetItemCount(CObjectSelectionDlg::IDC_LIST), 6) << r.id;
+        EXPECT_EQ(doc->m_nCommandId, r.id);
+        EXPECT_EQ(doc->m_nSelectionSlot, 1);
+        // While the dialog is attached, the commands that would start another are greyed.
+        orvena::document::CmdUI ui(ID_DISPLAY_FLAT);
+        EXPECT_FALSE(frame->Router().Update(ui)) << r.id;
+        dialog->OnCancel();
+        orvena::test::Settle(5);
+        EXPECT_EQ(doc->m_nBusy, 0);
+    }
+    // Delete Objects offers the one cast element and runs at once.
+    ASSERT_TRUE(frame->ExecuteCommand(ID_DELETE_OBJECTS));
+    EXPECT_EQ(frame->GetInteractionElement(), nullptr);
+    EXPECT_EQ(doc->GetObjects().FindByName("Clasp"), nullptr);
+    EXPECT_EQ(doc->GetObjects().GetCount(), 5);
+}
+
+// Item texts as the menu resource gives them.
+TEST_F(MenuCommands, ItemTextsOfTheMainMenu)
+{
+    const std::pair<int, const char*> texts[] = {
+        {ID_ORDER_NEW, "New Order"},
+        {ID_FILE_PRINT, "Print...\tCtrl+P"},
+        {ID_FILE_PRINT_SETUP, "Print Setup..."},
+        {ID_FILE_MRU_FILE1, "Recent File"},
+        {ID_CLEAR_ALL_OBJECTS, "Clear All Objects\tSHIFT+DEL"},
+        {ID_OBJECT_INFO, "Object Info\tCTRL+I"},
+        {ID_DISPLAY_FLAT_WIRE, "Flat + Wireframe"},
+        {ID_TOGGLE_SHOW_HIDE, "Toggle Show/Hide\tS"},
+        {ID_TOGGLE_IMPLANT_CYLINDERS, "Toggle Implant Cylinders\tC"},
+        {ID_MATERIAL_THICKNESS, "Material Thickness"},
+        {ID_VIEW_ISOMETRIC, "Isometric\tCtrl+F8"},
+        {ID_CENTER_VIEW, "&Center View\tF6"},
+        {ID_RECT_ZOOM, "Rectangular &Zoom"},
+        {ID_RESTORE_VIEWPORT, "R&estore Viewport"},
+        {ID_SNAP_SCREEN, "Snap Screen\tCtrl+C"},
+        {ID_CUSTOMIZING, "Customizing..."},
+        {ID_APP_ABOUT, "&About..."},
+    };
+    frame->UpdateAllActions();
+    for (const auto& [id, text] : texts) {
+        QAction* a = frame->FindAction(id);
+        ASSERT_NE(a, nullptr) << id;
+        EXPECT_EQ(a->text().toStdString(), text) << id;
+    }
+    // Ctrl+P is its own action, sending 33292, which prints.
+    EXPECT_EQ(frame->FindAction(ID_PRINT_SCREEN)->shortcut(), QKeySequence("Ctrl+P"));
 }
 
 TEST(MenuTexts, PromptsAndItemTexts)

@@ -641,11 +641,21 @@ TEST_F(MenuKeys, SingleKeysRunTheirTogglesInTheViewButNeverWhileTypingIntoTheWiz
     CORVAObject* plane = doc->GetObjects().FindByName("OccPlane");
     CORVAObject* wax = doc->GetObjects().FindByName("WaxModel");
     CORVAObject* cylinder = doc->GetObjects().FindByName("ImpCyl");
+    // The window's shortcuts fire only in the active window, and the main
+    // window becomes active again (after the wizard's field had the keys)
+    // later than the call on a loaded machine.
     frame->activateWindow();
-    view->setFocus();
+    ASSERT_TRUE(orvena::test::WaitFor([&] {
+        if (!frame->isActiveWindow())
+            frame->activateWindow();
+        view->setFocus();
+        return frame->isActiveWindow() && view->hasFocus();
+    })) << "the main window never became active with the view focused";
     for (Qt::Key key : {Qt::Key_P, Qt::Key_W, Qt::Key_C})
         QTest::keyClick(view, key);
-    orvena::test::Settle(20);
+    EXPECT_TRUE(orvena::test::WaitFor([&] {
+        return plane->GetVisible() == 0 && wax->GetDisplayMode() == dispTransparent && cylinder->GetVisible() == 0;
+    }));
     EXPECT_EQ(plane->GetVisible(), 0);
     EXPECT_EQ(wax->GetDisplayMode(), dispTransparent);
     EXPECT_EQ(cylinder->GetVisible(), 0);

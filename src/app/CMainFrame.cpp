@@ -21,6 +21,7 @@
 
 #include "app/CORVAQtApp.h"
 #include "app/CORVAViewWidget.h"
+#include "app/ObjectCommands.h"
 #include "app/ToolKeyRouting.h"
 #include "app/ViewCommands.h"
 #include "core/CORVAMonitor.h"
@@ -263,12 +264,14 @@ void CMainFrame::UpdateAction(QAction* action)
 
 void CMainFrame::UpdateMenuActions(QMenu* menu)
 {
+    const orvena::app::UpdatePass pass;
     for (QAction* a : menu->actions())
         UpdateAction(a);
 }
 
 void CMainFrame::UpdateAllActions()
 {
+    const orvena::app::UpdatePass pass;
     for (auto& [id, action] : m_Actions)
         UpdateAction(action);
 }

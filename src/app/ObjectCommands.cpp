@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,99 @@ int WorkflowStep(const CORVADoc& doc) { return doc.m_pWorkflowDlg ? doc.m_pWorkf
 // The work model is hidden from the toggle while the wizard shows a step below 4.
 bool WizardBeforeWorkModel(const CORVADoc& doc) { return doc.m_pWorkflowDlg && WorkflowStep(doc) < 4; }
 
+// What the update handlers ask of the object list, from one walk: the first
+// unlocked object of each tray order name (as FindByName gives it), and
+// whether some unlocked object is a cast construction element, hidden, or
+// shown.
+struct ListFacts {
+    CORVAObject* wax = nullptr;
+    CORVAObject* workModel = nullptr;
+    CORVAObject* occPlane = nullptr;
+    CORVAObject* implantCylinder = nullptr;
+    CORVAObject* channelCylinder = nullptr;
+    CORVAObject* tray = nullptr;
+    bool anyCastConst = false;
+    bool anyHidden = false;
+    bool anyShown = false;
+};
+
+ListFacts Walk(CORVADoc& doc)
+{
+    ListFacts f;
+    auto first = [](CORVAObject*& slot, CORVAObject* o) {
+        if (!slot)
+            slot = o;
+    };
+    for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext()) {
+        if (o->m_nLockFlag != 0)
+            continue;
+        const std::string& name = o->GetName();
+        if (name == "WaxModel")
+            first(f.wax, o);
+        else if (name == "WorkModel")
+            first(f.workModel, o);
+        else if (name == "OccPlane")
+            first(f.occPlane, o);
+        else if (name == "ImpCyl")
+            first(f.implantCylinder, o);
+        else if (name == "ChannelCyl")
+            first(f.channelCylinder, o);
+        f.anyCastConst = f.anyCastConst || o->GetStatus() == "CastConst";
+        if (o->GetVisible() == 1)
+            f.anyShown = true;
+        else
+            f.anyHidden = true;
+    }
+    f.tray = doc.FindTrayObject();
+    return f;
+}
+
+int g_passDepth = 0;
+unsigned g_passNumber = 0;
+struct {
+    unsigned pass = 0;
+    const CORVADoc* doc = nullptr;
+    ListFacts facts;
+} g_cache;
+
+// The walk of the current pass; only inside a pass.
+const ListFacts& Facts(CORVADoc& doc)
+{
+    if (g_cache.pass != g_passNumber || g_cache.doc != &doc) {
+        g_cache.facts = Walk(doc);
+        g_cache.pass = g_passNumber;
+        g_cache.doc = &doc;
+    }
+    return g_cache.facts;
+}
+
+// Outside a pass a handler asks only what it needs.
+bool InPass() { return g_passDepth > 0; }
+
+CORVAObject* Named(CORVADoc& doc, CORVAObject* ListFacts::*slot, const char* name)
+{
+    return InPass() ? Facts(doc).*slot : doc.GetObjects().FindByName(name);
+}
+
+bool AnyUnlocked(CORVADoc& doc, bool ListFacts::*flag, const std::function<bool(const CORVAObject&)>& test)
+{
+    if (InPass())
+        return Facts(doc).*flag;
+    for (const CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
+        if (o->m_nLockFlag == 0 && test(*o))
+            return true;
+    return false;
+}
+
 }   // namespace
+
+UpdatePass::UpdatePass()
+{
+    if (g_passDepth++ == 0)
+        ++g_passNumber;
+}
+
+UpdatePass::~UpdatePass() { --g_passDepth; }
 
 void ToggleThreeState(CORVAObject* object)
 {
@@ -91,10 +184,8 @@ void RegisterObjectCommands(CORVADoc& doc, CORVAApp& app, document::CommandTarge
     target.On(
         ID_DELETE_OBJECTS, [d] { d->SelectObjectsByStatus(Title(267), "CastConst", ID_DELETE_OBJECTS, 0); },
         [d](CmdUI& ui) {
-            bool any = false;
-            for (CORVAObject* o = d->GetObjects().GetFirst(); o && !any; o = o->GetNext())
-                any = o->m_nLockFlag == 0 && o->GetStatus() == "CastConst";
-            ui.Enable(!Busy(*d) && any);
+            ui.Enable(!Busy(*d) && AnyUnlocked(*d, &ListFacts::anyCastConst,
+                                               [](const CORVAObject& o) { return o.GetStatus() == "CastConst"; }));
         });
 
     target.On(
@@ -125,18 +216,14 @@ void RegisterObjectCommands(CORVADoc& doc, CORVAApp& app, document::CommandTarge
     target.On(
         ID_SHOW_OBJECTS, [d] { d->SelectObjectsAndRun(Title(533), {-1}, ID_SHOW_OBJECTS, 1, 2); },
         [d](CmdUI& ui) {
-            bool any = false;
-            for (CORVAObject* o = d->GetObjects().GetFirst(); o && !any; o = o->GetNext())
-                any = o->m_nLockFlag == 0 && o->GetVisible() != 1;
-            ui.Enable(!Busy(*d) && any);
+            ui.Enable(!Busy(*d) &&
+                      AnyUnlocked(*d, &ListFacts::anyHidden, [](const CORVAObject& o) { return o.GetVisible() != 1; }));
         });
     target.On(
         ID_HIDE_OBJECTS, [d] { d->SelectObjectsAndRun(Title(534), {-1}, ID_HIDE_OBJECTS, 1, 3); },
         [d](CmdUI& ui) {
-            bool any = false;
-            for (CORVAObject* o = d->GetObjects().GetFirst(); o && !any; o = o->GetNext())
-                any = o->m_nLockFlag == 0 && o->GetVisible() == 1;
-            ui.Enable(!Busy(*d) && any);
+            ui.Enable(!Busy(*d) &&
+                      AnyUnlocked(*d, &ListFacts::anyShown, [](const CORVAObject& o) { return o.GetVisible() == 1; }));
         });
     target.On(
         ID_TOGGLE_SHOW_HIDE,
@@ -291,7 +378,7 @@ void RegisterObjectCommands(CORVADoc& doc, CORVAApp& app, document::CommandTarge
             }
         },
         [d](CmdUI& ui) {
-            CORVAObject* wax = d->GetObjects().FindByName("WaxModel");
+            const CORVAObject* wax = Named(*d, &ListFacts::wax, "WaxModel");
             ui.Enable(wax && wax->GetVisible() == 1);
         });
     target.On(
@@ -300,14 +387,14 @@ void RegisterObjectCommands(CORVADoc& doc, CORVAApp& app, document::CommandTarge
             ToggleThreeState(WizardBeforeWorkModel(*d) ? nullptr : d->GetObjects().FindByName("WorkModel"));
             d->UpdateAllViews(1);
         },
-        [d](CmdUI& ui) { ui.Enable(d->GetObjects().FindByName("WorkModel") && !WizardBeforeWorkModel(*d)); });
+        [d](CmdUI& ui) { ui.Enable(Named(*d, &ListFacts::workModel, "WorkModel") && !WizardBeforeWorkModel(*d)); });
     target.On(
         ID_TOGGLE_BASIS,
         [d] {
             ToggleThreeState(d->FindTrayObject());
             d->UpdateAllViews(1);
         },
-        [d](CmdUI& ui) { ui.Enable(d->FindTrayObject() != nullptr); });
+        [d](CmdUI& ui) { ui.Enable((InPass() ? Facts(*d).tray : d->FindTrayObject()) != nullptr); });
     target.On(
         ID_TOGGLE_OCCLUSAL_PLANE,
         [d] {
@@ -320,7 +407,7 @@ void RegisterObjectCommands(CORVADoc& doc, CORVAApp& app, document::CommandTarge
                 direction->SetVisible(visible);
             d->UpdateAllViews(1);
         },
-        [d](CmdUI& ui) { ui.Enable(d->GetObjects().FindByName("OccPlane") != nullptr); });
+        [d](CmdUI& ui) { ui.Enable(Named(*d, &ListFacts::occPlane, "OccPlane") != nullptr); });
     target.On(
         ID_TOGGLE_IMPLANT_CYLINDERS,
         [d] {
@@ -336,7 +423,8 @@ void RegisterObjectCommands(CORVADoc& doc, CORVAApp& app, document::CommandTarge
             d->UpdateAllViews(1);
         },
         [d](CmdUI& ui) {
-            ui.Enable(d->GetObjects().FindByName("ImpCyl") || d->GetObjects().FindByName("ChannelCyl"));
+            ui.Enable(Named(*d, &ListFacts::implantCylinder, "ImpCyl") ||
+                      Named(*d, &ListFacts::channelCylinder, "ChannelCyl"));
         });
 
     // The logo and custom element files, and the material definitions; both

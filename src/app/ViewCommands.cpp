@@ -95,6 +95,9 @@ void RegisterViewCommands(CMainFrame& frame, document::CommandTarget& target)
     };
     widget(ID_SNAP_SCREEN, &CORVAViewWidget::OnSnapScreen, false);
     widget(ID_FILE_PRINT, &CORVAViewWidget::OnFilePrint, true);
+    // Ctrl+P sends its own id while the File menu shows the key at "Print...":
+    // the key prints, as the menu says.
+    widget(ID_PRINT_SCREEN, &CORVAViewWidget::OnFilePrint, true);
     widget(ID_FILE_PRINT_DIRECT, &CORVAViewWidget::OnFilePrintDirect, true);
     widget(ID_FILE_PRINT_PREVIEW, &CORVAViewWidget::OnFilePrintPreview, true);
 }

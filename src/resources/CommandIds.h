@@ -16,7 +16,7 @@ constexpr int ID_FILE_PRINT_SETUP = 57606;
 constexpr int ID_FILE_MRU_FILE1 = 57616;
 constexpr int ID_FILE_MRU_FILE10 = 57625;
 constexpr int ID_APP_EXIT = 57665;
-constexpr int ID_PRINT_SCREEN = 33292;   // accelerator Ctrl+P; no handler
+constexpr int ID_PRINT_SCREEN = 33292;   // accelerator Ctrl+P; prints as 57607 does
 
 // ---- Edit -------------------------------------------------------------------
 constexpr int ID_EDIT_UNDO = 57643;

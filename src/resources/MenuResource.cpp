@@ -116,6 +116,12 @@ constexpr MenuEntry kWorkspaceItems[] = {
     {K::Separator, 0, nullptr},
 };
 
+constexpr MenuEntry kObjectInfoMenu[] = {
+    {K::Item, 33182, QT_TRANSLATE_NOOP("Menu", "Color")},
+    {K::Item, 33183, QT_TRANSLATE_NOOP("Menu", "Pixelsize")},
+    {K::Item, 33184, QT_TRANSLATE_NOOP("Menu", "Rename")},
+};
+
 constexpr Accelerator kAccelerators[] = {
     {"F6", ID_CENTER_VIEW},
     {"Up", ID_NAV_UP},
@@ -165,6 +171,7 @@ constexpr int kMainToolBar[] = {
 
 std::span<const MenuEntry> MainMenu() { return kMainMenu; }
 std::span<const MenuEntry> WorkspaceMenuItems() { return kWorkspaceItems; }
+std::span<const MenuEntry> ObjectInfoMenu() { return kObjectInfoMenu; }
 QString MenuText(const char* englishText) { return QCoreApplication::translate("Menu", englishText); }
 std::span<const Accelerator> Accelerators() { return kAccelerators; }
 std::span<const int> MainToolBar() { return kMainToolBar; }

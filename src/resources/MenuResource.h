@@ -22,6 +22,9 @@ std::span<const MenuEntry> MainMenu();
 // The items that command 33646 puts into the File popup, in their final order
 // (a 0 id is a separator).
 std::span<const MenuEntry> WorkspaceMenuItems();
+// Menu 364, the context menu of the object information list ("Color",
+// "Pixelsize", "Rename").
+std::span<const MenuEntry> ObjectInfoMenu();
 // The translated text of a menu entry.
 QString MenuText(const char* englishText);
 

@@ -1484,6 +1484,18 @@
 <context>
     <name>Menu</name>
     <message>
+        <source>Color</source>
+        <translation>Farbe</translation>
+    </message>
+    <message>
+        <source>Pixelsize</source>
+        <translation>Punktgröße</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Umbenennen</translation>
+    </message>
+    <message>
         <source>&amp;File</source>
         <translation>&amp;Datei</translation>
     </message>
@@ -2719,18 +2731,18 @@ Restore Viewport</source>
 Blickpunkt wiederherstellen</translation>
     </message>
     <message>
-        <source>Shows information on an object
+        <source>Shows object information
 Object Info</source>
         <comment>32825</comment>
-        <translation>Zeigt Informationen zu einem Objekt
+        <translation>Zeigt Objektinformationen
 Objektinfo</translation>
     </message>
     <message>
-        <source>Deletes objects
-Delete Objects</source>
+        <source>Deletes choosen objects
+Delete</source>
         <comment>32827</comment>
-        <translation>Löscht Objekte
-Objekte löschen</translation>
+        <translation>Löscht gewählte Objekte
+Löschen</translation>
     </message>
     <message>
         <source>Stores the current viewpoint
@@ -2768,24 +2780,24 @@ Toggle OutputWindow</source>
 Ausgabefenster ein/aus</translation>
     </message>
     <message>
-        <source>Picks the centre of rotation
+        <source>Sets the rotation point
 Set Rotation Point</source>
         <comment>32909</comment>
-        <translation>Wählt den Drehpunkt
+        <translation>Setzt den Drehpunkt
 Drehpunkt setzen</translation>
     </message>
     <message>
-        <source>Zooms into a rectangle
+        <source>Zooms selected rectangle
 Rectangular Zoom</source>
         <comment>32910</comment>
-        <translation>Vergrößert ein Rechteck
+        <translation>Zoomt auf das gewählte Rechteck
 Rechteckzoom</translation>
     </message>
     <message>
-        <source>Measures the distance of two points
+        <source>Shows 3d-distance between two points
 Point Distance 3D</source>
         <comment>32926</comment>
-        <translation>Misst den Abstand zweier Punkte
+        <translation>Zeigt den 3D-Abstand zweier Punkte
 Punktabstand 3D</translation>
     </message>
     <message>
@@ -2804,73 +2816,73 @@ Normalen umkehren</translation>
     </message>
     <message>
         <source>Shows objects
-Show Objects</source>
+Show</source>
         <comment>33042</comment>
         <translation>Zeigt Objekte
-Objekte zeigen</translation>
+Zeigen</translation>
     </message>
     <message>
         <source>Hides objects
-Hide Objects</source>
+Hide</source>
         <comment>33043</comment>
-        <translation>Verbirgt Objekte
-Objekte verbergen</translation>
+        <translation>Blendet Objekte aus
+Ausblenden</translation>
     </message>
     <message>
-        <source>Colours the objects one by one
+        <source>Mosaic meshes
 Mosaic</source>
         <comment>33049</comment>
-        <translation>Färbt die Objekte einzeln
+        <translation>Netze mosaikartig einfärben
 Mosaik</translation>
     </message>
     <message>
-        <source>Draws objects as points
+        <source>Draws meshes as points
 Points</source>
         <comment>33050</comment>
-        <translation>Zeichnet Objekte als Punkte
+        <translation>Zeichnet Netze als Punkte
 Punkte</translation>
     </message>
     <message>
-        <source>Draws objects as wire frames
+        <source>Draws mesh as wireframe
 Wireframe</source>
         <comment>33051</comment>
-        <translation>Zeichnet Objekte als Drahtgitter
+        <translation>Zeichnet das Netz als Drahtgitter
 Drahtgitter</translation>
     </message>
     <message>
-        <source>Draws objects flat-shaded
+        <source>Draws mesh flat-shaded
 Flat-Shaded</source>
         <comment>33054</comment>
-        <translation>Zeichnet Objekte flach schattiert
+        <translation>Zeichnet das Netz flach schattiert
 Flach schattiert</translation>
     </message>
     <message>
-        <source>Draws objects smoothly shaded
+        <source>Draws mesh gouraud-shaded
 Gouraud-Shaded</source>
         <comment>33055</comment>
-        <translation>Zeichnet Objekte glatt schattiert
+        <translation>Zeichnet das Netz Gouraud-schattiert
 Gouraud-schattiert</translation>
     </message>
     <message>
-        <source>Draws objects transparent
+        <source>Draws mesh transparent
 Transparent</source>
         <comment>33056</comment>
-        <translation>Zeichnet Objekte durchsichtig
+        <translation>Zeichnet das Netz transparent
 Transparent</translation>
     </message>
     <message>
-        <source>Changes the colour of objects
-Object Color</source>
+        <source>Shows or changes object colors
+Object Colors</source>
         <comment>33067</comment>
-        <translation>Ändert die Farbe von Objekten
-Objektfarbe</translation>
+        <translation>Zeigt oder ändert Objektfarben
+Objektfarben</translation>
     </message>
     <message>
-        <source>Shows hidden and hides shown objects
+        <source>Toggles shown and hidden objects
 Toggle Show/Hide</source>
         <comment>33069</comment>
-        <translation>Zeigt verborgene und verbirgt gezeigte Objekte
-Zeigen/Verbergen</translation>
+        <translation>Schaltet gezeigte und ausgeblendete Objekte um
+Zeigen/Ausblenden umschalten</translation>
     </message>
     <message>
         <source>Merges meshes into a single one
@@ -2901,11 +2913,11 @@ Add Workspace</source>
 Arbeitsbereich hinzufügen</translation>
     </message>
     <message>
-        <source>Draws objects flat-shaded with wire frame
-Flat + Wireframe</source>
+        <source>Draws mesh flat-shaded with wireframe
+Flat - Wireframe</source>
         <comment>33215</comment>
-        <translation>Zeichnet Objekte flach schattiert mit Drahtgitter
-Flach + Drahtgitter</translation>
+        <translation>Zeichnet das Netz flach schattiert mit Drahtgitter
+Flach - Drahtgitter</translation>
     </message>
     <message>
         <source>Clips a mesh
@@ -3006,17 +3018,66 @@ Reduce Noise</source>
 Rauschen reduzieren</translation>
     </message>
     <message>
-        <source>Shows or hides the millimetre grid
-Draw Grid</source>
+        <source>Toggles grid
+Grid</source>
         <comment>33479</comment>
-        <translation>Zeigt oder verbirgt das Millimeterraster
-Raster zeichnen</translation>
+        <translation>Schaltet das Raster um
+Raster</translation>
     </message>
     <message>
-        <source>Measures a distance in the screen plane
+        <source>Mosaic objects
+Mosaic</source>
+        <comment>33488</comment>
+        <translation>Objekte mosaikartig einfärben
+Mosaik</translation>
+    </message>
+    <message>
+        <source>Draws objects as points
+Points</source>
+        <comment>33490</comment>
+        <translation>Zeichnet Objekte als Punkte
+Punkte</translation>
+    </message>
+    <message>
+        <source>Draws objects as wireframe
+Wireframe</source>
+        <comment>33491</comment>
+        <translation>Zeichnet Objekte als Drahtgitter
+Drahtgitter</translation>
+    </message>
+    <message>
+        <source>Draws objects flat shaded
+Flat Shaded</source>
+        <comment>33492</comment>
+        <translation>Zeichnet Objekte flach schattiert
+Flach schattiert</translation>
+    </message>
+    <message>
+        <source>Draws objects smooth shaded
+Smooth Shaded</source>
+        <comment>33493</comment>
+        <translation>Zeichnet Objekte glatt schattiert
+Glatt schattiert</translation>
+    </message>
+    <message>
+        <source>Draws objects transparent
+Transparent</source>
+        <comment>33494</comment>
+        <translation>Zeichnet Objekte transparent
+Transparent</translation>
+    </message>
+    <message>
+        <source>Draws objects flat shaded with wireframe
+Shaded Wireframe</source>
+        <comment>33495</comment>
+        <translation>Zeichnet Objekte flach schattiert mit Drahtgitter
+Schattiertes Drahtgitter</translation>
+    </message>
+    <message>
+        <source>Shows 2d-distance between two points
 Point Distance 2D</source>
         <comment>33500</comment>
-        <translation>Misst einen Abstand in der Bildschirmebene
+        <translation>Zeigt den 2D-Abstand zweier Punkte
 Punktabstand 2D</translation>
     </message>
     <message>
@@ -3041,10 +3102,17 @@ Export Object</source>
 Objekt exportieren</translation>
     </message>
     <message>
-        <source>Shows the material thickness
-Material Thickness</source>
+        <source>Toggles adding of control points during dragging of 3d lines
+Add Control Points</source>
+        <comment>33660</comment>
+        <translation>Schaltet das Hinzufügen von Kontrollpunkten beim Ziehen von 3D-Linien um
+Kontrollpunkte hinzufügen</translation>
+    </message>
+    <message>
+        <source>Plots material thickness
+Material thickness</source>
         <comment>33662</comment>
-        <translation>Zeigt die Materialstärke
+        <translation>Stellt die Materialstärke dar
 Materialstärke</translation>
     </message>
     <message>
@@ -3055,32 +3123,28 @@ Ignore Colors</source>
 Farben ignorieren</translation>
     </message>
     <message>
-        <source>Shows or hides the wax layer
-Toggle Wax Layer</source>
+        <source>Toggles transparency of wax layer</source>
         <comment>33708</comment>
-        <translation>Zeigt oder verbirgt die Wachsschicht
-Wachsschicht ein/aus</translation>
+        <translation>Schaltet die Transparenz der Wachsschicht um</translation>
     </message>
     <message>
-        <source>Shows or hides the model
+        <source>Toggles visibility of model
 Toggle Model</source>
         <comment>33711</comment>
-        <translation>Zeigt oder verbirgt das Modell
-Modell ein/aus</translation>
+        <translation>Schaltet die Sichtbarkeit des Modells um
+Modell umschalten</translation>
     </message>
     <message>
-        <source>Shows or hides the basis
+        <source>Toggles visibility of basis
 Toggle Basis</source>
         <comment>33714</comment>
-        <translation>Zeigt oder verbirgt die Basis
-Basis ein/aus</translation>
+        <translation>Schaltet die Sichtbarkeit der Basis um
+Basis umschalten</translation>
     </message>
     <message>
-        <source>Shows or hides the occlusal plane
-Toggle Occlusal Plane</source>
+        <source>Toggles occlusal plane</source>
         <comment>33717</comment>
-        <translation>Zeigt oder verbirgt die Okklusionsebene
-Okklusionsebene ein/aus</translation>
+        <translation>Schaltet die Okklusionsebene um</translation>
     </message>
     <message>
         <source>Customizes the software using individual logo and /or geometries
@@ -3104,11 +3168,9 @@ Update Libraries</source>
 Bibliotheken aktualisieren</translation>
     </message>
     <message>
-        <source>Shows or hides the implant cylinders
-Toggle Implant Cylinders</source>
+        <source>Toggles implant cylinders</source>
         <comment>33740</comment>
-        <translation>Zeigt oder verbirgt die Implantatzylinder
-Implantatzylinder ein/aus</translation>
+        <translation>Schaltet die Implantatzylinder um</translation>
     </message>
     <message>
         <source>Lumidra base</source>
@@ -3137,10 +3199,10 @@ Print Preview</source>
 Druckvorschau</translation>
     </message>
     <message>
-        <source>Undoes the last operation
+        <source>Undoes the last action
 Undo</source>
         <comment>57643</comment>
-        <translation>Macht den letzten Schritt rückgängig
+        <translation>Macht die letzte Aktion rückgängig
 Rückgängig</translation>
     </message>
     <message>

@@ -27,7 +27,8 @@ function(orvena_library name)
 endfunction()
 
 # orvena_test_folder(<folder> [DEPS <targets>...] [WHOLE_ORDER <gtest patterns>...]
-#                    [SHARED_ORDER <name>=<gtest filter>...])
+#                    [SHARED_ORDER <name>=<gtest filter>...]
+#                    [SUBFOLDER_LABELS <subfolder>=<label>...])
 # One test program per folder of tests/, built from every source in it and its
 # subfolders (one per subsystem where the library holds several). Its tests
 # carry the folder's name as their label; those matching a WHOLE_ORDER pattern
@@ -37,8 +38,11 @@ endfunction()
 # the ctest test <name> (whole-order too): tests that compute their order
 # once for the suite (SetUpTestSuite, a cache) compute it once for all of
 # them, instead of once in each process.
+# A SUBFOLDER_LABELS entry gives the tests of one subfolder (their suites, as
+# its sources name them) a label of their own beside the folder's, so that a
+# group can be run and timed on its own (ctest -L <label>).
 function(orvena_test_folder folder)
-  cmake_parse_arguments(ARG "" "" "DEPS;WHOLE_ORDER;SHARED_ORDER" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;WHOLE_ORDER;SHARED_ORDER;SUBFOLDER_LABELS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   # A stand-in library built from a test folder (document/pelion_stub) is a target of its own.
   list(FILTER srcs EXCLUDE REGEX "/[a-z]+_stub/")
@@ -93,4 +97,56 @@ endif()
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES LABELS ${folder})
   endif()
+  if(ARG_SUBFOLDER_LABELS)
+    orvena_label_subfolders(${folder} ${exe} ${ARG_SUBFOLDER_LABELS})
+  endif()
+endfunction()
+
+# The tests of the folder's first discovery (not the whole-order ones) whose
+# suite is defined in one of the given subfolders get the subfolder's label.
+# A discovered name is "Suite.Test", or "Prefix/Suite.Test/Param" for a
+# parameterised suite.
+function(orvena_label_subfolders folder exe)
+  set(body "")
+  foreach(entry IN LISTS ARGN)
+    string(REGEX MATCH "^([^=]+)=(.+)$" matched "${entry}")
+    if(NOT matched)
+      message(FATAL_ERROR "SUBFOLDER_LABELS entry '${entry}' is not <subfolder>=<label>")
+    endif()
+    set(label ${CMAKE_MATCH_2})
+    file(GLOB_RECURSE sub_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/${CMAKE_MATCH_1}/*.cpp)
+    # A suite added to a file already there reconfigures as well.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${sub_srcs})
+    set(suites "")
+    foreach(src IN LISTS sub_srcs)
+      file(STRINGS ${src} heads REGEX "^TEST(_F|_P)?[(][A-Za-z0-9_]+,")
+      foreach(head IN LISTS heads)
+        string(REGEX REPLACE "^TEST(_F|_P)?[(]([A-Za-z0-9_]+),.*" "\\2" suite "${head}")
+        list(APPEND suites ${suite})
+      endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES suites)
+    if(NOT suites)
+      message(FATAL_ERROR "SUBFOLDER_LABELS: no test suite in ${folder}/${CMAKE_MATCH_1}")
+    endif()
+    string(APPEND body "  set(\"suites_${label}\" ${suites})\n")
+    set(labels ${labels} ${label})
+  endforeach()
+  set(discovered "${CMAKE_CURRENT_BINARY_DIR}/${exe}[1]_tests.cmake")
+  set(relabel "${CMAKE_CURRENT_BINARY_DIR}/${exe}_subfolder_labels.cmake")
+  file(WRITE "${relabel}" "if(EXISTS \"${discovered}\")
+${body}  file(STRINGS \"${discovered}\" lines REGEX \"^add_test[(][[]=[[]\")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE \"^add_test[(][[]=[[](.*)[]]=[]] .*\" \"\\\\1\" name \"\${line}\")
+    string(REGEX REPLACE \"^([^./]*/)?([^.]*)[.].*\" \"\\\\2\" suite \"\${name}\")
+    foreach(label ${labels})
+      list(FIND \"suites_\${label}\" \"\${suite}\" at)
+      if(NOT at EQUAL -1)
+        set_tests_properties(\"\${name}\" PROPERTIES LABELS \"${folder};\${label}\")
+      endif()
+    endforeach()
+  endforeach()
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${relabel}")
 endfunction()

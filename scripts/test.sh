@@ -38,14 +38,18 @@ stage() {
 # After the run, the ten slowest tests (ctest also prints the time per label,
 # among them "whole-order" for the tests that take an order through the tray
 # steps).
+# The command table (label "command-table": one row per dispatcher command on
+# the running program, headless, with scripted answers) runs as a stage of its
+# own after the rest, so that the summary prints its time (goal: under two
+# minutes).
 run_tests() {
   export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
   export QT_QPA_PLATFORM=xcb
   local log
   log=$(mktemp)
   local status=0
-  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --preset "$1" -j "$JOBS" | tee "$log" ||
-    status=$?
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --preset "$1" -j "$JOBS" -LE command-table |
+    tee "$log" || status=$?
   echo
   echo "Ten slowest tests ($1):"
   sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) [ .*]*[A-Za-z*]* *\([0-9.]*\) sec$/\2 \1/p' "$log" |
@@ -57,6 +61,14 @@ run_tests() {
 stage "dependencies" bash scripts/install-deps.sh
 stage "format check" bash scripts/format.sh --check
 stage "release build (strict)" sh -c "cmake --preset release -DORVENA_STRICT=ON && cmake --build --preset release -j $JOBS"
+run_command_table() {
+  export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+  export QT_QPA_PLATFORM=xcb
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --preset "$1" -j "$JOBS" -L command-table
+}
+
 stage "release tests" run_tests release
+stage "release command table" run_command_table release
 stage "asan+ubsan build (strict)" sh -c "cmake --preset asan -DORVENA_STRICT=ON && cmake --build --preset asan -j $JOBS"
 stage "asan+ubsan tests" run_tests asan
+stage "asan+ubsan command table" run_command_table asan

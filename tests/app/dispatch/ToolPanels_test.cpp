@@ -4,15 +4,21 @@
 // Escape, end it: no tool current, busy 0, the panel gone. A tool that
 // takes Escape as a key of its own stays open on it (its panel shown, busy
 // 1) and ends on Cancel. Tools on the empty template 357 have no panel and
-// are left out; so are cases whose records name no tool.
+// are left out; so are cases whose records name no tool. Typed into a text
+// field of a panel, the window's single-key commands run nothing.
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 
 #include <functional>
 #include <map>
@@ -21,11 +27,14 @@
 #include <vector>
 
 #include "app/AppTestSupport.h"
+#include "app/CMainFrame.h"
 #include "app/dispatch/DispatchRows.h"
 #include "document/CORVADispatcher.h"
 #include "document/cases/CaseIds.h"
+#include "objects/CObjTriMesh.h"
 #include "objects/document/CInteractionDlg.h"
 #include "platform_qt/DialogBase.h"
+#include "resources/CommandIds.h"
 
 namespace {
 
@@ -195,6 +204,97 @@ TEST_F(ToolPanels, EachToolPanelEndsOnCancelAndOnEscape)
     for (const CommandCase* record : cases)
         for (Ending ending : {Ending::Cancel, Ending::Escape})
             EndsOn(*record, ending);
+}
+
+// The first text field of a panel a technician can type into: a line edit
+// (not the one inside a spin box) or a spin box, shown, enabled, writable.
+QWidget* FirstTextField(QWidget* panel)
+{
+    for (QWidget* w : panel->findChildren<QWidget*>()) {
+        if (!w->isVisible() || !w->isEnabled())
+            continue;
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            if (!edit->isReadOnly() && !qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
+                return edit;
+        } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
+            if (!spin->isReadOnly())
+                return spin;
+        }
+    }
+    return nullptr;
+}
+
+// The single-key commands (S, M, P, T, W, C) are shortcuts of the main
+// window, and a tool panel, a tool window over it, shares them: W pressed on
+// the panel's Cancel button shows the wax layer transparent. Typed into a
+// text field of the panel, the same letters go into the field and run no
+// command.
+TEST_F(ToolPanels, TypingIntoAToolsTextFieldRunsNoSingleKeyCommand)
+{
+    int tried = 0;
+    for (const CommandCase* record : ToolCases()) {
+        std::ostringstream where;
+        where << "command " << record->id << " (" << record->table << ")";
+        SCOPED_TRACE(where.str());
+        NextRow();
+        // The order's wax layer, occlusal plane and implant cylinder make W, P and C live.
+        CObjTriMesh* wax = AddCube("WaxModel");
+        AddCube("OccPlane");
+        AddCube("ImpCyl");
+        OpenTool(*record);
+        const std::string name = "dlg_" + std::to_string(CurrentToolTemplate());
+        QPointer<QWidget> panel;
+        ASSERT_TRUE(orvena::test::WaitFor([&] { return (panel = orvena::test::OpenPanel(name.c_str())) != nullptr; }))
+            << "no panel " << name << " shown";
+        QWidget* field = FirstTextField(panel);
+        auto* cancel = panel->findChild<QAbstractButton*>(orvena::ui::ControlName(CInteractionDlg::IDCANCEL));
+        if (!field || !cancel || !cancel->isVisible()) {
+            Cancel(panel);
+            EndRow();
+            continue;
+        }
+        ++tried;
+        Frame().UpdateAllActions();
+        for (int id : {orvena::cmd::ID_TOGGLE_WAX_LAYER, orvena::cmd::ID_TOGGLE_OCCLUSAL_PLANE,
+                       orvena::cmd::ID_TOGGLE_IMPLANT_CYLINDERS})
+            ASSERT_TRUE(Frame().FindAction(id)->isEnabled()) << id;
+        struct Look {
+            int visible;
+            int mode;
+            bool operator==(const Look&) const = default;
+        };
+        auto looks = [&] {
+            std::vector<Look> all;
+            for (CORVAObject* o : Objects())
+                all.push_back({o->GetVisible(), o->GetDisplayMode()});
+            return all;
+        };
+        const std::vector<Look> before = looks();
+        const int mode = wax->GetDisplayMode();
+        const auto activate = [&](QWidget* target) {
+            return orvena::test::WaitFor([&] {
+                if (QApplication::activeWindow() != panel->window())
+                    panel->activateWindow();
+                target->setFocus();
+                return QApplication::activeWindow() == panel->window() && target->hasFocus();
+            });
+        };
+
+        ASSERT_TRUE(activate(field)) << "the panel never became active with its field focused";
+        QTest::keyClicks(field, "SMPTWC");
+        orvena::test::Settle(20);
+        EXPECT_TRUE(looks() == before) << "a single key ran its command while typing";
+        EXPECT_NE(CurrentTool(), nullptr) << "typing ended the tool";
+
+        ASSERT_TRUE(activate(cancel)) << "the panel never became active with Cancel focused";
+        QTest::keyClick(cancel, Qt::Key_W);
+        EXPECT_TRUE(orvena::test::WaitFor([&] { return wax->GetDisplayMode() != mode; }))
+            << "W on the panel's button did not reach the window";
+        Cancel(panel);
+        EndRow();
+    }
+    EXPECT_GT(tried, 0) << "no tool panel with a text field";
+    RecordProperty("ToolsWithATextField", tried);
 }
 
 }   // namespace

@@ -101,7 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FitRow{32960, Fixture::IndexedCloud, 0, "Inner circle", 1},
                       FitRow{32961, Fixture::IndexedCloud, 0, "Outer circle", 1},
                       FitRow{32969, Fixture::IndexedCloud, 0, "Enclosing Box", 1},
+                      // A cloud of kind 1 only runs the quadric diagnostic and fails; an indexed cloud is fitted.
                       FitRow{32973, Fixture::Outline, 0, "Fitted quadric", 0, "Error in Fit Quadric Object Outline"},
+                      FitRow{32973, Fixture::IndexedCloud, 0, "Fitted quadric", 1},
                       FitRow{32968, Fixture::Outline, FitObjectTemplate, "Chebyshev circle", 1},
                       FitRow{33242, Fixture::SphereCloud, FitObjectTemplate, "Chebyshev cylinder", 1},
                       FitRow{33264, Fixture::Outline, FitObjectTemplate, "Chebyshev line", 1},
@@ -110,7 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FitRow{33267, Fixture::Outline, FitObjectTemplate, "Chebyshev cone", 0,
                              "Error in Fit Object Outline, val = evDegeneratePtPos"},
                       FitRow{33270, Fixture::SphereCloud, FitObjectTemplate, "Chebyshev line", 1}),
-    [](const ::testing::TestParamInfo<FitRow>& info) { return std::to_string(info.param.id); });
+    [](const ::testing::TestParamInfo<FitRow>& info) {
+        // An id with a second row on another fixture: the indexed cloud's.
+        return std::to_string(info.param.id) +
+               (info.param.id == 32973 && info.param.fixture == Fixture::IndexedCloud ? "Indexed" : "");
+    });
 
 class FitRows : public orvena::test::dispatch::DispatchRows {
 protected:

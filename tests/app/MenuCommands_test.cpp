@@ -629,6 +629,7 @@ TEST_F(MenuKeys, SingleKeysRunTheirTogglesInTheViewButNeverWhileTypingIntoTheWiz
         QTest::keyClicks(patient, name);
         orvena::test::Settle(20);
         EXPECT_EQ(patient->text().toStdString(), name);
+        orvena::test::ShootScreen(std::string("menukeys-typed-") + name, frame);
         const auto after = snapshot();
         ASSERT_EQ(after.size(), before.size());
         for (size_t i = 0; i < before.size(); ++i) {
@@ -659,6 +660,7 @@ TEST_F(MenuKeys, SingleKeysRunTheirTogglesInTheViewButNeverWhileTypingIntoTheWiz
     EXPECT_EQ(plane->GetVisible(), 0);
     EXPECT_EQ(wax->GetDisplayMode(), dispTransparent);
     EXPECT_EQ(cylinder->GetVisible(), 0);
+    orvena::test::ShootScreen("menukeys-toggled-in-view", frame);
     // Ctrl+P prints from the view, as "Print..." does.
     {
         ModalRecorder recorder;

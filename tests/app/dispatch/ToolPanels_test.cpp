@@ -285,6 +285,7 @@ TEST_F(ToolPanels, TypingIntoAToolsTextFieldRunsNoSingleKeyCommand)
         orvena::test::Settle(20);
         EXPECT_TRUE(looks() == before) << "a single key ran its command while typing";
         EXPECT_NE(CurrentTool(), nullptr) << "typing ended the tool";
+        orvena::test::ShootScreen("tool-typed-" + std::to_string(record->id), &Frame());
 
         ASSERT_TRUE(activate(cancel)) << "the panel never became active with Cancel focused";
         QTest::keyClick(cancel, Qt::Key_W);

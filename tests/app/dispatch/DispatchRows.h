@@ -49,6 +49,8 @@
 
 // The fixtures' classes, complete, so that rows pass them as CORVAObject*.
 #include "ct/stack/CObjCTImageStack.h"
+#include "document/CObjectSelectionDlg.h"
+#include "document/CommandCase.h"
 #include "objects/CObjCylinder.h"
 #include "objects/CObjPlane.h"
 #include "objects/CObjPointCloud.h"
@@ -76,6 +78,31 @@ const std::map<int, std::vector<std::string>>& CoveredIds();
 #define ORVENA_DISPATCH_ROWS_COVER(name, ...)                              \
     [[maybe_unused]] static const bool orvena_dispatch_rows_cover_##name = \
         ::orvena::test::dispatch::CoverIds(#name, {__VA_ARGS__})
+
+// ---- the records of a table ----
+
+// A case's record as its table row writes it: what it calls, how it ends,
+// what it asks for in order and the template of its tool. Every case of the
+// tables needs its selections.
+struct RecordRow {
+    int id = 0;
+    orvena::document::CasePattern pattern = orvena::document::CasePattern::Call;
+    std::string call;
+    std::string ending = "leaves";
+    std::vector<orvena::document::CaseRequest> requests = {};
+    int toolTemplate = 0;
+};
+
+// The usual endings of a case with one request and of one with two.
+inline const char* const AsksOnce = "returns at stage 1, leaves at every other stage";
+inline const char* const AsksTwice = "returns at stages 1 and 2, leaves at every other stage";
+
+// The record bound for the row's id says field for field what the row says,
+// in the table `table`; each difference is reported with the id and the field.
+void ExpectRecord(const std::string& table, const RecordRow& row);
+// Every row as ExpectRecord checks it; the table lists exactly the rows' ids
+// and this program start bound each of them exactly once.
+void ExpectTableRecords(const std::string& table, const std::vector<RecordRow>& rows);
 
 // ---- the suite fixture ----
 
@@ -147,6 +174,23 @@ protected:
     bool CancelSelection();
     // Edit/Undo as the menu runs it; false when it was disabled.
     bool Undo();
+
+    // ---- a request seen from outside ----
+
+    // The request the dispatch opened: the selection dialog of `dialog`'s
+    // template under the prompt, offering exactly these objects in list
+    // order, the next stage stored, no view update; cancelled.
+    void ExpectRequest(const std::string& prompt, const std::vector<CORVAObject*>& offered, int nextStage,
+                       int dialog = CObjectSelectionSinDlg::IDD);
+    // The request of `id` after `first` at stage 1, with two or more
+    // candidates: its selection dialog (single or several by the mode)
+    // under the prompt, offering exactly `offered`; the command pending at
+    // stage 2. Cancelling it runs nothing and changes no object.
+    void ExpectOffers(int id, const std::vector<CORVAObject*>& first, const std::string& prompt, int mode,
+                      const std::vector<CORVAObject*>& offered);
+    // A request without a candidate: the case at `stage` asks and nothing
+    // happens, no dialog, the stage stays, not even a view update.
+    void ExpectNothingOffered(int id, int stage);
 
     // ---- what a dispatch changed ----
 

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "app/CMainFrame.h"
-#include "app/dispatch/CaseRecordRows.h"
 #include "app/dispatch/DispatchRows.h"
 #include "document/CORVADispatcher.h"
 #include "document/CommandCase.h"
@@ -34,7 +33,7 @@ namespace dlg = orvena::platform::dlg;
 using orvena::document::CasePattern;
 using orvena::document::LeaveOut;
 using orvena::platform::DialogModel;
-using orvena::test::dispatch::TwoStepEnding;
+using orvena::test::dispatch::AsksOnce;
 
 constexpr int Intersect = 33339;
 constexpr int Polygons = 33345;
@@ -61,7 +60,7 @@ float MaxX(const CObjTriMesh& mesh)
     return x;
 }
 
-class BooleanRows : public orvena::test::dispatch::TwoStepRows {
+class BooleanRows : public orvena::test::dispatch::DispatchRows {
 protected:
     CObjTriMesh* AddMesh(CObjTriMesh mesh, const std::string& name)
     {
@@ -80,31 +79,30 @@ protected:
 TEST_F(BooleanRows, EachCaseIsBoundOnceWithItsRecord)
 {
     const CasePattern request = CasePattern::Request;
-    const orvena::test::dispatch::ExpectedRequest secondMesh{"Select Mesh2", 2, 1, LeaveOut::Primary};
-    orvena::test::dispatch::ExpectCaseRecords(
-        "boolean",
-        {
-            {Intersect, request, "CORVABoole::IntersectCommand", TwoStepEnding, {secondMesh}},
-            {Polygons,
-             request,
-             "CORVABoole::PolygonsOfTriangleCommand",
-             TwoStepEnding,
-             {{"Select Curves", 1, 0, LeaveOut::Primary}}},
-            {Unite, request, "CORVABoole::UniteCommand", TwoStepEnding, {secondMesh}},
-            {Subtract, request, "CORVABoole::SubtractCommand", TwoStepEnding, {secondMesh}},
-            {IntersectionCurves, request, "CORVABoole::IntersectionCurvesCommand", TwoStepEnding, {secondMesh}},
-            {OffsetPolyline, CasePattern::Call, "CORVAOffsetPolyline::OffsetPolylineCommand", "leaves"},
-            {ClipMesh,
-             request,
-             "CNRT_Main::ClipMeshCommand",
-             TwoStepEnding,
-             {{"Select Polyline", 1, 1, LeaveOut::None}}},
-            {OffsetMesh,
-             request,
-             "CNRT_Main::OffsetMeshCommand",
-             TwoStepEnding,
-             {{"Select Outer Mesh", 2, 1, LeaveOut::Primary}}},
-        });
+    const orvena::document::CaseRequest secondMesh{1, "Select Mesh2", {2}, 1, LeaveOut::Primary};
+    orvena::test::dispatch::ExpectTableRecords(
+        "boolean", {
+                       {Intersect, request, "CORVABoole::IntersectCommand", AsksOnce, {secondMesh}},
+                       {Polygons,
+                        request,
+                        "CORVABoole::PolygonsOfTriangleCommand",
+                        AsksOnce,
+                        {{1, "Select Curves", {1}, 0, LeaveOut::Primary}}},
+                       {Unite, request, "CORVABoole::UniteCommand", AsksOnce, {secondMesh}},
+                       {Subtract, request, "CORVABoole::SubtractCommand", AsksOnce, {secondMesh}},
+                       {IntersectionCurves, request, "CORVABoole::IntersectionCurvesCommand", AsksOnce, {secondMesh}},
+                       {OffsetPolyline, CasePattern::Call, "CORVAOffsetPolyline::OffsetPolylineCommand", "leaves"},
+                       {ClipMesh,
+                        request,
+                        "CNRT_Main::ClipMeshCommand",
+                        AsksOnce,
+                        {{1, "Select Polyline", {1}, 1, LeaveOut::None}}},
+                       {OffsetMesh,
+                        request,
+                        "CNRT_Main::OffsetMeshCommand",
+                        AsksOnce,
+                        {{1, "Select Outer Mesh", {2}, 1, LeaveOut::Primary}}},
+                   });
 }
 
 TEST_F(BooleanRows, TheSecondInputIsOfferedAsEachTableRowSays)

@@ -16,7 +16,7 @@
 #include "app/AppTestSupport.h"
 #include "app/CMainFrame.h"
 #include "app/CORVAViewWidget.h"
-#include "app/dispatch/CrownBridgeRows.h"
+#include "app/dispatch/DispatchRows.h"
 #include "core/CORVAApp.h"
 #include "document/CORVADispatcher.h"
 #include "document/CObjectSelectionDlg.h"
@@ -55,11 +55,11 @@ constexpr int FullyReducedDialog = CTovak_FullyRedCopingDlg::IDD;
 constexpr int PartlyReducedDialog = CTovak_PartlyRedCopingDlg::IDD;
 constexpr int FindAreaDialog = CTovak_FindRedAreaDlg::IDD;
 
-class CrownRows : public orvena::test::dispatch::CrownBridgeRows {
+class CrownRows : public orvena::test::dispatch::DispatchRows {
 protected:
     void SetUp() override
     {
-        CrownBridgeRows::SetUp();
+        DispatchRows::SetUp();
         // The offset tables write their files into the data folder.
         m_folder = orvena::test::HomeFolder() / "crown_rows";
         fs::remove_all(m_folder);
@@ -76,7 +76,7 @@ protected:
         app->m_Settings.m_strDataPath = m_dataPath;
         app->m_Settings.m_Tovak.m_fMaxDist = m_maxDist;
         Frame().GetMainView()->OnResetView();
-        CrownBridgeRows::TearDown();
+        DispatchRows::TearDown();
         fs::remove_all(m_folder);
     }
 
@@ -136,27 +136,31 @@ protected:
 
 // ---- the records ----
 
-using orvena::test::dispatch::RequestRow;
+using orvena::document::CasePattern;
+using orvena::document::CaseRequest;
+using orvena::test::dispatch::AsksOnce;
 
-struct RecordRow {
+struct CrownRow {
     int id;
     std::string call;
     std::string ending;
-    std::vector<RequestRow> requests;
+    std::vector<CaseRequest> requests;
 };
 
-const RequestRow kCoping{1, "Select Offset Coping", 2, 1, LeaveOut::Primary};
+const CaseRequest kCoping{1, "Select Offset Coping", {2}, 1, LeaveOut::Primary};
 const std::string kLeaves = "leaves";
-const std::string kAsksOnce = "returns at stage 1, leaves at every other stage";
 
 TEST_F(CrownRows, EachCaseIsBoundWithItsRecord)
 {
-    const RecordRow rows[] = {
+    const CrownRow rows[] = {
         {cmd::ExportShape, "CTovak_Main::ExportShapes", kLeaves, {}},
         {cmd::MeshShape, "CTovak_Tools::MeshShapes", kLeaves, {}},
-        {cmd::BuildShape, "CTovak_Shaping::BuildShapes", kAsksOnce, {{1, "Select Shape Border", 1, 0, LeaveOut::None}}},
-        {cmd::FullyReducedCoping, "CTovak_Main::ReducedCoping", kAsksOnce, {kCoping}},
-        {cmd::CheckAnatomicCoping, "CTovak_Main::CheckAnatomic", kAsksOnce, {kCoping}},
+        {cmd::BuildShape,
+         "CTovak_Shaping::BuildShapes",
+         AsksOnce,
+         {{1, "Select Shape Border", {1}, 0, LeaveOut::None}}},
+        {cmd::FullyReducedCoping, "CTovak_Main::ReducedCoping", AsksOnce, {kCoping}},
+        {cmd::CheckAnatomicCoping, "CTovak_Main::CheckAnatomic", AsksOnce, {kCoping}},
         {cmd::CrownRemoveOutliers, "CTovak_NoiseFilter::RemoveOutliers", kLeaves, {}},
         {cmd::CrownSmoothLaplace, "CTovak_NoiseFilter::Smoothing", kLeaves, {}},
         {cmd::CheckAnatomicCopingTable, "CTovak_OffsetTable::ShowWallThickness", "returns", {kCoping}},
@@ -164,35 +168,32 @@ TEST_F(CrownRows, EachCaseIsBoundWithItsRecord)
         {cmd::PartlyReducedCopingTable,
          "CTovak_OffsetTable::ShowOffsetTable",
          "returns",
-         {kCoping, {2, "Select Transition Curve", 1, 1, LeaveOut::None}}},
+         {kCoping, {2, "Select Transition Curve", {1}, 1, LeaveOut::None}}},
         {cmd::FullyReducedCopingTablePontic, "CTovak_OffsetTable::ShowFullReductionOffsets", "returns", {}},
         {cmd::PartlyReducedCopingTablePontic,
          "CTovak_OffsetTable::ShowOffsetTable",
          "returns",
-         {{1, "Select Transition Curve", 1, 1, LeaveOut::None}}},
+         {{1, "Select Transition Curve", {1}, 1, LeaveOut::None}}},
         {cmd::FullyReducedCopingPontic, "CTovak_Main::ReducedCoping", kLeaves, {}},
         {cmd::FindReductionAreaMolar, "CTovak_FindRedArea::FindAreaMolar", kLeaves, {}},
         {cmd::FindReductionAreaFront, "CTovak_FindRedArea::FindAreaFront", kLeaves, {}},
-        {cmd::PartlyReducedCopingFront, "CTovak_Main::ReduceFront", kAsksOnce, {kCoping}},
-        {cmd::PartlyReducedCopingMolar, "CTovak_Main::ReduceMolar", kAsksOnce, {kCoping}},
+        {cmd::PartlyReducedCopingFront, "CTovak_Main::ReduceFront", AsksOnce, {kCoping}},
+        {cmd::PartlyReducedCopingMolar, "CTovak_Main::ReduceMolar", AsksOnce, {kCoping}},
         {cmd::PartlyReducedCopingPonticMolar, "CTovak_Main::ReduceMolar", kLeaves, {}},
         {cmd::PartlyReducedCopingPonticFront, "CTovak_Main::ReduceFront", kLeaves, {}},
         {cmd::FindFullyReducingAreas, "CTovak_OffsetTable::ShowFullReductionOffsets", "returns", {}},
         {cmd::CrownSmoothWithCoping,
          "CTovak_SmoothShape::SmoothShapes",
-         kAsksOnce,
-         {{1, "Select Offset Coping", 2, 0, LeaveOut::Primary}}},
+         AsksOnce,
+         {{1, "Select Offset Coping", {2}, 0, LeaveOut::Primary}}},
         {cmd::CrownSmooth, "CTovak_SmoothShape::SmoothShapes", kLeaves, {}},
         {cmd::CrownFrontDirection, "CTovak_Tools::CalculateFrontDirection", kLeaves, {}},
     };
-    std::vector<int> ids;
-    for (const RecordRow& row : rows) {
-        ids.push_back(row.id);
-        orvena::test::dispatch::ExpectRecord(row.id, "crown", row.call, row.ending, row.requests);
-    }
-    const orvena::document::cases::CaseTable* table = orvena::document::cases::FindCaseTable("crown");
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->ids, ids);
+    std::vector<orvena::test::dispatch::RecordRow> records;
+    for (const CrownRow& row : rows)
+        records.push_back({row.id, row.requests.empty() ? CasePattern::Call : CasePattern::Request, row.call,
+                           row.ending, row.requests});
+    orvena::test::dispatch::ExpectTableRecords("crown", records);
 }
 
 // ---- the requests ----

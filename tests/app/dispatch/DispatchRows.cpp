@@ -11,6 +11,7 @@
 #include "ct/stack/CObjCTImageStack.h"
 #include "document/CORVADispatcher.h"
 #include "document/CObjectSelectionDlg.h"
+#include "document/cases/CaseIds.h"
 #include "objects/CObjCylinder.h"
 #include "objects/CObjPlane.h"
 #include "objects/CObjPointCloud.h"
@@ -178,6 +179,46 @@ bool CoverIds(const char* file, std::initializer_list<int> ids)
 }
 
 const std::map<int, std::vector<std::string>>& CoveredIds() { return Coverage(); }
+
+void ExpectRecord(const std::string& table, const RecordRow& row)
+{
+    const orvena::document::CommandCase* record = CORVADispatcher::Record(row.id);
+    ASSERT_NE(record, nullptr) << "command " << row.id << " is not bound";
+    const auto field = [&row](const char* name) { return testing::Message() << "command " << row.id << ": " << name; };
+    EXPECT_EQ(record->id, row.id) << field("id");
+    EXPECT_EQ(record->table, table) << field("table");
+    EXPECT_EQ(record->pattern, row.pattern) << field("pattern");
+    EXPECT_EQ(record->call, row.call) << field("call");
+    EXPECT_EQ(record->ending, row.ending) << field("ending");
+    EXPECT_EQ(record->toolTemplate, row.toolTemplate) << field("toolTemplate");
+    EXPECT_EQ(record->needs, orvena::document::CaseNeeds::Selections) << field("needs");
+    ASSERT_EQ(record->requests.size(), row.requests.size()) << field("number of requests");
+    for (size_t i = 0; i < row.requests.size(); ++i) {
+        const orvena::document::CaseRequest& got = record->requests[i];
+        const orvena::document::CaseRequest& want = row.requests[i];
+        const auto requestField = [&](const char* name) { return field("request ") << i + 1 << " " << name; };
+        EXPECT_EQ(got.atStage, want.atStage) << requestField("atStage");
+        EXPECT_EQ(got.prompt, want.prompt) << requestField("prompt");
+        EXPECT_EQ(got.kinds, want.kinds) << requestField("kinds");
+        EXPECT_EQ(got.mode, want.mode) << requestField("mode");
+        EXPECT_EQ(got.leaveOut, want.leaveOut) << requestField("leaveOut");
+    }
+}
+
+void ExpectTableRecords(const std::string& table, const std::vector<RecordRow>& rows)
+{
+    std::vector<int> ids;
+    for (const RecordRow& row : rows) {
+        ids.push_back(row.id);
+        ExpectRecord(table, row);
+    }
+    std::sort(ids.begin(), ids.end());
+    const orvena::document::cases::CaseTable* listed = orvena::document::cases::FindCaseTable(table);
+    ASSERT_NE(listed, nullptr) << "no table \"" << table << "\"";
+    EXPECT_EQ(listed->ids, ids) << "the ids of table \"" << table << "\"";
+    const std::vector<std::string> problems = CORVADispatcher::CheckBindings(ids);
+    EXPECT_TRUE(problems.empty()) << testing::PrintToString(problems);
+}
 
 void DispatchRows::SetUpTestSuite()
 {
@@ -438,6 +479,44 @@ bool DispatchRows::Undo()
     const bool done = Frame().ExecuteCommand(orvena::cmd::ID_EDIT_UNDO);
     Settle(1);
     return done;
+}
+
+void DispatchRows::ExpectRequest(const std::string& prompt, const std::vector<CORVAObject*>& offered, int nextStage,
+                                 int dialog)
+{
+    auto* chooser = dynamic_cast<CObjectSelectionDlg*>(CurrentTool());
+    ASSERT_NE(chooser, nullptr) << "no selection dialog for \"" << prompt << "\"";
+    EXPECT_EQ(CurrentToolTemplate(), dialog);
+    EXPECT_EQ(chooser->title, prompt);
+    EXPECT_EQ(chooser->candidates, offered);
+    EXPECT_EQ(Doc().m_nSelectionSlot, nextStage);
+    EXPECT_EQ(ViewUpdates(), 0);
+    EXPECT_TRUE(CancelSelection());
+}
+
+void DispatchRows::ExpectOffers(int id, const std::vector<CORVAObject*>& first, const std::string& prompt, int mode,
+                                const std::vector<CORVAObject*>& offered)
+{
+    SCOPED_TRACE(testing::Message() << id << " asking for \"" << prompt << "\"");
+    ClearViewUpdates();
+    const std::vector<CORVAObject*> before = Objects();
+    Select(1, first);
+    EXPECT_TRUE(Dispatch(id));
+    EXPECT_EQ(Doc().m_nCommandId, id);
+    ExpectRequest(prompt, offered, 2, mode == 1 ? CObjectSelectionSinDlg::IDD : CObjectSelectionDlg::IDD);
+    EXPECT_EQ(Objects(), before);
+    EXPECT_EQ(ViewUpdates(), 0);
+}
+
+void DispatchRows::ExpectNothingOffered(int id, int stage)
+{
+    const std::vector<CORVAObject*> before = Objects();
+    ClearViewUpdates();
+    EXPECT_TRUE(Dispatch(id, stage));
+    EXPECT_EQ(CurrentTool(), nullptr);
+    EXPECT_EQ(Doc().m_nSelectionSlot, stage);
+    EXPECT_EQ(ViewUpdates(), 0);
+    EXPECT_EQ(Objects(), before);
 }
 
 int DispatchRows::ViewUpdates() const { return static_cast<int>(TheProgram().views->hints.size()); }

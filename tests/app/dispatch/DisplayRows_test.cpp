@@ -13,7 +13,6 @@
 
 #include "app/AppTestSupport.h"
 #include "app/CMainFrame.h"
-#include "app/dispatch/CallCaseRecords.h"
 #include "app/dispatch/DispatchRows.h"
 #include "document/CObjectSelectionDlg.h"
 #include "objects/CObjPtCloud.h"
@@ -56,24 +55,25 @@ protected:
 // After start-up, whatever binds what.
 TEST_F(DisplayRows, EachIdIsBoundOnceWithWhatItCalls)
 {
-    orvena::test::dispatch::ExpectCallCaseRecords("display", {{32876, "CORVAExportData::ExportObjectsCommand"},
-                                                              {33042, "CORVAObject::SetVisible 1"},
-                                                              {33043, "CORVAObject::SetVisible 0"},
-                                                              {33047, "CORVAObject::SetDisplayMode 3"},
-                                                              {33048, "CORVAObject::SetDisplayMode 5"},
-                                                              {33050, "CORVAObject::SetDisplayMode 3"},
-                                                              {33051, "CORVAObject::SetDisplayMode 4"},
-                                                              {33054, "CORVAObject::SetDisplayMode 6"},
-                                                              {33055, "CORVAObject::SetDisplayMode 12"},
-                                                              {33056, "CORVAObject::SetDisplayMode 11"},
-                                                              {33063, "CORVAObject::SetDisplayMode 13"},
-                                                              {33064, "CORVAObject::SetDisplayMode 6"},
-                                                              {33067, "CORVADoc::ChooseObjectsColor"},
-                                                              {33068, "CORVADoc::ChooseObjectsPixelSize"},
-                                                              {33215, "CORVAObject::SetDisplayMode 14"},
-                                                              {33518, "CORVAObject::SetDisplayMode 15"},
-                                                              {33546, "CORVAObject::SetDisplayMode 6"},
-                                                              {33554, "CORVAObject::SetDisplayMode 11"}});
+    orvena::test::dispatch::ExpectTableRecords("display",
+                                               {{.id = 32876, .call = "CORVAExportData::ExportObjectsCommand"},
+                                                {.id = 33042, .call = "CORVAObject::SetVisible 1"},
+                                                {.id = 33043, .call = "CORVAObject::SetVisible 0"},
+                                                {.id = 33047, .call = "CORVAObject::SetDisplayMode 3"},
+                                                {.id = 33048, .call = "CORVAObject::SetDisplayMode 5"},
+                                                {.id = 33050, .call = "CORVAObject::SetDisplayMode 3"},
+                                                {.id = 33051, .call = "CORVAObject::SetDisplayMode 4"},
+                                                {.id = 33054, .call = "CORVAObject::SetDisplayMode 6"},
+                                                {.id = 33055, .call = "CORVAObject::SetDisplayMode 12"},
+                                                {.id = 33056, .call = "CORVAObject::SetDisplayMode 11"},
+                                                {.id = 33063, .call = "CORVAObject::SetDisplayMode 13"},
+                                                {.id = 33064, .call = "CORVAObject::SetDisplayMode 6"},
+                                                {.id = 33067, .call = "CORVADoc::ChooseObjectsColor"},
+                                                {.id = 33068, .call = "CORVADoc::ChooseObjectsPixelSize"},
+                                                {.id = 33215, .call = "CORVAObject::SetDisplayMode 14"},
+                                                {.id = 33518, .call = "CORVAObject::SetDisplayMode 15"},
+                                                {.id = 33546, .call = "CORVAObject::SetDisplayMode 6"},
+                                                {.id = 33554, .call = "CORVAObject::SetDisplayMode 11"}});
 }
 
 class DisplayModeRows : public DisplayRows, public ::testing::WithParamInterface<std::pair<int, int>> {};

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dispatch/CrownBridgeRows.h"
+#include "app/dispatch/DispatchRows.h"
 #include "document/CORVADispatcher.h"
 #include "document/CommandCase.h"
 #include "document/cases/CaseIds.h"
@@ -36,7 +36,7 @@ using orvena::platform::DialogModel;
 constexpr int ConnectorCommands[] = {cmd::BuildCylinderConnector, cmd::ConnectEntryCurves, cmd::LocalExtrusion,
                                      cmd::LocalExtrusionConnected};
 
-class GlueRows : public orvena::test::dispatch::CrownBridgeRows {
+class GlueRows : public orvena::test::dispatch::DispatchRows {
 protected:
     CObjTriMesh* AddBall(float x, const std::string& name)
     {
@@ -55,7 +55,7 @@ protected:
 
 // ---- the records ----
 
-struct RecordRow {
+struct GlueRow {
     int id;
     std::string call;
     std::vector<std::string> prompts;   // the requests at stages 1, 2
@@ -64,7 +64,7 @@ struct RecordRow {
 TEST_F(GlueRows, EachCaseIsBoundWithItsRecord)
 {
     const std::vector<std::string> prePost{"Select Pre Element", "Select Post Element"};
-    const RecordRow rows[] = {
+    const GlueRow rows[] = {
         {cmd::GlueCrown, "CTovak_GlueTool::GlueCrown", {"Select Coping Layer"}},
         {cmd::ConnectElements, "CTovak_GlueTool::ConnectElements", {"Select Connector"}},
         {cmd::CheckSelfIntersections, "CTovak_GlueTool::CheckSelfIntersections", {}},
@@ -84,32 +84,31 @@ TEST_F(GlueRows, EachCaseIsBoundWithItsRecord)
         {cmd::UncoverPLWithNeighbour, "CTovak_GlueTool::UncoverPL", {"Select Hidden PL", "Select Neighbored PL"}},
         {cmd::UncoverPL, "CTovak_GlueTool::UncoverPL", {"Select Hidden PL"}},
     };
-    std::vector<int> ids;
-    for (const RecordRow& row : rows) {
-        ids.push_back(row.id);
+    std::vector<orvena::test::dispatch::RecordRow> records;
+    for (const GlueRow& row : rows) {
         // Every request asks for exactly one object: the connector commands
         // for meshes, leaving out the connector part, then it and the pre
         // element; Uncover PL for point clouds, leaving out nothing, then
         // the hidden line.
         const bool uncover = row.id == cmd::UncoverPLWithNeighbour || row.id == cmd::UncoverPL;
-        std::vector<orvena::test::dispatch::RequestRow> requests;
+        std::vector<orvena::document::CaseRequest> requests;
         for (size_t k = 0; k < row.prompts.size(); ++k) {
             const LeaveOut leaveOut = uncover ? (k == 0 ? LeaveOut::None : LeaveOut::Secondary)
                                               : (k == 0 ? LeaveOut::Primary : LeaveOut::PrimaryAndSecondary);
-            requests.push_back({static_cast<int>(k) + 1, row.prompts[k], uncover ? 1 : 2, 1, leaveOut});
+            requests.push_back({static_cast<int>(k) + 1, row.prompts[k], {uncover ? 1 : 2}, 1, leaveOut});
         }
         std::string ending = "leaves";
         if (row.id == cmd::CheckMutualIntersections)
             ending = "returns with fewer than two objects, else leaves";
         else if (requests.size() == 1)
-            ending = "returns at stage 1, leaves at every other stage";
+            ending = orvena::test::dispatch::AsksOnce;
         else if (requests.size() == 2)
-            ending = "returns at stages 1 and 2, leaves at every other stage";
-        orvena::test::dispatch::ExpectRecord(row.id, "glue", row.call, ending, requests);
+            ending = orvena::test::dispatch::AsksTwice;
+        const orvena::document::CasePattern pattern = requests.empty() ? orvena::document::CasePattern::Call
+                                                                       : orvena::document::CasePattern::Request;
+        records.push_back({row.id, pattern, row.call, ending, requests});
     }
-    const orvena::document::cases::CaseTable* table = orvena::document::cases::FindCaseTable("glue");
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->ids, ids);
+    orvena::test::dispatch::ExpectTableRecords("glue", records);
 }
 
 // ---- the requests ----

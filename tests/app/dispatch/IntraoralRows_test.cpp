@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/dispatch/DispatchRows.h"
-#include "app/dispatch/ScanModuleRecords.h"
 #include "document/CObjectSelectionDlg.h"
 #include "document/CommandCase.h"
 #include "objects/CObjPtCloud.h"
@@ -32,7 +31,9 @@ namespace {
 using orvena::document::CasePattern;
 using orvena::document::CaseRequest;
 using orvena::document::LeaveOut;
-using orvena::test::dispatch::ExpectedScanCase;
+using orvena::test::dispatch::AsksOnce;
+using orvena::test::dispatch::AsksTwice;
+using orvena::test::dispatch::RecordRow;
 
 constexpr int StoreFeaturePoints = 33287;
 constexpr int AlignInEarScan = 33403;
@@ -53,8 +54,6 @@ constexpr int FilterScans = 426;
 constexpr int AlignPart = 427;
 constexpr int PositioningError = 483;
 
-const char* const AsksOnce = "returns at stage 1, leaves at every other stage";
-
 CaseRequest Asks(int stage, const char* prompt, std::vector<int> kinds, int mode, LeaveOut leaveOut)
 {
     return {.atStage = stage, .prompt = prompt, .kinds = std::move(kinds), .mode = mode, .leaveOut = leaveOut};
@@ -68,23 +67,23 @@ protected:
 TEST_F(IntraoralRows, EachCaseIsBoundOnceWithTheRecordOfItsRow)
 {
     const auto call = [](int id, const char* what) {
-        return ExpectedScanCase{.id = id, .pattern = CasePattern::Call, .call = what, .ending = "leaves"};
+        return RecordRow{.id = id, .pattern = CasePattern::Call, .call = what, .ending = "leaves"};
     };
     const auto tool = [](int id, const char* what, int toolTemplate) {
-        return ExpectedScanCase{.id = id,
-                                .pattern = CasePattern::Tool,
-                                .call = what,
-                                .ending = "returns",
-                                .toolTemplate = toolTemplate};
+        return RecordRow{.id = id,
+                         .pattern = CasePattern::Tool,
+                         .call = what,
+                         .ending = "returns",
+                         .toolTemplate = toolTemplate};
     };
     const auto staged = [](int id, const char* what, std::vector<CaseRequest> requests, std::string ending = AsksOnce) {
-        return ExpectedScanCase{.id = id,
-                                .pattern = CasePattern::Request,
-                                .call = what,
-                                .ending = std::move(ending),
-                                .requests = std::move(requests)};
+        return RecordRow{.id = id,
+                         .pattern = CasePattern::Request,
+                         .call = what,
+                         .ending = std::move(ending),
+                         .requests = std::move(requests)};
     };
-    orvena::test::dispatch::ExpectScanCaseRecords(
+    orvena::test::dispatch::ExpectTableRecords(
         "intraoral",
         {
             staged(33287, "CORVAIntraOralFunc::WriteFeaturePoints", {Asks(1, "Select Meshes", {2}, 0, LeaveOut::None)}),
@@ -100,7 +99,7 @@ TEST_F(IntraoralRows, EachCaseIsBoundOnceWithTheRecordOfItsRow)
             staged(33415, "CORVAJawAlignFunc::AlignJaw",
                    {Asks(1, "Select Jaw Scans", {1, 2}, 0, LeaveOut::Primary),
                     Asks(2, "Select Buccal Scan", {2}, 1, LeaveOut::PrimaryAndSecondary)},
-                   "returns at stages 1 and 2, leaves at every other stage"),
+                   AsksTwice),
             staged(33416, "CORVAJawAlignFunc::SelectAdditionalScan",
                    {Asks(1, "Select Additional Scan", {2}, 1, LeaveOut::Primary)}),
             staged(33417, "CORVAJawAlignFunc::EvaluateAlignment",

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/dispatch/CaseRecordRows.h"
 #include "app/dispatch/DispatchRows.h"
 #include "document/CORVADispatcher.h"
 #include "document/CommandCase.h"
@@ -33,8 +32,7 @@ namespace dlg = orvena::platform::dlg;
 using orvena::document::CasePattern;
 using orvena::document::LeaveOut;
 using orvena::platform::DialogModel;
-using orvena::test::dispatch::ExpectedCase;
-using orvena::test::dispatch::TwoStepEnding;
+using orvena::test::dispatch::AsksOnce;
 
 constexpr int MeshCloudImplicit = 32885;
 constexpr int MeshSlices = 32935;
@@ -83,7 +81,7 @@ CObjPtCloud* Circle(float cx, float cy, float z, float radius, int n = 64)
     return Polyline(points);
 }
 
-class MeshingRows : public orvena::test::dispatch::TwoStepRows {
+class MeshingRows : public orvena::test::dispatch::DispatchRows {
 protected:
     CObjPtCloud* AddLine(CObjPtCloud* line, const std::string& name)
     {
@@ -114,7 +112,7 @@ TEST_F(MeshingRows, EachCaseIsBoundOnceWithItsRecord)
 {
     const CasePattern call = CasePattern::Call;
     const CasePattern request = CasePattern::Request;
-    orvena::test::dispatch::ExpectCaseRecords(
+    orvena::test::dispatch::ExpectTableRecords(
         "meshing",
         {
             {MeshCloudImplicit, call, "CORVAMeshPoints::OnMeshCloudImplicit", "leaves"},
@@ -126,15 +124,15 @@ TEST_F(MeshingRows, EachCaseIsBoundOnceWithItsRecord)
             {ClipMesh,
              request,
              "CORVAClipMesh::OnClipMeshWithCurve",
-             TwoStepEnding,
-             {{"Select Curve", 1, 0, LeaveOut::None}}},
+             AsksOnce,
+             {{1, "Select Curve", {1}, 0, LeaveOut::None}}},
             {ProjectCurve,
              request,
              "CORVAClipMesh::OnProjectCurveOntoMesh",
-             TwoStepEnding,
-             {{"Select Mesh", 2, 1, LeaveOut::None}}},
+             AsksOnce,
+             {{1, "Select Mesh", {2}, 1, LeaveOut::None}}},
             {Meshing, call, "CORVAMeshing::OnMeshCloud", "leaves"},
-            {PatchMesh, request, "CORVAMeshing::OnPatchMesh", TwoStepEnding, {{"Select Cloud", 1, 1, LeaveOut::None}}},
+            {PatchMesh, request, "CORVAMeshing::OnPatchMesh", AsksOnce, {{1, "Select Cloud", {1}, 1, LeaveOut::None}}},
             {MeshCloudMeta, call, "CORVAMeshing::OnMeshCloudMeta", "leaves"},
             {MeshPolylines, call, "CORVAMeshingStructured::OnMeshPolylines",
              "returns with fewer than two objects, else leaves"},
@@ -142,20 +140,20 @@ TEST_F(MeshingRows, EachCaseIsBoundOnceWithItsRecord)
             {ConnectPolyline,
              request,
              "CORVAConnectPolylines::OnConnectPolyline",
-             TwoStepEnding,
-             {{"Select Polyline", 1, 1, LeaveOut::Primary}}},
+             AsksOnce,
+             {{1, "Select Polyline", {1}, 1, LeaveOut::Primary}}},
             {NoOperation, call, "no operation", "leaves"},
             {MeshTwoPolylines,
              request,
              "CORVAMWTriangulation::OnMeshPolylines",
-             TwoStepEnding,
-             {{"Select 2nd Curve", 1, 1, LeaveOut::Primary}}},
+             AsksOnce,
+             {{1, "Select 2nd Curve", {1}, 1, LeaveOut::Primary}}},
             {Remeshing, call, "CORVADualContour::OnRemeshing", "leaves"},
             {ProjectPoints,
              request,
              "CORVAProjectCurve::OnProjectPointsOntoMesh",
-             TwoStepEnding,
-             {{"Select Mesh", 2, 1, LeaveOut::None}}},
+             AsksOnce,
+             {{1, "Select Mesh", {2}, 1, LeaveOut::None}}},
             {MeshDelaunay, call, "CORVAMeshingDelaunay::OnMeshCloudDelaunay", "leaves"},
         });
 }

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/dispatch/CaseRecordRows.h"
 #include "app/dispatch/DispatchRows.h"
 #include "document/CORVADispatcher.h"
 #include "document/CommandCase.h"
@@ -33,7 +32,7 @@ namespace {
 
 using orvena::document::CasePattern;
 using orvena::document::LeaveOut;
-using orvena::test::dispatch::TwoStepEnding;
+using orvena::test::dispatch::AsksOnce;
 
 constexpr int Start2D = 33118;
 constexpr int Start3D = 33119;
@@ -44,7 +43,7 @@ constexpr int ClipPlaneTool = 33462;
 constexpr int FinishCast = 33648;
 constexpr int ContactPoints = 33691;
 
-class ModellingRows : public orvena::test::dispatch::TwoStepRows {
+class ModellingRows : public orvena::test::dispatch::DispatchRows {
 protected:
     CObjTriMesh* AddMesh(CObjTriMesh mesh, const std::string& name)
     {
@@ -62,31 +61,31 @@ TEST_F(ModellingRows, EachCaseIsBoundOnceWithItsRecord)
 {
     const CasePattern request = CasePattern::Request;
     const CasePattern tool = CasePattern::Tool;
-    orvena::test::dispatch::ExpectCaseRecords("modelling",
-                                              {
-                                                  {Start2D, CasePattern::Call, "CORVA2DModelling::Start2DModelling",
-                                                   "leaves"},
-                                                  {Start3D, CasePattern::Call, "CORVA3DModelling::Start3DModelling",
-                                                   "leaves"},
-                                                  {CreateModel,
-                                                   request,
-                                                   "CORVACreateModel::CreateModel",
-                                                   TwoStepEnding,
-                                                   {{"Select Jaw", 2, 1, LeaveOut::None}}},
-                                                  {UnifyZLevel,
-                                                   request,
-                                                   "CORVACreateModel::UnifyStumpLevels",
-                                                   TwoStepEnding,
-                                                   {{"Select PL", 1, 0, LeaveOut::None}}},
-                                                  {CreateModelNew,
-                                                   request,
-                                                   "CORVACreateModelNew::CreateModel",
-                                                   TwoStepEnding,
-                                                   {{"Select Jaw", 2, 1, LeaveOut::Primary}}},
-                                                  {ClipPlaneTool, tool, "CCreateModelClipDlg", "returns", {}, 108},
-                                                  {FinishCast, tool, "CORVAMeshModellingDlg", "returns", {}, 495},
-                                                  {ContactPoints, tool, "CORVAMeshModellingDlg", "returns", {}, 495},
-                                              });
+    orvena::test::dispatch::ExpectTableRecords("modelling",
+                                               {
+                                                   {Start2D, CasePattern::Call, "CORVA2DModelling::Start2DModelling",
+                                                    "leaves"},
+                                                   {Start3D, CasePattern::Call, "CORVA3DModelling::Start3DModelling",
+                                                    "leaves"},
+                                                   {CreateModel,
+                                                    request,
+                                                    "CORVACreateModel::CreateModel",
+                                                    AsksOnce,
+                                                    {{1, "Select Jaw", {2}, 1, LeaveOut::None}}},
+                                                   {UnifyZLevel,
+                                                    request,
+                                                    "CORVACreateModel::UnifyStumpLevels",
+                                                    AsksOnce,
+                                                    {{1, "Select PL", {1}, 0, LeaveOut::None}}},
+                                                   {CreateModelNew,
+                                                    request,
+                                                    "CORVACreateModelNew::CreateModel",
+                                                    AsksOnce,
+                                                    {{1, "Select Jaw", {2}, 1, LeaveOut::Primary}}},
+                                                   {ClipPlaneTool, tool, "CCreateModelClipDlg", "returns", {}, 108},
+                                                   {FinishCast, tool, "CORVAMeshModellingDlg", "returns", {}, 495},
+                                                   {ContactPoints, tool, "CORVAMeshModellingDlg", "returns", {}, 495},
+                                               });
 }
 
 // The command opens its modeless parameter dialog and returns; the views

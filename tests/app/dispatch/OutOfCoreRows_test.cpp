@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/dispatch/DispatchRows.h"
-#include "app/dispatch/ScanModuleRecords.h"
 #include "core/CORVAApp.h"
 #include "document/CObjectSelectionDlg.h"
 #include "document/CommandCase.h"
@@ -29,7 +28,8 @@ namespace {
 using orvena::document::CasePattern;
 using orvena::document::CaseRequest;
 using orvena::document::LeaveOut;
-using orvena::test::dispatch::ExpectedScanCase;
+using orvena::test::dispatch::AsksOnce;
+using orvena::test::dispatch::RecordRow;
 
 constexpr int Matching = 33213;
 constexpr int MatchingWithDialog = 33234;
@@ -58,20 +58,20 @@ protected:
 TEST_F(OutOfCoreRows, EachCaseIsBoundOnceWithTheRecordOfItsRow)
 {
     const auto call = [](int id, const char* what) {
-        return ExpectedScanCase{.id = id, .pattern = CasePattern::Call, .call = what, .ending = "leaves"};
+        return RecordRow{.id = id, .pattern = CasePattern::Call, .call = what, .ending = "leaves"};
     };
     const auto staged = [](int id, const char* what, const char* prompt, int kind, int mode) {
-        return ExpectedScanCase{.id = id,
-                                .pattern = CasePattern::Request,
-                                .call = what,
-                                .ending = "returns at stage 1, leaves at every other stage",
-                                .requests = {CaseRequest{.atStage = 1,
-                                                         .prompt = prompt,
-                                                         .kinds = {kind},
-                                                         .mode = mode,
-                                                         .leaveOut = LeaveOut::Primary}}};
+        return RecordRow{.id = id,
+                         .pattern = CasePattern::Request,
+                         .call = what,
+                         .ending = AsksOnce,
+                         .requests = {CaseRequest{.atStage = 1,
+                                                  .prompt = prompt,
+                                                  .kinds = {kind},
+                                                  .mode = mode,
+                                                  .leaveOut = LeaveOut::Primary}}};
     };
-    orvena::test::dispatch::ExpectScanCaseRecords(
+    orvena::test::dispatch::ExpectTableRecords(
         "outofcore", {
                          call(Matching, "CWU_Main::Matching"),
                          call(MatchingWithDialog, "CWU_Matching::MatchWithDialog"),

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/dispatch/CallCaseRecords.h"
 #include "app/dispatch/DispatchRows.h"
 #include "core/CORVAApp.h"
 #include "mesh/dialogs/CCollapseEdgesDlg.h"
@@ -152,10 +151,10 @@ protected:
 // After start-up, whatever binds what.
 TEST_F(SmoothingRows, EachIdIsBoundOnceWithWhatItCalls)
 {
-    std::vector<orvena::test::dispatch::CallCase> cases;
+    std::vector<orvena::test::dispatch::RecordRow> rows;
     for (const Row& row : Rows())
-        cases.push_back({row.id, row.call});
-    orvena::test::dispatch::ExpectCallCaseRecords("smoothing", cases);
+        rows.push_back({.id = row.id, .call = row.call});
+    orvena::test::dispatch::ExpectTableRecords("smoothing", rows);
 }
 
 class SmoothingRow : public SmoothingRows, public ::testing::WithParamInterface<Row> {};

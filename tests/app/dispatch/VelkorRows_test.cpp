@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/dispatch/DispatchRows.h"
-#include "app/dispatch/ScanModuleRecords.h"
 #include "core/CORVAApp.h"
 #include "document/CommandCase.h"
 #include "fitting/CFitCylinderDlg.h"
@@ -54,15 +53,14 @@ protected:
 TEST_F(VelkorRows, EachCaseIsBoundOnceWithTheRecordOfItsRow)
 {
     const auto call = [](int id, const char* what) {
-        return orvena::test::dispatch::ExpectedScanCase{.id = id,
-                                                        .pattern = CasePattern::Call,
-                                                        .call = what,
-                                                        .ending = "leaves"};
+        return orvena::test::dispatch::RecordRow{.id = id,
+                                                 .pattern = CasePattern::Call,
+                                                 .call = what,
+                                                 .ending = "leaves"};
     };
-    orvena::test::dispatch::ExpectScanCaseRecords("velkor",
-                                                  {call(FitCylinder, "CRivIROFitCylinder::FitCylinder"),
-                                                   call(FitCircle, "CRivIROFitCircle::FitCircle"),
-                                                   call(RotaryMatching, "CRivIROMatching::MatchRotaryScans")});
+    orvena::test::dispatch::ExpectTableRecords("velkor", {call(FitCylinder, "CRivIROFitCylinder::FitCylinder"),
+                                                          call(FitCircle, "CRivIROFitCircle::FitCircle"),
+                                                          call(RotaryMatching, "CRivIROMatching::MatchRotaryScans")});
 }
 
 // The scanner values start at 0 and nothing loads them.

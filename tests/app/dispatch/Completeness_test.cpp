@@ -65,7 +65,7 @@ TEST_F(Completeness, EveryIdIsBoundExactlyOnceAfterStartUp)
     std::string text;
     size_t count = 0;
     for (const std::string& name : TableNames())
-        for (const std::string& problem : CheckStartUpBindings(FindCaseTable(name)->ids)) {
+        for (const std::string& problem : CORVADispatcher::CheckBindings(FindCaseTable(name)->ids)) {
             text += "\n  " + name + ": " + problem;
             ++count;
         }

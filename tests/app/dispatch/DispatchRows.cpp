@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <sstream>
 #include <utility>
 
 #include "app/AppTestSupport.h"
@@ -114,8 +113,6 @@ private:
 
 struct Program {
     RowUi ui;
-    // How often each command id was bound before this suite's program started.
-    std::map<int, int> bindsBefore;
     std::unique_ptr<RunningApp> running;
     std::unique_ptr<CountingViews> views;
     CORVADoc* doc = nullptr;
@@ -225,9 +222,6 @@ void DispatchRows::SetUpTestSuite()
     Program& p = TheProgram();
     ResetSettings();
     p.ui.NextRow();
-    p.bindsBefore.clear();
-    for (int id = CORVADispatcher::FirstCommandId; id <= CORVADispatcher::LastCommandId; ++id)
-        p.bindsBefore[id] = CORVADispatcher::BindCount(id);
     p.running = StartApp({}, &p.ui);
     ASSERT_TRUE(p.running->started);
     p.doc = p.running->app->GetDocument();
@@ -291,38 +285,6 @@ void DispatchRows::EndRow()
     CloseTool();
     // Whatever the row left in its script stays with it.
     TheProgram().ui.NextRow();
-}
-
-// The built-in cases are bound once in the process, the libraries' own
-// cases at every program start. Before this suite's start the count of an id
-// is builtIn + k x added, k the starts before it, the same for every id; most
-// start-up ids have no built-in binding, so k is the least before / added.
-std::vector<std::string> DispatchRows::CheckStartUpBindings(const std::vector<int>& ids)
-{
-    const Program& p = TheProgram();
-    std::map<int, int> added;
-    int earlierStarts = -1;
-    for (const auto& [id, before] : p.bindsBefore) {
-        added[id] = CORVADispatcher::BindCount(id) - before;
-        if (added[id] > 0 && (earlierStarts < 0 || before / added[id] < earlierStarts))
-            earlierStarts = before / added[id];
-    }
-    earlierStarts = std::max(earlierStarts, 0);
-    std::vector<std::string> problems;
-    for (int id : ids) {
-        const auto before = p.bindsBefore.find(id);
-        const int binds = before == p.bindsBefore.end() ? CORVADispatcher::BindCount(id)
-                                                        : before->second - earlierStarts * added[id] + added[id];
-        std::ostringstream text;
-        if (!CORVADispatcher::IsRegistered(id))
-            text << "Command " << id << " is not bound";
-        else if (binds != 1)
-            text << "Command " << id << " is bound " << binds << " times";
-        else
-            continue;
-        problems.push_back(text.str());
-    }
-    return problems;
 }
 
 CORVADoc& DispatchRows::Doc() { return *TheProgram().doc; }

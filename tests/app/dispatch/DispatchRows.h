@@ -126,13 +126,6 @@ protected:
     static CORVADoc& Doc();
     static CMainFrame& Frame();
 
-    // The start-up check for this suite's program: one text per id that its
-    // start-up did not bind exactly once, worded as CORVADispatcher::
-    // CheckBindings words them. CheckBindings itself counts the binds of the
-    // whole process, and every program start binds the libraries' own cases
-    // again, so it reads them as bound twice from a second start on.
-    static std::vector<std::string> CheckStartUpBindings(const std::vector<int>& ids);
-
     // ---- fixtures: each is added to the document (no source, so Undo does
     // not take it out), named, visible; in list order as added ----
 

@@ -33,22 +33,6 @@ struct Bindings {
     std::map<int, int> builtIn;   // how often the built-in table binds each id
 };
 
-CORVADispatcher::CaseHandler FromLegacy(CORVADispatcher::Handler handler, bool redrawAfter)
-{
-    return [handler = std::move(handler), redrawAfter](CORVADoc& doc) {
-        handler(doc);
-        return redrawAfter ? CaseEnd::Leave : CaseEnd::Return;
-    };
-}
-
-CommandCase LegacyRecord(int commandId, bool redrawAfter)
-{
-    CommandCase record;
-    record.id = commandId;
-    record.ending = redrawAfter ? "leaves" : "returns";
-    return record;
-}
-
 void Put(Bindings& bindings, CommandCase record, CORVADispatcher::CaseHandler handler)
 {
     const int id = record.id;
@@ -98,15 +82,6 @@ void CORVADispatcher::Bind(CommandCase record, CaseHandler handler)
         return;
     }
     Put(Table(), std::move(record), std::move(handler));
-}
-
-void CORVADispatcher::Register(int commandId, Handler handler, bool redrawAfter)
-{
-    if (!handler) {
-        Unregister(commandId);
-        return;
-    }
-    Put(Table(), LegacyRecord(commandId, redrawAfter), FromLegacy(std::move(handler), redrawAfter));
 }
 
 void CORVADispatcher::Unregister(int commandId) { Table().cases.erase(commandId); }

@@ -27,7 +27,6 @@ class CORVADoc;
 class CORVADispatcher {
 public:
     using CaseHandler = std::function<orvena::document::CaseEnd(CORVADoc& doc)>;
-    using Handler = std::function<void(CORVADoc& doc)>;
 
     static constexpr int FirstCommandId = 32822;
     static constexpr int LastCommandId = 33699;
@@ -35,10 +34,6 @@ public:
     // Binds a case. Binding an id that is bound already replaces it and is
     // counted: the start-up check reports it.
     static void Bind(orvena::document::CommandCase record, CaseHandler handler);
-    // A case with a bare record (its id and ending only): leaves the switch
-    // when `redrawAfter`, else returns. For probes and stand-ins; the
-    // program's cases bind with their records.
-    static void Register(int commandId, Handler handler, bool redrawAfter = true);
     static void Unregister(int commandId);
     static bool IsRegistered(int commandId);
     // The record of a bound id, or null.
@@ -46,7 +41,7 @@ public:
     // Every bound id, ascending.
     static std::vector<int> BoundIds();
     // How often the id was bound since the program started (0 when never):
-    // once for the built-in table, and every Bind or Register since the
+    // once for the built-in table, and every Bind since the
     // last BeginStartUp.
     static int BindCount(int commandId);
     // A program start: the libraries' bindings from now on are counted

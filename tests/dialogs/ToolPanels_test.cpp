@@ -29,6 +29,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/ObjectTestSupport.h"
 #include "platform_qt/DialogBase.h"
+#include "support/DispatchProbe.h"
 #include "support/MeshShapes.h"
 
 namespace {
@@ -66,7 +67,7 @@ TEST_F(ToolPanelTest, TheSelectionPanelDocksReportsClicksCollapsesAndRunsTheComm
     Add(kindTriMesh, "Lower jaw");
     TestObject* c = Add(kindLine, "Margin");
     std::vector<std::vector<CORVAObject*>> runs;
-    CORVADispatcher::Register(ProbeCommand, [&](CORVADoc& doc) { runs.push_back(doc.m_Selection1); });
+    orvena::test::BindProbe(ProbeCommand, [&](CORVADoc& doc) { runs.push_back(doc.m_Selection1); });
     tools.doc.m_nCommandId = ProbeCommand;
     tools.doc.m_nSelectionSlot = 1;
 

@@ -41,6 +41,7 @@
 #include "platform/testing/TestDoubles.h"
 #include "pointcloud/CEditIsectDlg.h"
 #include "pointcloud/CThinObjDlg.h"
+#include "support/DispatchProbe.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
 
@@ -474,7 +475,7 @@ TEST_F(DispatchTest, ColourAndUnboundIds)
     // A tool is opened without a redraw; bound outside the range it never runs.
     int opened = 0;
     for (int id : {33690, 99999}) {
-        CORVADispatcher::Register(
+        orvena::test::BindProbe(
             id, [&](CORVADoc&) { ++opened; }, false);
         views.hints.clear();
         Run(id, {a});

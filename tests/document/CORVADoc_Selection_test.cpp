@@ -17,6 +17,7 @@
 #include "objects/document/CORVADoc.h"
 #include "objects/document/DocumentDialogs.h"
 #include "platform/testing/TestDoubles.h"
+#include "support/DispatchProbe.h"
 #include "support/ToolTestSupport.h"
 
 namespace {
@@ -34,7 +35,7 @@ class SelectionTest : public ::testing::Test {
 protected:
     SelectionTest()
     {
-        CORVADispatcher::Register(ProbeCommand, [this](CORVADoc& d) {
+        orvena::test::BindProbe(ProbeCommand, [this](CORVADoc& d) {
             runs.push_back({d.m_nSelectionSlot, d.m_Selection1, d.m_Selection2});
         });
     }
@@ -201,7 +202,7 @@ TEST_F(SelectionTest, SecondStageExcludesTheFirstSelection)
     Add(kindTriMesh, "c");
     TestObject* d = Add(kindTriMesh, "d");
     // A two-stage command: the first pass gathers the second set itself.
-    CORVADispatcher::Register(ProbeCommand + 1, [this](CORVADoc& d) {
+    orvena::test::BindProbe(ProbeCommand + 1, [this](CORVADoc& d) {
         if (d.m_nSelectionSlot == 1) {
             d.SelectObjectsAndRun("Select Nominal Surfaces", {2}, ProbeCommand + 1, 2, 0, &d.m_Selection1);
             return;

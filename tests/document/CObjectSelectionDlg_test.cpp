@@ -10,6 +10,7 @@
 #include "document/CORVADispatcher.h"
 #include "document/CObjectSelectionDlg.h"
 #include "objects/ObjectTestSupport.h"
+#include "support/DispatchProbe.h"
 #include "support/ToolTestSupport.h"
 
 namespace {
@@ -27,7 +28,7 @@ protected:
         b = Add(kindPtCloud, "b", 0);
         c = Add(kindLine, "c");
         d = Add(kindTriMesh, "d", 1, 1);
-        CORVADispatcher::Register(ProbeCommand, [this](CORVADoc& doc) { runs.push_back(doc.m_Selection1); });
+        orvena::test::BindProbe(ProbeCommand, [this](CORVADoc& doc) { runs.push_back(doc.m_Selection1); });
         tools.doc.m_nCommandId = ProbeCommand;
         tools.doc.m_nSelectionSlot = 1;
     }

@@ -24,6 +24,7 @@
 #include "objects/document/CORVADoc.h"
 #include "objects/document/DocumentDialogs.h"
 #include "platform/testing/TestDoubles.h"
+#include "support/DispatchProbe.h"
 #include "support/ToolTestSupport.h"
 
 namespace {
@@ -660,7 +661,7 @@ TEST_F(FrameTest, TheStartUpCheckNamesUnboundAndTwiceBoundIds)
         which = 2;
         return CaseEnd::Leave;
     });
-    CORVADispatcher::Register(CheckedLegacyId, [](CORVADoc&) {});
+    orvena::test::BindProbe(CheckedLegacyId, [](CORVADoc&) {});
     EXPECT_EQ(CORVADispatcher::BindCount(CheckedId), 2);
     bound.push_back(CheckedLegacyId);
     EXPECT_EQ(CORVADispatcher::CheckBindings({CheckedId, CheckedLegacyId, NoCaseId}),

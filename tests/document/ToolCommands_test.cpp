@@ -13,6 +13,7 @@
 #include "document/CommandIds.h"
 #include "document/ToolCommands.h"
 #include "objects/ObjectTestSupport.h"
+#include "support/DispatchProbe.h"
 #include "support/ToolTestSupport.h"
 
 namespace {
@@ -117,7 +118,7 @@ TEST_F(ToolCommandsTest, SetRotationPointTakesTheVisibleCloudsAndMeshesLockedOne
 TEST_F(ToolCommandsTest, PointDistanceGoesThroughTheSelectionStepToTheDispatcher)
 {
     int runs = 0;
-    CORVADispatcher::Register(cmd::PointDistance3D, [&](CORVADoc& doc) {
+    orvena::test::BindProbe(cmd::PointDistance3D, [&](CORVADoc& doc) {
         ++runs;
         EXPECT_EQ(doc.m_nSelectionSlot, 1);
         EXPECT_EQ(doc.m_Selection1.size(), 1u);

@@ -306,7 +306,7 @@ TEST(CORVACalcAxis, CalcAxisAddsOneLinePerStumpNamesTheOthersAndUndoesInOneStep)
     EXPECT_EQ(label, "Calc Axis");
     tools.doc.m_Undo.Undo();
     EXPECT_EQ(tools.doc.GetObjects().GetCount(), 3);
-    CORVADispatcher::Register(orvena::document::cmd::CalcAxis, {});
+    CORVADispatcher::Unregister(orvena::document::cmd::CalcAxis);
 }
 
 }   // namespace

@@ -533,7 +533,7 @@ TEST_F(SemiAutoFixture, TheCommandOpensTheToolOnTheSelectedStumpAndItsResultUndo
     EXPECT_EQ(Names(), (std::vector<std::string>{"/", "Cap/Clipped", "Jaw/Clipped", "Stump/Prepline"}));
     td.doc.m_Undo.Undo();
     EXPECT_EQ(Names(), (std::vector<std::string>{"/", "Stump/"}));
-    CORVADispatcher::Register(orvena::analysis::SemiAutomatedPrepLine, {});
+    CORVADispatcher::Unregister(orvena::analysis::SemiAutomatedPrepLine);
 }
 
 }   // namespace

@@ -42,7 +42,7 @@ struct CurveAlignedCommands : ::testing::Test {
         for (const int id :
              {orvena::analysis::DetectInlayCurveAlignedSections, orvena::analysis::DetectInlayCurveAlignedPrepline,
               orvena::analysis::DetectInlayCurveAlignedDebug})
-            CORVADispatcher::Register(id, {});
+            CORVADispatcher::Unregister(id);
     }
     void Dispatch(int command, std::vector<CORVAObject*> selection)
     {

@@ -68,7 +68,7 @@ TEST(PrepLineCommands, EachCommandOpensItsViewOnTheSelectedStump)
     }
     for (const int id : {orvena::analysis::DetectPrepLineDebug, orvena::analysis::DisplayStumpUndercuts,
                          orvena::analysis::DetectPrepLineBlackDebug})
-        CORVADispatcher::Register(id, {});
+        CORVADispatcher::Unregister(id);
 }
 
 TEST(PrepLineCommands, FindBaseAddsTheBaseOfTheSelectedCloudInOneUndoStep)
@@ -93,7 +93,7 @@ TEST(PrepLineCommands, FindBaseAddsTheBaseOfTheSelectedCloudInOneUndoStep)
     EXPECT_EQ(label, "Find Base");
     tools.doc.m_Undo.Undo();
     EXPECT_EQ(tools.doc.GetObjects().GetCount(), 1);
-    CORVADispatcher::Register(orvena::analysis::FindInlayBase, {});
+    CORVADispatcher::Unregister(orvena::analysis::FindInlayBase);
 }
 
 TEST(PrepLineCommands, TheRadialSectionCommandsOpenTheViewerOrNameTheCavityAndChangeNothing)
@@ -135,7 +135,7 @@ TEST(PrepLineCommands, TheRadialSectionCommandsOpenTheViewerOrNameTheCavityAndCh
     for (const int id : {orvena::analysis::DetectPrepLineDebug, orvena::analysis::DisplayStumpUndercuts,
                          orvena::analysis::DetectPrepLineBlackDebug, orvena::analysis::DetectInlayRadialDebug,
                          orvena::analysis::DetectInlayRadial})
-        CORVADispatcher::Register(id, {});
+        CORVADispatcher::Unregister(id);
 }
 
 }   // namespace
@@ -179,7 +179,7 @@ TEST(PrepLineCommands, InlayCommandsRunOnTheSelectedCavity)
     EXPECT_EQ(tools.doc.GetObjects().GetFirst(), cloud);
     for (const int id : {orvena::analysis::DetectInlayPrepLineDebug, orvena::analysis::CalculateInlayEstimation,
                          orvena::analysis::CalculateInlayEstimationDebug})
-        CORVADispatcher::Register(id, {});
+        CORVADispatcher::Unregister(id);
 }
 
 // 33243 sets the partial-tracking switch of its own detector: the black
@@ -206,7 +206,7 @@ TEST(PrepLineCommands, ThePartialTrackingOf33243StaysInItsOwnRun)
     }
     for (const int id : {orvena::analysis::DetectPrepLineDebug, orvena::analysis::DisplayStumpUndercuts,
                          orvena::analysis::DetectPrepLineBlackDebug})
-        CORVADispatcher::Register(id, {});
+        CORVADispatcher::Unregister(id);
 }
 
 }   // namespace

@@ -122,7 +122,7 @@ TEST(PrepLineToolCommands, EachCommandOpensTheToolItsSelectionCallsFor)
     }
     for (const int id : {DetectStumpPrepLine, DetectStumpPrepLineBlack, DetectInlayPrepLine, InteractivePrepLine,
                          DetectInlayCurveAlignedPrepline})
-        CORVADispatcher::Register(id, {});
+        CORVADispatcher::Unregister(id);
     SetSingleObjectInlayRoute({});
 }
 
@@ -181,7 +181,7 @@ TEST(PrepLineToolCommands, TheCurveCommandsOpenTheCurveToolWithTheirCurveType)
         EXPECT_EQ(td.views.updates, updates);
     }
     for (const CurveCase& c : cases)
-        CORVADispatcher::Register(c.command, {});
+        CORVADispatcher::Unregister(c.command);
 }
 
 }   // namespace

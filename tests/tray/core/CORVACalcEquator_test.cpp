@@ -474,8 +474,8 @@ struct CommandScene {
     }
     ~CommandScene()
     {
-        CORVADispatcher::Register(orvena::document::cmd::CalcEquator, {});
-        CORVADispatcher::Register(orvena::document::cmd::CalcEquatorDebug, {});
+        CORVADispatcher::Unregister(orvena::document::cmd::CalcEquator);
+        CORVADispatcher::Unregister(orvena::document::cmd::CalcEquatorDebug);
     }
     BulgeStumpShape left, right;
     CObjPtCloud* cloud;

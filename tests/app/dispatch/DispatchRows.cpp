@@ -217,6 +217,8 @@ void ExpectTableRecords(const std::string& table, const std::vector<RecordRow>& 
     EXPECT_TRUE(problems.empty()) << testing::PrintToString(problems);
 }
 
+void PrintTo(const ScanCallRow& row, std::ostream* out) { *out << row.id; }
+
 void DispatchRows::SetUpTestSuite()
 {
     Program& p = TheProgram();
@@ -296,6 +298,23 @@ CORVAObject* DispatchRows::AddObject(CORVAObject* object, const std::string& nam
     object->ComputeBoundingBox();
     Doc().AddObject(nullptr, object, 1);
     return object;
+}
+
+CORVAObject* DispatchRows::Add(Fixture fixture)
+{
+    switch (fixture) {
+    case Fixture::Cube:
+        return AddCube();
+    case Fixture::Sphere:
+        return AddSphere();
+    case Fixture::CubeCloud:
+        return AddCubeCloud();
+    case Fixture::SphereCloud:
+        return AddSphereCloud();
+    case Fixture::Outline:
+        return AddClosedPolyline();
+    }
+    return nullptr;
 }
 
 CObjTriMesh* DispatchRows::AddCube(const std::string& name)
@@ -479,6 +498,37 @@ void DispatchRows::ExpectNothingOffered(int id, int stage)
     EXPECT_EQ(Doc().m_nSelectionSlot, stage);
     EXPECT_EQ(ViewUpdates(), 0);
     EXPECT_EQ(Objects(), before);
+}
+
+CObjectSelectionDlg* DispatchRows::Chooser() const { return dynamic_cast<CObjectSelectionDlg*>(CurrentTool()); }
+
+void DispatchRows::ExpectCancelledCallChangesNothing(const ScanCallRow& row)
+{
+    std::vector<CORVAObject*> scans;
+    for (const Fixture fixture : row.scans)
+        scans.push_back(Add(fixture));
+    Select(1, scans);
+    AnswerCancel(row.dialog);
+    EXPECT_TRUE(Dispatch(row.id));
+    EXPECT_EQ(ViewHints(), std::vector<int>{1});
+    EXPECT_EQ(Objects(), scans);
+    EXPECT_EQ(UndoLabel(), "");
+    EXPECT_EQ(CurrentTool(), nullptr);
+}
+
+void DispatchRows::ExpectCallReplacesTheScans(const ScanCallRow& row)
+{
+    std::vector<CORVAObject*> scans;
+    for (const Fixture fixture : row.scans)
+        scans.push_back(Add(fixture));
+    Select(1, scans);
+    if (row.dialog)
+        AnswerOk(row.dialog);
+    EXPECT_TRUE(Dispatch(row.id));
+    EXPECT_EQ(ViewHints(), row.hints);
+    EXPECT_EQ(StatusTexts(), std::vector<std::string>{row.status});
+    EXPECT_TRUE(Undo());
+    EXPECT_EQ(Objects(), scans);
 }
 
 int DispatchRows::ViewUpdates() const { return static_cast<int>(TheProgram().views->hints.size()); }

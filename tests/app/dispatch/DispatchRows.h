@@ -44,6 +44,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,25 @@ void ExpectRecord(const std::string& table, const RecordRow& row);
 // and this program start bound each of them exactly once.
 void ExpectTableRecords(const std::string& table, const std::vector<RecordRow>& rows);
 
+// ---- a call on scans ----
+
+// The fixtures a row of a table starts from (see the Add functions below).
+enum class Fixture { Cube, Sphere, CubeCloud, SphereCloud, Outline };
+
+// A call on the primary selection: the scans it is made on (added in this
+// order and selected), its parameter dialog (0: none), the status text of
+// the one result that takes the scans' place, and the views' updates it
+// gives (an operation may redraw them itself before the case leaves).
+struct ScanCallRow {
+    int id = 0;
+    std::vector<Fixture> scans;
+    int dialog = 0;
+    std::string status = "";
+    std::vector<int> hints = {1};
+};
+
+void PrintTo(const ScanCallRow& row, std::ostream* out);
+
 // ---- the suite fixture ----
 
 class DispatchRows : public ::testing::Test {
@@ -149,6 +169,8 @@ protected:
     CObjCTImageStack* AddCtStack(const std::string& name = "CT stack");
     // Adds any object made by the row (owned by the document from here on).
     CORVAObject* AddObject(CORVAObject* object, const std::string& name);
+    // The fixture of that name, with its default name.
+    CORVAObject* Add(Fixture fixture);
 
     // ---- selections and dispatch ----
 
@@ -184,6 +206,18 @@ protected:
     // A request without a candidate: the case at `stage` asks and nothing
     // happens, no dialog, the stage stays, not even a view update.
     void ExpectNothingOffered(int id, int stage);
+    // The selection dialog that is the current tool, or null.
+    CObjectSelectionDlg* Chooser() const;
+
+    // ---- calls on scans ----
+
+    // The row's call with its dialog cancelled changes nothing: no object, no
+    // undo step, no tool; the case leaves all the same (one view update).
+    void ExpectCancelledCallChangesNothing(const ScanCallRow& row);
+    // The row's call with its dialog confirmed: its one result under the
+    // row's status takes the place of the scans, the views are updated as
+    // the row says; Undo brings the scans back.
+    void ExpectCallReplacesTheScans(const ScanCallRow& row);
 
     // ---- what a dispatch changed ----
 

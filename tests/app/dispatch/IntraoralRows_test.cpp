@@ -33,7 +33,9 @@ using orvena::document::CaseRequest;
 using orvena::document::LeaveOut;
 using orvena::test::dispatch::AsksOnce;
 using orvena::test::dispatch::AsksTwice;
+using orvena::test::dispatch::Fixture;
 using orvena::test::dispatch::RecordRow;
+using orvena::test::dispatch::ScanCallRow;
 
 constexpr int StoreFeaturePoints = 33287;
 constexpr int AlignInEarScan = 33403;
@@ -59,10 +61,7 @@ CaseRequest Asks(int stage, const char* prompt, std::vector<int> kinds, int mode
     return {.atStage = stage, .prompt = prompt, .kinds = std::move(kinds), .mode = mode, .leaveOut = leaveOut};
 }
 
-class IntraoralRows : public orvena::test::dispatch::DispatchRows {
-protected:
-    CObjectSelectionDlg* Chooser() const { return dynamic_cast<CObjectSelectionDlg*>(CurrentTool()); }
-};
+class IntraoralRows : public orvena::test::dispatch::DispatchRows {};
 
 TEST_F(IntraoralRows, EachCaseIsBoundOnceWithTheRecordOfItsRow)
 {
@@ -125,66 +124,35 @@ TEST_F(IntraoralRows, EachCaseIsBoundOnceWithTheRecordOfItsRow)
 
 // ---- the one-call cases ----
 
-enum class Fixture { Cube, CubeCloud, Outline };
-
-struct CallRow {
-    int id;
-    Fixture fixture;
-    int dialog;   // answered Cancel; 0: the command has none
-};
-
-class IntraoralCallRows : public IntraoralRows, public ::testing::WithParamInterface<CallRow> {};
+class IntraoralCallRows : public IntraoralRows, public ::testing::WithParamInterface<ScanCallRow> {};
 
 // A cancelled dialog changes nothing and starts no undo step; the case still
 // leaves, so the views are updated once.
 TEST_P(IntraoralCallRows, ACancelledDialogChangesNothingAndTheViewsAreUpdatedOnce)
 {
-    const CallRow& row = GetParam();
-    CORVAObject* source = nullptr;
-    switch (row.fixture) {
-    case Fixture::Cube:
-        source = AddCube();
-        break;
-    case Fixture::CubeCloud:
-        source = AddCubeCloud();
-        break;
-    case Fixture::Outline:
-        source = AddClosedPolyline();
-        break;
-    }
-    Select(1, {source});
-    AnswerCancel(row.dialog);
-    EXPECT_TRUE(Dispatch(row.id));
-    EXPECT_EQ(ViewHints(), std::vector<int>{1});
-    EXPECT_EQ(Objects(), std::vector<CORVAObject*>{source});
-    EXPECT_EQ(UndoLabel(), "");
-    EXPECT_EQ(CurrentTool(), nullptr);
+    ExpectCancelledCallChangesNothing(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(WithDialog, IntraoralCallRows,
-                         ::testing::Values(CallRow{33295, Fixture::Cube, KeepOldDataQuestion},
-                                           CallRow{33402, Fixture::CubeCloud, KeepOldDataQuestion},
-                                           CallRow{33404, Fixture::Outline, OneValue},
-                                           CallRow{33409, Fixture::Cube, FilterScans},
-                                           CallRow{33410, Fixture::Cube, KeepOldDataQuestion},
-                                           CallRow{33420, Fixture::Cube, TwoValues},
-                                           CallRow{33425, Fixture::CubeCloud, TwoValues},
-                                           CallRow{33591, Fixture::CubeCloud, PositioningError}),
+                         ::testing::Values(ScanCallRow{33295, {Fixture::Cube}, KeepOldDataQuestion},
+                                           ScanCallRow{33402, {Fixture::CubeCloud}, KeepOldDataQuestion},
+                                           ScanCallRow{33404, {Fixture::Outline}, OneValue},
+                                           ScanCallRow{33409, {Fixture::Cube}, FilterScans},
+                                           ScanCallRow{33410, {Fixture::Cube}, KeepOldDataQuestion},
+                                           ScanCallRow{33420, {Fixture::Cube}, TwoValues},
+                                           ScanCallRow{33425, {Fixture::CubeCloud}, TwoValues},
+                                           ScanCallRow{33591, {Fixture::CubeCloud}, PositioningError}),
                          [](const auto& info) { return std::to_string(info.param.id); });
+
+class IntraoralResultRows : public IntraoralRows, public ::testing::WithParamInterface<ScanCallRow> {};
 
 // "Filter Polylines" replaces the polyline by its filtered copy, numbered by
 // its place in the selection; Undo brings the source back.
-TEST_F(IntraoralRows, FilterPolylinesReplacesEachPolyline)
-{
-    CObjPtCloud* outline = AddClosedPolyline();
-    Select(1, {outline});
-    EXPECT_TRUE(Dispatch(33405));
-    EXPECT_EQ(ViewHints(), std::vector<int>{1});
-    EXPECT_EQ(ObjectsWithStatus("Filtered 1").size(), 1u) << ::testing::PrintToString(StatusTexts());
-    EXPECT_EQ(Objects().size(), 1u);
-    EXPECT_TRUE(Undo());
-    EXPECT_EQ(Objects(), std::vector<CORVAObject*>{outline});
-}
+TEST_P(IntraoralResultRows, TheResultReplacesTheScanAndUndoBringsItBack) { ExpectCallReplacesTheScans(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Table, IntraoralResultRows,
+                         ::testing::Values(ScanCallRow{33405, {Fixture::Outline}, 0, "Filtered 1"}),
+                         [](const auto& info) { return std::to_string(info.param.id); });
 
 // The calls without a dialog on fixtures that are no scans of theirs: each
 // operation finds nothing to do and shows no message (its failures go to the

@@ -29,7 +29,9 @@ using orvena::document::CasePattern;
 using orvena::document::CaseRequest;
 using orvena::document::LeaveOut;
 using orvena::test::dispatch::AsksOnce;
+using orvena::test::dispatch::Fixture;
 using orvena::test::dispatch::RecordRow;
+using orvena::test::dispatch::ScanCallRow;
 
 constexpr int Matching = 33213;
 constexpr int MatchingWithDialog = 33234;
@@ -50,10 +52,7 @@ constexpr int SmoothingDialog = 356;
 constexpr int WaxUpDialog = 411;
 constexpr int SubtractionDialog = 436;
 
-class OutOfCoreRows : public orvena::test::dispatch::DispatchRows {
-protected:
-    CObjectSelectionDlg* Chooser() const { return dynamic_cast<CObjectSelectionDlg*>(CurrentTool()); }
-};
+class OutOfCoreRows : public orvena::test::dispatch::DispatchRows {};
 
 TEST_F(OutOfCoreRows, EachCaseIsBoundOnceWithTheRecordOfItsRow)
 {
@@ -99,48 +98,40 @@ TEST_F(OutOfCoreRows, TheModuleValuesStartAtZero)
 
 // ---- the calls on the primary selection ----
 
-struct CancelRow {
-    int id;
-    int dialog;
-};
+const std::vector<Fixture> TwoScans = {Fixture::CubeCloud, Fixture::SphereCloud};
+
+class OutOfCoreCallRows : public OutOfCoreRows, public ::testing::WithParamInterface<ScanCallRow> {};
 
 // A cancelled parameter dialog changes nothing; the case leaves all the
 // same, so the views are updated once.
-TEST_F(OutOfCoreRows, ACancelledDialogChangesNothing)
-{
-    for (const CancelRow& row :
-         {CancelRow{MergeScans, OneValue}, CancelRow{SampleCloud, OneValue}, CancelRow{SmoothCloud, SmoothingDialog}}) {
-        SCOPED_TRACE(row.id);
-        CObjPtCloud* a = AddCubeCloud();
-        CObjPtCloud* b = AddSphereCloud();
-        Select(1, {a, b});
-        AnswerCancel(row.dialog);
-        EXPECT_TRUE(Dispatch(row.id));
-        EXPECT_EQ(ViewHints(), std::vector<int>{1});
-        EXPECT_EQ(Objects(), (std::vector<CORVAObject*>{a, b}));
-        EXPECT_EQ(UndoLabel(), "");
-        NextRow();
-    }
-}
+TEST_P(OutOfCoreCallRows, ACancelledDialogChangesNothing) { ExpectCancelledCallChangesNothing(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(WithDialog, OutOfCoreCallRows,
+                         ::testing::Values(ScanCallRow{MergeScans, TwoScans, OneValue},
+                                           ScanCallRow{SampleCloud, TwoScans, OneValue},
+                                           ScanCallRow{SmoothCloud, TwoScans, SmoothingDialog}),
+                         [](const auto& info) { return std::to_string(info.param.id); });
+
+class OutOfCoreResultRows : public OutOfCoreRows, public ::testing::WithParamInterface<ScanCallRow> {};
 
 // With the module values at 0 the commands run to their end without a hang:
 // merging at the preset radius of 0 gives one cloud "Merged" in place of the
-// scans (Undo brings them back); the in-memory matching of two scans that do
-// not match fails with its message and keeps them; the artefact filter
-// replaces its cloud.
-TEST_F(OutOfCoreRows, TheModuleValuesAtZeroEndInAMessageOrAResult)
+// scans, the artefact filter replaces its cloud (redrawing the views itself
+// first); Undo brings the scans back.
+TEST_P(OutOfCoreResultRows, TheModuleValuesAtZeroGiveOneResultInPlaceOfTheScans)
 {
-    CObjPtCloud* a = AddCubeCloud();
-    CObjPtCloud* b = AddSphereCloud();
-    Select(1, {a, b});
-    AnswerOk(OneValue);
-    EXPECT_TRUE(Dispatch(MergeScans));
-    EXPECT_EQ(ViewHints().back(), 1);
-    EXPECT_EQ(StatusTexts(), std::vector<std::string>{"Merged"});
-    EXPECT_TRUE(Undo());
-    EXPECT_EQ(Objects(), (std::vector<CORVAObject*>{a, b}));
+    ExpectCallReplacesTheScans(GetParam());
+}
 
-    NextRow();
+INSTANTIATE_TEST_SUITE_P(Table, OutOfCoreResultRows,
+                         ::testing::Values(ScanCallRow{MergeScans, TwoScans, OneValue, "Merged"},
+                                           ScanCallRow{FilterArtefacts, {Fixture::CubeCloud}, 0, "Filtered", {1, 1}}),
+                         [](const auto& info) { return std::to_string(info.param.id); });
+
+// The in-memory matching of two scans that do not match fails with its
+// message and keeps them, with the module values at 0 too.
+TEST_F(OutOfCoreRows, MatchingScansThatDoNotMatchEndsInItsMessage)
+{
     CObjPtCloud* c = AddCubeCloud();
     CObjPtCloud* d = AddSphereCloud();
     Select(1, {c, d});
@@ -148,15 +139,6 @@ TEST_F(OutOfCoreRows, TheModuleValuesAtZeroEndInAMessageOrAResult)
     EXPECT_TRUE(Dispatch(Matching));
     EXPECT_EQ(ViewHints().back(), 1);
     EXPECT_EQ(Objects(), (std::vector<CORVAObject*>{c, d}));
-
-    NextRow();
-    CObjPtCloud* e = AddCubeCloud();
-    Select(1, {e});
-    EXPECT_TRUE(Dispatch(FilterArtefacts));
-    EXPECT_EQ(ViewHints().back(), 1);
-    EXPECT_EQ(StatusTexts(), std::vector<std::string>{"Filtered"});
-    EXPECT_TRUE(Undo());
-    EXPECT_EQ(Objects(), std::vector<CORVAObject*>{e});
 }
 
 // The dialog matching needs two scans: one does nothing, shows nothing, and

@@ -433,13 +433,29 @@ TEST_F(FrameTest, ANestedDispatchHasItsOwnAlgorithmObjects)
     EXPECT_EQ(views.hints, std::vector<int>{1}) << "one update in all, from the nested run";
 }
 
-TEST_F(FrameTest, AnObjectDeletedWhileTheSecondDialogIsOpenIsNeitherUsedNorRead)
+// Selections whose objects leave the document: the staged case asks for
+// lines, one or more, after the meshes a and b; c and d are lines.
+class FrameStaleSelectionTest : public FrameTest {
+protected:
+    void SetUpScene(LeaveOut leaveOut)
+    {
+        BindStaged(StagedId, {kindLine}, 0, leaveOut);
+        a = Add(kindTriMesh, "a");
+        b = Add(kindTriMesh, "b");
+        c = Add(kindLine, "c");
+        d = Add(kindLine, "d");
+    }
+
+    TestObject* a = nullptr;
+    TestObject* b = nullptr;
+    TestObject* c = nullptr;
+    TestObject* d = nullptr;
+};
+
+TEST_F(FrameStaleSelectionTest, AnObjectDeletedWhileTheSecondDialogIsOpenIsNeitherUsedNorRead)
 {
-    BindStaged(StagedId, {kindLine}, 0, LeaveOut::Primary);
-    TestObject* a = Add(kindTriMesh, "a");
-    TestObject* b = Add(kindTriMesh, "b");
-    TestObject* c = Add(kindLine, "c");
-    TestObject* d = Add(kindLine, "d");
+    // The primary selection is left out: its copy must not be read either.
+    SetUpScene(LeaveOut::Primary);
     TestObject* e = Add(kindLine, "e", 0);
 
     // Chosen before it went: OK stores only what is still there.
@@ -495,13 +511,9 @@ TEST_F(FrameTest, AnObjectDeletedWhileTheSecondDialogIsOpenIsNeitherUsedNorRead)
     EXPECT_EQ(finals[2].second, std::vector<CORVAObject*>{h});
 }
 
-TEST_F(FrameTest, AnObjectRebornAtTheSameAddressIsDroppedById)
+TEST_F(FrameStaleSelectionTest, AnObjectRebornAtTheSameAddressIsDroppedById)
 {
-    BindStaged(StagedId, {kindLine}, 0, LeaveOut::None);
-    TestObject* a = Add(kindTriMesh, "a");
-    TestObject* b = Add(kindTriMesh, "b");
-    TestObject* c = Add(kindLine, "c");
-    TestObject* d = Add(kindLine, "d");
+    SetUpScene(LeaveOut::None);
     Store(1, {a, b});
     Store(2, {c});
     TestObject* reborn = Reborn(a, kindTriMesh);
@@ -530,23 +542,20 @@ TEST_F(FrameTest, AnObjectRebornAtTheSameAddressIsDroppedById)
 // An operation that takes an object out of a stored selection (a kind
 // conversion does) leaves the rest checked; an entry written by hand is
 // taken as it stands.
-TEST_F(FrameTest, AStoredSelectionEditedAfterwardsIsStillCheckedEntryByEntry)
+TEST_F(FrameStaleSelectionTest, AStoredSelectionEditedAfterwardsIsStillCheckedEntryByEntry)
 {
-    BindStaged(StagedId, {kindLine}, 0, LeaveOut::None);
-    TestObject* a = Add(kindTriMesh, "a");
-    TestObject* b = Add(kindTriMesh, "b");
-    TestObject* c = Add(kindTriMesh, "c");
-    TestObject* line = Add(kindLine, "line");
-    Store(1, {a, b, c});
-    Store(2, {line});
+    SetUpScene(LeaveOut::None);
+    TestObject* mesh = Add(kindTriMesh, "mesh");
+    Store(1, {a, b, mesh});
+    Store(2, {c});
     doc.m_Selection1.erase(doc.m_Selection1.begin());   // a taken out by an operation
     doc.m_Objects.DeleteById(b->GetId());
     TestObject handWritten(kindTriMesh, dispMeshDefault);
     doc.m_Selection1.push_back(&handWritten);
     Run(StagedId, 2);
     ASSERT_EQ(finals.size(), 1u);
-    EXPECT_EQ(finals[0].first, (std::vector<CORVAObject*>{c, &handWritten}));
-    EXPECT_EQ(finals[0].second, std::vector<CORVAObject*>{line});
+    EXPECT_EQ(finals[0].first, (std::vector<CORVAObject*>{mesh, &handWritten}));
+    EXPECT_EQ(finals[0].second, std::vector<CORVAObject*>{c});
     doc.m_Selection1.clear();
 }
 

@@ -126,73 +126,52 @@ protected:
 
 using orvena::document::CasePattern;
 using orvena::document::LeaveOut;
+using orvena::test::dispatch::AsksOnce;
 
 TEST_F(MeshRows, EachCaseIsBoundOnceWithItsRecord)
 {
-    struct Row {
-        int id;
-        std::string call;
-    };
-    const Row calls[] = {
-        {DensePointcloud, "CORVAMeshFunc::MakeDensePointcloudCommand"},
-        {Split, "CORVAMeshFunc::SplitMeshesCommand"},
-        {InvertNormals, "CORVAMeshFunc::InvertOrientationCommand"},
-        {MeshBoundaries, "CORVAMeshBoundaries::GetMeshBoundariesCommand"},
-        {MergeMeshes, "CORVAMeshFunc::MergeMeshesCommand"},
-        {SmoothTriangles, "CORVAMeshFunc::RemoveDegenerateTrianglesCommand"},
-        {SampleMesh, "CORVAMeshFunc::SampleMeshCommand"},
-        {FindBorder, "CORVAFindBorder::FindBorderCommand"},
-        {ClipMesh, "CORVAMeshFunc::ClipMeshCommand"},
-        {RemoveSingleVertexConnections, "CORVAMeshFunc::ClearSingleVertexConnectionsCommand"},
-        {AlignNormals, "CORVAMeshFunc::AlignNormalsCommand"},
-        {SampleMeshUmbrella, "CORVAMeshFunc::SampleMeshUmbrellaCommand"},
-        {SmallHoles, "CORVAMeshFunc::FillSmallHolesCommand"},
-        {RemoveSmallParts, "CORVAMeshFunc::RemoveSmallPartsCommand"},
-        {CorrectFoldOvers, "CORVAMeshFunc::CorrectFoldOversCommand"},
-        {RemoveMultiEdges, "CORVAMeshFunc::RemoveMultiEdgesCommand"},
-        {RepairMesh, "CORVAMeshFunc::RepairMeshCommand"},
-    };
-    for (const Row& row : calls) {
-        SCOPED_TRACE(row.id);
-        EXPECT_EQ(CORVADispatcher::BindCount(row.id), 1);
-        const orvena::document::CommandCase* record = CORVADispatcher::Record(row.id);
-        ASSERT_NE(record, nullptr);
-        EXPECT_EQ(record->table, "mesh");
-        EXPECT_EQ(record->pattern, CasePattern::Call);
-        EXPECT_EQ(record->call, row.call);
-        EXPECT_TRUE(record->requests.empty());
-    }
-    struct RequestRow {
-        int id;
-        std::string call;
-        std::string prompt;
-        int kind;
-        int mode;
-        LeaveOut leaveOut;
-    };
-    const RequestRow requests[] = {
-        {SegmentationUsingPatches, "CORVAMeshFunc::SegmentationUsingPatchesCommand", "Select Nominal Surfaces", 2, 0,
-         LeaveOut::None},
-        {OffsetPolyline, "CORVAMeshFunc::OffsetPolylineOnMeshCommand", "Select Mesh", 2, 1, LeaveOut::Primary},
-        {IntersectMeshWithLines, "CORVAMeshFunc::IntersectMeshWithLinesCommand", "Select Line", 1, 0, LeaveOut::None},
-        {FitSplinecurve, "CORVAMeshFunc::FitSplinecurveCommand", "Select Mesh", 2, 1, LeaveOut::Primary},
-    };
-    for (const RequestRow& row : requests) {
-        SCOPED_TRACE(row.id);
-        EXPECT_EQ(CORVADispatcher::BindCount(row.id), 1);
-        const orvena::document::CommandCase* record = CORVADispatcher::Record(row.id);
-        ASSERT_NE(record, nullptr);
-        EXPECT_EQ(record->table, "mesh");
-        EXPECT_EQ(record->pattern, CasePattern::Request);
-        EXPECT_EQ(record->call, row.call);
-        ASSERT_EQ(record->requests.size(), 1u);
-        const orvena::document::CaseRequest& request = record->requests[0];
-        EXPECT_EQ(request.atStage, 1);
-        EXPECT_EQ(request.prompt, row.prompt);
-        EXPECT_EQ(request.kinds, std::vector<int>{row.kind});
-        EXPECT_EQ(request.mode, row.mode);
-        EXPECT_EQ(request.leaveOut, row.leaveOut);
-    }
+    orvena::test::dispatch::ExpectTableRecords(
+        "mesh", {
+                    {.id = DensePointcloud, .call = "CORVAMeshFunc::MakeDensePointcloudCommand"},
+                    {.id = Split, .call = "CORVAMeshFunc::SplitMeshesCommand"},
+                    {.id = InvertNormals, .call = "CORVAMeshFunc::InvertOrientationCommand"},
+                    {.id = MeshBoundaries, .call = "CORVAMeshBoundaries::GetMeshBoundariesCommand"},
+                    {.id = MergeMeshes,
+                     .call = "CORVAMeshFunc::MergeMeshesCommand",
+                     .ending = "returns with fewer than two objects, else leaves"},
+                    {.id = SmoothTriangles, .call = "CORVAMeshFunc::RemoveDegenerateTrianglesCommand"},
+                    {.id = SampleMesh, .call = "CORVAMeshFunc::SampleMeshCommand"},
+                    {.id = FindBorder, .call = "CORVAFindBorder::FindBorderCommand"},
+                    {.id = ClipMesh, .call = "CORVAMeshFunc::ClipMeshCommand"},
+                    {.id = RemoveSingleVertexConnections, .call = "CORVAMeshFunc::ClearSingleVertexConnectionsCommand"},
+                    {.id = AlignNormals, .call = "CORVAMeshFunc::AlignNormalsCommand"},
+                    {.id = SampleMeshUmbrella, .call = "CORVAMeshFunc::SampleMeshUmbrellaCommand"},
+                    {.id = SmallHoles, .call = "CORVAMeshFunc::FillSmallHolesCommand"},
+                    {.id = RemoveSmallParts, .call = "CORVAMeshFunc::RemoveSmallPartsCommand"},
+                    {.id = CorrectFoldOvers, .call = "CORVAMeshFunc::CorrectFoldOversCommand"},
+                    {.id = RemoveMultiEdges, .call = "CORVAMeshFunc::RemoveMultiEdgesCommand"},
+                    {.id = RepairMesh, .call = "CORVAMeshFunc::RepairMeshCommand"},
+                    {SegmentationUsingPatches,
+                     CasePattern::Request,
+                     "CORVAMeshFunc::SegmentationUsingPatchesCommand",
+                     AsksOnce,
+                     {{1, "Select Nominal Surfaces", {2}, 0, LeaveOut::None}}},
+                    {OffsetPolyline,
+                     CasePattern::Request,
+                     "CORVAMeshFunc::OffsetPolylineOnMeshCommand",
+                     AsksOnce,
+                     {{1, "Select Mesh", {2}, 1, LeaveOut::Primary}}},
+                    {IntersectMeshWithLines,
+                     CasePattern::Request,
+                     "CORVAMeshFunc::IntersectMeshWithLinesCommand",
+                     AsksOnce,
+                     {{1, "Select Line", {1}, 0, LeaveOut::None}}},
+                    {FitSplinecurve,
+                     CasePattern::Request,
+                     "CORVAMeshFunc::FitSplinecurveCommand",
+                     AsksOnce,
+                     {{1, "Select Mesh", {2}, 1, LeaveOut::Primary}}},
+                });
 }
 
 // ---- the commands on one group of meshes ----

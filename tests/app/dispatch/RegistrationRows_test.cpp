@@ -76,61 +76,42 @@ protected:
 // ---- the records ----
 
 using orvena::document::CasePattern;
+using orvena::document::CaseRequest;
 using orvena::document::LeaveOut;
+using orvena::test::dispatch::AsksOnce;
 
-struct RecordRow {
-    int id;
-    CasePattern pattern;
-    std::string call;
-    int toolTemplate;
-    std::string prompt;   // the request at stage 1 ("" none)
-    std::vector<int> kinds;
-};
-
-// The libraries bind these at every start of the program, so the test
-// program's count of bindings grows with its starts: the record is checked.
+// After start-up each case is bound once, with its record.
 TEST_F(RegistrationRows, EachCaseIsBoundWithItsRecord)
 {
-    const RecordRow rows[] = {
-        {SinglePick, CasePattern::Request, "CRegSinglePickDlg", 357, "Select Nominals", {2, 17, 1}},
-        {Matching, CasePattern::Tool, "CUniMatchDlg", 204, "", {}},
-        {MatchingSingle, CasePattern::Tool, "CUniMatchDlg", 204, "", {}},
-        {MatchScans, CasePattern::Tool, "CUniMatchDlg", 204, "", {}},
-        {BestFit, CasePattern::Request, "CBestFitDlg", 182, "Select Nominal", {17, 1, 2}},
-        {Inspection, CasePattern::Request, "CInspectionMetaDlg", 379, "Select Nominal Objects", {2, 17, 1}},
-        {InteractiveTransformation, CasePattern::Tool, "CAlignInteractiveDlg", 357, "", {}},
-        {Pointcloud2D, CasePattern::Call, "CORVACTTools::Build2DPointcloud", 0, "", {}},
-        {Pointcloud3D, CasePattern::Call, "CORVACTTools::Build3DPointcloud", 0, "", {}},
-        {NextImage, CasePattern::Call, "CObjCTImageStack::ShowNextImage", 0, "", {}},
-        {PreviousImage, CasePattern::Call, "CObjCTImageStack::ShowPreviousImage", 0, "", {}},
-        {GotoImage, CasePattern::Call, "CObjCTImageStack::GoToImage", 0, "", {}},
-        {SmoothImage, CasePattern::Call, "CORVACTTools::InvertCurrentImages", 0, "", {}},
-        {Resampling, CasePattern::Call, "CORVACTTools::ResampleVoxelModel", 0, "", {}},
-        {Mesh3D, CasePattern::Call, "CORVACTTools::Build3DMesh", 0, "", {}},
-        {Subvoxeling, CasePattern::Call, "CORVACTTools::Subvoxeling", 0, "", {}},
-        {OptimizeContour, CasePattern::Call, "CORVACTContour::OptimizeContour", 0, "", {}},
+    // Every request asks for the nominals at stage 1, one or more, never
+    // among the measured objects.
+    const char* const ByResult = "leaves for a result >= 0, else returns";
+    const auto nominals = [](const char* prompt, std::vector<int> kinds) {
+        return std::vector<CaseRequest>{{1, prompt, std::move(kinds), 0, LeaveOut::Primary}};
     };
-    for (const RecordRow& row : rows) {
-        SCOPED_TRACE(row.id);
-        const orvena::document::CommandCase* record = CORVADispatcher::Record(row.id);
-        ASSERT_NE(record, nullptr);
-        EXPECT_EQ(record->table, "registration");
-        EXPECT_EQ(record->pattern, row.pattern);
-        EXPECT_EQ(record->call, row.call);
-        EXPECT_EQ(record->toolTemplate, row.toolTemplate);
-        EXPECT_FALSE(record->ending.empty());
-        if (row.prompt.empty()) {
-            EXPECT_TRUE(record->requests.empty());
-            continue;
-        }
-        ASSERT_EQ(record->requests.size(), 1u);
-        const orvena::document::CaseRequest& request = record->requests[0];
-        EXPECT_EQ(request.atStage, 1);
-        EXPECT_EQ(request.prompt, row.prompt);
-        EXPECT_EQ(request.kinds, row.kinds);
-        EXPECT_EQ(request.mode, 0);
-        EXPECT_EQ(request.leaveOut, LeaveOut::Primary);
-    }
+    orvena::test::dispatch::ExpectTableRecords(
+        "registration",
+        {
+            {SinglePick, CasePattern::Request, "CRegSinglePickDlg", "returns", nominals("Select Nominals", {2, 17, 1}),
+             357},
+            {Matching, CasePattern::Tool, "CUniMatchDlg", "returns", {}, 204},
+            {MatchingSingle, CasePattern::Tool, "CUniMatchDlg", "returns", {}, 204},
+            {MatchScans, CasePattern::Tool, "CUniMatchDlg", "returns", {}, 204},
+            {BestFit, CasePattern::Request, "CBestFitDlg", AsksOnce, nominals("Select Nominal", {17, 1, 2}), 182},
+            {Inspection, CasePattern::Request, "CInspectionMetaDlg", "returns",
+             nominals("Select Nominal Objects", {2, 17, 1}), 379},
+            {InteractiveTransformation, CasePattern::Tool, "CAlignInteractiveDlg", "returns", {}, 357},
+            {Pointcloud2D, CasePattern::Call, "CORVACTTools::Build2DPointcloud", "leaves", {}, 0},
+            {Pointcloud3D, CasePattern::Call, "CORVACTTools::Build3DPointcloud", "leaves", {}, 0},
+            {NextImage, CasePattern::Call, "CObjCTImageStack::ShowNextImage", ByResult, {}, 0},
+            {PreviousImage, CasePattern::Call, "CObjCTImageStack::ShowPreviousImage", ByResult, {}, 0},
+            {GotoImage, CasePattern::Call, "CObjCTImageStack::GoToImage", ByResult, {}, 0},
+            {SmoothImage, CasePattern::Call, "CORVACTTools::InvertCurrentImages", "leaves", {}, 0},
+            {Resampling, CasePattern::Call, "CORVACTTools::ResampleVoxelModel", "leaves", {}, 0},
+            {Mesh3D, CasePattern::Call, "CORVACTTools::Build3DMesh", "leaves", {}, 0},
+            {Subvoxeling, CasePattern::Call, "CORVACTTools::Subvoxeling", "leaves", {}, 0},
+            {OptimizeContour, CasePattern::Call, "CORVACTContour::OptimizeContour", "leaves", {}, 0},
+        });
 }
 
 // ---- the registration tools against chosen nominal objects ----

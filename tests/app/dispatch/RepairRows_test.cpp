@@ -512,31 +512,20 @@ TEST_F(RepairRows, ShootCloudRayWhoseMeshLeftWhileChoosingRunsNothing)
 // requests, and the endings of the two commands on two or more objects.
 TEST_F(RepairRows, RecordsOfTheRequestsAndTheCountRule)
 {
+    using orvena::document::CasePattern;
     using orvena::document::LeaveOut;
-    struct Request {
-        int id;
-        const char* prompt;
-        int kind;
-        LeaveOut leaveOut;
-        const char* call;
+    using orvena::test::dispatch::AsksOnce;
+    using orvena::test::dispatch::RecordRow;
+    const auto asks = [](const char* prompt, int kind, LeaveOut leaveOut) {
+        return std::vector<orvena::document::CaseRequest>{{1, prompt, {kind}, 0, leaveOut}};
     };
-    for (const Request& r :
-         {Request{32936, "Select Planes", kindPlane, LeaveOut::None, "CORVAEditFunc::OnCrossSection"},
-          Request{33522, "Select Cloud", kindPtCloud, LeaveOut::None, "CORVACloudRay::OnShootCloudRay"},
-          Request{33552, "Select Cloud", kindPtCloud, LeaveOut::Primary, "CORVAStitchPatches2::OnStitchPatches"}}) {
-        const orvena::document::CommandCase* record = CORVADispatcher::Record(r.id);
-        ASSERT_NE(record, nullptr) << r.id;
-        EXPECT_EQ(record->table, "repair");
-        EXPECT_EQ(record->pattern, orvena::document::CasePattern::Request) << r.id;
-        ASSERT_EQ(record->requests.size(), 1u) << r.id;
-        const orvena::document::CaseRequest& q = record->requests[0];
-        EXPECT_EQ(q.atStage, 1) << r.id;
-        EXPECT_EQ(q.prompt, r.prompt) << r.id;
-        EXPECT_EQ(q.kinds, std::vector<int>{r.kind}) << r.id;
-        EXPECT_EQ(q.mode, 0) << r.id;
-        EXPECT_EQ(q.leaveOut, r.leaveOut) << r.id;
-        EXPECT_EQ(record->call, r.call) << r.id;
-    }
+    for (const RecordRow& row : {RecordRow{32936, CasePattern::Request, "CORVAEditFunc::OnCrossSection", AsksOnce,
+                                           asks("Select Planes", kindPlane, LeaveOut::None)},
+                                 RecordRow{33522, CasePattern::Request, "CORVACloudRay::OnShootCloudRay", AsksOnce,
+                                           asks("Select Cloud", kindPtCloud, LeaveOut::None)},
+                                 RecordRow{33552, CasePattern::Request, "CORVAStitchPatches2::OnStitchPatches",
+                                           AsksOnce, asks("Select Cloud", kindPtCloud, LeaveOut::Primary)}})
+        orvena::test::dispatch::ExpectRecord("repair", row);
     for (const int id : {32841, 33320}) {
         const orvena::document::CommandCase* record = CORVADispatcher::Record(id);
         ASSERT_NE(record, nullptr) << id;

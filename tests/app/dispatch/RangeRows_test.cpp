@@ -217,40 +217,16 @@ protected:
 
 TEST_F(RangeRows, EachCaseIsBoundWithItsRecordInTheTablesOrder)
 {
-    struct RecordRow {
-        int id;
-        CasePattern pattern;
-        std::string call;
-        std::string ending;
-        int toolTemplate;
-    };
+    using orvena::test::dispatch::RecordRow;
     std::vector<RecordRow> rows = {
-        {33145, CasePattern::Call, "CQRXTools::PreRegistration", "leaves", 0},
-        {33162, CasePattern::Call, "CQRXTools::PreRegistration", "leaves", 0},
+        {.id = 33145, .call = "CQRXTools::PreRegistration"},
+        {.id = 33162, .call = "CQRXTools::PreRegistration"},
     };
     for (const Row& row : CallRows())
-        rows.push_back({row.id, CasePattern::Call, row.call, row.id == 33190 ? "returns" : "leaves", 0});
+        rows.push_back({.id = row.id, .call = row.call, .ending = row.id == 33190 ? "returns" : "leaves"});
     for (const ToolRow& row : ToolRows())
-        rows.push_back({row.id, CasePattern::Tool, row.tool, "returns", row.toolTemplate});
-    std::vector<int> ids;
-    for (const RecordRow& row : rows) {
-        SCOPED_TRACE(row.id);
-        ids.push_back(row.id);
-        const orvena::document::CommandCase* record = CORVADispatcher::Record(row.id);
-        ASSERT_NE(record, nullptr);
-        EXPECT_EQ(record->id, row.id);
-        EXPECT_EQ(record->table, "range");
-        EXPECT_EQ(record->pattern, row.pattern);
-        EXPECT_EQ(record->call, row.call);
-        EXPECT_EQ(record->ending, row.ending);
-        EXPECT_EQ(record->toolTemplate, row.toolTemplate);
-        EXPECT_TRUE(record->requests.empty());
-        EXPECT_EQ(record->needs, orvena::document::CaseNeeds::Selections);
-    }
-    std::sort(ids.begin(), ids.end());
-    const orvena::document::cases::CaseTable* table = orvena::document::cases::FindCaseTable("range");
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->ids, ids);
+        rows.push_back({row.id, CasePattern::Tool, row.tool, "returns", {}, row.toolTemplate});
+    orvena::test::dispatch::ExpectTableRecords("range", rows);
 }
 
 TEST_F(RangeRows, TheModuleValuesStartAtZeroWithoutAReferenceModel)

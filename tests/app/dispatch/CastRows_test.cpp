@@ -74,17 +74,8 @@ protected:
 
 TEST_F(CastRows, TheCaseIsBoundWithItsRecord)
 {
-    const orvena::document::CommandCase* record = CORVADispatcher::Record(RemovePenetration);
-    ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->table, "cast");
-    EXPECT_EQ(record->pattern, orvena::document::CasePattern::Call);
-    EXPECT_EQ(record->call, "CCastFinalize::RemovePenetration");
-    EXPECT_EQ(record->ending, "leaves");
-    EXPECT_TRUE(record->requests.empty());
-    EXPECT_EQ(record->toolTemplate, 0);
-    const orvena::document::cases::CaseTable* table = orvena::document::cases::FindCaseTable("cast");
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->ids, std::vector<int>{RemovePenetration});
+    orvena::test::dispatch::ExpectTableRecords("cast",
+                                               {{.id = RemovePenetration, .call = "CCastFinalize::RemovePenetration"}});
 }
 
 TEST_F(CastRows, TheAntagonistIsSubtractedFromEachElementInItsPlace)

@@ -209,14 +209,11 @@ TEST_F(CloudRows, ConfidenceValuesOpenTheValueDisplayWithoutAnUpdate)
 // mesh the nested dispatch runs at once and gives the only update.
 TEST_F(CloudRows, AddMeshNormalsTakesTheOnlyOtherMeshAtOnce)
 {
-    const auto* record = CORVADispatcher::Record(33568);
-    ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->pattern, CasePattern::Request);
-    ASSERT_EQ(record->requests.size(), 1u);
-    EXPECT_EQ(record->requests[0].prompt, "Select Mesh");
-    EXPECT_EQ(record->requests[0].kinds, std::vector<int>{kindTriMesh});
-    EXPECT_EQ(record->requests[0].mode, 1);
-    EXPECT_EQ(record->requests[0].leaveOut, LeaveOut::Primary);
+    orvena::test::dispatch::ExpectRecord("cloud", {33568,
+                                                   CasePattern::Request,
+                                                   "CORVAScanProcessing::AddMeshNormals",
+                                                   "returns at stage 1, leaves at any other",
+                                                   {{1, "Select Mesh", {kindTriMesh}, 1, LeaveOut::Primary}}});
 
     CObjPtCloud* scan = AddSphereCloud("Scan");
     CObjTriMesh* sphere = AddSphere();

@@ -171,15 +171,12 @@ TEST_F(FitRows, ThePickingCommandsOpenTheToolInTheirMode)
 // the views.
 TEST_F(FitRows, NominalCylinderWithOneCylinderOpensItsToolAtOnceWithoutAnUpdate)
 {
-    const auto* record = CORVADispatcher::Record(32963);
-    ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->pattern, CasePattern::Request);
-    ASSERT_EQ(record->requests.size(), 1u);
-    EXPECT_EQ(record->requests[0].prompt, "Select Nominal Cylinders");
-    EXPECT_EQ(record->requests[0].kinds, std::vector<int>{kindCylinder});
-    EXPECT_EQ(record->requests[0].mode, 0);
-    EXPECT_EQ(record->requests[0].leaveOut, LeaveOut::None);
-    EXPECT_EQ(record->toolTemplate, NominalTemplate);
+    orvena::test::dispatch::ExpectRecord("fit", {32963,
+                                                 CasePattern::Request,
+                                                 "CFitDetectCylNominalDlg",
+                                                 "returns",
+                                                 {{1, "Select Nominal Cylinders", {kindCylinder}, 0, LeaveOut::None}},
+                                                 NominalTemplate});
 
     CObjPointCloud* measured = AddIndexedCloud("Measured");
     CObjCylinder* nominal = AddCylinder();

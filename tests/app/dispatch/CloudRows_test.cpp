@@ -175,10 +175,12 @@ TEST_F(CloudRows, SharpEdgesOpensItsToolAndUpdatesTheViews)
     EXPECT_EQ(CurrentToolTemplate(), 281);
     EXPECT_EQ(Busy(), 1);
     EXPECT_EQ(ViewUpdates(), 1);
-    const auto* record = CORVADispatcher::Record(32971);
-    ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->toolTemplate, 281);
-    EXPECT_EQ(record->ending, "leaves");
+    orvena::test::dispatch::ExpectRecord("cloud", {32971,
+                                                   CasePattern::Tool,
+                                                   "CORVAFeatureDetection::DetectSharpEdges",
+                                                   "leaves",
+                                                   {},
+                                                   281});
 }
 
 // The confidences are shown by the per-point value display over the

@@ -144,10 +144,11 @@ TEST_F(FitRows, ThePickingCommandsOpenTheToolInTheirMode)
     struct Pick {
         int id;
         int mode;
+        const char* call;
     };
-    for (const Pick pick :
-         {Pick{32964, CFitDetectCylPickDlg::ModeCylinder}, Pick{33101, CFitDetectCylPickDlg::ModePlane},
-          Pick{33103, CFitDetectCylPickDlg::ModeSphere}}) {
+    for (const Pick pick : {Pick{32964, CFitDetectCylPickDlg::ModeCylinder, "CFitDetectCylPickDlg mode 1"},
+                            Pick{33101, CFitDetectCylPickDlg::ModePlane, "CFitDetectCylPickDlg mode 2"},
+                            Pick{33103, CFitDetectCylPickDlg::ModeSphere, "CFitDetectCylPickDlg mode 3"}}) {
         SCOPED_TRACE(pick.id);
         CObjPointCloud* cloud = AddIndexedCloud();
         Select(1, {cloud});
@@ -159,9 +160,8 @@ TEST_F(FitRows, ThePickingCommandsOpenTheToolInTheirMode)
         EXPECT_EQ(tool->GetMode(), pick.mode);
         EXPECT_EQ(Busy(), 1);
         EXPECT_EQ(ViewUpdates(), 0);
-        const auto* record = CORVADispatcher::Record(pick.id);
-        ASSERT_NE(record, nullptr);
-        EXPECT_EQ(record->toolTemplate, PickTemplate);
+        orvena::test::dispatch::ExpectRecord("fit",
+                                             {pick.id, CasePattern::Tool, pick.call, "returns", {}, PickTemplate});
         EXPECT_TRUE(CloseTool());
     }
 }

@@ -109,20 +109,16 @@ protected:
     }
 
     // The record of a staged tool case: one request at stage 1, leaving out
-    // the primary selection.
-    static void ExpectStagedRecord(int id, int toolTemplate, const std::string& prompt, const std::vector<int>& kinds,
-                                   int mode)
+    // the primary selection, the tool on its template at the final stage.
+    static void ExpectStagedRecord(int id, const std::string& toolClass, int toolTemplate, const std::string& prompt,
+                                   const std::vector<int>& kinds, int mode)
     {
-        const orvena::document::CommandCase* record = CORVADispatcher::Record(id);
-        ASSERT_NE(record, nullptr);
-        EXPECT_EQ(record->pattern, CasePattern::Request);
-        EXPECT_EQ(record->toolTemplate, toolTemplate);
-        ASSERT_EQ(record->requests.size(), 1u);
-        EXPECT_EQ(record->requests[0].atStage, 1);
-        EXPECT_EQ(record->requests[0].prompt, prompt);
-        EXPECT_EQ(record->requests[0].kinds, kinds);
-        EXPECT_EQ(record->requests[0].mode, mode);
-        EXPECT_EQ(record->requests[0].leaveOut, LeaveOut::Primary);
+        orvena::test::dispatch::ExpectRecord("tools", {id,
+                                                       CasePattern::Request,
+                                                       toolClass,
+                                                       "returns",
+                                                       {{1, prompt, kinds, mode, LeaveOut::Primary}},
+                                                       toolTemplate});
     }
 
     // The selection dialog the request opened, on its template and caption.
@@ -205,13 +201,12 @@ TEST_F(ToolRows, EachToolOpensOnTheSelectionAttachedAndBusyOnItsTemplate)
     };
     for (const ListToolRow& row : rows) {
         SCOPED_TRACE(row.id);
-        const orvena::document::CommandCase* record = CORVADispatcher::Record(row.id);
-        ASSERT_NE(record, nullptr);
-        EXPECT_EQ(record->table, "tools");
-        EXPECT_EQ(record->pattern, CasePattern::Tool);
-        EXPECT_EQ(record->call, row.toolClass);
-        EXPECT_EQ(record->toolTemplate, row.toolTemplate);
-        EXPECT_TRUE(record->requests.empty());
+        orvena::test::dispatch::ExpectRecord("tools", {row.id,
+                                                       CasePattern::Tool,
+                                                       row.toolClass,
+                                                       "returns",
+                                                       {},
+                                                       row.toolTemplate});
 
         std::vector<CORVAObject*> selection;
         if (row.ctFirst)
@@ -366,10 +361,12 @@ TEST_F(ToolRows, CurvaturePlotOpensOnTheFirstSelectedObject)
 {
     CObjPointCloud* indexed = AddIndexedCloud();
     CObjTriMesh* cube = AddCube();
-    const orvena::document::CommandCase* record = CORVADispatcher::Record(cmd::CurvaturePlotCloud);
-    ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->call, "CCurvPlotDlg");
-    EXPECT_EQ(record->toolTemplate, 279);
+    orvena::test::dispatch::ExpectRecord("tools", {cmd::CurvaturePlotCloud,
+                                                   CasePattern::Tool,
+                                                   "CCurvPlotDlg",
+                                                   "returns",
+                                                   {},
+                                                   279});
 
     Select(1, {indexed, cube});
     ClearViewUpdates();
@@ -407,7 +404,8 @@ TEST_F(ToolRows, PointDistance3DFromTheMenuOpensTheHiddenToolOnASingleMeshAtOnce
 
 TEST_F(ToolRows, CompareAsksForTheNominalObjectsLeavingOutTheMeasuredOnes)
 {
-    ExpectStagedRecord(cmd::CompareWithNominal, 438, "Select Nominal Surfaces", {2, 3, 7, 1, 13, 4}, 0);
+    ExpectStagedRecord(cmd::CompareWithNominal, "CCompareNewDlg", 438, "Select Nominal Surfaces", {2, 3, 7, 1, 13, 4},
+                       0);
 
     // The only other object is a cylinder: the nested dispatch asks for the
     // distance before the stage-1 case returns, and opens the tool.
@@ -483,7 +481,7 @@ TEST_F(ToolRows, CompareCancelledAtTheDistanceLeavesNoToolNoUpdateAndBusyUnchang
 
 TEST_F(ToolRows, FillHolesManualAsksForOneBoundaryAndOpensOnTheStageOneMesh)
 {
-    ExpectStagedRecord(cmd::FillHolesManual, 431, "Select Boundaries", {2, 1}, 1);
+    ExpectStagedRecord(cmd::FillHolesManual, "CFillHolesManualDlg", 431, "Select Boundaries", {2, 1}, 1);
 
     CObjPtCloud* border = nullptr;
     CObjTriMesh* grid = AddHoledGrid(border);

@@ -526,12 +526,12 @@ TEST_F(RepairRows, RecordsOfTheRequestsAndTheCountRule)
                                  RecordRow{33552, CasePattern::Request, "CORVAStitchPatches2::OnStitchPatches",
                                            AsksOnce, asks("Select Cloud", kindPtCloud, LeaveOut::Primary)}})
         orvena::test::dispatch::ExpectRecord("repair", row);
-    for (const int id : {32841, 33320}) {
-        const orvena::document::CommandCase* record = CORVADispatcher::Record(id);
-        ASSERT_NE(record, nullptr) << id;
-        EXPECT_EQ(record->ending, "returns with fewer than two objects, else leaves") << id;
-    }
-    EXPECT_EQ(CORVADispatcher::Record(32827)->call, "CORVAEditFunc::OnDeleteObjects");
+    const char* const CountRule = "returns with fewer than two objects, else leaves";
+    for (const RecordRow& row :
+         {RecordRow{.id = 32841, .call = "CORVAEditFunc::OnMergeClouds", .ending = CountRule},
+          RecordRow{.id = 33320, .call = "CORVAStitchMeshes::OnStitchMeshes", .ending = CountRule},
+          RecordRow{.id = 32827, .call = "CORVAEditFunc::OnDeleteObjects"}})
+        orvena::test::dispatch::ExpectRecord("repair", row);
 }
 
 }   // namespace

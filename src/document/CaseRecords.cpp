@@ -30,7 +30,7 @@ std::string RequestEnding(std::size_t requestCount)
 }
 
 CommandCase RequestRecord(int id, std::string table, std::vector<CaseRequest> requests, std::string call,
-                          std::string ending)
+                          std::string ending, int toolTemplate)
 {
     if (ending.empty())
         ending = RequestEnding(requests.size());
@@ -39,7 +39,8 @@ CommandCase RequestRecord(int id, std::string table, std::vector<CaseRequest> re
             .pattern = CasePattern::Request,
             .requests = std::move(requests),
             .call = std::move(call),
-            .ending = std::move(ending)};
+            .ending = std::move(ending),
+            .toolTemplate = toolTemplate};
 }
 
 CommandCase ToolRecord(int id, std::string table, std::string toolClass, int toolTemplate, std::string ending)

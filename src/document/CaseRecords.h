@@ -39,9 +39,9 @@ std::string RequestEnding(std::size_t requestCount);
 
 // Pattern (b) in `table`: `requests` in stage order, then `call` at the stage
 // after the last. Without an `ending` the record takes RequestEnding of its
-// request count.
+// request count. A case that ends in a tool names the tool's template.
 CommandCase RequestRecord(int id, std::string table, std::vector<CaseRequest> requests, std::string call,
-                          std::string ending = {});
+                          std::string ending = {}, int toolTemplate = 0);
 
 // Pattern (c) in `table`: opens `toolClass` on `toolTemplate`; the case
 // returns unless `ending` says otherwise.

@@ -10,8 +10,8 @@ namespace orvena::scanners {
 void RegisterOutOfCoreMatchingCommands()
 {
     // The matching's own result reaches no one: it reports nothing either.
-    CORVADispatcher::Bind(orvena::document::cases::CallRecord(cmd::MatchOutOfCoreScans, OutOfCoreTable,
-                                                              "CWU_Matching::MatchWithDialog"),
+    CORVADispatcher::Bind(orvena::document::CallRecord(cmd::MatchOutOfCoreScans, OutOfCoreTable,
+                                                       "CWU_Matching::MatchWithDialog"),
                           [](CORVADoc& doc) {
                               CWU_Matching matching;
                               matching.m_pDoc = &doc;

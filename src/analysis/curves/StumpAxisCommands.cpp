@@ -11,14 +11,8 @@ namespace orvena::analysis {
 
 void RegisterStumpAxisCommands()
 {
-    CORVADispatcher::Bind(orvena::document::CallRecord(orvena::document::cmd::CalcAxis, PrepLineTable,
-                                                       "CORVACalcAxis::CalcAxis"),
-                          [](CORVADoc& doc) {
-                              CORVACalcAxis axis;
-                              axis.m_pDoc = &doc;
-                              axis.CalcAxis(doc.m_Selection1);
-                              return orvena::document::CaseEnd::Leave;
-                          });
+    orvena::document::BindSelectionCall<CORVACalcAxis>(orvena::document::cmd::CalcAxis, PrepLineTable,
+                                                       "CORVACalcAxis::CalcAxis", &CORVACalcAxis::CalcAxis);
 }
 
 }   // namespace orvena::analysis

@@ -81,36 +81,27 @@ void AddMeshCases(CaseList& list)
                         return CaseEnd::Leave;
                     }});
 
-    list.push_back(
-        TwoStep(RequestRecord(cmd::SegmentationUsingPatches, Table,
-                              {{.atStage = 1, .prompt = "Select Nominal Surfaces", .kinds = {kindTriMesh}, .mode = 0}},
-                              "CORVAMeshFunc::SegmentationUsingPatchesCommand"),
-                [](CORVADoc& doc) {
-                    CORVAMeshFunc().SegmentationUsingPatchesCommand(doc.m_Selection2, doc.m_Selection1);
-                }));
+    list.push_back(TwoStep(RequestRecord(cmd::SegmentationUsingPatches, Table,
+                                         {Request(1, "Select Nominal Surfaces", {kindTriMesh}, 0, LeaveOut::None)},
+                                         "CORVAMeshFunc::SegmentationUsingPatchesCommand"),
+                           [](CORVADoc& doc) {
+                               CORVAMeshFunc().SegmentationUsingPatchesCommand(doc.m_Selection2, doc.m_Selection1);
+                           }));
     list.push_back(TwoStep(RequestRecord(cmd::OffsetPolylineOnMesh, Table,
-                                         {{.atStage = 1,
-                                           .prompt = "Select Mesh",
-                                           .kinds = {kindTriMesh},
-                                           .mode = 1,
-                                           .leaveOut = LeaveOut::Primary}},
+                                         {Request(1, "Select Mesh", {kindTriMesh}, 1, LeaveOut::Primary)},
                                          "CORVAMeshFunc::OffsetPolylineOnMeshCommand"),
                            [](CORVADoc& doc) {
                                CORVAMeshFunc().OffsetPolylineOnMeshCommand(doc.m_Selection1, FirstOf(doc.m_Selection2));
                            }));
     list.push_back(TwoStep(RequestRecord(cmd::IntersectMeshWithLines, Table,
-                                         {{.atStage = 1, .prompt = "Select Line", .kinds = {kindPtCloud}, .mode = 0}},
+                                         {Request(1, "Select Line", {kindPtCloud}, 0, LeaveOut::None)},
                                          "CORVAMeshFunc::IntersectMeshWithLinesCommand"),
                            [](CORVADoc& doc) {
                                CORVAMeshFunc().IntersectMeshWithLinesCommand(doc.m_Selection2,
                                                                              FirstOf(doc.m_Selection1));
                            }));
     list.push_back(TwoStep(RequestRecord(cmd::FitSplineCurve, Table,
-                                         {{.atStage = 1,
-                                           .prompt = "Select Mesh",
-                                           .kinds = {kindTriMesh},
-                                           .mode = 1,
-                                           .leaveOut = LeaveOut::Primary}},
+                                         {Request(1, "Select Mesh", {kindTriMesh}, 1, LeaveOut::Primary)},
                                          "CORVAMeshFunc::FitSplinecurveCommand"),
                            [](CORVADoc& doc) {
                                CORVAMeshFunc().FitSplinecurveCommand(FirstOf(doc.m_Selection1),

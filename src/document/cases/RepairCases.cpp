@@ -111,31 +111,26 @@ void AddRepairCases(CaseList& list)
              return CaseEnd::Leave;
          }});
 
-    list.push_back(TwoStep(RequestRecord(cmd::CrossSection, Table,
-                                         {{.atStage = 1, .prompt = "Select Planes", .kinds = {kindPlane}, .mode = 0}},
-                                         "CORVAEditFunc::OnCrossSection"),
-                           [](CORVADoc& doc) {
-                               WithAlgorithm<Edit>(doc, [&](Edit& edit) {
-                                   edit.OnCrossSection(doc.m_Selection1, doc.m_Selection2);
-                               });
-                           }));
+    list.push_back(
+        TwoStep(RequestRecord(cmd::CrossSection, Table, {Request(1, "Select Planes", {kindPlane}, 0, LeaveOut::None)},
+                              "CORVAEditFunc::OnCrossSection"),
+                [](CORVADoc& doc) {
+                    WithAlgorithm<Edit>(doc,
+                                        [&](Edit& edit) { edit.OnCrossSection(doc.m_Selection1, doc.m_Selection2); });
+                }));
     // The mesh is the first object of the primary selection, the clouds the
     // second group.
-    list.push_back(TwoStep(RequestRecord(cmd::ShootCloudRay, Table,
-                                         {{.atStage = 1, .prompt = "Select Cloud", .kinds = {kindPtCloud}, .mode = 0}},
-                                         "CORVACloudRay::OnShootCloudRay"),
-                           [](CORVADoc& doc) {
-                               WithAlgorithm<CORVACloudRay>(doc, [&](CORVACloudRay& ray) {
-                                   ray.OnShootCloudRay(FirstOf(doc.m_Selection1), doc.m_Selection2);
-                               });
-                           }));
+    list.push_back(
+        TwoStep(RequestRecord(cmd::ShootCloudRay, Table, {Request(1, "Select Cloud", {kindPtCloud}, 0, LeaveOut::None)},
+                              "CORVACloudRay::OnShootCloudRay"),
+                [](CORVADoc& doc) {
+                    WithAlgorithm<CORVACloudRay>(doc, [&](CORVACloudRay& ray) {
+                        ray.OnShootCloudRay(FirstOf(doc.m_Selection1), doc.m_Selection2);
+                    });
+                }));
     // The patches are chosen from the objects not in the primary selection.
     list.push_back(TwoStep(RequestRecord(cmd::StitchPatches, Table,
-                                         {{.atStage = 1,
-                                           .prompt = "Select Cloud",
-                                           .kinds = {kindPtCloud},
-                                           .mode = 0,
-                                           .leaveOut = LeaveOut::Primary}},
+                                         {Request(1, "Select Cloud", {kindPtCloud}, 0, LeaveOut::Primary)},
                                          "CORVAStitchPatches2::OnStitchPatches"),
                            [](CORVADoc& doc) {
                                WithAlgorithm<CORVAStitchPatches2>(doc, [&](CORVAStitchPatches2& stitcher) {

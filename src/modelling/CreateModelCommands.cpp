@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "document/CORVADispatcher.h"
+#include "document/CaseRecords.h"
 #include "document/CommandCase.h"
 #include "document/CommandIds.h"
 #include "document/cases/TwoStepCase.h"
@@ -33,25 +34,22 @@ void RegisterCreateModelCommands()
     namespace cmd = orvena::document::cmd;
     using orvena::document::CaseEnd;
     using orvena::document::LeaveOut;
+    using orvena::document::Request;
+    using orvena::document::RequestRecord;
+    using orvena::document::ToolRecord;
     using orvena::document::cases::BindTwoStep;
     using orvena::document::cases::FirstOf;
-    using orvena::document::cases::TwoStepRecord;
 
-    CORVADispatcher::Bind({.id = cmd::UnifyZLevelClip,
-                           .table = "modelling",
-                           .pattern = orvena::document::CasePattern::Tool,
-                           .requests = {},
-                           .call = "CCreateModelClipDlg",
-                           .ending = "returns",
-                           .toolTemplate = CCreateModelClipDlg::TemplateId},
+    CORVADispatcher::Bind(ToolRecord(cmd::UnifyZLevelClip, "modelling", "CCreateModelClipDlg",
+                                     CCreateModelClipDlg::TemplateId),
                           [](CORVADoc& doc) {
                               OpenUnifyZLevelTool(doc);
                               return CaseEnd::Return;
                           });
     // The primary selection holds the stumps; the jaw is asked for among
     // the other meshes.
-    BindTwoStep(TwoStepRecord(cmd::CreateModelCaps, "modelling",
-                              {.prompt = "Select Jaw", .kind = kindTriMesh, .mode = 1, .leaveOut = LeaveOut::Primary},
+    BindTwoStep(RequestRecord(cmd::CreateModelCaps, "modelling",
+                              {Request(1, "Select Jaw", {kindTriMesh}, 1, LeaveOut::Primary)},
                               "CORVACreateModelNew::CreateModel"),
                 [](CORVADoc& doc) {
                     auto* jaw = dynamic_cast<CObjTriMesh*>(FirstOf(doc.m_Selection2));
@@ -66,12 +64,12 @@ void RegisterCreateModelCommands()
                     creator.CreateModel(stumps, *jaw);
                 });
     // Every mesh is offered as the jaw, a stump of the primary selection too.
-    BindTwoStep(TwoStepRecord(cmd::CreateModelFromJaw, "modelling",
-                              {.prompt = "Select Jaw", .kind = kindTriMesh, .mode = 1},
+    BindTwoStep(RequestRecord(cmd::CreateModelFromJaw, "modelling",
+                              {Request(1, "Select Jaw", {kindTriMesh}, 1, LeaveOut::None)},
                               "CORVACreateModel::CreateModel"),
                 [](CORVADoc& doc) { CORVACreateModel().CreateModel(doc.m_Selection1, FirstOf(doc.m_Selection2)); });
-    BindTwoStep(TwoStepRecord(cmd::UnifyStumpLevels, "modelling",
-                              {.prompt = "Select PL", .kind = kindPtCloud, .mode = 0},
+    BindTwoStep(RequestRecord(cmd::UnifyStumpLevels, "modelling",
+                              {Request(1, "Select PL", {kindPtCloud}, 0, LeaveOut::None)},
                               "CORVACreateModel::UnifyStumpLevels"),
                 [](CORVADoc& doc) { CORVACreateModel().UnifyStumpLevels(doc.m_Selection1, doc.m_Selection2); });
 }

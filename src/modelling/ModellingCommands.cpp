@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "document/CORVADispatcher.h"
+#include "document/CaseRecords.h"
 #include "document/CommandIds.h"
-#include "document/cases/SelectionCall.h"
 #include "modelling/CORVA2DModelling.h"
 #include "modelling/CORVA3DModelling.h"
 #include "objects/CObjTriMesh.h"
@@ -41,7 +41,7 @@ void RegisterModellingCommands()
                                                   {cmd::Start3DModelling, "CORVA3DModelling::Start3DModelling"}};
     for (const auto& [id, call] : starts) {
         const int mode = id == cmd::Start2DModelling ? CORVA2DModelling::Mode : CORVA3DModelling::Mode;
-        CORVADispatcher::Bind(orvena::document::cases::CallRecord(id, "modelling", call), [mode](CORVADoc& doc) {
+        CORVADispatcher::Bind(orvena::document::CallRecord(id, "modelling", call), [mode](CORVADoc& doc) {
             StartModelling(doc, mode);
             return CaseEnd::Leave;
         });

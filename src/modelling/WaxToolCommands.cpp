@@ -1,6 +1,7 @@
 #include "modelling/WaxToolCommands.h"
 
 #include "document/CORVADispatcher.h"
+#include "document/CaseRecords.h"
 #include "document/CommandCase.h"
 #include "document/CommandIds.h"
 #include "modelling/CORVAMeshModellingDlg.h"
@@ -32,13 +33,7 @@ orvena::document::CaseEnd OpenCastTool(CORVADoc& doc, bool contactPoints)
 
 orvena::document::CommandCase CastToolRecord(int id)
 {
-    return {.id = id,
-            .table = "modelling",
-            .pattern = orvena::document::CasePattern::Tool,
-            .requests = {},
-            .call = "CORVAMeshModellingDlg",
-            .ending = "returns",
-            .toolTemplate = CORVAMeshModellingDlg::TemplateId};
+    return orvena::document::ToolRecord(id, "modelling", "CORVAMeshModellingDlg", CORVAMeshModellingDlg::TemplateId);
 }
 
 }   // namespace

@@ -6,6 +6,7 @@
 #include "analysis/compare/CCompareNewDlg.h"
 #include "analysis/compare/CCompareSRadDlg.h"
 #include "document/CORVADispatcher.h"
+#include "document/CaseRecords.h"
 #include "document/CommandIds.h"
 #include "document/cases/ToolCase.h"
 #include "objects/CORVAObject.h"
@@ -23,14 +24,13 @@ void RegisterCompareCommands()
     namespace cmd = orvena::document::cmd;
     using orvena::document::CaseEnd;
     using orvena::document::cases::CreateAndShow;
-    orvena::document::CommandCase record = orvena::document::cases::ToolRecord(cmd::CompareWithNominal, "tools",
-                                                                               "CCompareNewDlg", CCompareNewDlg::IDD);
-    record.pattern = orvena::document::CasePattern::Request;
-    record.requests = {{1,
-                        "Select Nominal Surfaces",
-                        {kindTriMesh, kindCylinder, kindSphere, kindPtCloud, kindQuadric, kindPlane},
-                        0,
-                        orvena::document::LeaveOut::Primary}};
+    orvena::document::CommandCase record =
+        orvena::document::RequestRecord(cmd::CompareWithNominal, "tools",
+                                        {orvena::document::Request(1, "Select Nominal Surfaces",
+                                                                   {kindTriMesh, kindCylinder, kindSphere, kindPtCloud,
+                                                                    kindQuadric, kindPlane},
+                                                                   0, orvena::document::LeaveOut::Primary)},
+                                        "CCompareNewDlg", "returns", CCompareNewDlg::IDD);
     // The measured objects are the stage-1 ones, the nominal ones those of
     // stage 2. A cancelled distance leaves no tool and no update.
     auto compare = [](CORVADoc& doc) {

@@ -8,6 +8,7 @@
 #include "analysis/curves/CORVACurvatures.h"
 #include "analysis/curves/PrepLineCaseRecords.h"
 #include "document/CORVADispatcher.h"
+#include "document/CaseRecords.h"
 #include "document/CommandIds.h"
 #include "document/DocumentHooks.h"
 #include "document/cases/ToolCase.h"
@@ -24,22 +25,26 @@ void RegisterCurvatureCommands()
     namespace cmd = orvena::document::cmd;
     using orvena::document::CaseEnd;
     // Algorithm calls: the view update follows the tool each one opens.
-    CORVADispatcher::Bind(PrepLineCall(cmd::CurvaturePlot, "CORVACurvatures::PlotCurvature"), [](CORVADoc& doc) {
-        CORVACurvatures().PlotCurvature(doc.m_Selection1);
-        return CaseEnd::Leave;
-    });
-    CORVADispatcher::Bind(PrepLineCall(cmd::VertexHeights, "CORVACurvatures::ShowVertexHeights"), [](CORVADoc& doc) {
-        CORVACurvatures().ShowVertexHeights(doc.m_Selection1);
-        return CaseEnd::Leave;
-    });
+    CORVADispatcher::Bind(orvena::document::CallRecord(cmd::CurvaturePlot, PrepLineTable,
+                                                       "CORVACurvatures::PlotCurvature"),
+                          [](CORVADoc& doc) {
+                              CORVACurvatures().PlotCurvature(doc.m_Selection1);
+                              return CaseEnd::Leave;
+                          });
+    CORVADispatcher::Bind(orvena::document::CallRecord(cmd::VertexHeights, PrepLineTable,
+                                                       "CORVACurvatures::ShowVertexHeights"),
+                          [](CORVADoc& doc) {
+                              CORVACurvatures().ShowVertexHeights(doc.m_Selection1);
+                              return CaseEnd::Leave;
+                          });
     orvena::mesh::SetVertexCurvatureFunction(
         [](CObjTriMesh& mesh, std::vector<float>& values, float maxValue, float radius) {
             return CORVACurvatures().ComputeVertexCurvatures(mesh, values, maxValue, radius);
         });
     // The first selected object goes to the tool's constructor, whatever its
     // kind: the tool plots an indexed cloud and has nothing to plot otherwise.
-    CORVADispatcher::Bind(orvena::document::cases::ToolRecord(cmd::CurvaturePlotCloud, "tools", "CCurvPlotDlg",
-                                                              CCurvPlotDlg::IDD),
+    CORVADispatcher::Bind(orvena::document::ToolRecord(cmd::CurvaturePlotCloud, "tools", "CCurvPlotDlg",
+                                                       CCurvPlotDlg::IDD),
                           [](CORVADoc& doc) {
                               CORVAObject* first = doc.m_Selection1.empty() ? nullptr : doc.m_Selection1.front();
                               auto* cloud = first && first->GetKind() == kindPointCloud

@@ -6,6 +6,7 @@
 #include "analysis/curves/CPreplineDlg.h"
 #include "analysis/curves/PrepLineCaseRecords.h"
 #include "document/CORVADispatcher.h"
+#include "document/CaseRecords.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 
@@ -50,10 +51,11 @@ void RegisterCurveToolDispatch()
     for (const CurveCommand& c : kCurveCommands) {
         const std::string call = "CPreplineDlg mode " + std::to_string(c.curveType) +
                                  (c.noClosing ? ", no closing" : "") + ", object list";
-        CORVADispatcher::Bind(PrepLineTool(c.id, call, "returns", CPreplineDlg::TemplateId), [c](CORVADoc& doc) {
-            OpenCurveTool(doc, c.curveType, c.noClosing);
-            return orvena::document::CaseEnd::Return;
-        });
+        CORVADispatcher::Bind(orvena::document::ToolRecord(c.id, PrepLineTable, call, CPreplineDlg::TemplateId),
+                              [c](CORVADoc& doc) {
+                                  OpenCurveTool(doc, c.curveType, c.noClosing);
+                                  return orvena::document::CaseEnd::Return;
+                              });
     }
 }
 

@@ -8,6 +8,7 @@
 #include "analysis/curves/CSliderPLDlg.h"
 #include "analysis/curves/PrepLineCaseRecords.h"
 #include "document/CORVADispatcher.h"
+#include "document/CaseRecords.h"
 #include "mesh/meshing/CStructuredTriangulation.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
@@ -59,15 +60,15 @@ void RegisterMovePLTools()
 {
     using orvena::document::LeaveOut;
     orvena::document::CommandCase record =
-        PrepLineTool(MovePrepline, "CSliderPLDlg, object list, stump: the first of the secondary selection", "returns",
-                     CSliderPLDlg::IDD);
-    record.pattern = orvena::document::CasePattern::Request;
-    record.requests = {
-        {.atStage = 1, .prompt = SelectStumpPrompt, .kinds = {kindTriMesh}, .mode = 1, .leaveOut = LeaveOut::Primary}};
-    CORVADispatcher::Bind(record, CORVADispatcher::Staged(record, [](CORVADoc& doc) {
-                              OpenMovePL(doc);
-                              return orvena::document::CaseEnd::Return;
-                          }));
+        orvena::document::RequestRecord(MovePrepline, PrepLineTable,
+                                        {orvena::document::Request(1, SelectStumpPrompt, {kindTriMesh}, 1,
+                                                                   LeaveOut::Primary)},
+                                        "CSliderPLDlg, object list, stump: the first of the secondary selection",
+                                        "returns", CSliderPLDlg::IDD);
+    orvena::document::BindStaged(record, [](CORVADoc& doc) {
+        OpenMovePL(doc);
+        return orvena::document::CaseEnd::Return;
+    });
     CStructuredTriangulation::SetPointToolOpener(OpenPointTool);
 }
 

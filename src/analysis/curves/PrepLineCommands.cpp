@@ -4,6 +4,7 @@
 
 #include "analysis/curves/PrepLineCaseRecords.h"
 #include "document/CORVADispatcher.h"
+#include "document/CaseRecords.h"
 #include "objects/document/CORVADoc.h"
 #include "prepline/detection/CORVAPLDetection.h"
 #include "prepline/detection/CORVAPLDetectionInlay.h"
@@ -111,16 +112,17 @@ void RegisterPrepLineDispatch()
         {DetectInlayCurveAlignedDebug, 1, DetectInlayOnCurveSections, "CORVAPLDetectionInlay3::DetectPrepLine debug 1"},
     };
     for (const Call& c : kCalls)
-        CORVADispatcher::Bind(PrepLineCall(c.id, c.call), [c](CORVADoc& doc) {
+        CORVADispatcher::Bind(orvena::document::CallRecord(c.id, PrepLineTable, c.call), [c](CORVADoc& doc) {
             c.run(doc, c.mode);
             return CaseEnd::Leave;
         });
-    CORVADispatcher::Bind(PrepLineTool(DetectInlayCurveAlignedPrepline,
-                                       "one object: CPreplineDlg (mesh, template 435) or CPLInlayCorrectionDlg "
-                                       "(template 358), mode 2; two or more: CORVAPLDetectionInlay3::DetectPrepLine "
-                                       "debug 0",
-                                       "returns after opening a tool, leaves after the detection", 435),
-                          DetectInlayCurveAligned);
+    CORVADispatcher::Bind(
+        orvena::document::ToolRecord(DetectInlayCurveAlignedPrepline, PrepLineTable,
+                                     "one object: CPreplineDlg (mesh, template 435) or CPLInlayCorrectionDlg "
+                                     "(template 358), mode 2; two or more: CORVAPLDetectionInlay3::DetectPrepLine "
+                                     "debug 0",
+                                     435, "returns after opening a tool, leaves after the detection"),
+        DetectInlayCurveAligned);
 }
 
 }   // namespace orvena::analysis

@@ -4,6 +4,7 @@
 #include "analysis/curves/PrepLineCaseRecords.h"
 #include "analysis/curves/PrepLineCommands.h"
 #include "document/CORVADispatcher.h"
+#include "document/CaseRecords.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "prepline/detection/CORVAPLDetection.h"
@@ -82,32 +83,35 @@ bool OpenPrepLineTool(CORVADoc& doc, int commandId)
 
 void RegisterPrepLineToolDispatch()
 {
-    CORVADispatcher::Bind(PrepLineTool(DetectStumpPrepLine,
-                                       "one object: CPreplineDlg (mesh, template 435) or CPLInlayCorrectionDlg "
-                                       "(template 358), mode 0; two or more: CORVAPLDetection::DetectPrepLine mode 0",
-                                       "leaves", CPreplineDlg::TemplateId),
-                          [](CORVADoc& doc) { return DetectStumps(doc, false); });
-    CORVADispatcher::Bind(PrepLineTool(DetectStumpPrepLineBlack,
-                                       "one object: CPreplineDlg (mesh, template 435) or CPLInlayCorrectionDlg "
-                                       "(template 358), mode 0, partial tracking 1; two or more: partial tracking 1, "
-                                       "CORVAPLDetection::DetectPrepLine mode 0",
-                                       "returns after opening a tool, leaves after the detection",
-                                       CPreplineDlg::TemplateId),
+    CORVADispatcher::Bind(
+        orvena::document::ToolRecord(DetectStumpPrepLine, PrepLineTable,
+                                     "one object: CPreplineDlg (mesh, template 435) or CPLInlayCorrectionDlg "
+                                     "(template 358), mode 0; two or more: CORVAPLDetection::DetectPrepLine mode 0",
+                                     CPreplineDlg::TemplateId, "leaves"),
+        [](CORVADoc& doc) { return DetectStumps(doc, false); });
+    CORVADispatcher::Bind(orvena::document::ToolRecord(
+                              DetectStumpPrepLineBlack, PrepLineTable,
+                              "one object: CPreplineDlg (mesh, template 435) or CPLInlayCorrectionDlg "
+                              "(template 358), mode 0, partial tracking 1; two or more: partial tracking 1, "
+                              "CORVAPLDetection::DetectPrepLine mode 0",
+                              CPreplineDlg::TemplateId, "returns after opening a tool, leaves after the detection"),
                           [](CORVADoc& doc) { return DetectStumps(doc, true); });
-    CORVADispatcher::Bind(PrepLineTool(DetectInlayPrepLine, "CPLInlayCorrectionDlg mode 1, object list", "returns",
-                                       CPLInlayCorrectionDlg::TemplateId),
+    CORVADispatcher::Bind(orvena::document::ToolRecord(DetectInlayPrepLine, PrepLineTable,
+                                                       "CPLInlayCorrectionDlg mode 1, object list",
+                                                       CPLInlayCorrectionDlg::TemplateId),
                           [](CORVADoc& doc) {
                               OpenPrepLineTool(doc, DetectInlayPrepLine);
                               return CaseEnd::Return;
                           });
-    CORVADispatcher::Bind(PrepLineTool(InteractivePrepLine,
-                                       "first object a mesh: CPreplineDlg (template 435), else CPLInlayCorrectionDlg "
-                                       "(template 358), mode -1",
-                                       "returns", CPreplineDlg::TemplateId),
-                          [](CORVADoc& doc) {
-                              OpenPrepLineTool(doc, InteractivePrepLine);
-                              return CaseEnd::Return;
-                          });
+    CORVADispatcher::Bind(
+        orvena::document::ToolRecord(InteractivePrepLine, PrepLineTable,
+                                     "first object a mesh: CPreplineDlg (template 435), else CPLInlayCorrectionDlg "
+                                     "(template 358), mode -1",
+                                     CPreplineDlg::TemplateId),
+        [](CORVADoc& doc) {
+            OpenPrepLineTool(doc, InteractivePrepLine);
+            return CaseEnd::Return;
+        });
     SetSingleObjectInlayRoute([](CORVADoc& doc, int commandId) { OpenPrepLineTool(doc, commandId); });
 }
 

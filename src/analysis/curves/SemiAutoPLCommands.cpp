@@ -3,6 +3,7 @@
 #include "analysis/curves/CSemiAutoPLDlg.h"
 #include "analysis/curves/PrepLineCaseRecords.h"
 #include "document/CORVADispatcher.h"
+#include "document/CaseRecords.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 
@@ -23,8 +24,9 @@ bool OpenSemiAutoPrepLineTool(CORVADoc& doc)
 
 void RegisterSemiAutoPLDispatch()
 {
-    CORVADispatcher::Bind(PrepLineTool(SemiAutomatedPrepLine, "CSemiAutoPLDlg, object list, hidden", "returns",
-                                       CInteractionDlg::EmptyTemplate),
+    CORVADispatcher::Bind(orvena::document::ToolRecord(SemiAutomatedPrepLine, PrepLineTable,
+                                                       "CSemiAutoPLDlg, object list, hidden",
+                                                       CInteractionDlg::EmptyTemplate),
                           [](CORVADoc& doc) {
                               OpenSemiAutoPrepLineTool(doc);
                               return orvena::document::CaseEnd::Return;

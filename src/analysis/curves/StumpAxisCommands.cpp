@@ -3,6 +3,7 @@
 #include "analysis/curves/CORVACalcAxis.h"
 #include "analysis/curves/PrepLineCaseRecords.h"
 #include "document/CORVADispatcher.h"
+#include "document/CaseRecords.h"
 #include "document/CommandIds.h"
 #include "objects/document/CORVADoc.h"
 
@@ -10,12 +11,8 @@ namespace orvena::analysis {
 
 void RegisterStumpAxisCommands()
 {
-    CORVADispatcher::Bind(PrepLineCall(orvena::document::cmd::CalcAxis, "CORVACalcAxis::CalcAxis"), [](CORVADoc& doc) {
-        CORVACalcAxis axis;
-        axis.m_pDoc = &doc;
-        axis.CalcAxis(doc.m_Selection1);
-        return orvena::document::CaseEnd::Leave;
-    });
+    orvena::document::BindSelectionCall<CORVACalcAxis>(orvena::document::cmd::CalcAxis, PrepLineTable,
+                                                       "CORVACalcAxis::CalcAxis", &CORVACalcAxis::CalcAxis);
 }
 
 }   // namespace orvena::analysis

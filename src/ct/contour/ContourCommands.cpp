@@ -2,6 +2,7 @@
 
 #include "ct/contour/CORVACTContour.h"
 #include "document/CORVADispatcher.h"
+#include "document/CaseRecords.h"
 #include "document/CommandCase.h"
 #include "document/CommandIds.h"
 #include "objects/document/CORVADoc.h"
@@ -10,12 +11,8 @@ namespace orvena::ct {
 
 void RegisterContourDispatch()
 {
-    CORVADispatcher::Bind({.id = orvena::document::cmd::OptimizeContour,
-                           .table = "registration",
-                           .pattern = orvena::document::CasePattern::Call,
-                           .requests = {},
-                           .call = "CORVACTContour::OptimizeContour",
-                           .ending = "leaves"},
+    CORVADispatcher::Bind(orvena::document::CallRecord(orvena::document::cmd::OptimizeContour, "registration",
+                                                       "CORVACTContour::OptimizeContour"),
                           [](CORVADoc& doc) {
                               CORVACTContour().OptimizeContour(doc.m_Selection1);
                               return orvena::document::CaseEnd::Leave;

@@ -7,6 +7,7 @@
 #include "ct/stack/CObjCTImageStack.h"
 #include "document/CEditOneIntersectDlg.h"
 #include "document/CORVADispatcher.h"
+#include "document/CaseRecords.h"
 #include "document/CommandCase.h"
 #include "document/CommandIds.h"
 #include "objects/document/CORVADoc.h"
@@ -27,12 +28,9 @@ CObjCTImageStack* FirstSelectedStack(CORVADoc& doc)
 // (a result of 0 or more; -1 at either end, cancelled or out of range).
 void BindStep(int command, const char* name, int (CObjCTImageStack::*step)())
 {
-    CORVADispatcher::Bind({.id = command,
-                           .table = "registration",
-                           .pattern = orvena::document::CasePattern::Call,
-                           .requests = {},
-                           .call = std::string("CObjCTImageStack::") + name,
-                           .ending = "leaves for a result >= 0, else returns"},
+    CORVADispatcher::Bind(orvena::document::CallRecord(command, "registration",
+                                                       std::string("CObjCTImageStack::") + name,
+                                                       "leaves for a result >= 0, else returns"),
                           [step](CORVADoc& doc) {
                               CObjCTImageStack* stack = FirstSelectedStack(doc);
                               return stack && (stack->*step)() >= 0 ? orvena::document::CaseEnd::Leave

@@ -5,6 +5,7 @@
 
 #include "ct/tools/CORVACTTools.h"
 #include "document/CORVADispatcher.h"
+#include "document/CaseRecords.h"
 #include "document/CommandCase.h"
 #include "document/CommandIds.h"
 #include "objects/document/CORVADoc.h"
@@ -31,12 +32,8 @@ void RegisterCTToolCommands()
     };
     for (const ToolCall& c : calls) {
         const Command run = c.command;
-        CORVADispatcher::Bind({.id = c.id,
-                               .table = "registration",
-                               .pattern = orvena::document::CasePattern::Call,
-                               .requests = {},
-                               .call = std::string("CORVACTTools::") + c.name,
-                               .ending = "leaves"},
+        CORVADispatcher::Bind(orvena::document::CallRecord(c.id, "registration",
+                                                           std::string("CORVACTTools::") + c.name),
                               [run](CORVADoc& doc) {
                                   CORVACTTools tools;
                                   (tools.*run)(doc.m_Selection1);

@@ -5,10 +5,15 @@
 // them once, when it is first used. The libraries above the document bind
 // their own cases at start-up with CORVADispatcher::Bind.
 
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "document/CORVADispatcher.h"
+#include "document/CaseRecords.h"
 #include "document/CommandCase.h"
+
+class CORVAObject;
 
 namespace orvena::document::cases {
 
@@ -17,6 +22,22 @@ struct Case {
     CORVADispatcher::CaseHandler handler;
 };
 using CaseList = std::vector<Case>;
+
+// Several calls on one algorithm class (SelectionCall), one row each.
+template <class Algorithm>
+struct SelectionCallRow {
+    int id;
+    const char* call;
+    void (Algorithm::*method)(const std::vector<CORVAObject*>&);
+};
+
+template <class Algorithm>
+void AddSelectionCalls(CaseList& list, const std::string& table,
+                       std::initializer_list<SelectionCallRow<Algorithm>> rows)
+{
+    for (const SelectionCallRow<Algorithm>& row : rows)
+        list.push_back({CallRecord(row.id, table, row.call), SelectionCall<Algorithm>(row.method)});
+}
 
 // Every file's cases, in this order.
 void AddBuiltInCases(CaseList& list);

@@ -1,9 +1,9 @@
 #include <vector>
 
 #include "document/CORVADispatcher.h"
+#include "document/CaseRecords.h"
 #include "document/CommandIds.h"
 #include "document/cases/BuiltInCases.h"
-#include "document/cases/SelectionCall.h"
 #include "fitting/CDetectCylinder.h"
 #include "fitting/CORVADetectLine.h"
 #include "objects/CORVAObject.h"
@@ -30,11 +30,9 @@ CommandCase Record(int id, const char* call) { return CallRecord(id, Table, call
 // returns without the view update.
 Case ConfidenceValues()
 {
-    CommandCase record = Record(DisplayConfidenceValuesId, "CORVAScanSimulation::DisplayConfidenceValues");
-    record.pattern = CasePattern::Tool;
-    record.ending = "returns";
-    record.toolTemplate = ConfidenceDisplayTemplate;
-    return {record, [](CORVADoc& doc) {
+    return {ToolRecord(DisplayConfidenceValuesId, Table, "CORVAScanSimulation::DisplayConfidenceValues",
+                       ConfidenceDisplayTemplate),
+            [](CORVADoc& doc) {
                 std::vector<CObjPtCloud*> clouds;
                 for (CORVAObject* object : doc.m_Selection1)
                     if (auto* cloud = dynamic_cast<CObjPtCloud*>(object))
@@ -50,10 +48,9 @@ Case ConfidenceValues()
 // one further object, chosen from the others.
 Case MeshNormals()
 {
-    CommandCase record = Record(cmd::AddMeshNormals, "CORVAScanProcessing::AddMeshNormals");
-    record.pattern = CasePattern::Request;
-    record.requests = {{1, "Select Mesh", {kindTriMesh}, 1, LeaveOut::Primary}};
-    record.ending = "returns at stage 1, leaves at any other";
+    const CommandCase record =
+        RequestRecord(cmd::AddMeshNormals, Table, {Request(1, "Select Mesh", {kindTriMesh}, 1, LeaveOut::Primary)},
+                      "CORVAScanProcessing::AddMeshNormals", "returns at stage 1, leaves at any other");
     return {record, CORVADispatcher::Staged(record, [](CORVADoc& doc) {
                 CORVAScanProcessing processing;
                 processing.m_pDoc = &doc;
@@ -66,12 +63,12 @@ Case MeshNormals()
 
 void AddCloudCases(CaseList& list)
 {
-    list.push_back(SelectionCall<CORVASortPoints>(Record(cmd::SortPoints, "CORVASortPoints::SortCommand"),
-                                                  &CORVASortPoints::SortCommand));
-    list.push_back(SelectionCall<CDetectCylinder>(Record(cmd::DetectCylinders, "CDetectCylinder::DetectCylinders"),
-                                                  &CDetectCylinder::DetectCylinders));
-    list.push_back(SelectionCall<CORVADetectLine>(Record(cmd::DetectLines, "CORVADetectLine::DetectLines"),
-                                                  &CORVADetectLine::DetectLines));
+    list.push_back({Record(cmd::SortPoints, "CORVASortPoints::SortCommand"),
+                    SelectionCall<CORVASortPoints>(&CORVASortPoints::SortCommand)});
+    list.push_back({Record(cmd::DetectCylinders, "CDetectCylinder::DetectCylinders"),
+                    SelectionCall<CDetectCylinder>(&CDetectCylinder::DetectCylinders)});
+    list.push_back({Record(cmd::DetectLines, "CORVADetectLine::DetectLines"),
+                    SelectionCall<CORVADetectLine>(&CORVADetectLine::DetectLines)});
 
     AddSelectionCalls<CORVAPtCloudFunc>(
         list, Table,

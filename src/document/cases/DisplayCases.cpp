@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "document/CORVAExportData.h"
+#include "document/CaseRecords.h"
 #include "document/cases/BuiltInCases.h"
-#include "document/cases/SelectionCall.h"
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
 

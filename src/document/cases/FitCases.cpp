@@ -1,9 +1,11 @@
+#include <utility>
 #include <vector>
 
 #include "document/CORVADispatcher.h"
+#include "document/CaseRecords.h"
 #include "document/CommandIds.h"
 #include "document/cases/BuiltInCases.h"
-#include "document/cases/SelectionCall.h"
+#include "document/cases/ToolCase.h"
 #include "fitting/CCalcFitCircle.h"
 #include "fitting/CCalcFitCone.h"
 #include "fitting/CCalcFitCylinder.h"
@@ -35,11 +37,7 @@ CommandCase Record(int id, const char* call) { return CallRecord(id, Table, call
 // exists, since the window chooses the caption and the initial search radius.
 Case PickTool(int id, int mode, const char* call)
 {
-    CommandCase record = Record(id, call);
-    record.pattern = CasePattern::Tool;
-    record.ending = "returns";
-    record.toolTemplate = CFitDetectCylPickDlg::IDD;
-    return {record, [mode](CORVADoc& doc) {
+    return {ToolRecord(id, Table, call, CFitDetectCylPickDlg::IDD), [mode](CORVADoc& doc) {
                 auto* tool = new CFitDetectCylPickDlg;
                 tool->SetObjectList(doc.m_Selection1);
                 tool->SetMode(mode);
@@ -54,12 +52,10 @@ Case PickTool(int id, int mode, const char* call)
 // updates them: not the request, not the tool, not a stray stage.
 Case NominalCylinder()
 {
-    CommandCase record = Record(cmd::NominalCylinder, "CFitDetectCylNominalDlg");
-    record.pattern = CasePattern::Request;
-    record.requests = {{1, "Select Nominal Cylinders", {kindCylinder}, 0, LeaveOut::None}};
-    record.ending = "returns";
-    record.toolTemplate = CFitDetectCylNominalDlg::IDD;
-    const CORVADispatcher::CaseHandler staged = CORVADispatcher::Staged(record, [](CORVADoc& doc) {
+    CommandCase record = RequestRecord(cmd::NominalCylinder, Table,
+                                       {Request(1, "Select Nominal Cylinders", {kindCylinder}, 0, LeaveOut::None)},
+                                       "CFitDetectCylNominalDlg", "returns", CFitDetectCylNominalDlg::IDD);
+    CORVADispatcher::CaseHandler handler = StagedTool(record, [](CORVADoc& doc) {
         // The request gathered cylinders only.
         std::vector<CObjCylinder*> nominals;
         nominals.reserve(doc.m_Selection2.size());
@@ -73,10 +69,7 @@ Case NominalCylinder()
         tool->ShowWindow();
         return CaseEnd::Return;
     });
-    return {record, [staged](CORVADoc& doc) {
-                staged(doc);
-                return CaseEnd::Return;
-            }};
+    return {std::move(record), std::move(handler)};
 }
 
 }   // namespace
@@ -85,14 +78,14 @@ void AddFitCases(CaseList& list)
 {
     // The least-squares fits: the fit object decides the primitive, its
     // dialog and its result.
-    list.push_back(SelectionCall<CCalcFitCylinder>(Record(cmd::FitCylinder, "CCalcFitCylinder::FitObjects"),
-                                                   &CORVAFitBase::FitObjects));
+    list.push_back({Record(cmd::FitCylinder, "CCalcFitCylinder::FitObjects"),
+                    SelectionCall<CCalcFitCylinder>(&CORVAFitBase::FitObjects)});
+    list.push_back({Record(cmd::FitSphere, "CCalcFitSphere::FitObjects"),
+                    SelectionCall<CCalcFitSphere>(&CORVAFitBase::FitObjects)});
+    list.push_back({Record(cmd::FitCircle, "CCalcFitCircle::FitObjects"),
+                    SelectionCall<CCalcFitCircle>(&CORVAFitBase::FitObjects)});
     list.push_back(
-        SelectionCall<CCalcFitSphere>(Record(cmd::FitSphere, "CCalcFitSphere::FitObjects"), &CORVAFitBase::FitObjects));
-    list.push_back(
-        SelectionCall<CCalcFitCircle>(Record(cmd::FitCircle, "CCalcFitCircle::FitObjects"), &CORVAFitBase::FitObjects));
-    list.push_back(
-        SelectionCall<CCalcFitCone>(Record(cmd::FitCone, "CCalcFitCone::FitObjects"), &CORVAFitBase::FitObjects));
+        {Record(cmd::FitCone, "CCalcFitCone::FitObjects"), SelectionCall<CCalcFitCone>(&CORVAFitBase::FitObjects)});
 
     AddSelectionCalls<CORVAFitElements>(
         list, Table,
@@ -111,9 +104,8 @@ void AddFitCases(CaseList& list)
          {cmd::FitEnclosingBox, "CORVAFitElements::FitEnclosingBox", &CORVAFitElements::FitEnclosingBox},
          {cmd::FitQuadric, "CORVAFitElements::FitQuadric", &CORVAFitElements::FitQuadric}});
 
-    list.push_back(
-        SelectionCall<CORVASplineFunc>(Record(cmd::FitToleranceSplineCurve, "CORVASplineFunc::FitSplineCurve"),
-                                       &CORVASplineFunc::FitSplineCurve));
+    list.push_back({Record(cmd::FitToleranceSplineCurve, "CORVASplineFunc::FitSplineCurve"),
+                    SelectionCall<CORVASplineFunc>(&CORVASplineFunc::FitSplineCurve)});
 
     list.push_back(NominalCylinder());
     list.push_back(PickTool(cmd::PickCylinder, CFitDetectCylPickDlg::ModeCylinder, "CFitDetectCylPickDlg mode 1"));
@@ -122,21 +114,20 @@ void AddFitCases(CaseList& list)
 
     // The min-max fits: the fit object decides the primitive and its results;
     // dialog, log lines and messages are shared.
-    list.push_back(SelectionCall<CCalcMinMaxCircle>(Record(cmd::MinMaxCircle, "CCalcMinMaxCircle::MinMaxFitObjects"),
-                                                    &CORVAMinMaxFitBase::MinMaxFitObjects));
-    list.push_back(
-        SelectionCall<CCalcMinMaxCylinder>(Record(cmd::MinMaxCylinder, "CCalcMinMaxCylinder::MinMaxFitObjects"),
-                                           &CORVAMinMaxFitBase::MinMaxFitObjects));
-    list.push_back(SelectionCall<CCalcMinMaxLine>(Record(cmd::MinMaxLine, "CCalcMinMaxLine::MinMaxFitObjects"),
-                                                  &CORVAMinMaxFitBase::MinMaxFitObjects));
-    list.push_back(SelectionCall<CCalcMinMaxPlane>(Record(cmd::MinMaxPlane, "CCalcMinMaxPlane::MinMaxFitObjects"),
-                                                   &CORVAMinMaxFitBase::MinMaxFitObjects));
-    list.push_back(SelectionCall<CCalcMinMaxSphere>(Record(cmd::MinMaxSphere, "CCalcMinMaxSphere::MinMaxFitObjects"),
-                                                    &CORVAMinMaxFitBase::MinMaxFitObjects));
-    list.push_back(SelectionCall<CCalcMinMaxCone>(Record(cmd::MinMaxCone, "CCalcMinMaxCone::MinMaxFitObjects"),
-                                                  &CORVAMinMaxFitBase::MinMaxFitObjects));
-    list.push_back(SelectionCall<CCalcMinMaxLine3D>(Record(cmd::MinMaxLine3D, "CCalcMinMaxLine3D::MinMaxFitObjects"),
-                                                    &CORVAMinMaxFitBase::MinMaxFitObjects));
+    list.push_back({Record(cmd::MinMaxCircle, "CCalcMinMaxCircle::MinMaxFitObjects"),
+                    SelectionCall<CCalcMinMaxCircle>(&CORVAMinMaxFitBase::MinMaxFitObjects)});
+    list.push_back({Record(cmd::MinMaxCylinder, "CCalcMinMaxCylinder::MinMaxFitObjects"),
+                    SelectionCall<CCalcMinMaxCylinder>(&CORVAMinMaxFitBase::MinMaxFitObjects)});
+    list.push_back({Record(cmd::MinMaxLine, "CCalcMinMaxLine::MinMaxFitObjects"),
+                    SelectionCall<CCalcMinMaxLine>(&CORVAMinMaxFitBase::MinMaxFitObjects)});
+    list.push_back({Record(cmd::MinMaxPlane, "CCalcMinMaxPlane::MinMaxFitObjects"),
+                    SelectionCall<CCalcMinMaxPlane>(&CORVAMinMaxFitBase::MinMaxFitObjects)});
+    list.push_back({Record(cmd::MinMaxSphere, "CCalcMinMaxSphere::MinMaxFitObjects"),
+                    SelectionCall<CCalcMinMaxSphere>(&CORVAMinMaxFitBase::MinMaxFitObjects)});
+    list.push_back({Record(cmd::MinMaxCone, "CCalcMinMaxCone::MinMaxFitObjects"),
+                    SelectionCall<CCalcMinMaxCone>(&CORVAMinMaxFitBase::MinMaxFitObjects)});
+    list.push_back({Record(cmd::MinMaxLine3D, "CCalcMinMaxLine3D::MinMaxFitObjects"),
+                    SelectionCall<CCalcMinMaxLine3D>(&CORVAMinMaxFitBase::MinMaxFitObjects)});
 }
 
 }   // namespace orvena::document::cases

@@ -3,8 +3,10 @@
 #include <utility>
 #include <vector>
 
+#include "document/CaseRecords.h"
 #include "document/CommandIds.h"
 #include "document/cases/BuiltInCases.h"
+#include "document/cases/TwoStepCase.h"
 #include "mesh/topology/CORVAFindBorder.h"
 #include "mesh/topology/CORVAMeshBoundaries.h"
 #include "mesh/topology/CORVAMeshFunc.h"
@@ -20,35 +22,6 @@ namespace {
 constexpr int MeshBoundaries = 33070;
 
 constexpr const char* Table = "mesh";
-
-CORVAObject* First(const std::vector<CORVAObject*>& selection) { return selection.empty() ? nullptr : selection[0]; }
-
-CommandCase CallRecord(int id, std::string call, std::string ending = "leaves")
-{
-    return {.id = id,
-            .table = Table,
-            .pattern = CasePattern::Call,
-            .requests = {},
-            .call = std::move(call),
-            .ending = std::move(ending)};
-}
-
-// A case that asks at stage 1 for one further group of one kind and runs
-// its call on both groups at stage 2.
-void AddTwoStage(CaseList& list, int id, CaseRequest request, std::string call, std::function<void(CORVADoc&)> run)
-{
-    CommandCase record{.id = id,
-                       .table = Table,
-                       .pattern = CasePattern::Request,
-                       .requests = {std::move(request)},
-                       .call = std::move(call),
-                       .ending = "returns at stage 1, leaves at every other stage"};
-    auto handler = CORVADispatcher::Staged(record, [run = std::move(run)](CORVADoc& doc) {
-        run(doc);
-        return CaseEnd::Leave;
-    });
-    list.push_back({std::move(record), std::move(handler)});
-}
 
 }   // namespace
 
@@ -82,23 +55,24 @@ void AddMeshCases(CaseList& list)
     };
     for (const MeshCall& c : calls) {
         const MeshCommand command = c.command;
-        list.push_back({CallRecord(c.id, std::string("CORVAMeshFunc::") + c.name), [command](CORVADoc& doc) {
+        list.push_back({CallRecord(c.id, Table, std::string("CORVAMeshFunc::") + c.name), [command](CORVADoc& doc) {
                             (CORVAMeshFunc().*command)(doc.m_Selection1);
                             return CaseEnd::Leave;
                         }});
     }
 
-    list.push_back({CallRecord(cmd::FindBorder, "CORVAFindBorder::FindBorderCommand"), [](CORVADoc& doc) {
+    list.push_back({CallRecord(cmd::FindBorder, Table, "CORVAFindBorder::FindBorderCommand"), [](CORVADoc& doc) {
                         CORVAFindBorder().FindBorderCommand(doc.m_Selection1);
                         return CaseEnd::Leave;
                     }});
     // The boundary curves in palette colours, the mesh kept.
-    list.push_back({CallRecord(MeshBoundaries, "CORVAMeshBoundaries::GetMeshBoundariesCommand"), [](CORVADoc& doc) {
-                        CORVAMeshBoundaries().GetMeshBoundariesCommand(doc.m_Selection1);
-                        return CaseEnd::Leave;
-                    }});
+    list.push_back(
+        {CallRecord(MeshBoundaries, Table, "CORVAMeshBoundaries::GetMeshBoundariesCommand"), [](CORVADoc& doc) {
+             CORVAMeshBoundaries().GetMeshBoundariesCommand(doc.m_Selection1);
+             return CaseEnd::Leave;
+         }});
     // Nothing to merge below two objects: no call and no view update.
-    list.push_back({CallRecord(cmd::MergeMeshes, "CORVAMeshFunc::MergeMeshesCommand",
+    list.push_back({CallRecord(cmd::MergeMeshes, Table, "CORVAMeshFunc::MergeMeshesCommand",
                                "returns with fewer than two objects, else leaves"),
                     [](CORVADoc& doc) {
                         if (doc.m_Selection1.size() < 2)
@@ -107,34 +81,32 @@ void AddMeshCases(CaseList& list)
                         return CaseEnd::Leave;
                     }});
 
-    AddTwoStage(list, cmd::SegmentationUsingPatches,
-                {.atStage = 1, .prompt = "Select Nominal Surfaces", .kinds = {kindTriMesh}, .mode = 0},
-                "CORVAMeshFunc::SegmentationUsingPatchesCommand", [](CORVADoc& doc) {
-                    CORVAMeshFunc().SegmentationUsingPatchesCommand(doc.m_Selection2, doc.m_Selection1);
-                });
-    AddTwoStage(list, cmd::OffsetPolylineOnMesh,
-                {.atStage = 1,
-                 .prompt = "Select Mesh",
-                 .kinds = {kindTriMesh},
-                 .mode = 1,
-                 .leaveOut = LeaveOut::Primary},
-                "CORVAMeshFunc::OffsetPolylineOnMeshCommand", [](CORVADoc& doc) {
-                    CORVAMeshFunc().OffsetPolylineOnMeshCommand(doc.m_Selection1, First(doc.m_Selection2));
-                });
-    AddTwoStage(list, cmd::IntersectMeshWithLines,
-                {.atStage = 1, .prompt = "Select Line", .kinds = {kindPtCloud}, .mode = 0},
-                "CORVAMeshFunc::IntersectMeshWithLinesCommand", [](CORVADoc& doc) {
-                    CORVAMeshFunc().IntersectMeshWithLinesCommand(doc.m_Selection2, First(doc.m_Selection1));
-                });
-    AddTwoStage(list, cmd::FitSplineCurve,
-                {.atStage = 1,
-                 .prompt = "Select Mesh",
-                 .kinds = {kindTriMesh},
-                 .mode = 1,
-                 .leaveOut = LeaveOut::Primary},
-                "CORVAMeshFunc::FitSplinecurveCommand", [](CORVADoc& doc) {
-                    CORVAMeshFunc().FitSplinecurveCommand(First(doc.m_Selection1), First(doc.m_Selection2));
-                });
+    list.push_back(TwoStep(RequestRecord(cmd::SegmentationUsingPatches, Table,
+                                         {Request(1, "Select Nominal Surfaces", {kindTriMesh}, 0, LeaveOut::None)},
+                                         "CORVAMeshFunc::SegmentationUsingPatchesCommand"),
+                           [](CORVADoc& doc) {
+                               CORVAMeshFunc().SegmentationUsingPatchesCommand(doc.m_Selection2, doc.m_Selection1);
+                           }));
+    list.push_back(TwoStep(RequestRecord(cmd::OffsetPolylineOnMesh, Table,
+                                         {Request(1, "Select Mesh", {kindTriMesh}, 1, LeaveOut::Primary)},
+                                         "CORVAMeshFunc::OffsetPolylineOnMeshCommand"),
+                           [](CORVADoc& doc) {
+                               CORVAMeshFunc().OffsetPolylineOnMeshCommand(doc.m_Selection1, FirstOf(doc.m_Selection2));
+                           }));
+    list.push_back(TwoStep(RequestRecord(cmd::IntersectMeshWithLines, Table,
+                                         {Request(1, "Select Line", {kindPtCloud}, 0, LeaveOut::None)},
+                                         "CORVAMeshFunc::IntersectMeshWithLinesCommand"),
+                           [](CORVADoc& doc) {
+                               CORVAMeshFunc().IntersectMeshWithLinesCommand(doc.m_Selection2,
+                                                                             FirstOf(doc.m_Selection1));
+                           }));
+    list.push_back(TwoStep(RequestRecord(cmd::FitSplineCurve, Table,
+                                         {Request(1, "Select Mesh", {kindTriMesh}, 1, LeaveOut::Primary)},
+                                         "CORVAMeshFunc::FitSplinecurveCommand"),
+                           [](CORVADoc& doc) {
+                               CORVAMeshFunc().FitSplinecurveCommand(FirstOf(doc.m_Selection1),
+                                                                     FirstOf(doc.m_Selection2));
+                           }));
 }
 
 }   // namespace orvena::document::cases

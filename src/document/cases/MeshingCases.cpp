@@ -1,9 +1,9 @@
 #include <memory>
 #include <vector>
 
+#include "document/CaseRecords.h"
 #include "document/CommandIds.h"
 #include "document/cases/BuiltInCases.h"
-#include "document/cases/SelectionCall.h"
 #include "document/cases/TwoStepCase.h"
 #include "mesh/meshing/CORVAClipMesh.h"
 #include "mesh/meshing/CORVAConnectPolylines.h"
@@ -23,13 +23,6 @@ namespace orvena::document::cases {
 namespace {
 
 constexpr const char* Table = "meshing";
-
-void AddTwoStep(CaseList& list, int id, SecondGroup second, std::string call, std::function<void(CORVADoc&)> run)
-{
-    CommandCase record = TwoStepRecord(id, Table, std::move(second), std::move(call));
-    CORVADispatcher::CaseHandler handler = TwoStepHandler(record, std::move(run));
-    list.push_back({std::move(record), std::move(handler)});
-}
 
 }   // namespace
 
@@ -67,9 +60,9 @@ void AddMeshingCases(CaseList& list)
                     }});
 
     // Below two polylines there is no band to mesh: no call, no view update.
-    CommandCase polylines = CallRecord(cmd::MeshPolylines, Table, "CORVAMeshingStructured::OnMeshPolylines");
-    polylines.ending = "returns with fewer than two objects, else leaves";
-    list.push_back({std::move(polylines), [](CORVADoc& doc) {
+    list.push_back({CallRecord(cmd::MeshPolylines, Table, "CORVAMeshingStructured::OnMeshPolylines",
+                               "returns with fewer than two objects, else leaves"),
+                    [](CORVADoc& doc) {
                         if (doc.m_Selection1.size() < 2)
                             return CaseEnd::Return;
                         WithAlgorithm<CORVAMeshingStructured>(doc, [&](CORVAMeshingStructured& m) {
@@ -82,44 +75,54 @@ void AddMeshingCases(CaseList& list)
     list.push_back(
         {CallRecord(cmd::TriangulationNoOp, Table, "no operation"), [](CORVADoc&) { return CaseEnd::Leave; }});
 
-    AddTwoStep(list, cmd::ClipMeshWithCurve, {.prompt = "Select Curve", .kind = kindPtCloud, .mode = 0},
-               "CORVAClipMesh::OnClipMeshWithCurve", [](CORVADoc& doc) {
-                   WithAlgorithm<CORVAClipMesh>(doc, [&](CORVAClipMesh& c) {
-                       c.OnClipMeshWithCurve(FirstOf(doc.m_Selection1), doc.m_Selection2);
-                   });
-               });
-    AddTwoStep(list, cmd::ProjectCurveOntoMesh, {.prompt = "Select Mesh", .kind = kindTriMesh, .mode = 1},
-               "CORVAClipMesh::OnProjectCurveOntoMesh", [](CORVADoc& doc) {
-                   WithAlgorithm<CORVAClipMesh>(doc, [&](CORVAClipMesh& c) {
-                       c.OnProjectCurveOntoMesh(doc.m_Selection1, FirstOf(doc.m_Selection2));
-                   });
-               });
-    AddTwoStep(list, cmd::PatchMesh, {.prompt = "Select Cloud", .kind = kindPtCloud, .mode = 1},
-               "CORVAMeshing::OnPatchMesh", [](CORVADoc& doc) {
-                   WithAlgorithm<CORVAMeshing>(doc, [&](CORVAMeshing& m) {
-                       m.OnPatchMesh(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));
-                   });
-               });
-    AddTwoStep(list, cmd::ConnectPolyline,
-               {.prompt = "Select Polyline", .kind = kindPtCloud, .mode = 1, .leaveOut = LeaveOut::Primary},
-               "CORVAConnectPolylines::OnConnectPolyline", [](CORVADoc& doc) {
-                   WithAlgorithm<CORVAConnectPolylines>(doc, [&](CORVAConnectPolylines& c) {
-                       c.OnConnectPolyline(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));
-                   });
-               });
-    AddTwoStep(list, cmd::MeshPolylinesBestWeight,
-               {.prompt = "Select 2nd Curve", .kind = kindPtCloud, .mode = 1, .leaveOut = LeaveOut::Primary},
-               "CORVAMWTriangulation::OnMeshPolylines", [](CORVADoc& doc) {
-                   WithAlgorithm<CORVAMWTriangulation>(doc, [&](CORVAMWTriangulation& t) {
-                       t.OnMeshPolylines(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));
-                   });
-               });
-    AddTwoStep(list, cmd::ProjectPointsOntoMesh, {.prompt = "Select Mesh", .kind = kindTriMesh, .mode = 1},
-               "CORVAProjectCurve::OnProjectPointsOntoMesh", [](CORVADoc& doc) {
-                   WithAlgorithm<CORVAProjectCurve>(doc, [&](CORVAProjectCurve& p) {
-                       p.OnProjectPointsOntoMesh(doc.m_Selection1, FirstOf(doc.m_Selection2));
-                   });
-               });
+    list.push_back(TwoStep(RequestRecord(cmd::ClipMeshWithCurve, Table,
+                                         {Request(1, "Select Curve", {kindPtCloud}, 0, LeaveOut::None)},
+                                         "CORVAClipMesh::OnClipMeshWithCurve"),
+                           [](CORVADoc& doc) {
+                               WithAlgorithm<CORVAClipMesh>(doc, [&](CORVAClipMesh& c) {
+                                   c.OnClipMeshWithCurve(FirstOf(doc.m_Selection1), doc.m_Selection2);
+                               });
+                           }));
+    list.push_back(TwoStep(RequestRecord(cmd::ProjectCurveOntoMesh, Table,
+                                         {Request(1, "Select Mesh", {kindTriMesh}, 1, LeaveOut::None)},
+                                         "CORVAClipMesh::OnProjectCurveOntoMesh"),
+                           [](CORVADoc& doc) {
+                               WithAlgorithm<CORVAClipMesh>(doc, [&](CORVAClipMesh& c) {
+                                   c.OnProjectCurveOntoMesh(doc.m_Selection1, FirstOf(doc.m_Selection2));
+                               });
+                           }));
+    list.push_back(
+        TwoStep(RequestRecord(cmd::PatchMesh, Table, {Request(1, "Select Cloud", {kindPtCloud}, 1, LeaveOut::None)},
+                              "CORVAMeshing::OnPatchMesh"),
+                [](CORVADoc& doc) {
+                    WithAlgorithm<CORVAMeshing>(doc, [&](CORVAMeshing& m) {
+                        m.OnPatchMesh(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));
+                    });
+                }));
+    list.push_back(TwoStep(RequestRecord(cmd::ConnectPolyline, Table,
+                                         {Request(1, "Select Polyline", {kindPtCloud}, 1, LeaveOut::Primary)},
+                                         "CORVAConnectPolylines::OnConnectPolyline"),
+                           [](CORVADoc& doc) {
+                               WithAlgorithm<CORVAConnectPolylines>(doc, [&](CORVAConnectPolylines& c) {
+                                   c.OnConnectPolyline(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));
+                               });
+                           }));
+    list.push_back(TwoStep(RequestRecord(cmd::MeshPolylinesBestWeight, Table,
+                                         {Request(1, "Select 2nd Curve", {kindPtCloud}, 1, LeaveOut::Primary)},
+                                         "CORVAMWTriangulation::OnMeshPolylines"),
+                           [](CORVADoc& doc) {
+                               WithAlgorithm<CORVAMWTriangulation>(doc, [&](CORVAMWTriangulation& t) {
+                                   t.OnMeshPolylines(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));
+                               });
+                           }));
+    list.push_back(TwoStep(RequestRecord(cmd::ProjectPointsOntoMesh, Table,
+                                         {Request(1, "Select Mesh", {kindTriMesh}, 1, LeaveOut::None)},
+                                         "CORVAProjectCurve::OnProjectPointsOntoMesh"),
+                           [](CORVADoc& doc) {
+                               WithAlgorithm<CORVAProjectCurve>(doc, [&](CORVAProjectCurve& p) {
+                                   p.OnProjectPointsOntoMesh(doc.m_Selection1, FirstOf(doc.m_Selection2));
+                               });
+                           }));
 }
 
 }   // namespace orvena::document::cases

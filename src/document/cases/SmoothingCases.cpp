@@ -6,8 +6,8 @@
 
 #include <vector>
 
+#include "document/CaseRecords.h"
 #include "document/cases/BuiltInCases.h"
-#include "document/cases/SelectionCall.h"
 #include "mesh/resolution/CORVACollapseEdge.h"
 #include "mesh/resolution/CORVAMeshReducer.h"
 #include "mesh/resolution/CORVAMeshSharpening.h"
@@ -25,7 +25,7 @@ constexpr const char* Table = "smoothing";
 template <class Algorithm>
 Case OnSelection(int id, const char* call, void (Algorithm::*command)(const std::vector<CORVAObject*>&))
 {
-    return SelectionCall<Algorithm>(CallRecord(id, Table, call), command);
+    return {CallRecord(id, Table, call), SelectionCall<Algorithm>(command)};
 }
 
 }   // namespace

@@ -2,18 +2,9 @@
 
 #include <utility>
 
-#include "document/cases/SelectionCall.h"
+#include "document/CaseRecords.h"
 
 namespace orvena::document::cases {
-
-CommandCase ToolRecord(int id, std::string table, std::string toolClass, int toolTemplate)
-{
-    CommandCase record = CallRecord(id, std::move(table), std::move(toolClass));
-    record.pattern = CasePattern::Tool;
-    record.ending = "returns";
-    record.toolTemplate = toolTemplate;
-    return record;
-}
 
 CORVADispatcher::CaseHandler StagedTool(const CommandCase& record, CORVADispatcher::CaseHandler finalStage)
 {

@@ -17,15 +17,12 @@
 #include <utility>
 
 #include "document/CORVADispatcher.h"
+#include "document/CaseRecords.h"
 #include "document/CommandCase.h"
 #include "objects/document/CInteractionDlg.h"
 #include "objects/document/CORVADoc.h"
 
 namespace orvena::document::cases {
-
-// The record of a tool case in `table` that opens `toolClass` on
-// `toolTemplate`.
-CommandCase ToolRecord(int id, std::string table, std::string toolClass, int toolTemplate);
 
 // A tool case's settings that it does not have.
 struct NoSettings {

@@ -38,9 +38,10 @@ void AddToolCases(CaseList& list)
     list.push_back({ToolRecord(cmd::CutByFence, "tools", "CCutFenceDlg", CInteractionDlg::EmptyTemplate),
                     ListTool<CCutFenceDlg>(CInteractionDlg::EmptyTemplate)});
 
-    CommandCase fillManual = ToolRecord(cmd::FillHolesManual, "tools", "CFillHolesManualDlg", CFillHolesManualDlg::IDD);
-    fillManual.pattern = CasePattern::Request;
-    fillManual.requests = {{1, "Select Boundaries", {kindTriMesh, kindPtCloud}, 1, LeaveOut::Primary}};
+    CommandCase fillManual =
+        RequestRecord(cmd::FillHolesManual, "tools",
+                      {Request(1, "Select Boundaries", {kindTriMesh, kindPtCloud}, 1, LeaveOut::Primary)},
+                      "CFillHolesManualDlg", "returns", CFillHolesManualDlg::IDD);
     CORVADispatcher::CaseHandler fillManualHandler = StagedTool(fillManual, OpenManualHoleFiller);
     list.push_back({std::move(fillManual), std::move(fillManualHandler)});
 }

@@ -1,6 +1,7 @@
 #include "registration/alignment/AlignmentToolCommand.h"
 
 #include "document/CORVADispatcher.h"
+#include "document/CaseRecords.h"
 #include "document/CommandCase.h"
 #include "document/CommandIds.h"
 #include "objects/document/CORVADoc.h"
@@ -10,13 +11,8 @@ namespace orvena::registration {
 
 void RegisterInteractiveTransformation()
 {
-    CORVADispatcher::Bind({.id = orvena::document::cmd::InteractiveTransformation,
-                           .table = "registration",
-                           .pattern = orvena::document::CasePattern::Tool,
-                           .requests = {},
-                           .call = "CAlignInteractiveDlg",
-                           .ending = "returns",
-                           .toolTemplate = CAlignInteractiveDlg::IDD},
+    CORVADispatcher::Bind(orvena::document::ToolRecord(orvena::document::cmd::InteractiveTransformation, "registration",
+                                                       "CAlignInteractiveDlg", CAlignInteractiveDlg::IDD),
                           [](CORVADoc& doc) {
                               CAlignInteractiveDlg::OpenForSelection(doc.m_Selection1);
                               return orvena::document::CaseEnd::Return;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "document/CORVADispatcher.h"
+#include "document/CaseRecords.h"
 #include "document/CommandCase.h"
 #include "document/CommandIds.h"
 #include "objects/document/CORVADoc.h"
@@ -28,13 +29,7 @@ void RegisterMatchCommands()
     namespace cmd = orvena::document::cmd;
     using orvena::document::CaseEnd;
     for (const int id : {cmd::MatchObjects, cmd::MatchObjectsSingle, cmd::MatchScans})
-        CORVADispatcher::Bind({.id = id,
-                               .table = "registration",
-                               .pattern = orvena::document::CasePattern::Tool,
-                               .requests = {},
-                               .call = "CUniMatchDlg",
-                               .ending = "returns",
-                               .toolTemplate = CUniMatchDlg::IDD},
+        CORVADispatcher::Bind(orvena::document::ToolRecord(id, "registration", "CUniMatchDlg", CUniMatchDlg::IDD),
                               [id](CORVADoc& doc) {
                                   OpenMatchTool(id, doc.m_Selection1);
                                   return CaseEnd::Return;

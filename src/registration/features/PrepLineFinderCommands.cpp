@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "document/CORVADispatcher.h"
+#include "document/CaseRecords.h"
 #include "document/CommandIds.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/document/CORVADoc.h"
@@ -71,21 +72,18 @@ void RegisterPrepLineFinder()
 {
     CORVAFeatureDetection::SetPrepLineFinder(FindPrepLine);
     orvena::mesh::SetSlicePrepLineFinderFactory(CreateKPSlicePrepLineFinder);
-    orvena::document::CommandCase record;
-    record.id = orvena::document::cmd::DetectPrepline;
-    record.table = "cloud";
-    record.call = "CORVAFeatureDetection::DetectPrepline";
-    record.ending = "leaves";
-    CORVADispatcher::Bind(record, [](CORVADoc& doc) {
-        CORVAFeatureDetection detection;
-        detection.m_pDoc = &doc;
-        // Each object asks its own parameters; the size is read again before
-        // every step and every element access is bounds-tested.
-        for (size_t i = 0; i < doc.m_Selection1.size(); ++i)
-            if (auto* cloud = dynamic_cast<CObjPointCloud*>(doc.m_Selection1.at(i)))
-                detection.DetectPrepline(*cloud);
-        return orvena::document::CaseEnd::Leave;
-    });
+    CORVADispatcher::Bind(orvena::document::CallRecord(orvena::document::cmd::DetectPrepline, "cloud",
+                                                       "CORVAFeatureDetection::DetectPrepline"),
+                          [](CORVADoc& doc) {
+                              CORVAFeatureDetection detection;
+                              detection.m_pDoc = &doc;
+                              // Each object asks its own parameters; the size is read again before
+                              // every step and every element access is bounds-tested.
+                              for (size_t i = 0; i < doc.m_Selection1.size(); ++i)
+                                  if (auto* cloud = dynamic_cast<CObjPointCloud*>(doc.m_Selection1.at(i)))
+                                      detection.DetectPrepline(*cloud);
+                              return orvena::document::CaseEnd::Leave;
+                          });
 }
 
 }   // namespace orvena::registration

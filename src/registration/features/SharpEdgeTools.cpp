@@ -5,6 +5,7 @@
 
 #include "core/Hooks.h"
 #include "document/CORVADispatcher.h"
+#include "document/CaseRecords.h"
 #include "document/CommandIds.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/document/CORVADoc.h"
@@ -65,19 +66,11 @@ void RegisterSharpEdgeTools()
     };
     CORVAFeatureDetection::SetSharpEdgeTools(std::move(tools));
     // The tool outlives the dispatch; the case still ends with the view update.
-    orvena::document::CommandCase record;
-    record.id = orvena::document::cmd::SharpEdges;
-    record.table = "cloud";
-    record.pattern = orvena::document::CasePattern::Tool;
-    record.call = "CORVAFeatureDetection::DetectSharpEdges";
-    record.ending = "leaves";
-    record.toolTemplate = CSharpEdgeDetectionDlg::IDD;
-    CORVADispatcher::Bind(record, [](CORVADoc& doc) {
-        CORVAFeatureDetection detection;
-        detection.m_pDoc = &doc;
-        detection.DetectSharpEdgesCommand(doc.m_Selection1);
-        return orvena::document::CaseEnd::Leave;
-    });
+    CORVADispatcher::Bind(orvena::document::ToolRecord(orvena::document::cmd::SharpEdges, "cloud",
+                                                       "CORVAFeatureDetection::DetectSharpEdges",
+                                                       CSharpEdgeDetectionDlg::IDD, "leaves"),
+                          orvena::document::SelectionCall<CORVAFeatureDetection>(
+                              &CORVAFeatureDetection::DetectSharpEdgesCommand));
 }
 
 }   // namespace orvena::registration

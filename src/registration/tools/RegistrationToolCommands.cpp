@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "document/CORVADispatcher.h"
+#include "document/CaseRecords.h"
 #include "document/CommandCase.h"
 #include "document/CommandIds.h"
+#include "document/cases/ToolCase.h"
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
 #include "registration/tools/CBestFitDlg.h"
@@ -17,8 +19,6 @@ namespace orvena::registration {
 namespace {
 
 using orvena::document::CaseEnd;
-using orvena::document::CasePattern;
-using orvena::document::CaseRequest;
 using orvena::document::CommandCase;
 using orvena::document::LeaveOut;
 
@@ -27,27 +27,10 @@ using orvena::document::LeaveOut;
 CommandCase NominalsRecord(int id, std::string prompt, std::vector<int> kinds, std::string tool, int toolTemplate,
                            std::string ending)
 {
-    return {.id = id,
-            .table = "registration",
-            .pattern = CasePattern::Request,
-            .requests = {CaseRequest{.atStage = 1,
-                                     .prompt = std::move(prompt),
-                                     .kinds = std::move(kinds),
-                                     .mode = 0,
-                                     .leaveOut = LeaveOut::Primary}},
-            .call = std::move(tool),
-            .ending = std::move(ending),
-            .toolTemplate = toolTemplate};
-}
-
-// A case whose tool works on without the views redrawn for it: no view
-// update at any stage.
-CORVADispatcher::CaseHandler NeverUpdating(CORVADispatcher::CaseHandler staged)
-{
-    return [staged = std::move(staged)](CORVADoc& doc) {
-        staged(doc);
-        return CaseEnd::Return;
-    };
+    return orvena::document::RequestRecord(id, "registration",
+                                           {orvena::document::Request(1, std::move(prompt), std::move(kinds), 0,
+                                                                      LeaveOut::Primary)},
+                                           std::move(tool), std::move(ending), toolTemplate);
 }
 
 }   // namespace
@@ -59,35 +42,35 @@ void RegisterRegistrationTools()
     const CommandCase bestFit = NominalsRecord(cmd::BestFitRegistration, "Select Nominal",
                                                {kindPointCloud, kindPtCloud, kindTriMesh}, "CBestFitDlg",
                                                CBestFitDlg::IDD, "returns at stage 1, leaves at every other stage");
-    CORVADispatcher::Bind(bestFit, CORVADispatcher::Staged(bestFit, [](CORVADoc& doc) {
-                              auto* tool = new CBestFitDlg;
-                              tool->SetObjectLists(doc.m_Selection2, doc.m_Selection1);
-                              tool->Create(CBestFitDlg::IDD);
-                              tool->ShowWindow();
-                              return CaseEnd::Leave;
-                          }));
+    orvena::document::BindStaged(bestFit, [](CORVADoc& doc) {
+        auto* tool = new CBestFitDlg;
+        tool->SetObjectLists(doc.m_Selection2, doc.m_Selection1);
+        tool->Create(CBestFitDlg::IDD);
+        tool->ShowWindow();
+        return CaseEnd::Leave;
+    });
 
     const CommandCase singlePick = NominalsRecord(cmd::SinglePickRegistration, "Select Nominals",
                                                   {kindTriMesh, kindPointCloud, kindPtCloud}, "CRegSinglePickDlg",
                                                   CInteractionDlg::EmptyTemplate, "returns");
-    CORVADispatcher::Bind(singlePick, NeverUpdating(CORVADispatcher::Staged(singlePick, [](CORVADoc& doc) {
+    CORVADispatcher::Bind(singlePick, orvena::document::cases::StagedTool(singlePick, [](CORVADoc& doc) {
                               auto* tool = new CRegSinglePickDlg;
                               tool->SetObjectList(doc.m_Selection1);
                               tool->Create(CInteractionDlg::EmptyTemplate);
                               tool->SetObjectLists(doc.m_Selection2, doc.m_Selection1);
                               return CaseEnd::Return;
-                          })));
+                          }));
 
     const CommandCase inspection = NominalsRecord(cmd::Inspection, "Select Nominal Objects",
                                                   {kindTriMesh, kindPointCloud, kindPtCloud}, "CInspectionMetaDlg",
                                                   CInspectionMetaDlg::IDD, "returns");
-    CORVADispatcher::Bind(inspection, NeverUpdating(CORVADispatcher::Staged(inspection, [](CORVADoc& doc) {
+    CORVADispatcher::Bind(inspection, orvena::document::cases::StagedTool(inspection, [](CORVADoc& doc) {
                               auto* tool = new CInspectionMetaDlg;
                               tool->Create(CInspectionMetaDlg::IDD);
                               tool->SetObjectLists(doc.m_Selection2, doc.m_Selection1);
                               tool->ShowWindow();
                               return CaseEnd::Return;
-                          })));
+                          }));
 }
 
 }   // namespace orvena::registration

@@ -62,11 +62,11 @@ struct Inputs {
     int curveStage;
 };
 
-CaseRequest CopingRequest() { return KindRequest(1, SelectOffsetCopingPrompt, kindTriMesh, 1, LeaveOut::Primary); }
+CaseRequest CopingRequest() { return Request(1, SelectOffsetCopingPrompt, {kindTriMesh}, 1, LeaveOut::Primary); }
 
 CaseRequest CurveRequest(int atStage)
 {
-    return KindRequest(atStage, SelectTransitionCurvePrompt, kindPtCloud, 1, LeaveOut::None);
+    return Request(atStage, SelectTransitionCurvePrompt, {kindPtCloud}, 1, LeaveOut::None);
 }
 
 struct CopingCase {
@@ -90,9 +90,8 @@ void BindCopingCase(const CopingCase& c)
     if (c.inputs.curveStage)
         requests.push_back(CurveRequest(c.inputs.curveStage - 1));
     const size_t requestCount = requests.size();
-    CommandCase record = requestCount == 0 ? orvena::document::cases::CallRecord(c.id, CrownTable, c.call)
-                                           : RequestRecord(c.id, CrownTable, std::move(requests), c.call,
-                                                           RequestEnding(requestCount));
+    CommandCase record = requestCount == 0 ? orvena::document::CallRecord(c.id, CrownTable, c.call)
+                                           : RequestRecord(c.id, CrownTable, std::move(requests), c.call);
     if (c.offsetTable)
         record.ending = "returns";
     const Handler handler = c.handler;
@@ -115,7 +114,8 @@ void BindCopingCase(const CopingCase& c)
 
 void RegisterCopingCommands()
 {
-    BindSelectionCall(cmd::ExportShape, CrownTable, "CTovak_Main::ExportShapes", &CTovak_Main::ExportShapes);
+    BindSelectionCall<CTovak_Main>(cmd::ExportShape, CrownTable, "CTovak_Main::ExportShapes",
+                                   &CTovak_Main::ExportShapes);
 
     constexpr Inputs shapeOnly{0, 0};
     constexpr Inputs withCoping{2, 0};

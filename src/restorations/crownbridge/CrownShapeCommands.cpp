@@ -7,7 +7,7 @@ namespace orvena::restorations {
 
 void RegisterCrownShapeCommands()
 {
-    BindSelectionCall(cmd::MeshShape, CrownTable, "CTovak_Tools::MeshShapes", &CTovak_Tools::MeshShapes);
+    BindSelectionCall<CTovak_Tools>(cmd::MeshShape, CrownTable, "CTovak_Tools::MeshShapes", &CTovak_Tools::MeshShapes);
 }
 
 }   // namespace orvena::restorations

@@ -28,15 +28,15 @@ void RegisterCrownSmoothCommands()
     // "Select Offset Coping" lets the user pick any number of meshes besides
     // the shape; SmoothShapes then does nothing unless exactly one was picked.
     const auto withCoping = RequestRecord(cmd::CrownSmoothWithCoping, CrownTable,
-                                          {KindRequest(1, "Select Offset Coping", kindTriMesh, 0, LeaveOut::Primary)},
-                                          "CTovak_SmoothShape::SmoothShapes", RequestEnding(1));
+                                          {Request(1, "Select Offset Coping", {kindTriMesh}, 0, LeaveOut::Primary)},
+                                          "CTovak_SmoothShape::SmoothShapes");
     BindStaged(withCoping, [](CORVADoc& doc) { return Smooth(doc, &doc.m_Selection2); });
 
-    auto alone = orvena::document::cases::CallRecord(cmd::CrownSmooth, CrownTable, "CTovak_SmoothShape::SmoothShapes");
+    auto alone = orvena::document::CallRecord(cmd::CrownSmooth, CrownTable, "CTovak_SmoothShape::SmoothShapes");
     CORVADispatcher::Bind(std::move(alone), [](CORVADoc& doc) { return Smooth(doc, nullptr); });
 
-    BindSelectionCall(cmd::CrownFrontDirection, CrownTable, "CTovak_Tools::CalculateFrontDirection",
-                      &CTovak_Tools::CalculateFrontDirection);
+    BindSelectionCall<CTovak_Tools>(cmd::CrownFrontDirection, CrownTable, "CTovak_Tools::CalculateFrontDirection",
+                                    &CTovak_Tools::CalculateFrontDirection);
 }
 
 }   // namespace orvena::restorations

@@ -7,10 +7,10 @@ namespace orvena::restorations {
 
 void RegisterFindAreaCommands()
 {
-    BindSelectionCall(cmd::FindReductionAreaMolar, CrownTable, "CTovak_FindRedArea::FindAreaMolar",
-                      &CTovak_FindRedArea::FindAreaMolar);
-    BindSelectionCall(cmd::FindReductionAreaFront, CrownTable, "CTovak_FindRedArea::FindAreaFront",
-                      &CTovak_FindRedArea::FindAreaFront);
+    BindSelectionCall<CTovak_FindRedArea>(cmd::FindReductionAreaMolar, CrownTable, "CTovak_FindRedArea::FindAreaMolar",
+                                          &CTovak_FindRedArea::FindAreaMolar);
+    BindSelectionCall<CTovak_FindRedArea>(cmd::FindReductionAreaFront, CrownTable, "CTovak_FindRedArea::FindAreaFront",
+                                          &CTovak_FindRedArea::FindAreaFront);
 }
 
 }   // namespace orvena::restorations

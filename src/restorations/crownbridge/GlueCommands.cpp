@@ -32,8 +32,8 @@ CaseEnd Run(CORVADoc& doc, Method method, const Selections&... selections)
 // runs.
 void BindTwo(int commandId, const char* call, TwoInputs method, const char* prompt)
 {
-    const auto record = RequestRecord(commandId, GlueTable, {KindRequest(1, prompt, kindTriMesh, 1, LeaveOut::Primary)},
-                                      call, RequestEnding(1));
+    const auto record = RequestRecord(commandId, GlueTable, {Request(1, prompt, {kindTriMesh}, 1, LeaveOut::Primary)},
+                                      call);
     BindStaged(record, [method](CORVADoc& doc) { return Run(doc, method, doc.m_Selection1, doc.m_Selection2); });
 }
 
@@ -44,9 +44,9 @@ void BindThree(int commandId, const char* call, ThreeInputs method)
 {
     const auto record =
         RequestRecord(commandId, GlueTable,
-                      {KindRequest(1, SelectPreElementPrompt, kindTriMesh, 1, LeaveOut::Primary),
-                       KindRequest(2, SelectPostElementPrompt, kindTriMesh, 1, LeaveOut::PrimaryAndSecondary)},
-                      call, RequestEnding(2));
+                      {Request(1, SelectPreElementPrompt, {kindTriMesh}, 1, LeaveOut::Primary),
+                       Request(2, SelectPostElementPrompt, {kindTriMesh}, 1, LeaveOut::PrimaryAndSecondary)},
+                      call);
     BindStaged(record, [method](CORVADoc& doc) {
         return Run(doc, method, doc.m_Selection1, doc.m_Selection2, doc.m_Selection3);
     });
@@ -59,32 +59,34 @@ void RegisterGlueCommands()
     BindTwo(cmd::GlueCrown, "CTovak_GlueTool::GlueCrown", &CTovak_GlueTool::GlueCrown, SelectCopingLayerPrompt);
     BindTwo(cmd::ConnectElements, "CTovak_GlueTool::ConnectElements", &CTovak_GlueTool::ConnectElements,
             SelectConnectorPrompt);
-    BindSelectionCall(cmd::CheckSelfIntersections, GlueTable, "CTovak_GlueTool::CheckSelfIntersections",
-                      &CTovak_GlueTool::CheckSelfIntersections);
+    BindSelectionCall<CTovak_GlueTool>(cmd::CheckSelfIntersections, GlueTable,
+                                       "CTovak_GlueTool::CheckSelfIntersections",
+                                       &CTovak_GlueTool::CheckSelfIntersections);
     // Fewer than two objects: nothing to pair, not even the view update.
-    auto mutual = orvena::document::cases::CallRecord(cmd::CheckMutualIntersections, GlueTable,
-                                                      "CTovak_GlueTool::CheckMutualIntersections");
-    mutual.ending = "returns with fewer than two objects, else leaves";
-    CORVADispatcher::Bind(std::move(mutual), [](CORVADoc& doc) {
-        if (doc.m_Selection1.size() < 2)
-            return CaseEnd::Return;
-        return Run(doc, &CTovak_GlueTool::CheckMutualIntersections, doc.m_Selection1);
-    });
+    CORVADispatcher::Bind(orvena::document::CallRecord(cmd::CheckMutualIntersections, GlueTable,
+                                                       "CTovak_GlueTool::CheckMutualIntersections",
+                                                       "returns with fewer than two objects, else leaves"),
+                          [](CORVADoc& doc) {
+                              if (doc.m_Selection1.size() < 2)
+                                  return CaseEnd::Return;
+                              return Run(doc, &CTovak_GlueTool::CheckMutualIntersections, doc.m_Selection1);
+                          });
     BindTwo(cmd::AddClawRing, "CTovak_GlueTool::AddClawRing", &CTovak_GlueTool::AddClawRing, SelectElementPrompt);
     BindTwo(cmd::IntersectionCurves, "CTovak_GlueTool::IntersectionCurves", &CTovak_GlueTool::IntersectionCurves,
             SelectMesh2Prompt);
-    BindSelectionCall(cmd::RemoveSelfIntersections, GlueTable, "CTovak_GlueTool::RemoveSelfIntersections",
-                      &CTovak_GlueTool::RemoveSelfIntersections);
-    BindSelectionCall(cmd::CloseConnector, GlueTable, "CTovak_GlueTool::CloseConnector",
-                      &CTovak_GlueTool::CloseConnector);
-    BindSelectionCall(cmd::RecalcConnector, GlueTable, "CTovak_GlueTool::RecalcConnector",
-                      &CTovak_GlueTool::RecalcConnector);
+    BindSelectionCall<CTovak_GlueTool>(cmd::RemoveSelfIntersections, GlueTable,
+                                       "CTovak_GlueTool::RemoveSelfIntersections",
+                                       &CTovak_GlueTool::RemoveSelfIntersections);
+    BindSelectionCall<CTovak_GlueTool>(cmd::CloseConnector, GlueTable, "CTovak_GlueTool::CloseConnector",
+                                       &CTovak_GlueTool::CloseConnector);
+    BindSelectionCall<CTovak_GlueTool>(cmd::RecalcConnector, GlueTable, "CTovak_GlueTool::RecalcConnector",
+                                       &CTovak_GlueTool::RecalcConnector);
     BindTwo(cmd::AddCrown, "CTovak_GlueTool::AddCrown", &CTovak_GlueTool::AddCrown, SelectCrownPrompt);
     BindThree(cmd::BuildCylinderConnector, "CTovak_GlueTool::BuildCylinderConnector",
               &CTovak_GlueTool::BuildCylinderConnector);
     BindThree(cmd::ConnectEntryCurves, "CTovak_GlueTool::ConnectEntryCurves", &CTovak_GlueTool::ConnectEntryCurves);
-    BindSelectionCall(cmd::RefillConnector, GlueTable, "CTovak_GlueTool::RefillConnector",
-                      &CTovak_GlueTool::RefillConnector);
+    BindSelectionCall<CTovak_GlueTool>(cmd::RefillConnector, GlueTable, "CTovak_GlueTool::RefillConnector",
+                                       &CTovak_GlueTool::RefillConnector);
     BindThree(cmd::LocalExtrusion, "CTovak_GlueTool::LocalExtrusion", &CTovak_GlueTool::LocalExtrusion);
     BindThree(cmd::LocalExtrusionConnected, "CTovak_GlueTool::LocalExtrusionConnected",
               &CTovak_GlueTool::LocalExtrusionConnected);

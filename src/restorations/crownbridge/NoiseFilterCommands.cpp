@@ -7,10 +7,10 @@ namespace orvena::restorations {
 
 void RegisterNoiseFilterCommands()
 {
-    BindSelectionCall(cmd::CrownRemoveOutliers, CrownTable, "CTovak_NoiseFilter::RemoveOutliers",
-                      &CTovak_NoiseFilter::RemoveOutliers);
-    BindSelectionCall(cmd::CrownSmoothLaplace, CrownTable, "CTovak_NoiseFilter::Smoothing",
-                      &CTovak_NoiseFilter::Smoothing);
+    BindSelectionCall<CTovak_NoiseFilter>(cmd::CrownRemoveOutliers, CrownTable, "CTovak_NoiseFilter::RemoveOutliers",
+                                          &CTovak_NoiseFilter::RemoveOutliers);
+    BindSelectionCall<CTovak_NoiseFilter>(cmd::CrownSmoothLaplace, CrownTable, "CTovak_NoiseFilter::Smoothing",
+                                          &CTovak_NoiseFilter::Smoothing);
 }
 
 }   // namespace orvena::restorations

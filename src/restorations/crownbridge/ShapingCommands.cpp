@@ -13,8 +13,8 @@ void RegisterShapingCommands()
     // The border clouds may be any clouds: the i-th mesh is paired with the
     // i-th border chosen.
     const auto record = RequestRecord(cmd::BuildShape, CrownTable,
-                                      {KindRequest(1, "Select Shape Border", kindPtCloud, 0, LeaveOut::None)},
-                                      "CTovak_Shaping::BuildShapes", RequestEnding(1));
+                                      {Request(1, "Select Shape Border", {kindPtCloud}, 0, LeaveOut::None)},
+                                      "CTovak_Shaping::BuildShapes");
     BindStaged(record, [](CORVADoc& doc) {
         CTovak_Shaping shaping;
         shaping.m_pDoc = &doc;

@@ -24,18 +24,19 @@ CaseEnd RunUncover(CORVADoc& doc, CObjPtCloud* neighbour)
 
 void RegisterUncoverCommands()
 {
-    BindSelectionCall(cmd::RepairIntersections, GlueTable, "CTovak_GlueTool::RepairMesh", &CTovak_GlueTool::RepairMesh);
+    BindSelectionCall<CTovak_GlueTool>(cmd::RepairIntersections, GlueTable, "CTovak_GlueTool::RepairMesh",
+                                       &CTovak_GlueTool::RepairMesh);
     // Both requests ask for point clouds, so the primary mesh is never
     // offered; the neighbouring line's request leaves out the hidden line.
     const auto withNeighbour =
         RequestRecord(cmd::UncoverPLWithNeighbour, GlueTable,
-                      {KindRequest(1, SelectHiddenPLPrompt, kindPtCloud, 1, LeaveOut::None),
-                       KindRequest(2, SelectNeighboredPLPrompt, kindPtCloud, 1, LeaveOut::Secondary)},
-                      "CTovak_GlueTool::UncoverPL", RequestEnding(2));
+                      {Request(1, SelectHiddenPLPrompt, {kindPtCloud}, 1, LeaveOut::None),
+                       Request(2, SelectNeighboredPLPrompt, {kindPtCloud}, 1, LeaveOut::Secondary)},
+                      "CTovak_GlueTool::UncoverPL");
     BindStaged(withNeighbour, [](CORVADoc& doc) { return RunUncover(doc, FirstAs<CObjPtCloud>(doc.m_Selection3)); });
     const auto alone = RequestRecord(cmd::UncoverPL, GlueTable,
-                                     {KindRequest(1, SelectHiddenPLPrompt, kindPtCloud, 1, LeaveOut::None)},
-                                     "CTovak_GlueTool::UncoverPL", RequestEnding(1));
+                                     {Request(1, SelectHiddenPLPrompt, {kindPtCloud}, 1, LeaveOut::None)},
+                                     "CTovak_GlueTool::UncoverPL");
     BindStaged(alone, [](CORVADoc& doc) { return RunUncover(doc, nullptr); });
 }
 

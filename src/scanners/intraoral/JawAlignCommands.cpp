@@ -1,6 +1,7 @@
 #include "scanners/intraoral/JawAlignCommands.h"
 
 #include "document/CORVADispatcher.h"
+#include "document/cases/ToolCase.h"
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
 #include "scanners/intraoral/CORVAJawAlignFunc.h"
@@ -41,13 +42,10 @@ void RegisterJawAlignCommands()
         RequestRecord(cmd::EvaluateAlignment, IntraoralTable,
                       {Request(1, "Select Lower Jaw Scans", {kindTriMesh}, 0, LeaveOut::Primary)},
                       "CORVAJawAlignFunc::EvaluateAlignment", "returns");
-    const CORVADispatcher::CaseHandler staged =
-        CORVADispatcher::Staged(evaluate, BothSelections<CORVAJawAlignFunc>(&CORVAJawAlignFunc::EvaluateAlignment,
-                                                                            CaseEnd::Return));
-    CORVADispatcher::Bind(evaluate, [staged](CORVADoc& doc) {
-        staged(doc);
-        return CaseEnd::Return;
-    });
+    CORVADispatcher::Bind(evaluate,
+                          orvena::document::cases::StagedTool(
+                              evaluate, BothSelections<CORVAJawAlignFunc>(&CORVAJawAlignFunc::EvaluateAlignment,
+                                                                          CaseEnd::Return)));
 
     BindStaged(RequestRecord(cmd::AlignJawByBestPair, IntraoralTable,
                              {Request(1, "Select Buccal Scan", {kindTriMesh}, 1, LeaveOut::Primary)},

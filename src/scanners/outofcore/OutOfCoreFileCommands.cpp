@@ -11,8 +11,8 @@ namespace orvena::scanners {
 
 void RegisterOutOfCoreFileCommands()
 {
-    CORVADispatcher::Bind(orvena::document::cases::CallRecord(cmd::MatchOutOfCoreFiles, OutOfCoreTable,
-                                                              "CWU_MainOOC::Matching"),
+    CORVADispatcher::Bind(orvena::document::CallRecord(cmd::MatchOutOfCoreFiles, OutOfCoreTable,
+                                                       "CWU_MainOOC::Matching"),
                           [](CORVADoc& doc) {
                               CWU_MainOOC main;
                               main.m_pDoc = &doc;

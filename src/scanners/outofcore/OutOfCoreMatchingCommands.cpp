@@ -10,14 +10,8 @@ namespace orvena::scanners {
 void RegisterOutOfCoreMatchingCommands()
 {
     // The matching's own result reaches no one: it reports nothing either.
-    CORVADispatcher::Bind(orvena::document::cases::CallRecord(cmd::MatchOutOfCoreScans, OutOfCoreTable,
-                                                              "CWU_Matching::MatchWithDialog"),
-                          [](CORVADoc& doc) {
-                              CWU_Matching matching;
-                              matching.m_pDoc = &doc;
-                              matching.MatchWithDialog(doc.m_Selection1);
-                              return orvena::document::CaseEnd::Leave;
-                          });
+    BindSelectionCall<CWU_Matching>(cmd::MatchOutOfCoreScans, OutOfCoreTable, "CWU_Matching::MatchWithDialog",
+                                    &CWU_Matching::MatchWithDialog);
 }
 
 }   // namespace orvena::scanners

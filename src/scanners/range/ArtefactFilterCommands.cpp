@@ -7,16 +7,21 @@ namespace orvena::scanners {
 
 void RegisterArtefactFilterCommands()
 {
-    BindRangeCall(cmd::FilterRangeArtefacts, "CQRXFilterArtefacts::FilterArtefacts",
-                  &CQRXFilterArtefacts::FilterArtefacts);
-    BindRangeCall(cmd::SmoothRangeNormals, "CQRXFilterArtefacts::SmoothNormals", &CQRXFilterArtefacts::SmoothNormals);
-    BindRangeCall(cmd::QuadricFilterRange, "CQRXFilterArtefacts::QuadricFilter", &CQRXFilterArtefacts::QuadricFilter);
-    BindRangeCall(cmd::QuadricFilterRangeLimited, "CQRXFilterArtefacts::QuadricFilterLimited",
-                  &CQRXFilterArtefacts::QuadricFilterLimited);
-    BindRangeCall(cmd::RemoveRangeOutliers, "CQRXFilterArtefacts::RemoveOutliers",
-                  &CQRXFilterArtefacts::RemoveOutliers);
-    BindRangeCall(cmd::SmoothRangeBorderpoints, "CQRXFilterArtefacts::SmoothBorderpoints",
-                  &CQRXFilterArtefacts::SmoothBorderpoints);
+    BindSelectionCall<CQRXFilterArtefacts>(cmd::FilterRangeArtefacts, RangeTable,
+                                           "CQRXFilterArtefacts::FilterArtefacts",
+                                           &CQRXFilterArtefacts::FilterArtefacts);
+    BindSelectionCall<CQRXFilterArtefacts>(cmd::SmoothRangeNormals, RangeTable, "CQRXFilterArtefacts::SmoothNormals",
+                                           &CQRXFilterArtefacts::SmoothNormals);
+    BindSelectionCall<CQRXFilterArtefacts>(cmd::QuadricFilterRange, RangeTable, "CQRXFilterArtefacts::QuadricFilter",
+                                           &CQRXFilterArtefacts::QuadricFilter);
+    BindSelectionCall<CQRXFilterArtefacts>(cmd::QuadricFilterRangeLimited, RangeTable,
+                                           "CQRXFilterArtefacts::QuadricFilterLimited",
+                                           &CQRXFilterArtefacts::QuadricFilterLimited);
+    BindSelectionCall<CQRXFilterArtefacts>(cmd::RemoveRangeOutliers, RangeTable, "CQRXFilterArtefacts::RemoveOutliers",
+                                           &CQRXFilterArtefacts::RemoveOutliers);
+    BindSelectionCall<CQRXFilterArtefacts>(cmd::SmoothRangeBorderpoints, RangeTable,
+                                           "CQRXFilterArtefacts::SmoothBorderpoints",
+                                           &CQRXFilterArtefacts::SmoothBorderpoints);
 }
 
 }   // namespace orvena::scanners

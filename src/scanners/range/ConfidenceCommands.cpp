@@ -1,6 +1,6 @@
 #include "scanners/range/ConfidenceCommands.h"
 
-#include "document/cases/SelectionCall.h"
+#include "document/CaseRecords.h"
 #include "objects/CObjPtCloud.h"
 #include "scanners/range/CQRXConfValDisplayDlg.h"
 #include "scanners/range/CQRXEvaluation.h"
@@ -27,15 +27,14 @@ void RegisterConfidenceCommands()
                   OpenConfidenceDisplay);
     // The evaluation takes the first selected object only and leaves the
     // views as they are: it shows its reference model itself.
-    orvena::document::CommandCase evaluation =
-        orvena::document::cases::CallRecord(cmd::RangeCoverageEvaluation, RangeTable, "CQRXEvaluation::Evaluate");
-    evaluation.ending = "returns";
-    CORVADispatcher::Bind(std::move(evaluation), [](CORVADoc& doc) {
-        CQRXEvaluation evaluate;
-        evaluate.m_pDoc = &doc;
-        evaluate.Evaluate(doc.m_Selection1.front());
-        return orvena::document::CaseEnd::Return;
-    });
+    CORVADispatcher::Bind(orvena::document::CallRecord(cmd::RangeCoverageEvaluation, RangeTable,
+                                                       "CQRXEvaluation::Evaluate", "returns"),
+                          [](CORVADoc& doc) {
+                              CQRXEvaluation evaluate;
+                              evaluate.m_pDoc = &doc;
+                              evaluate.Evaluate(doc.m_Selection1.front());
+                              return orvena::document::CaseEnd::Return;
+                          });
     CORVACalcFissure::SetPointValueView([](CObjPtCloud& cloud) { OpenConfidenceDisplay({&cloud}); });
 }
 

@@ -7,7 +7,8 @@ namespace orvena::scanners {
 
 void RegisterFillHoleCommands()
 {
-    BindRangeCall(cmd::RangeScanFindHoles, "CQRXFillHoles::FindHoles", &CQRXFillHoles::FindHoles);
+    BindSelectionCall<CQRXFillHoles>(cmd::RangeScanFindHoles, RangeTable, "CQRXFillHoles::FindHoles",
+                                     &CQRXFillHoles::FindHoles);
 }
 
 }   // namespace orvena::scanners

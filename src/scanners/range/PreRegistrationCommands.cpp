@@ -9,7 +9,7 @@ void RegisterPreRegistrationCommands()
 {
     // One command under two ids.
     for (const int id : {cmd::PreRegisterFromFile, cmd::PreRegisterScans})
-        BindRangeCall(id, "CQRXTools::PreRegistration", &CQRXTools::PreRegistration);
+        BindSelectionCall<CQRXTools>(id, RangeTable, "CQRXTools::PreRegistration", &CQRXTools::PreRegistration);
 }
 
 }   // namespace orvena::scanners

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "document/CORVADispatcher.h"
+#include "document/CaseRecords.h"
 #include "document/CommandCase.h"
-#include "document/cases/SelectionCall.h"
 #include "objects/document/CORVADoc.h"
 
 class CORVAObject;
@@ -21,31 +21,15 @@ namespace orvena::scanners {
 
 constexpr const char* RangeTable = "range";
 
-// `call` names the method as "Class::Method"; what the method returns is its
-// own business (it reports failures itself).
-template <class Algorithm, class Result>
-void BindRangeCall(int id, const char* call, Result (Algorithm::*method)(const std::vector<CORVAObject*>&))
-{
-    CORVADispatcher::Bind(orvena::document::cases::CallRecord(id, RangeTable, call), [method](CORVADoc& doc) {
-        Algorithm algorithm;
-        algorithm.m_pDoc = &doc;
-        (algorithm.*method)(doc.m_Selection1);
-        return orvena::document::CaseEnd::Leave;
-    });
-}
+// The calls bind with BindSelectionCall: what the method returns is its own
+// business (it reports failures itself).
+using orvena::document::BindSelectionCall;
 
 // `open` constructs the tool, hands it the objects, creates and shows it.
 template <class Open>
 void BindRangeTool(int id, const char* tool, int toolTemplate, Open open)
 {
-    orvena::document::CommandCase record;
-    record.id = id;
-    record.table = RangeTable;
-    record.pattern = orvena::document::CasePattern::Tool;
-    record.call = tool;
-    record.ending = "returns";
-    record.toolTemplate = toolTemplate;
-    CORVADispatcher::Bind(std::move(record), [open](CORVADoc& doc) {
+    CORVADispatcher::Bind(orvena::document::ToolRecord(id, RangeTable, tool, toolTemplate), [open](CORVADoc& doc) {
         open(doc.m_Selection1);
         return orvena::document::CaseEnd::Return;
     });

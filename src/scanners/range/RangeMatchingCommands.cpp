@@ -7,7 +7,8 @@ namespace orvena::scanners {
 
 void RegisterRangeMatchingCommands()
 {
-    BindRangeCall(cmd::MatchRangeScans, "CQRXMatching::MatchWithDialog", &CQRXMatching::MatchWithDialog);
+    BindSelectionCall<CQRXMatching>(cmd::MatchRangeScans, RangeTable, "CQRXMatching::MatchWithDialog",
+                                    &CQRXMatching::MatchWithDialog);
 }
 
 }   // namespace orvena::scanners

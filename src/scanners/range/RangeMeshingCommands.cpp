@@ -7,7 +7,8 @@ namespace orvena::scanners {
 
 void RegisterRangeMeshingCommands()
 {
-    BindRangeCall(cmd::RangeScanMeshing, "CQRXMeshing::MeshWithDialog", &CQRXMeshing::MeshWithDialog);
+    BindSelectionCall<CQRXMeshing>(cmd::RangeScanMeshing, RangeTable, "CQRXMeshing::MeshWithDialog",
+                                   &CQRXMeshing::MeshWithDialog);
 }
 
 }   // namespace orvena::scanners

@@ -7,8 +7,8 @@ namespace orvena::scanners {
 
 void RegisterRangePipelineCommands()
 {
-    BindRangeCall(cmd::MatchAndMergeRangeScans, "CQRXMain::Matching", &CQRXMain::Matching);
-    BindRangeCall(cmd::MeshRangeClouds, "CQRXMain::Meshing", &CQRXMain::Meshing);
+    BindSelectionCall<CQRXMain>(cmd::MatchAndMergeRangeScans, RangeTable, "CQRXMain::Matching", &CQRXMain::Matching);
+    BindSelectionCall<CQRXMain>(cmd::MeshRangeClouds, RangeTable, "CQRXMain::Meshing", &CQRXMain::Meshing);
 }
 
 }   // namespace orvena::scanners

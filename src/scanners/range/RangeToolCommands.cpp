@@ -7,14 +7,17 @@ namespace orvena::scanners {
 
 void RegisterRangeToolCommands()
 {
-    BindRangeCall(cmd::MergeRangeScans, "CQRXTools::MergeScans", &CQRXTools::MergeScans);
-    BindRangeCall(cmd::SmoothRangeCloud, "CQRXTools::SmoothCloud", &CQRXTools::SmoothCloud);
-    BindRangeCall(cmd::SegmentRangeScans, "CQRXTools::SegmentScans", &CQRXTools::SegmentScans);
-    BindRangeCall(cmd::FakeRangeScans, "CQRXTools::FakeScans", &CQRXTools::FakeScans);
-    BindRangeCall(cmd::SampleRangeCloud, "CQRXTools::SampleCloud", &CQRXTools::SampleCloud);
-    BindRangeCall(cmd::FilterRangeScanBorder, "CQRXTools::FilterBorder", &CQRXTools::FilterBorder);
-    BindRangeCall(cmd::PrepareRangeClouds, "CQRXTools::PrepareClouds", &CQRXTools::PrepareClouds);
-    BindRangeCall(cmd::ClipRangeMesh, "CQRXTools::ClipMesh", &CQRXTools::ClipMesh);
+    BindSelectionCall<CQRXTools>(cmd::MergeRangeScans, RangeTable, "CQRXTools::MergeScans", &CQRXTools::MergeScans);
+    BindSelectionCall<CQRXTools>(cmd::SmoothRangeCloud, RangeTable, "CQRXTools::SmoothCloud", &CQRXTools::SmoothCloud);
+    BindSelectionCall<CQRXTools>(cmd::SegmentRangeScans, RangeTable, "CQRXTools::SegmentScans",
+                                 &CQRXTools::SegmentScans);
+    BindSelectionCall<CQRXTools>(cmd::FakeRangeScans, RangeTable, "CQRXTools::FakeScans", &CQRXTools::FakeScans);
+    BindSelectionCall<CQRXTools>(cmd::SampleRangeCloud, RangeTable, "CQRXTools::SampleCloud", &CQRXTools::SampleCloud);
+    BindSelectionCall<CQRXTools>(cmd::FilterRangeScanBorder, RangeTable, "CQRXTools::FilterBorder",
+                                 &CQRXTools::FilterBorder);
+    BindSelectionCall<CQRXTools>(cmd::PrepareRangeClouds, RangeTable, "CQRXTools::PrepareClouds",
+                                 &CQRXTools::PrepareClouds);
+    BindSelectionCall<CQRXTools>(cmd::ClipRangeMesh, RangeTable, "CQRXTools::ClipMesh", &CQRXTools::ClipMesh);
 }
 
 }   // namespace orvena::scanners

@@ -5,6 +5,7 @@
 
 #include "analysis/curves/PrepLineCaseRecords.h"
 #include "document/CORVADispatcher.h"
+#include "document/CaseRecords.h"
 #include "document/CommandIds.h"
 #include "objects/document/CORVADoc.h"
 #include "tray/core/CORVACalcEquator.h"
@@ -27,8 +28,8 @@ void RegisterEquatorCommands()
     namespace cmd = orvena::document::cmd;
     for (const auto& [id, debug] : {std::pair{cmd::CalcEquator, 0}, std::pair{cmd::CalcEquatorDebug, 1}}) {
         const int d = debug;
-        CORVADispatcher::Bind(orvena::analysis::PrepLineCall(id, "CORVACalcEquator::CalcEquator debug " +
-                                                                     std::to_string(d)),
+        CORVADispatcher::Bind(orvena::document::CallRecord(id, orvena::analysis::PrepLineTable,
+                                                           "CORVACalcEquator::CalcEquator debug " + std::to_string(d)),
                               [d](CORVADoc& doc) {
                                   Run(doc, d);
                                   return orvena::document::CaseEnd::Leave;

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "document/CORVADispatcher.h"
+#include "document/CaseRecords.h"
 #include "document/CommandCase.h"
 #include "document/CommandIds.h"
-#include "document/cases/SelectionCall.h"
 #include "document/cases/TwoStepCase.h"
 #include "mesh/meshing/CORVAMeshPoints.h"
 #include "objects/CORVAObject.h"
@@ -20,25 +20,13 @@
 namespace orvena::volume {
 namespace {
 
+using orvena::document::BindSelectionCall;
 using orvena::document::LeaveOut;
+using orvena::document::Request;
+using orvena::document::RequestRecord;
+using orvena::document::WithAlgorithm;
+using orvena::document::cases::BindTwoStep;
 using orvena::document::cases::FirstOf;
-using orvena::document::cases::SecondGroup;
-using orvena::document::cases::WithAlgorithm;
-
-template <class Algorithm>
-void BindSelectionCall(int id, const char* table, const char* call,
-                       void (Algorithm::*method)(const std::vector<CORVAObject*>&))
-{
-    orvena::document::cases::Case c =
-        orvena::document::cases::SelectionCall<Algorithm>(orvena::document::cases::CallRecord(id, table, call), method);
-    CORVADispatcher::Bind(std::move(c.record), std::move(c.handler));
-}
-
-void BindTwoStep(int id, SecondGroup second, const char* call, std::function<void(CORVADoc&)> run)
-{
-    orvena::document::cases::BindTwoStep(orvena::document::cases::TwoStepRecord(id, "boolean", std::move(second), call),
-                                         std::move(run));
-}
 
 }   // namespace
 
@@ -68,31 +56,36 @@ void RegisterVolumeDispatch()
     };
     for (const BooleCase& c : meshCases) {
         const BooleCommand command = c.command;
-        BindTwoStep(c.id, {.prompt = "Select Mesh2", .kind = kindTriMesh, .mode = 1, .leaveOut = LeaveOut::Primary},
-                    c.call, [command](CORVADoc& doc) {
+        BindTwoStep(RequestRecord(c.id, "boolean", {Request(1, "Select Mesh2", {kindTriMesh}, 1, LeaveOut::Primary)},
+                                  c.call),
+                    [command](CORVADoc& doc) {
                         WithAlgorithm<CORVABoole>(doc, [&](CORVABoole& b) {
                             (b.*command)(doc.m_Selection1, doc.m_Selection2);
                         });
                     });
     }
-    BindTwoStep(cmd::PolygonsOfTriangle,
-                {.prompt = "Select Curves", .kind = kindPtCloud, .mode = 0, .leaveOut = LeaveOut::Primary},
-                "CORVABoole::PolygonsOfTriangleCommand", [](CORVADoc& doc) {
+    BindTwoStep(RequestRecord(cmd::PolygonsOfTriangle, "boolean",
+                              {Request(1, "Select Curves", {kindPtCloud}, 0, LeaveOut::Primary)},
+                              "CORVABoole::PolygonsOfTriangleCommand"),
+                [](CORVADoc& doc) {
                     WithAlgorithm<CORVABoole>(doc, [&](CORVABoole& b) {
                         b.PolygonsOfTriangleCommand(doc.m_Selection1, doc.m_Selection2);
                     });
                 });
     // The polyline goes first, the mesh second; a polyline of the first
     // group is offered too.
-    BindTwoStep(cmd::ClipMeshAlongCurve, {.prompt = "Select Polyline", .kind = kindPtCloud, .mode = 1},
-                "CNRT_Main::ClipMeshCommand", [](CORVADoc& doc) {
+    BindTwoStep(RequestRecord(cmd::ClipMeshAlongCurve, "boolean",
+                              {Request(1, "Select Polyline", {kindPtCloud}, 1, LeaveOut::None)},
+                              "CNRT_Main::ClipMeshCommand"),
+                [](CORVADoc& doc) {
                     WithAlgorithm<CNRT_Main>(doc, [&](CNRT_Main& n) {
                         n.ClipMeshCommand(FirstOf(doc.m_Selection2), FirstOf(doc.m_Selection1));
                     });
                 });
-    BindTwoStep(cmd::OffsetMeshShell,
-                {.prompt = "Select Outer Mesh", .kind = kindTriMesh, .mode = 1, .leaveOut = LeaveOut::Primary},
-                "CNRT_Main::OffsetMeshCommand", [](CORVADoc& doc) {
+    BindTwoStep(RequestRecord(cmd::OffsetMeshShell, "boolean",
+                              {Request(1, "Select Outer Mesh", {kindTriMesh}, 1, LeaveOut::Primary)},
+                              "CNRT_Main::OffsetMeshCommand"),
+                [](CORVADoc& doc) {
                     WithAlgorithm<CNRT_Main>(doc, [&](CNRT_Main& n) {
                         n.OffsetMeshCommand(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));
                     });

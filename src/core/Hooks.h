@@ -92,9 +92,9 @@
 //   orvena::app::InstallOrderIO with the window CCastOpenOrderPanel (app/CCastOpenOrderPanel.h);
 //   tests install scripted runners. Empty: the dialog ends with Cancel at once, so Open Order
 //   empties the document and loads nothing.
-// - "Command <id>": CORVADispatcher::Register (document/CORVADispatcher.h), one slot per command id. The
-//   document's own commands are bound from the start; the libraries above bind theirs at start-up.
-//   Empty: the command does nothing.
+// - "Command <id>": CORVADispatcher::Bind (document/CORVADispatcher.h), one case per command id with its
+//   record. The document's own cases are bound from the start; the libraries above bind theirs at start-up
+//   (CORVADispatcher::CheckBindings reports an id bound not once). Empty: the command only updates the views.
 // - "Point-normal triangulation": orvena::document::SetPointNormalTriangulator (document/MeshPointNormals.h).
 //   Filled by orvena::registration::InstallPointNormalTriangulation (registration/matchlib/
 //   PointNormalTriangulation.h, called by CORVAQtApp::InitInstance) with the matching library's

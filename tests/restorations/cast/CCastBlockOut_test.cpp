@@ -276,6 +276,11 @@ TEST_P(CastBlockOutDensity, SolidOnItsBaseWithTheTagsThatHoldsTheJaw)
     const VerticalLines lines = CrossVertically(*blocked, 0.7f);
     EXPECT_GT(lines.meeting, 3000);
     EXPECT_EQ(lines.wrong, 0) << "of " << lines.meeting << " lines";
+    // Lines 0.1 apart meet the narrow steep bands under the bulge many times
+    // along their length.
+    const VerticalLines dense = CrossVertically(*blocked, 0.1f);
+    EXPECT_GT(dense.meeting, 150000);
+    EXPECT_EQ(dense.wrong, 0) << "of " << dense.meeting << " lines 0.1 apart";
 }
 
 INSTANTIATE_TEST_SUITE_P(Triangles, CastBlockOutDensity,

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/CORVABase.h"
+#include "objects/CORVAMeshTri.h"
 #include "platform/DialogModel.h"
 
 class CObjTriMesh;
@@ -59,6 +60,14 @@ public:
     // below the first, triangles of the work model below the second.
     static constexpr float SteepFillNz = 0.25f;
     static constexpr float SteepWorkNz = 0.02f;
+    // Rings of surface below a steep filled region at most that go with it
+    // when it is spanned anew.
+    static constexpr int SteepFillRings = 4;
+    // How far the foot of a wall built under such a region lies off its top
+    // edge seen from above, so that the wall faces up by a hair.
+    static constexpr double WallFootOffset = 1e-3;
+    // Rounds of edge flips at most on the triangles left facing down.
+    static constexpr int FlipRounds = 8;
     // Rounds of trimming and unfolding at most.
     static constexpr int StraightenRounds = 8;
     // The collar clears the work model by this much, reaches at most this
@@ -121,13 +130,30 @@ public:
     // Each region of steep filled surface left inside the surface is spanned
     // anew seen from above, where its outline and holes seen from above do
     // not cross (the removal's re-meshing folds in such narrow steep bands).
-    // The number of regions spanned anew.
+    // Where they do, the region takes in the surface below its lower edge
+    // ring by ring (SteepFillRings at most) and is rebuilt as a wall down
+    // from its upper edge and a span from the wall's feet (SpanBelowWall).
+    // Filled triangles between work vertices count as filled. The number of
+    // regions spanned anew.
     int RemeshSteepFill(CObjTriMesh& workModel, CObjTriMesh& blocked);
+    // A triangle left facing down seen from above (filled, or of the work
+    // model where it leans a hair past vertical at its widest) is flipped
+    // with a neighbour across their shared edge where both new triangles
+    // face up. The number of flips.
+    int FlipFoldedTriangles(CObjTriMesh& blocked);
     // Corners (three a triangle, vertices of mesh) of triangles spanning the
     // region inside the loops seen from above, each turning counter-clockwise
     // seen from above. False when no loop or more than one turns
     // counter-clockwise, or the loops cross seen from above.
     bool SpanFromAbove(const CObjTriMesh& mesh, const std::vector<std::vector<int32_t>>& loops,
+                       std::vector<int32_t>& corners);
+    // As SpanFromAbove over the outline of `part`, but where a steep triangle
+    // (`hanging`, one a triangle) hangs from the outline, a wall goes down
+    // from that edge to feet WallFootOffset to the part's side of it seen
+    // from above, on the part's lowest surface there, and the span starts at
+    // the feet. The feet are added to mesh; false, mesh as it was, when a
+    // foot finds no surface below it or the wall or span would fold.
+    bool SpanBelowWall(CObjTriMesh& mesh, const std::vector<CORVAMeshTri>& part, const std::vector<char>& hanging,
                        std::vector<int32_t>& corners);
     // Where the work model reaches out beyond the single border of the
     // straightened surface (more than CollarClearance off the wall that will

@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 
+#include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
 #include "mesh/meshing/CORVAMeshingUC.h"
@@ -294,7 +295,13 @@ void CCastBlockOutManualDlg::SplitInsideOutside(const CObjTriMesh& owner, const 
     inside.clear();
     float xmin, xmax, ymin, ymax, zmin, zmax;
     closed.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
-    const float far[3] = {xmin - 1.0f, ymin - 1.0f, zmin - 1.0f};
+    // A segment through an edge or a corner meets each triangle there, so
+    // its count says nothing: the next far point is tried, and the first
+    // count stands only when every one passes so.
+    const float far[4][3] = {{xmin - 1.0f, ymin - 1.0f, zmin - 1.0f},
+                             {xmax + 1.3f, ymin - 1.1f, zmin - 1.7f},
+                             {xmin - 1.2f, ymax + 1.4f, zmin - 1.1f},
+                             {xmax + 1.1f, ymax + 1.6f, zmin - 1.3f}};
     CORVAMeshGrid* grid = closed.GetMeshGrid(closed.GetAverageEdgeLength());
     std::vector<CORVAMeshTri*> triangles;
     std::vector<int32_t> locations;
@@ -302,12 +309,22 @@ void CCastBlockOutManualDlg::SplitInsideOutside(const CObjTriMesh& owner, const 
     for (int index : list) {
         const CORVAPt& p = owner.m_vPoints[static_cast<size_t>(index)];
         const float start[3] = {p.x, p.y, p.z};
-        triangles.clear();
-        locations.clear();
-        points.clear();
-        if (grid)
-            grid->IntersectSegmentParallel(start, far, triangles, locations, points);
-        (triangles.size() % 2 == 1 ? inside : outside).push_back(index);
+        size_t first = 0;
+        for (int k = 0; k < 4; ++k) {
+            triangles.clear();
+            locations.clear();
+            points.clear();
+            if (grid)
+                grid->IntersectSegmentParallel(start, far[k], triangles, locations, points);
+            if (k == 0)
+                first = triangles.size();
+            if (std::all_of(locations.begin(), locations.end(),
+                            [](int32_t l) { return l == CORVAMathCore::LocInside; })) {
+                first = triangles.size();
+                break;
+            }
+        }
+        (first % 2 == 1 ? inside : outside).push_back(index);
     }
 }
 

@@ -184,6 +184,49 @@ bool OnWorkModel(const std::vector<int>& onWork, const CORVAMeshTri& tri)
            onWork[static_cast<size_t>(tri.i2)] >= 0;
 }
 
+// The triangles as sorted corner triples, sorted.
+std::vector<std::array<int32_t, 3>> SortedTriples(const std::vector<CORVAMeshTri>& triangles)
+{
+    std::vector<std::array<int32_t, 3>> triples;
+    triples.reserve(triangles.size());
+    for (const CORVAMeshTri& tri : triangles) {
+        std::array<int32_t, 3> c{tri.i0, tri.i1, tri.i2};
+        std::sort(c.begin(), c.end());
+        triples.push_back(c);
+    }
+    std::sort(triples.begin(), triples.end());
+    return triples;
+}
+
+// A triangle of the work model: its corners on work vertices that make a
+// triangle there. The removal also spans filled triangles between work
+// vertices.
+bool IsWorkTriangle(const std::vector<int>& onWork, const std::vector<std::array<int32_t, 3>>& work,
+                    const CORVAMeshTri& tri)
+{
+    if (!OnWorkModel(onWork, tri))
+        return false;
+    std::array<int32_t, 3> c{onWork[static_cast<size_t>(tri.i0)], onWork[static_cast<size_t>(tri.i1)],
+                             onWork[static_cast<size_t>(tri.i2)]};
+    std::sort(c.begin(), c.end());
+    return std::binary_search(work.begin(), work.end(), c);
+}
+
+// The mean length of the triangles' edges (shared ones counted twice).
+double MeanEdgeLength(const CObjTriMesh& mesh, const std::vector<CORVAMeshTri>& triangles)
+{
+    double length = 0.0;
+    for (const CORVAMeshTri& tri : triangles)
+        for (int k = 0; k < 3; ++k) {
+            const CORVAPt& a = mesh.m_vPoints[static_cast<size_t>(tri.Corner(k))];
+            const CORVAPt& b = mesh.m_vPoints[static_cast<size_t>(tri.Corner((k + 1) % 3))];
+            length += std::sqrt((static_cast<double>(b.x) - a.x) * (static_cast<double>(b.x) - a.x) +
+                                (static_cast<double>(b.y) - a.y) * (static_cast<double>(b.y) - a.y) +
+                                (static_cast<double>(b.z) - a.z) * (static_cast<double>(b.z) - a.z));
+        }
+    return triangles.empty() ? 0.0 : length / (3.0 * static_cast<double>(triangles.size()));
+}
+
 struct Vec2 {
     double x = 0.0, y = 0.0;
 };
@@ -301,6 +344,7 @@ int CCastBlockOut::StraightenWalls(CObjTriMesh& workModel, CObjTriMesh& blocked)
             break;
     }
     RemeshSteepFill(workModel, blocked);
+    FlipFoldedTriangles(blocked);
     blocked.UpdateNormals(false);
     blocked.ComputeBoundingBox();
     return 0;
@@ -694,56 +738,301 @@ int CCastBlockOut::RemeshSteepFill(CObjTriMesh& workModel, CObjTriMesh& blocked)
 {
     const std::vector<int> onWork = NearestReferenceVertices(workModel, blocked, CoincidenceDistance);
     blocked.ComputeTriangleNormals();
-    const size_t nT = blocked.m_vTriangles.size();
+    std::vector<CORVAMeshTri>& triangles = blocked.m_vTriangles;
+    const size_t nT = triangles.size();
+    const auto work = SortedTriples(workModel.m_vTriangles);
     std::vector<char> steep(nT, 0);
     for (size_t t = 0; t < nT; ++t) {
-        const CORVAMeshTri& tri = blocked.m_vTriangles[t];
-        steep[t] = !OnWorkModel(onWork, tri) && tri.nz < SteepFillNz ? 1 : 0;
+        const CORVAMeshTri& tri = triangles[t];
+        steep[t] = !IsWorkTriangle(onWork, work, tri) && tri.nz < SteepFillNz ? 1 : 0;
     }
-    // Regions of steep filled triangles, through shared edges.
-    const auto edges = SortedEdges(blocked.m_vTriangles);
-    std::vector<std::vector<int32_t>> neighbours(nT);
+    // The triangle across each edge (3 x triangle + slot), -1 on the border
+    // and where more than two triangles meet.
+    const auto edges = SortedEdges(triangles);
+    std::vector<int32_t> across(3 * nT, -1);
     ForEachEdge(edges, [&](size_t i, size_t j) {
-        for (size_t a = i; a < j; ++a)
-            for (size_t b = i; b < j; ++b)
-                if (a != b && steep[static_cast<size_t>(edges[a][2])] && steep[static_cast<size_t>(edges[b][2])])
-                    neighbours[static_cast<size_t>(edges[a][2])].push_back(edges[b][2]);
+        if (j - i != 2)
+            return;
+        across[3 * static_cast<size_t>(edges[i][2]) + static_cast<size_t>(edges[i][3])] = edges[i + 1][2];
+        across[3 * static_cast<size_t>(edges[i + 1][2]) + static_cast<size_t>(edges[i + 1][3])] = edges[i][2];
     });
-    std::vector<char> visited(nT, 0);
+    auto z = [&](int32_t v) { return blocked.m_vPoints[static_cast<size_t>(v)].z; };
+    // 0 free, 1 in the region being grown, 2 in a region spanned anew.
+    std::vector<char> state(nT, 0), visited(nT, 0);
     std::vector<CORVAMeshTri> added;
     int replaced = 0;
     for (size_t seed = 0; seed < nT; ++seed) {
         if (!steep[seed] || visited[seed])
             continue;
+        // A region of steep filled triangles, through shared edges.
         std::vector<int32_t> region{static_cast<int32_t>(seed)};
         visited[seed] = 1;
+        state[seed] = 1;
         for (size_t k = 0; k < region.size(); ++k)
-            for (const int32_t n : neighbours[static_cast<size_t>(region[k])])
-                if (!visited[static_cast<size_t>(n)]) {
+            for (size_t e = 0; e < 3; ++e) {
+                const int32_t n = across[3 * static_cast<size_t>(region[k]) + e];
+                if (n >= 0 && steep[static_cast<size_t>(n)] && !visited[static_cast<size_t>(n)]) {
                     visited[static_cast<size_t>(n)] = 1;
+                    state[static_cast<size_t>(n)] = 1;
                     region.push_back(n);
                 }
-        std::vector<CORVAMeshTri> triangles;
-        triangles.reserve(region.size());
-        for (const int32_t t : region)
-            triangles.push_back(blocked.m_vTriangles[static_cast<size_t>(t)]);
+            }
+        // Where its outline crosses itself seen from above, the surface below
+        // its lower edge, which the fill hangs over there, goes with it, ring
+        // by ring; steep filled regions met on the way join it whole.
+        auto join = [&](int32_t t) {
+            state[static_cast<size_t>(t)] = 1;
+            region.push_back(t);
+            if (!steep[static_cast<size_t>(t)])
+                return;
+            visited[static_cast<size_t>(t)] = 1;
+            for (size_t k = region.size() - 1; k < region.size(); ++k)
+                for (size_t e = 0; e < 3; ++e) {
+                    const int32_t n = across[3 * static_cast<size_t>(region[k]) + e];
+                    if (n >= 0 && steep[static_cast<size_t>(n)] && state[static_cast<size_t>(n)] == 0) {
+                        visited[static_cast<size_t>(n)] = 1;
+                        state[static_cast<size_t>(n)] = 1;
+                        region.push_back(n);
+                    }
+                }
+        };
+        size_t frontier = 0;
         std::vector<int32_t> patch;
-        if (!SpanFromAbove(blocked, BorderLoops(triangles), patch))
+        bool spanned = false;
+        for (int ring = 0; ring <= SteepFillRings; ++ring) {
+            if (ring > 0) {
+                const size_t end = region.size();
+                bool blockedGrowth = false;
+                for (size_t k = frontier; k < end && !blockedGrowth; ++k) {
+                    const int32_t t = region[k];
+                    const CORVAMeshTri& tri = triangles[static_cast<size_t>(t)];
+                    for (int e = 0; e < 3; ++e) {
+                        const int32_t n = across[3 * static_cast<size_t>(t) + static_cast<size_t>(e)];
+                        if (n < 0 || state[static_cast<size_t>(n)] == 1)
+                            continue;
+                        // From steep triangles only down across their lower edges.
+                        const int32_t a = tri.Corner(e), b = tri.Corner((e + 1) % 3), c = tri.Corner((e + 2) % 3);
+                        if (steep[static_cast<size_t>(t)] && !(z(c) > 0.5f * (z(a) + z(b))))
+                            continue;
+                        if (state[static_cast<size_t>(n)] == 2) {
+                            blockedGrowth = true;
+                            break;
+                        }
+                        join(n);
+                    }
+                }
+                if (blockedGrowth)
+                    break;
+                frontier = end;
+            }
+            std::vector<CORVAMeshTri> part;
+            std::vector<char> hanging;
+            part.reserve(region.size());
+            for (const int32_t t : region) {
+                part.push_back(triangles[static_cast<size_t>(t)]);
+                hanging.push_back(steep[static_cast<size_t>(t)]);
+            }
+            if (ring == 0 ? SpanFromAbove(blocked, BorderLoops(part), patch)
+                          : SpanBelowWall(blocked, part, hanging, patch)) {
+                spanned = true;
+                break;
+            }
+        }
+        if (!spanned) {
+            for (const int32_t t : region)
+                state[static_cast<size_t>(t)] = 0;
             continue;
+        }
         for (const int32_t t : region)
-            blocked.m_vTriangles[static_cast<size_t>(t)].tag = -1;
+            state[static_cast<size_t>(t)] = 2;
         for (size_t k = 0; k + 2 < patch.size(); k += 3)
             added.emplace_back(patch[k], patch[k + 1], patch[k + 2]);
         ++replaced;
     }
     if (replaced == 0)
         return 0;
-    for (CORVAMeshTri& tri : blocked.m_vTriangles)
-        if (tri.tag != -1)
-            tri.tag = 0;
-    blocked.m_vTriangles.insert(blocked.m_vTriangles.end(), added.begin(), added.end());
+    for (size_t t = 0; t < nT; ++t)
+        triangles[t].tag = state[t] == 2 ? -1 : 0;
+    triangles.insert(triangles.end(), added.begin(), added.end());
     CObjTriMesh remeshed;
     blocked.CopyWithoutDeletedTriangles(remeshed);
     blocked.SwapGeometry(remeshed);
     return replaced;
+}
+
+bool CCastBlockOut::SpanBelowWall(CObjTriMesh& mesh, const std::vector<CORVAMeshTri>& part,
+                                  const std::vector<char>& hanging, std::vector<int32_t>& corners)
+{
+    corners.clear();
+    // The triangle of the part inside each directed border edge.
+    std::vector<std::array<int32_t, 3>> inside;
+    for (size_t t = 0; t < part.size(); ++t)
+        for (int k = 0; k < 3; ++k)
+            inside.push_back({part[t].Corner(k), part[t].Corner((k + 1) % 3), static_cast<int32_t>(t)});
+    std::sort(inside.begin(), inside.end());
+    auto insideOf = [&](int32_t a, int32_t b) {
+        const auto it = std::lower_bound(inside.begin(), inside.end(), std::array<int32_t, 3>{a, b, -1});
+        return it != inside.end() && (*it)[0] == a && (*it)[1] == b ? (*it)[2] : -1;
+    };
+    auto point = [&](int32_t v) -> const CORVAPt& { return mesh.m_vPoints[static_cast<size_t>(v)]; };
+    const size_t firstNew = mesh.m_vPoints.size();
+    auto refuse = [&]() {
+        mesh.m_vPoints.resize(firstNew);
+        corners.clear();
+        return false;
+    };
+    std::vector<std::vector<int32_t>> loops = BorderLoops(part);
+    std::vector<int32_t> wall;
+    for (std::vector<int32_t>& loop : loops) {
+        const size_t n = loop.size();
+        // An edge the part hangs from: its triangle there is steep and lies
+        // below the edge.
+        std::vector<char> hangs(n, 0);
+        for (size_t i = 0; i < n; ++i) {
+            const int32_t a = loop[i], b = loop[(i + 1) % n];
+            const int32_t t = insideOf(a, b);
+            if (t < 0 || !hanging[static_cast<size_t>(t)])
+                continue;
+            const CORVAMeshTri& tri = part[static_cast<size_t>(t)];
+            const int32_t c = tri.Corner((tri.CornerSlot(a) + 2) % 3);
+            hangs[i] = point(c).z < 0.5f * (point(a).z + point(b).z) ? 1 : 0;
+        }
+        // Each vertex between two such edges gets a foot a little to the part's
+        // side of it seen from above, down on the part's lowest surface there.
+        std::vector<int32_t> foot(loop);
+        for (size_t i = 0; i < n; ++i) {
+            const size_t before = (i + n - 1) % n;
+            if (!hangs[before] || !hangs[i])
+                continue;
+            const CORVAPt& p = point(loop[i]);
+            const CORVAPt& q0 = point(loop[before]);
+            const CORVAPt& q1 = point(loop[(i + 1) % n]);
+            const Vec2 e0 = Normalised({static_cast<double>(p.x) - q0.x, static_cast<double>(p.y) - q0.y});
+            const Vec2 e1 = Normalised({static_cast<double>(q1.x) - p.x, static_cast<double>(q1.y) - p.y});
+            const Vec2 left = Normalised({-(e0.y + e1.y), e0.x + e1.x});
+            if (left.x == 0.0 && left.y == 0.0)
+                return refuse();
+            CORVAPt f = p;
+            f.x = static_cast<float>(p.x + WallFootOffset * left.x);
+            f.y = static_cast<float>(p.y + WallFootOffset * left.y);
+            f.tag = -1;
+            bool hit = false;
+            for (const CORVAMeshTri& tri : part) {
+                const CORVAPt& a = point(tri.i0);
+                const CORVAPt& b = point(tri.i1);
+                const CORVAPt& c = point(tri.i2);
+                const double area = Cross(a, b, c);
+                if (area == 0.0)
+                    continue;
+                const double wa = Cross(f, b, c) / area, wb = Cross(a, f, c) / area, wc = Cross(a, b, f) / area;
+                if (wa < 0.0 || wb < 0.0 || wc < 0.0)
+                    continue;
+                const auto zf = static_cast<float>(wa * a.z + wb * b.z + wc * c.z);
+                if (!hit || zf < f.z)
+                    f.z = zf;
+                hit = true;
+            }
+            if (!hit || f.z >= p.z)
+                return refuse();
+            foot[i] = static_cast<int32_t>(mesh.m_vPoints.size());
+            mesh.m_vPoints.push_back(f);
+        }
+        // Columns from each such vertex down to its foot, in steps as long as
+        // the part's edges on average, so that the wall is meshed as finely
+        // as the surface it replaces.
+        const double step = MeanEdgeLength(mesh, part);
+        std::vector<std::vector<int32_t>> column(n);
+        for (size_t i = 0; i < n; ++i) {
+            column[i].push_back(loop[i]);
+            if (foot[i] == loop[i])
+                continue;
+            const CORVAPt top = point(loop[i]), bottom = point(foot[i]);
+            const int steps = step > 0.0 ? std::max(1, static_cast<int>(std::lround((top.z - bottom.z) / step))) : 1;
+            for (int k = 1; k < steps; ++k) {
+                const double f = static_cast<double>(k) / steps;
+                CORVAPt q = bottom;
+                q.x = static_cast<float>(top.x + f * (bottom.x - static_cast<double>(top.x)));
+                q.y = static_cast<float>(top.y + f * (bottom.y - static_cast<double>(top.y)));
+                q.z = static_cast<float>(top.z + f * (bottom.z - static_cast<double>(top.z)));
+                column[i].push_back(static_cast<int32_t>(mesh.m_vPoints.size()));
+                mesh.m_vPoints.push_back(q);
+            }
+            column[i].push_back(foot[i]);
+        }
+        // The wall between neighbouring columns, turned as the part was,
+        // down both columns by the higher next point.
+        for (size_t i = 0; i < n; ++i) {
+            if (!hangs[i])
+                continue;
+            const std::vector<int32_t>& a = column[i];
+            const std::vector<int32_t>& b = column[(i + 1) % n];
+            size_t ia = 0, ib = 0;
+            while (ia + 1 < a.size() || ib + 1 < b.size()) {
+                const bool downB = ia + 1 == a.size() ||
+                                   (ib + 1 < b.size() && point(b[ib + 1]).z >= point(a[ia + 1]).z);
+                const int32_t next = downB ? b[ib + 1] : a[ia + 1];
+                wall.insert(wall.end(), {a[ia], b[ib], next});
+                (downB ? ib : ia) += 1;
+            }
+        }
+        loop.swap(foot);
+    }
+    for (size_t k = 0; k + 2 < wall.size(); k += 3)
+        if (!(Cross(point(wall[k]), point(wall[k + 1]), point(wall[k + 2])) > 0.0))
+            return refuse();
+    if (wall.empty() || !SpanFromAbove(mesh, loops, corners))
+        return refuse();
+    corners.insert(corners.end(), wall.begin(), wall.end());
+    return true;
+}
+
+int CCastBlockOut::FlipFoldedTriangles(CObjTriMesh& blocked)
+{
+    std::vector<CORVAMeshTri>& triangles = blocked.m_vTriangles;
+    auto area = [&](int32_t a, int32_t b, int32_t c) {
+        return Cross(blocked.m_vPoints[static_cast<size_t>(a)], blocked.m_vPoints[static_cast<size_t>(b)],
+                     blocked.m_vPoints[static_cast<size_t>(c)]);
+    };
+    auto folded = [&](const CORVAMeshTri& tri) { return area(tri.i0, tri.i1, tri.i2) < 0.0; };
+    int flipped = 0;
+    for (int round = 0; round < FlipRounds; ++round) {
+        if (std::none_of(triangles.begin(), triangles.end(), folded))
+            break;
+        const auto edges = SortedEdges(triangles);
+        auto exists = [&](int32_t u, int32_t v) {
+            const std::array<int32_t, 4> key{std::min(u, v), std::max(u, v), -1, -1};
+            const auto it = std::lower_bound(edges.begin(), edges.end(), key);
+            return it != edges.end() && (*it)[0] == key[0] && (*it)[1] == key[1];
+        };
+        std::vector<char> used(triangles.size(), 0);
+        std::vector<std::pair<int32_t, int32_t>> made;
+        int now = 0;
+        ForEachEdge(edges, [&](size_t i, size_t j) {
+            if (j - i != 2)
+                return;
+            const auto t1 = static_cast<size_t>(edges[i][2]), t2 = static_cast<size_t>(edges[i + 1][2]);
+            if (used[t1] || used[t2] || (!folded(triangles[t1]) && !folded(triangles[t2])))
+                return;
+            const int k1 = edges[i][3], k2 = edges[i + 1][3];
+            const int32_t a = triangles[t1].Corner(k1), b = triangles[t1].Corner((k1 + 1) % 3);
+            const int32_t c = triangles[t1].Corner((k1 + 2) % 3);
+            if (triangles[t2].Corner(k2) != b)
+                return;
+            const int32_t d = triangles[t2].Corner((k2 + 2) % 3);
+            // Both new triangles face up, and the new edge is new.
+            const std::pair<int32_t, int32_t> edge{std::min(c, d), std::max(c, d)};
+            if (!(area(a, d, c) > 0.0 && area(d, b, c) > 0.0) || exists(c, d) ||
+                std::find(made.begin(), made.end(), edge) != made.end())
+                return;
+            made.push_back(edge);
+            triangles[t1] = CORVAMeshTri(a, d, c);
+            triangles[t2] = CORVAMeshTri(d, b, c);
+            used[t1] = used[t2] = 1;
+            ++now;
+        });
+        flipped += now;
+        if (now == 0)
+            break;
+    }
+    return flipped;
 }

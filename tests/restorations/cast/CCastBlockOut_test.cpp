@@ -240,13 +240,11 @@ TEST(CastBlockOut, BulgedJawBecomesASolidThatHoldsItAndDrawsOffAlongZ)
 // What holds at the finer densities of real scans too, up to 300 k
 // triangles: a solid on the base 0.3 below the jaw, the tag contract, the
 // input's tags given back, the work model held above the ragged lower edge
-// and away from the arch ends, and the vertical lines crossing it twice but
-// for the lines through the folds that the undercut removal's re-meshing
-// leaves under the bulge from 60 k triangles on (`foldedLines`, each
-// crossing four times within 0.3 mm of height).
+// and away from the arch ends, and every vertical line crossing it twice,
+// also through the narrow steep fill under the bulge, where the undercut
+// removal's re-meshing folds from 60 k triangles on.
 struct DensityCase {
     int triangles;
-    int foldedLines;
 };
 class CastBlockOutDensity : public ::testing::TestWithParam<DensityCase> {};
 
@@ -277,11 +275,16 @@ TEST_P(CastBlockOutDensity, SolidOnItsBaseWithTheTagsThatHoldsTheJaw)
     EXPECT_EQ(orvena::test::SolidFaults(*blocked, "cast_blockout_density"), "");
     const VerticalLines lines = CrossVertically(*blocked, 0.7f);
     EXPECT_GT(lines.meeting, 3000);
-    EXPECT_LE(lines.wrong, GetParam().foldedLines) << "of " << lines.meeting << " lines";
+    EXPECT_EQ(lines.wrong, 0) << "of " << lines.meeting << " lines";
+    // Lines 0.1 apart meet the narrow steep bands under the bulge many times
+    // along their length.
+    const VerticalLines dense = CrossVertically(*blocked, 0.1f);
+    EXPECT_GT(dense.meeting, 150000);
+    EXPECT_EQ(dense.wrong, 0) << "of " << dense.meeting << " lines 0.1 apart";
 }
 
 INSTANTIATE_TEST_SUITE_P(Triangles, CastBlockOutDensity,
-                         ::testing::Values(DensityCase{40000, 0}, DensityCase{60000, 1}, DensityCase{300000, 2}),
+                         ::testing::Values(DensityCase{40000}, DensityCase{60000}, DensityCase{300000}),
                          [](const ::testing::TestParamInfo<DensityCase>& info) {
                              return std::to_string(info.param.triangles);
                          });

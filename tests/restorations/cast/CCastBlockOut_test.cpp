@@ -88,6 +88,25 @@ VerticalLines CrossVertically(CObjTriMesh& mesh, float step, bool (*skip)(const 
     return lines;
 }
 
+// Triangles above the base that face down seen from above: a vertical line
+// through one crosses the model more than twice, wherever a grid of lines
+// happens to fall. Walls exactly vertical count as facing neither way.
+int TrianglesFacingDown(const CObjTriMesh& mesh, float base)
+{
+    int down = 0;
+    for (const CORVAMeshTri& tri : mesh.m_vTriangles) {
+        const CORVAPt& a = mesh.m_vPoints[static_cast<size_t>(tri.i0)];
+        const CORVAPt& b = mesh.m_vPoints[static_cast<size_t>(tri.i1)];
+        const CORVAPt& c = mesh.m_vPoints[static_cast<size_t>(tri.i2)];
+        if (a.z == base && b.z == base && c.z == base)
+            continue;
+        const double area = (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
+                            (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - a.x);
+        down += area < 0.0 ? 1 : 0;
+    }
+    return down;
+}
+
 // Within 90 degrees of the arch's middle (its ends lie at 100 degrees).
 bool AwayFromArchEnds(const CORVAPt& p)
 {
@@ -212,6 +231,7 @@ TEST(CastBlockOut, BulgedJawBecomesASolidThatHoldsItAndDrawsOffAlongZ)
     float bx0, bx1, by0, by1, bz0, bz1;
     blocked->GetBoundingBox(bx0, bx1, by0, by1, bz0, bz1);
     EXPECT_NEAR(bz0, wz0 - 0.3f, 0.05f);
+    EXPECT_EQ(TrianglesFacingDown(*blocked, bz0), 0);
 
     // The blocked model's tags: 0 on the work model, -1 on filled surface;
     // the undercut under the bulge is measured in micrometres.
@@ -273,6 +293,7 @@ TEST_P(CastBlockOutDensity, SolidOnItsBaseWithTheTagsThatHoldsTheJaw)
     EXPECT_GT(above, GetParam().triangles / 4);
 
     EXPECT_EQ(orvena::test::SolidFaults(*blocked, "cast_blockout_density"), "");
+    EXPECT_EQ(TrianglesFacingDown(*blocked, bz0), 0);
     const VerticalLines lines = CrossVertically(*blocked, 0.7f);
     EXPECT_GT(lines.meeting, 3000);
     EXPECT_EQ(lines.wrong, 0) << "of " << lines.meeting << " lines";

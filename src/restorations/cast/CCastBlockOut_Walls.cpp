@@ -607,7 +607,8 @@ bool CCastBlockOut::AddCollar(CObjTriMesh& workModel, CObjTriMesh& mesh)
 
     // The collar's outer edge. Where it doubles back seen from above, the
     // vertices between the crossing edges first all take the farthest reach
-    // among them, then, should it still cross there, no collar.
+    // among them, then also one direction out, should it still cross there,
+    // and then, should it cross still, no collar.
     std::vector<CORVAPt> outer(n);
     std::vector<const CORVAPt*> outline(n);
     auto place = [&](size_t i) {
@@ -628,8 +629,10 @@ bool CCastBlockOut::AddCollar(CObjTriMesh& workModel, CObjTriMesh& mesh)
         place(i);
     // The border, the collar's edge and the rungs between them must not cross
     // seen from above. Where they do, the border vertices about the crossing
-    // first all take the farthest reach among them, then, should it still
-    // cross there, none.
+    // first all take the farthest reach among them, then the same direction
+    // out (along the mean of their edges' normals: rungs side by side do not
+    // cross where the border turns in sharply), then none.
+    // How often each border vertex was evened out (at most 2).
     std::vector<char> evened(n, 0);
     for (int round = 0;; ++round) {
         std::vector<Segment> segments;
@@ -669,17 +672,23 @@ bool CCastBlockOut::AddCollar(CObjTriMesh& workModel, CObjTriMesh& mesh)
             size_t count = 0;
             while (count < n && touched[(start + count) % n])
                 ++count;
-            const bool again = evened[start] != 0;
+            const char times = evened[start];
             double farthest = 0.0, highest = -1e30;
+            Vec2 along;
             for (size_t m = 0; m < count; ++m) {
                 farthest = std::max(farthest, wideReach[(start + m) % n]);
                 highest = std::max(highest, wideHeight[(start + m) % n]);
+                along.x += edgeNormal[(start + m) % n].x;
+                along.y += edgeNormal[(start + m) % n].y;
             }
+            along = Normalised(along);
             for (size_t m = 0; m < count; ++m) {
                 const size_t i = (start + m) % n;
-                wideReach[i] = again ? 0.0 : farthest;
+                wideReach[i] = times >= 2 ? 0.0 : farthest;
                 wideHeight[i] = highest;
-                evened[i] = 1;
+                if (times == 1 && (along.x != 0.0 || along.y != 0.0))
+                    vertexNormal[i] = along;
+                evened[i] = static_cast<char>(std::min(times + 1, 2));
             }
         }
         bool all = true;

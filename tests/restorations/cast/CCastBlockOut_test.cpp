@@ -265,6 +265,10 @@ TEST(CastBlockOut, BulgedJawBecomesASolidThatHoldsItAndDrawsOffAlongZ)
 // removal's re-meshing folds from 60 k triangles on.
 struct DensityCase {
     int triangles;
+    // Jaw vertices known to lie outside, wherever they are: on the ragged
+    // lower edge and, at 300 k, at the corners of the arch ends, where the
+    // collar gives way because its edge would cross the border.
+    int outsideAtMost;
 };
 class CastBlockOutDensity : public ::testing::TestWithParam<DensityCase> {};
 
@@ -291,6 +295,7 @@ TEST_P(CastBlockOutDensity, SolidOnItsBaseWithTheTagsThatHoldsTheJaw)
     int above = 0;
     EXPECT_EQ(JawVerticesOutside(*blocked, jaw, wz0, above), 0);
     EXPECT_GT(above, GetParam().triangles / 4);
+    EXPECT_LE(AllJawVerticesOutside(*blocked, jaw), GetParam().outsideAtMost);
 
     EXPECT_EQ(orvena::test::SolidFaults(*blocked, "cast_blockout_density"), "");
     EXPECT_EQ(TrianglesFacingDown(*blocked, bz0), 0);
@@ -305,7 +310,7 @@ TEST_P(CastBlockOutDensity, SolidOnItsBaseWithTheTagsThatHoldsTheJaw)
 }
 
 INSTANTIATE_TEST_SUITE_P(Triangles, CastBlockOutDensity,
-                         ::testing::Values(DensityCase{40000}, DensityCase{60000}, DensityCase{300000}),
+                         ::testing::Values(DensityCase{40000, 0}, DensityCase{60000, 1}, DensityCase{300000, 119}),
                          [](const ::testing::TestParamInfo<DensityCase>& info) {
                              return std::to_string(info.param.triangles);
                          });

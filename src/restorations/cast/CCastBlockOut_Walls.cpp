@@ -569,6 +569,26 @@ bool CCastBlockOut::AddCollar(CObjTriMesh& workModel, CObjTriMesh& mesh)
                     need.second = t > 0.0 && t < 1.0 ? static_cast<int32_t>((i + 1) % n) : -1;
                     need.distance = distance;
                 }
+        // Beside a corner where the border runs to and fro the corner's
+        // normal can point the wrong way: a vertex outside the border seen
+        // from above (an even number of its edges cross the line out to +x)
+        // is outside whatever the nearest edge says.
+        if (need.vertex >= 0 && !(outside > 0.0)) {
+            int crossings = 0;
+            for (int cc = c; cc < columns; ++cc)
+                for (const int32_t e : bin(cc, r)) {
+                    const CORVAPt& a = point(static_cast<size_t>(e));
+                    const CORVAPt& b = point(static_cast<size_t>(e) + 1);
+                    if ((a.y > p.y) == (b.y > p.y))
+                        continue;
+                    const double x = a.x + (p.y - static_cast<double>(a.y)) * (b.x - static_cast<double>(a.x)) /
+                                               (b.y - static_cast<double>(a.y));
+                    // Each edge counted in the one cell where it meets the line.
+                    crossings += x > p.x && column(x) == cc ? 1 : 0;
+                }
+            if (crossings % 2 == 0)
+                outside = need.distance;
+        }
         // Off the wall that will stand at the border: farther out than the
         // clearance, or above the border beside it.
         const bool above = need.vertex >= 0 && p.z > point(static_cast<size_t>(need.vertex)).z + CollarClearance;

@@ -68,6 +68,11 @@ public:
     static constexpr double WallFootOffset = 1e-3;
     // Rounds of edge flips at most on the triangles left facing down.
     static constexpr int FlipRounds = 8;
+    // Rings of triangles at most about a triangle left facing down that go
+    // with it when it is spanned anew, and how far at most a vertex that
+    // goes then may lie above the span.
+    static constexpr int FoldRings = 3;
+    static constexpr float FoldTolerance = 0.04f;
     // Rounds of trimming and unfolding at most.
     static constexpr int StraightenRounds = 8;
     // The collar clears the work model by this much, reaches at most this
@@ -125,7 +130,8 @@ public:
     // inside the model there), and so do the triangles along a border that
     // doubles back on itself seen from above; the largest part is kept, and
     // the steep filled regions left inside it are spanned anew
-    // (RemeshSteepFill). 0 or -1.
+    // (RemeshSteepFill), and the triangles left facing down are flipped or
+    // spanned anew (FlipFoldedTriangles, RespanFoldedTriangles). 0 or -1.
     int StraightenWalls(CObjTriMesh& workModel, CObjTriMesh& blocked);
     // Each region of steep filled surface left inside the surface is spanned
     // anew seen from above, where its outline and holes seen from above do
@@ -141,6 +147,11 @@ public:
     // with a neighbour across their shared edge where both new triangles
     // face up. The number of flips.
     int FlipFoldedTriangles(CObjTriMesh& blocked);
+    // A triangle still facing down seen from above after the flips is spanned
+    // anew with the triangles about its corners (FoldRings rings at most)
+    // seen from above, where their outline allows and every vertex that goes
+    // lies on or under the new span. The number of regions spanned anew.
+    int RespanFoldedTriangles(CObjTriMesh& blocked);
     // Corners (three a triangle, vertices of mesh) of triangles spanning the
     // region inside the loops seen from above, each turning counter-clockwise
     // seen from above. False when no loop or more than one turns

@@ -11,6 +11,7 @@
 #include <map>
 #include <vector>
 
+#include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
 #include "mesh/meshing/CORVAMeshPolygon.h"
 #include "mesh/topology/CORVAMeshFunc.h"
@@ -237,6 +238,31 @@ Vec2 Normalised(Vec2 v)
     return length > 0.0 ? Vec2{v.x / length, v.y / length} : Vec2{};
 }
 
+// A region grown while its triangles were marked 1 in `state`: spanned, its
+// triangles are marked 2 and the span's triangles added; else they are free
+// again (0).
+void SettleRegion(std::vector<char>& state, const std::vector<int32_t>& region, bool spanned,
+                  const std::vector<int32_t>& patch, std::vector<CORVAMeshTri>& added)
+{
+    for (const int32_t t : region)
+        state[static_cast<size_t>(t)] = spanned ? 2 : 0;
+    if (!spanned)
+        return;
+    for (size_t k = 0; k + 2 < patch.size(); k += 3)
+        added.emplace_back(patch[k], patch[k + 1], patch[k + 2]);
+}
+
+// The triangles marked 2 in `state` give way to the added ones.
+void ReplaceRegions(CObjTriMesh& mesh, const std::vector<char>& state, const std::vector<CORVAMeshTri>& added)
+{
+    for (size_t t = 0; t < state.size(); ++t)
+        mesh.m_vTriangles[t].tag = state[t] == 2 ? -1 : 0;
+    mesh.m_vTriangles.insert(mesh.m_vTriangles.end(), added.begin(), added.end());
+    CObjTriMesh replaced;
+    mesh.CopyWithoutDeletedTriangles(replaced);
+    mesh.SwapGeometry(replaced);
+}
+
 }   // namespace
 
 int CCastBlockOut::UnfoldBorder(CObjTriMesh& mesh, bool& unfolded)
@@ -345,6 +371,11 @@ int CCastBlockOut::StraightenWalls(CObjTriMesh& workModel, CObjTriMesh& blocked)
     }
     RemeshSteepFill(workModel, blocked);
     FlipFoldedTriangles(blocked);
+    // A span can give the flips new neighbours to work with, and the other
+    // way round.
+    for (int round = 0; round < StraightenRounds; ++round)
+        if (RespanFoldedTriangles(blocked) == 0 || FlipFoldedTriangles(blocked) == 0)
+            break;
     blocked.UpdateNormals(false);
     blocked.ComputeBoundingBox();
     return 0;
@@ -538,6 +569,26 @@ bool CCastBlockOut::AddCollar(CObjTriMesh& workModel, CObjTriMesh& mesh)
                     need.second = t > 0.0 && t < 1.0 ? static_cast<int32_t>((i + 1) % n) : -1;
                     need.distance = distance;
                 }
+        // Beside a corner where the border runs to and fro the corner's
+        // normal can point the wrong way: a vertex outside the border seen
+        // from above (an even number of its edges cross the line out to +x)
+        // is outside whatever the nearest edge says.
+        if (need.vertex >= 0 && !(outside > 0.0)) {
+            int crossings = 0;
+            for (int cc = c; cc < columns; ++cc)
+                for (const int32_t e : bin(cc, r)) {
+                    const CORVAPt& a = point(static_cast<size_t>(e));
+                    const CORVAPt& b = point(static_cast<size_t>(e) + 1);
+                    if ((a.y > p.y) == (b.y > p.y))
+                        continue;
+                    const double x = a.x + (p.y - static_cast<double>(a.y)) * (b.x - static_cast<double>(a.x)) /
+                                               (b.y - static_cast<double>(a.y));
+                    // Each edge counted in the one cell where it meets the line.
+                    crossings += x > p.x && column(x) == cc ? 1 : 0;
+                }
+            if (crossings % 2 == 0)
+                outside = need.distance;
+        }
         // Off the wall that will stand at the border: farther out than the
         // clearance, or above the border beside it.
         const bool above = need.vertex >= 0 && p.z > point(static_cast<size_t>(need.vertex)).z + CollarClearance;
@@ -576,7 +627,8 @@ bool CCastBlockOut::AddCollar(CObjTriMesh& workModel, CObjTriMesh& mesh)
 
     // The collar's outer edge. Where it doubles back seen from above, the
     // vertices between the crossing edges first all take the farthest reach
-    // among them, then, should it still cross there, no collar.
+    // among them, then also one direction out, should it still cross there,
+    // and then, should it cross still, no collar.
     std::vector<CORVAPt> outer(n);
     std::vector<const CORVAPt*> outline(n);
     auto place = [&](size_t i) {
@@ -597,8 +649,10 @@ bool CCastBlockOut::AddCollar(CObjTriMesh& workModel, CObjTriMesh& mesh)
         place(i);
     // The border, the collar's edge and the rungs between them must not cross
     // seen from above. Where they do, the border vertices about the crossing
-    // first all take the farthest reach among them, then, should it still
-    // cross there, none.
+    // first all take the farthest reach among them, then the same direction
+    // out (along the mean of their edges' normals: rungs side by side do not
+    // cross where the border turns in sharply), then none.
+    // How often each border vertex was evened out (at most 2).
     std::vector<char> evened(n, 0);
     for (int round = 0;; ++round) {
         std::vector<Segment> segments;
@@ -638,17 +692,23 @@ bool CCastBlockOut::AddCollar(CObjTriMesh& workModel, CObjTriMesh& mesh)
             size_t count = 0;
             while (count < n && touched[(start + count) % n])
                 ++count;
-            const bool again = evened[start] != 0;
+            const char times = evened[start];
             double farthest = 0.0, highest = -1e30;
+            Vec2 along;
             for (size_t m = 0; m < count; ++m) {
                 farthest = std::max(farthest, wideReach[(start + m) % n]);
                 highest = std::max(highest, wideHeight[(start + m) % n]);
+                along.x += edgeNormal[(start + m) % n].x;
+                along.y += edgeNormal[(start + m) % n].y;
             }
+            along = Normalised(along);
             for (size_t m = 0; m < count; ++m) {
                 const size_t i = (start + m) % n;
-                wideReach[i] = again ? 0.0 : farthest;
+                wideReach[i] = times >= 2 ? 0.0 : farthest;
                 wideHeight[i] = highest;
-                evened[i] = 1;
+                if (times == 1 && (along.x != 0.0 || along.y != 0.0))
+                    vertexNormal[i] = along;
+                evened[i] = static_cast<char>(std::min(times + 1, 2));
             }
         }
         bool all = true;
@@ -838,25 +898,11 @@ int CCastBlockOut::RemeshSteepFill(CObjTriMesh& workModel, CObjTriMesh& blocked)
                 break;
             }
         }
-        if (!spanned) {
-            for (const int32_t t : region)
-                state[static_cast<size_t>(t)] = 0;
-            continue;
-        }
-        for (const int32_t t : region)
-            state[static_cast<size_t>(t)] = 2;
-        for (size_t k = 0; k + 2 < patch.size(); k += 3)
-            added.emplace_back(patch[k], patch[k + 1], patch[k + 2]);
-        ++replaced;
+        SettleRegion(state, region, spanned, patch, added);
+        replaced += spanned ? 1 : 0;
     }
-    if (replaced == 0)
-        return 0;
-    for (size_t t = 0; t < nT; ++t)
-        triangles[t].tag = state[t] == 2 ? -1 : 0;
-    triangles.insert(triangles.end(), added.begin(), added.end());
-    CObjTriMesh remeshed;
-    blocked.CopyWithoutDeletedTriangles(remeshed);
-    blocked.SwapGeometry(remeshed);
+    if (replaced > 0)
+        ReplaceRegions(blocked, state, added);
     return replaced;
 }
 
@@ -1035,4 +1081,104 @@ int CCastBlockOut::FlipFoldedTriangles(CObjTriMesh& blocked)
             break;
     }
     return flipped;
+}
+
+int CCastBlockOut::RespanFoldedTriangles(CObjTriMesh& blocked)
+{
+    std::vector<CORVAMeshTri>& triangles = blocked.m_vTriangles;
+    const size_t nT = triangles.size();
+    auto point = [&](int32_t v) -> const CORVAPt& { return blocked.m_vPoints[static_cast<size_t>(v)]; };
+    auto folded = [&](const CORVAMeshTri& tri) { return Cross(point(tri.i0), point(tri.i1), point(tri.i2)) < 0.0; };
+    std::vector<std::vector<int32_t>> around(blocked.m_vPoints.size());
+    bool any = false;
+    for (size_t t = 0; t < nT; ++t) {
+        any = any || folded(triangles[t]);
+        for (int k = 0; k < 3; ++k)
+            around[static_cast<size_t>(triangles[t].Corner(k))].push_back(static_cast<int32_t>(t));
+    }
+    if (!any)
+        return 0;
+    // 0 free, 1 in the region being grown, 2 in a region spanned anew.
+    std::vector<char> state(nT, 0);
+    std::vector<CORVAMeshTri> added;
+    int replaced = 0;
+    for (size_t seed = 0; seed < nT; ++seed) {
+        if (state[seed] != 0 || !folded(triangles[seed]))
+            continue;
+        std::vector<int32_t> region{static_cast<int32_t>(seed)};
+        state[seed] = 1;
+        std::vector<int32_t> patch;
+        bool spanned = false, clash = false;
+        for (int ring = 1; ring <= FoldRings && !spanned && !clash; ++ring) {
+            // The triangles about the region's corners join it.
+            const size_t end = region.size();
+            for (size_t k = 0; k < end && !clash; ++k)
+                for (int c = 0; c < 3 && !clash; ++c)
+                    for (const int32_t n :
+                         around[static_cast<size_t>(triangles[static_cast<size_t>(region[k])].Corner(c))]) {
+                        if (state[static_cast<size_t>(n)] == 2) {
+                            clash = true;
+                            break;
+                        }
+                        if (state[static_cast<size_t>(n)] == 0) {
+                            state[static_cast<size_t>(n)] = 1;
+                            region.push_back(n);
+                        }
+                    }
+            if (clash)
+                break;
+            std::vector<CORVAMeshTri> part;
+            for (const int32_t t : region)
+                part.push_back(triangles[static_cast<size_t>(t)]);
+            const std::vector<std::vector<int32_t>> loops = BorderLoops(part);
+            if (!SpanFromAbove(blocked, loops, patch))
+                continue;
+            // The vertices inside the outline go: each must lie on or under
+            // the span, so that the surface still holds it.
+            std::vector<char> onOutline(blocked.m_vPoints.size(), 0);
+            for (const std::vector<int32_t>& loop : loops)
+                for (const int32_t v : loop)
+                    onOutline[static_cast<size_t>(v)] = 1;
+            bool holds = true;
+            for (const CORVAMeshTri& tri : part)
+                for (int c = 0; c < 3 && holds; ++c) {
+                    const CORVAPt& p = point(tri.Corner(c));
+                    if (onOutline[static_cast<size_t>(tri.Corner(c))])
+                        continue;
+                    bool under = false;
+                    for (size_t k = 0; k + 2 < patch.size() && !under; k += 3) {
+                        const CORVAPt& a = point(patch[k]);
+                        const CORVAPt& b = point(patch[k + 1]);
+                        const CORVAPt& d = point(patch[k + 2]);
+                        const double area = Cross(a, b, d);
+                        if (!(area > 0.0))
+                            continue;
+                        const double wa = Cross(p, b, d) / area, wb = Cross(a, p, d) / area, wd = Cross(a, b, p) / area;
+                        if (wa < 0.0 || wb < 0.0 || wd < 0.0)
+                            continue;
+                        under = p.z <= wa * a.z + wb * b.z + wd * d.z + CoincidenceDistance;
+                    }
+                    // Or near enough to it, where the fold stands out beyond
+                    // the outline seen from above.
+                    for (size_t k = 0; k + 2 < patch.size() && !under; k += 3) {
+                        const float q[3] = {p.x, p.y, p.z};
+                        const CORVAPt& a = point(patch[k]);
+                        const CORVAPt& b = point(patch[k + 1]);
+                        const CORVAPt& d = point(patch[k + 2]);
+                        const float pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z}, pd[3] = {d.x, d.y, d.z};
+                        float s = 0.0f, t = 0.0f;
+                        int location = 0;
+                        under = CORVAMathCore().SquaredDistancePointTriangle(q, pa, pb, pd, &s, &t, &location) <=
+                                FoldTolerance * FoldTolerance;
+                    }
+                    holds = under;
+                }
+            spanned = holds;
+        }
+        SettleRegion(state, region, spanned, patch, added);
+        replaced += spanned ? 1 : 0;
+    }
+    if (replaced > 0)
+        ReplaceRegions(blocked, state, added);
+    return replaced;
 }

@@ -88,6 +88,25 @@ VerticalLines CrossVertically(CObjTriMesh& mesh, float step, bool (*skip)(const 
     return lines;
 }
 
+// Triangles above the base that face down seen from above: a vertical line
+// through one crosses the model more than twice, wherever a grid of lines
+// happens to fall. Walls exactly vertical count as facing neither way.
+int TrianglesFacingDown(const CObjTriMesh& mesh, float base)
+{
+    int down = 0;
+    for (const CORVAMeshTri& tri : mesh.m_vTriangles) {
+        const CORVAPt& a = mesh.m_vPoints[static_cast<size_t>(tri.i0)];
+        const CORVAPt& b = mesh.m_vPoints[static_cast<size_t>(tri.i1)];
+        const CORVAPt& c = mesh.m_vPoints[static_cast<size_t>(tri.i2)];
+        if (a.z == base && b.z == base && c.z == base)
+            continue;
+        const double area = (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
+                            (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - a.x);
+        down += area < 0.0 ? 1 : 0;
+    }
+    return down;
+}
+
 // Within 90 degrees of the arch's middle (its ends lie at 100 degrees).
 bool AwayFromArchEnds(const CORVAPt& p)
 {
@@ -212,6 +231,7 @@ TEST(CastBlockOut, BulgedJawBecomesASolidThatHoldsItAndDrawsOffAlongZ)
     float bx0, bx1, by0, by1, bz0, bz1;
     blocked->GetBoundingBox(bx0, bx1, by0, by1, bz0, bz1);
     EXPECT_NEAR(bz0, wz0 - 0.3f, 0.05f);
+    EXPECT_EQ(TrianglesFacingDown(*blocked, bz0), 0);
 
     // The blocked model's tags: 0 on the work model, -1 on filled surface;
     // the undercut under the bulge is measured in micrometres.
@@ -245,6 +265,10 @@ TEST(CastBlockOut, BulgedJawBecomesASolidThatHoldsItAndDrawsOffAlongZ)
 // removal's re-meshing folds from 60 k triangles on.
 struct DensityCase {
     int triangles;
+    // Jaw vertices known to lie outside, wherever they are: on the ragged
+    // lower edge and, at 300 k, at the corners of the arch ends, where the
+    // collar gives way because its edge would cross the border.
+    int outsideAtMost;
 };
 class CastBlockOutDensity : public ::testing::TestWithParam<DensityCase> {};
 
@@ -271,8 +295,10 @@ TEST_P(CastBlockOutDensity, SolidOnItsBaseWithTheTagsThatHoldsTheJaw)
     int above = 0;
     EXPECT_EQ(JawVerticesOutside(*blocked, jaw, wz0, above), 0);
     EXPECT_GT(above, GetParam().triangles / 4);
+    EXPECT_LE(AllJawVerticesOutside(*blocked, jaw), GetParam().outsideAtMost);
 
     EXPECT_EQ(orvena::test::SolidFaults(*blocked, "cast_blockout_density"), "");
+    EXPECT_EQ(TrianglesFacingDown(*blocked, bz0), 0);
     const VerticalLines lines = CrossVertically(*blocked, 0.7f);
     EXPECT_GT(lines.meeting, 3000);
     EXPECT_EQ(lines.wrong, 0) << "of " << lines.meeting << " lines";
@@ -284,7 +310,7 @@ TEST_P(CastBlockOutDensity, SolidOnItsBaseWithTheTagsThatHoldsTheJaw)
 }
 
 INSTANTIATE_TEST_SUITE_P(Triangles, CastBlockOutDensity,
-                         ::testing::Values(DensityCase{40000}, DensityCase{60000}, DensityCase{300000}),
+                         ::testing::Values(DensityCase{40000, 0}, DensityCase{60000, 1}, DensityCase{300000, 115}),
                          [](const ::testing::TestParamInfo<DensityCase>& info) {
                              return std::to_string(info.param.triangles);
                          });

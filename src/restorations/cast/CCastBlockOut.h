@@ -73,6 +73,10 @@ public:
     // goes then may lie above the span.
     static constexpr int FoldRings = 3;
     static constexpr float FoldTolerance = 0.04f;
+    // A border edge seen from above longer than this many times the border's
+    // mean edge that crosses the border bounds a sliver, which goes where the
+    // border crosses itself, instead of the stretch between the crossings.
+    static constexpr double LongFoldEdge = 4.0;
     // Rounds of trimming and unfolding at most.
     static constexpr int StraightenRounds = 8;
     // The collar clears the work model by this much, reaches at most this

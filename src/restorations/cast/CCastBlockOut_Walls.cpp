@@ -105,6 +105,9 @@ bool SegmentsCross(const CORVAPt& a, const CORVAPt& b, const CORVAPt& c, const C
 struct Fold {
     size_t start = 0;
     size_t count = 0;
+    // The crossing edges (edge k runs from vertex k to vertex k + 1).
+    size_t first = 0;
+    size_t second = 0;
 };
 
 // A segment seen from above, between two points that stay in place while
@@ -173,7 +176,7 @@ std::vector<Fold> FindFolds(const std::vector<const CORVAPt*>& loop)
     for (size_t i = 0; i < n; ++i)
         edges[i] = {loop[i], loop[(i + 1) % n]};
     for (const auto& [i, j] : CrossingSegments(edges))
-        folds.push_back(j - i <= n - (j - i) ? Fold{i + 1, j - i} : Fold{j + 1, n - (j - i)});
+        folds.push_back(j - i <= n - (j - i) ? Fold{i + 1, j - i, i, j} : Fold{j + 1, n - (j - i), i, j});
     return folds;
 }
 
@@ -275,28 +278,58 @@ int CCastBlockOut::UnfoldBorder(CObjTriMesh& mesh, bool& unfolded)
     for (int round = 0; round < Rounds; ++round) {
         const std::vector<std::vector<int32_t>> loops = BorderLoops(mesh.m_vTriangles);
         std::vector<char> drop(mesh.m_vPoints.size(), 0);
+        std::vector<std::pair<int32_t, int32_t>> dropEdges;
         bool any = false;
         for (const std::vector<int32_t>& loop : loops) {
             const size_t n = loop.size();
             std::vector<const CORVAPt*> points(n);
             for (size_t i = 0; i < n; ++i)
                 points[i] = &mesh.m_vPoints[static_cast<size_t>(loop[i])];
+            auto length = [&](size_t e) {
+                const CORVAPt& a = *points[e % n];
+                const CORVAPt& b = *points[(e + 1) % n];
+                return std::hypot(b.x - static_cast<double>(a.x), b.y - static_cast<double>(a.y));
+            };
+            double mean = 0.0;
+            for (size_t e = 0; e < n; ++e)
+                mean += length(e) / static_cast<double>(n);
             for (const Fold& fold : FindFolds(points)) {
                 // A crossing of far parts of the border is no fold to take
                 // away; the closing refuses such a border.
                 if (fold.count > n / 8)
                     continue;
+                any = true;
+                // A sliver left standing out from the border crosses a long
+                // stretch of it with one long edge: the sliver goes, not the
+                // stretch of work model it crosses.
+                if (fold.count > 2) {
+                    const size_t e = length(fold.first) >= length(fold.second) ? fold.first : fold.second;
+                    if (length(e) > LongFoldEdge * mean) {
+                        const int32_t a = loop[e % n], b = loop[(e + 1) % n];
+                        dropEdges.emplace_back(std::min(a, b), std::max(a, b));
+                        continue;
+                    }
+                }
                 for (size_t m = 0; m < fold.count; ++m)
                     drop[static_cast<size_t>(loop[(fold.start + m) % n])] = 1;
-                any = true;
             }
         }
         if (!any)
             return 0;
         unfolded = true;
+        std::sort(dropEdges.begin(), dropEdges.end());
+        auto onDroppedEdge = [&](const CORVAMeshTri& tri) {
+            for (int c = 0; c < 3; ++c) {
+                const int32_t a = tri.Corner(c), b = tri.Corner((c + 1) % 3);
+                if (std::binary_search(dropEdges.begin(), dropEdges.end(),
+                                       std::make_pair(std::min(a, b), std::max(a, b))))
+                    return true;
+            }
+            return false;
+        };
         for (CORVAMeshTri& tri : mesh.m_vTriangles)
             tri.tag = drop[static_cast<size_t>(tri.i0)] || drop[static_cast<size_t>(tri.i1)] ||
-                              drop[static_cast<size_t>(tri.i2)]
+                              drop[static_cast<size_t>(tri.i2)] || onDroppedEdge(tri)
                           ? -1
                           : 0;
         CObjTriMesh rest;

@@ -77,6 +77,8 @@ public:
     // mean edge that crosses the border bounds a sliver, which goes where the
     // border crosses itself, instead of the stretch between the crossings.
     static constexpr double LongFoldEdge = 4.0;
+    // Rounds at most of putting back the work model's notches in a trim.
+    static constexpr int NotchRounds = 4;
     // Rounds of trimming and unfolding at most.
     static constexpr int StraightenRounds = 8;
     // The collar clears the work model by this much, reaches at most this

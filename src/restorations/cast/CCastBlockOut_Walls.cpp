@@ -380,6 +380,27 @@ int CCastBlockOut::TrimSteepFall(CObjTriMesh& workModel, CObjTriMesh& blocked, b
             }
         }
     }
+    // A work-model triangle that does not face down and lies between kept
+    // triangles on two of its sides stays: cut out, it would leave the
+    // border zig-zagging along a steep wall, which the unfolding then eats
+    // into, leaving the work model outside the wall dropped from it.
+    for (int round = 0; round < NotchRounds; ++round) {
+        std::vector<int32_t> back;
+        for (size_t t = 0; t < nT; ++t) {
+            const CORVAMeshTri& tri = blocked.m_vTriangles[t];
+            if (!removed[t] || !(tri.nz >= 0.0f) || !OnWorkModel(onWork, tri))
+                continue;
+            int kept = 0;
+            for (const int32_t u : neighbours[t])
+                kept += removed[static_cast<size_t>(u)] ? 0 : 1;
+            if (kept >= 2)
+                back.push_back(static_cast<int32_t>(t));
+        }
+        if (back.empty())
+            break;
+        for (const int32_t t : back)
+            removed[static_cast<size_t>(t)] = 0;
+    }
     for (size_t t = 0; t < nT; ++t) {
         blocked.m_vTriangles[t].tag = removed[t] ? -1 : 0;
         trimmed = trimmed || removed[t];

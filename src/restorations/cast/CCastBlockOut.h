@@ -90,6 +90,8 @@ public:
     // Rounds of evening out the collar where it crosses itself or the border
     // seen from above.
     static constexpr int CollarRounds = 8;
+    // In the last of those rounds a run that still crosses gives way whole.
+    static constexpr int CollarLastRounds = 3;
 
     CCastBlockOut();
     ~CCastBlockOut() override;

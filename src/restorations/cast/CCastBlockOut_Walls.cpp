@@ -682,7 +682,7 @@ bool CCastBlockOut::AddCollar(CObjTriMesh& workModel, CObjTriMesh& mesh)
     // The collar's outer edge. Where it doubles back seen from above, the
     // vertices between the crossing edges first all take the farthest reach
     // among them, then also one direction out, should it still cross there,
-    // and then, should it cross still, no collar.
+    // and then, should it cross still, no collar where it crosses.
     std::vector<CORVAPt> outer(n);
     std::vector<const CORVAPt*> outline(n);
     auto place = [&](size_t i) {
@@ -705,7 +705,8 @@ bool CCastBlockOut::AddCollar(CObjTriMesh& workModel, CObjTriMesh& mesh)
     // seen from above. Where they do, the border vertices about the crossing
     // first all take the farthest reach among them, then the same direction
     // out (along the mean of their edges' normals: rungs side by side do not
-    // cross where the border turns in sharply), then none.
+    // cross where the border turns in sharply), then none on the vertices
+    // whose segments cross.
     // How often each border vertex was evened out (at most 2).
     std::vector<char> evened(n, 0);
     for (int round = 0;; ++round) {
@@ -734,11 +735,13 @@ bool CCastBlockOut::AddCollar(CObjTriMesh& workModel, CObjTriMesh& mesh)
             break;
         if (round + 1 == CollarRounds)
             return false;
-        std::vector<char> touched(n, 0);
+        std::vector<char> touched(n, 0), crossing(n, 0);
         for (const auto& [a, b] : crossings)
-            for (const size_t k : {owner[a], owner[b]})
+            for (const size_t k : {owner[a], owner[b]}) {
+                crossing[k] = 1;
                 for (size_t m = n - 1; m <= n + 1; ++m)
                     touched[(k + m) % n] = 1;
+            }
         // Runs of touched vertices, each evened out on its own.
         for (size_t start = 0; start < n; ++start) {
             if (!touched[start] || touched[(start + n - 1) % n])
@@ -758,7 +761,11 @@ bool CCastBlockOut::AddCollar(CObjTriMesh& workModel, CObjTriMesh& mesh)
             along = Normalised(along);
             for (size_t m = 0; m < count; ++m) {
                 const size_t i = (start + m) % n;
-                wideReach[i] = times >= 2 ? 0.0 : farthest;
+                // Once evened twice, only the vertices whose segments cross
+                // give way, so that the collar stays where the crossing is
+                // not; in the last rounds the whole run does.
+                const bool giveWay = crossing[i] || round + CollarLastRounds >= CollarRounds;
+                wideReach[i] = times < 2 ? farthest : giveWay ? 0.0 : wideReach[i];
                 wideHeight[i] = highest;
                 if (times == 1 && (along.x != 0.0 || along.y != 0.0))
                     vertexNormal[i] = along;

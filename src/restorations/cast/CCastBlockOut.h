@@ -92,6 +92,14 @@ public:
     static constexpr int CollarRounds = 8;
     // In the last of those rounds a run that still crosses gives way whole.
     static constexpr int CollarLastRounds = 3;
+    // Border vertices between two pockets' vertices that still keep them
+    // apart, the clearance round a pocket's vertices, how little of a pocket
+    // triangle may hang on its raised edge and how far it may rise (mm).
+    static constexpr size_t PocketGap = 6;
+    static constexpr float PocketClearance = 0.03f;
+    static constexpr double PocketLeverage = 0.05;
+    static constexpr float PocketRise = 2.0f;
+    static constexpr double PocketTolerance = 1e-4;
 
     CCastBlockOut();
     ~CCastBlockOut() override;
@@ -181,6 +189,14 @@ public:
     // unchanged, when nothing needs it, the surface has another number of
     // borders, or the collar's edge would double back on itself.
     bool AddCollar(CObjTriMesh& workModel, CObjTriMesh& mesh);
+    // Where the collar gave way along its border `loop` (`reach` 0) over
+    // work vertices (`uncovered`, by nearest border vertex), a pocket spanned
+    // from above between a stretch of the border and the hull of discs round
+    // them, high enough to clear every work vertex under it. A pocket whose
+    // outline would cross the border, take in another part of it, or not
+    // rise high enough is left out.
+    void AddPockets(const CObjTriMesh& workModel, CObjTriMesh& mesh, const std::vector<int32_t>& loop,
+                    const std::vector<double>& reach, const std::vector<std::vector<int32_t>>& uncovered);
     // Closes a surface seen from above with a single border by walls straight
     // down from the border to the level and a flat base there. -1, mesh
     // unchanged, when it has another number of borders or the base cannot

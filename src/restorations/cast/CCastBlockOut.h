@@ -100,6 +100,8 @@ public:
     static constexpr double PocketLeverage = 0.05;
     static constexpr float PocketRise = 2.0f;
     static constexpr double PocketTolerance = 1e-4;
+    // Border vertices a pocket's chain may take in beyond its group's ends.
+    static constexpr size_t PocketExtend = 6;
 
     CCastBlockOut();
     ~CCastBlockOut() override;

@@ -995,10 +995,23 @@ void CCastBlockOut::AddPockets(const CObjTriMesh& workModel, CObjTriMesh& mesh, 
                 for (size_t m = 0; m + 1 < chainCount; ++m)
                     sound = sound && next[static_cast<size_t>(outline[m])] == outline[m + 1];
             }
+            // Only the border edges that reach the outline's box can cross it.
+            float left = 1e30f, right = -1e30f, low = 1e30f, high = -1e30f;
+            for (const int32_t v : outline) {
+                const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(v)];
+                left = std::min(left, p.x);
+                right = std::max(right, p.x);
+                low = std::min(low, p.y);
+                high = std::max(high, p.y);
+            }
             for (const std::vector<int32_t>& border : borders)
-                for (size_t i = 0; i < border.size(); ++i)
-                    segments.push_back({&mesh.m_vPoints[static_cast<size_t>(border[i])],
-                                        &mesh.m_vPoints[static_cast<size_t>(border[(i + 1) % border.size()])]});
+                for (size_t i = 0; i < border.size(); ++i) {
+                    const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(border[i])];
+                    const CORVAPt& q = mesh.m_vPoints[static_cast<size_t>(border[(i + 1) % border.size()])];
+                    if (std::max(p.x, q.x) >= left && std::min(p.x, q.x) <= right && std::max(p.y, q.y) >= low &&
+                        std::min(p.y, q.y) <= high)
+                        segments.push_back({&p, &q});
+                }
             for (const auto& [a, b] : CrossingSegments(segments))
                 sound = sound && !(a < own || b < own);
             auto inside = [&](const CORVAPt& p) {
@@ -1080,19 +1093,46 @@ void CCastBlockOut::AddPockets(const CObjTriMesh& workModel, CObjTriMesh& mesh, 
                 drop();
                 continue;
             }
+            // A pocket edge between two chain vertices other than a chain
+            // edge must not be an edge of the surface already.
+            std::vector<std::pair<int32_t, int32_t>> joins;
+            for (size_t t = 0; t < spanned.size(); t += 3)
+                for (size_t k = 0; k < 3; ++k) {
+                    const int32_t a = spanned[t + k], b = spanned[t + (k + 1) % 3];
+                    if (a < static_cast<int32_t>(firstNew) && b < static_cast<int32_t>(firstNew))
+                        joins.emplace_back(std::min(a, b), std::max(a, b));
+                }
+            std::sort(joins.begin(), joins.end());
+            bool joined = false;
+            for (const CORVAMeshTri& tri : mesh.m_vTriangles)
+                for (int k = 0; k < 3 && !joined; ++k) {
+                    const int32_t a = tri.Corner(k), b = tri.Corner((k + 1) % 3);
+                    if (!inChain[static_cast<size_t>(a)] || !inChain[static_cast<size_t>(b)])
+                        continue;
+                    const std::pair<int32_t, int32_t> edge{std::min(a, b), std::max(a, b)};
+                    bool chainEdge = false;
+                    for (size_t m = 0; m + 1 < chainCount; ++m)
+                        chainEdge = chainEdge || edge == std::pair<int32_t, int32_t>{std::min(chain[m], chain[m + 1]),
+                                                                                     std::max(chain[m], chain[m + 1])};
+                    joined = !chainEdge && std::binary_search(joins.begin(), joins.end(), edge);
+                }
+            if (joined) {
+                drop();
+                continue;
+            }
             for (size_t i = firstNew; i < mesh.m_vPoints.size(); ++i)
                 mesh.m_vPoints[i].z = static_cast<float>(height);
             const size_t before = mesh.m_vTriangles.size();
             for (size_t t = 0; t < spanned.size(); t += 3)
                 mesh.m_vTriangles.emplace_back(spanned[t], spanned[t + 1], spanned[t + 2]);
             // Joined to the surface along the chain alone: one border still.
-            borders = BorderLoops(mesh.m_vTriangles);
-            if (borders.size() != 1u) {
+            std::vector<std::vector<int32_t>> now = BorderLoops(mesh.m_vTriangles);
+            if (now.size() != 1u) {
                 mesh.m_vTriangles.resize(before);
                 drop();
-                borders = BorderLoops(mesh.m_vTriangles);
                 continue;
             }
+            borders.swap(now);
             placed = 1;
         }
 }

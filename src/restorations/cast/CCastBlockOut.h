@@ -96,7 +96,7 @@ public:
     // apart, the clearance round a pocket's vertices, how little of a pocket
     // triangle may hang on its raised edge and how far it may rise (mm).
     static constexpr size_t PocketGap = 6;
-    static constexpr float PocketClearance = 0.03f;
+    static constexpr float PocketClearance = 0.015f;
     static constexpr double PocketLeverage = 0.05;
     static constexpr float PocketRise = 2.0f;
     static constexpr double PocketTolerance = 1e-4;

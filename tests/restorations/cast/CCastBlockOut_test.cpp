@@ -310,7 +310,7 @@ TEST_P(CastBlockOutDensity, SolidOnItsBaseWithTheTagsThatHoldsTheJaw)
 }
 
 INSTANTIATE_TEST_SUITE_P(Triangles, CastBlockOutDensity,
-                         ::testing::Values(DensityCase{40000, 0}, DensityCase{60000, 0}, DensityCase{300000, 20}),
+                         ::testing::Values(DensityCase{40000, 0}, DensityCase{60000, 0}, DensityCase{300000, 19}),
                          [](const ::testing::TestParamInfo<DensityCase>& info) {
                              return std::to_string(info.param.triangles);
                          });

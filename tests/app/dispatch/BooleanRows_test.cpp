@@ -44,37 +44,16 @@ constexpr int OffsetPolyline = 33448;
 constexpr int ClipMesh = 33529;
 constexpr int OffsetMesh = 33530;
 
-float MinX(const CObjTriMesh& mesh)
+// The mesh's extent along x, from its own bounding box.
+std::pair<float, float> ExtentX(CObjTriMesh& mesh)
 {
-    float x = 1e30f;
-    for (const CORVAPt& p : mesh.m_vPoints)
-        x = std::min(x, p.x);
-    return x;
+    mesh.ComputeBoundingBox();
+    float x0, x1, y0, y1, z0, z1;
+    mesh.GetBoundingBox(x0, x1, y0, y1, z0, z1);
+    return {x0, x1};
 }
 
-float MaxX(const CObjTriMesh& mesh)
-{
-    float x = -1e30f;
-    for (const CORVAPt& p : mesh.m_vPoints)
-        x = std::max(x, p.x);
-    return x;
-}
-
-class BooleanRows : public orvena::test::dispatch::DispatchRows {
-protected:
-    CObjTriMesh* AddMesh(CObjTriMesh mesh, const std::string& name)
-    {
-        return static_cast<CObjTriMesh*>(AddObject(new CObjTriMesh(std::move(mesh)), name));
-    }
-    void AnswerKeepOldData(const std::string& title, bool keep, bool ok = true)
-    {
-        AnswerDialog(dlg::KeepOldDataTemplate, [title, keep, ok](DialogModel& m) {
-            EXPECT_EQ(m.Title(), title);
-            m.SetBool(dlg::KeepOldDataCheck, keep);
-            return ok;
-        });
-    }
-};
+class BooleanRows : public orvena::test::dispatch::DispatchRows {};
 
 TEST_F(BooleanRows, EachCaseIsBoundOnceWithItsRecord)
 {
@@ -136,14 +115,9 @@ TEST_F(BooleanRows, SubtractTakesTheSecondMeshFromTheFirst)
         EXPECT_TRUE(Dispatch(Subtract));
         const std::vector<CORVAObject*> results = ObjectsWithStatus("Diff");
         ASSERT_EQ(results.size(), 1u);
-        const auto& diff = *static_cast<CObjTriMesh*>(results[0]);
-        if (boxFirst) {
-            EXPECT_NEAR(MinX(diff), 0.0f, 1e-4f);
-            EXPECT_NEAR(MaxX(diff), 2.0f, 1e-4f);
-        } else {
-            EXPECT_NEAR(MinX(diff), 2.0f, 1e-4f);
-            EXPECT_NEAR(MaxX(diff), 3.0f, 1e-4f);
-        }
+        const auto [x0, x1] = ExtentX(*static_cast<CObjTriMesh*>(results[0]));
+        EXPECT_NEAR(x0, boxFirst ? 0.0f : 2.0f, 1e-4f);
+        EXPECT_NEAR(x1, boxFirst ? 2.0f : 3.0f, 1e-4f);
         EXPECT_EQ(ViewHints().back(), 1);
     }
 }

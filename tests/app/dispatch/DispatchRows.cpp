@@ -19,6 +19,7 @@
 #include "objects/document/CInteractionDlg.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAViewSet.h"
+#include "platform/StandardDialogs.h"
 #include "resources/CommandIds.h"
 #include "support/CtFixtures.h"
 #include "support/MeshShapes.h"
@@ -298,6 +299,11 @@ CORVAObject* DispatchRows::AddObject(CORVAObject* object, const std::string& nam
     object->ComputeBoundingBox();
     Doc().AddObject(nullptr, object, 1);
     return object;
+}
+
+CObjTriMesh* DispatchRows::AddMesh(CObjTriMesh mesh, const std::string& name)
+{
+    return static_cast<CObjTriMesh*>(AddObject(new CObjTriMesh(std::move(mesh)), name));
 }
 
 CORVAObject* DispatchRows::Add(Fixture fixture)
@@ -615,6 +621,15 @@ void DispatchRows::AnswerOk(int templateId)
 void DispatchRows::AnswerCancel(int templateId)
 {
     AnswerDialog(templateId, [](DialogModel&) { return false; });
+}
+
+void DispatchRows::AnswerKeepOldData(const std::string& title, bool keep, bool ok)
+{
+    AnswerDialog(orvena::platform::dlg::KeepOldDataTemplate, [title, keep, ok](DialogModel& m) {
+        EXPECT_EQ(m.Title(), title);
+        m.SetBool(orvena::platform::dlg::KeepOldDataCheck, keep);
+        return ok;
+    });
 }
 
 void DispatchRows::ExpectMessage(const std::string& text, MsgResult answer) { Ui().ExpectMessage(text, answer); }

@@ -169,6 +169,8 @@ protected:
     CObjCTImageStack* AddCtStack(const std::string& name = "CT stack");
     // Adds any object made by the row (owned by the document from here on).
     CORVAObject* AddObject(CORVAObject* object, const std::string& name);
+    // Adds a mesh made by the row.
+    CObjTriMesh* AddMesh(CObjTriMesh mesh, const std::string& name);
     // The fixture of that name, with its default name.
     CORVAObject* Add(Fixture fixture);
 
@@ -251,6 +253,9 @@ protected:
     void AnswerDialog(int templateId, std::function<bool(orvena::platform::DialogModel&)> handler);
     void AnswerOk(int templateId);
     void AnswerCancel(int templateId);
+    // The next keep-old-data question must be titled `title`: its box set to
+    // `keep`, then OK (or Cancel).
+    void AnswerKeepOldData(const std::string& title, bool keep, bool ok = true);
     // The next message box must show exactly this text.
     void ExpectMessage(const std::string& text, orvena::platform::MsgResult answer = orvena::platform::MsgResult::Ok);
     // The row's scripted UI, for what the helpers above do not cover.

@@ -100,19 +100,6 @@ protected:
         }
         return nullptr;
     }
-    CObjTriMesh* AddMesh(CObjTriMesh mesh, const std::string& name)
-    {
-        return static_cast<CObjTriMesh*>(AddObject(new CObjTriMesh(std::move(mesh)), name));
-    }
-    // Answers the keep-old-data question of `title` with the box set as given.
-    void AnswerKeepOldData(const std::string& title, bool keep)
-    {
-        AnswerDialog(dlg::KeepOldDataTemplate, [title, keep](DialogModel& m) {
-            EXPECT_EQ(m.Title(), title);
-            m.SetBool(dlg::KeepOldDataCheck, keep);
-            return true;
-        });
-    }
     bool Listed(const CORVAObject* object) const
     {
         for (CORVAObject* o : Objects())

@@ -87,14 +87,6 @@ protected:
     {
         return static_cast<CObjPtCloud*>(AddObject(line, name));
     }
-    void AnswerKeepOldData(const std::string& title, bool keep)
-    {
-        AnswerDialog(dlg::KeepOldDataTemplate, [title, keep](DialogModel& m) {
-            EXPECT_EQ(m.Title(), title);
-            m.SetBool(dlg::KeepOldDataCheck, keep);
-            return true;
-        });
-    }
     // The next dialog of `templateId` under `title`, said OK (with "Keep
     // old data" set where it has the box) or cancelled.
     void AnswerTitled(int templateId, const std::string& title, bool ok)

@@ -45,10 +45,6 @@ constexpr int ContactPoints = 33691;
 
 class ModellingRows : public orvena::test::dispatch::DispatchRows {
 protected:
-    CObjTriMesh* AddMesh(CObjTriMesh mesh, const std::string& name)
-    {
-        return static_cast<CObjTriMesh*>(AddObject(new CObjTriMesh(std::move(mesh)), name));
-    }
     // The template the current tool's window was created with (0: none).
     int CurrentWindowTemplate() const
     {

@@ -7,6 +7,7 @@
 // the load average printed last. The program always exits 0.
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct BlockOutRun {
     double seconds = 0.0;
     int result = -1;
     int triangles = 0;
+    uint64_t fingerprint = 0;
 };
 
 BlockOutRun BlockOutOnce(const CObjTriMesh& jaw)
@@ -43,7 +45,10 @@ BlockOutRun BlockOutOnce(const CObjTriMesh& jaw)
         result = blockOut.CloseAtLevel(work, level, closed);
     if (result == 0)
         blockOut.MeasureBlockOutDepth(blocked, closed);
-    return {orvena::bench::Seconds(start), result, blocked.GetNumTriangles()};
+    const double seconds = orvena::bench::Seconds(start);
+    // The blocked model and the depth tags, which every round must give alike.
+    const uint64_t fingerprint = orvena::bench::MeshFingerprint().Add(blocked).Add(closed).Value();
+    return {seconds, result, blocked.GetNumTriangles(), fingerprint};
 }
 
 // Brush applications over the crowns of the blocked model, seen from above:
@@ -88,8 +93,9 @@ void RunSize(int triangles, int rounds)
         if (run.seconds < best.seconds)
             best = run;
     }
-    std::printf("  BlockOut: %.3f s (result %d, blocked model %d triangles; goal <= 3 s on 300 k)\n", best.seconds,
-                best.result, best.triangles);
+    std::printf(
+        "  BlockOut: %.3f s (result %d, blocked model %d triangles, fingerprint %016llx; goal <= 3 s on 300 k)\n",
+        best.seconds, best.result, best.triangles, static_cast<unsigned long long>(best.fingerprint));
 
     CObjTriMesh work = jaw, blocked;
     float level = 0.0f;

@@ -265,9 +265,9 @@ TEST(CastBlockOut, BulgedJawBecomesASolidThatHoldsItAndDrawsOffAlongZ)
 // removal's re-meshing folds from 60 k triangles on.
 struct DensityCase {
     int triangles;
-    // Jaw vertices known to lie outside, wherever they are: on the ragged
-    // lower edge and, at 300 k, at the corners of the arch ends, where the
-    // collar gives way because its edge would cross the border.
+    // Jaw vertices known to lie outside, wherever they are: at 300 k two on
+    // the ragged lower edge (0.055 and 0.060 off), where the border climbs a
+    // steep wall beside them and no pocket can rise from it steeply enough.
     int outsideAtMost;
 };
 class CastBlockOutDensity : public ::testing::TestWithParam<DensityCase> {};
@@ -310,7 +310,7 @@ TEST_P(CastBlockOutDensity, SolidOnItsBaseWithTheTagsThatHoldsTheJaw)
 }
 
 INSTANTIATE_TEST_SUITE_P(Triangles, CastBlockOutDensity,
-                         ::testing::Values(DensityCase{40000, 0}, DensityCase{60000, 0}, DensityCase{300000, 19}),
+                         ::testing::Values(DensityCase{40000, 0}, DensityCase{60000, 0}, DensityCase{300000, 2}),
                          [](const ::testing::TestParamInfo<DensityCase>& info) {
                              return std::to_string(info.param.triangles);
                          });

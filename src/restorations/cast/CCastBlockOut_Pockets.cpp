@@ -24,14 +24,112 @@ struct HullCorner {
     int32_t chain = -1;   // position in the chain, -1 for a disc point
 };
 
+// What the pockets of one surface look up again and again, kept so that
+// each try stays local: the border as it now is, the work vertices binned
+// seen from above and the triangles about each vertex of the surface as it
+// came (the pockets' own triangles follow those, from `original` on).
+struct PocketSearch {
+    std::vector<std::vector<int32_t>> borders;
+    // One border that passes no vertex twice: a pocket then updates it in
+    // place.
+    bool simple = false;
+    double x0 = 0.0, y0 = 0.0, cell = 1.0;
+    int columns = 1, rows = 1;
+    // Per cell (row by row) its work vertices in ascending order.
+    std::vector<uint32_t> binStart, binned;
+    size_t original = 0;
+    std::vector<uint32_t> aroundStart, around;
+
+    int Column(double x) const { return std::clamp(static_cast<int>((x - x0) / cell), 0, columns - 1); }
+    int Row(double y) const { return std::clamp(static_cast<int>((y - y0) / cell), 0, rows - 1); }
+};
+
+void SetBorders(PocketSearch& search, std::vector<std::vector<int32_t>> borders)
+{
+    search.borders = std::move(borders);
+    search.simple = search.borders.size() == 1u;
+    if (!search.simple)
+        return;
+    std::vector<int32_t> sorted = search.borders[0];
+    std::sort(sorted.begin(), sorted.end());
+    search.simple = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+}
+
+PocketSearch MakePocketSearch(const CObjTriMesh& workModel, const CObjTriMesh& mesh)
+{
+    PocketSearch search;
+    SetBorders(search, BorderLoops(mesh.m_vTriangles));
+    const std::vector<CORVAPt>& points = workModel.m_vPoints;
+    if (!points.empty()) {
+        double x1 = points[0].x, y1 = points[0].y;
+        search.x0 = x1;
+        search.y0 = y1;
+        for (const CORVAPt& p : points) {
+            search.x0 = std::min(search.x0, static_cast<double>(p.x));
+            search.y0 = std::min(search.y0, static_cast<double>(p.y));
+            x1 = std::max(x1, static_cast<double>(p.x));
+            y1 = std::max(y1, static_cast<double>(p.y));
+        }
+        // Pockets span a millimetre or so; at most 512 cells a side.
+        search.cell = std::max({0.5, (x1 - search.x0) / 512.0, (y1 - search.y0) / 512.0});
+        search.columns = static_cast<int>((x1 - search.x0) / search.cell) + 1;
+        search.rows = static_cast<int>((y1 - search.y0) / search.cell) + 1;
+    }
+    const size_t cells = static_cast<size_t>(search.columns) * static_cast<size_t>(search.rows);
+    std::vector<uint32_t> cellOf(points.size());
+    search.binStart.assign(cells + 1, 0);
+    for (size_t v = 0; v < points.size(); ++v) {
+        cellOf[v] = static_cast<uint32_t>(search.Row(points[v].y) * search.columns + search.Column(points[v].x));
+        ++search.binStart[cellOf[v] + 1];
+    }
+    for (size_t c = 0; c < cells; ++c)
+        search.binStart[c + 1] += search.binStart[c];
+    search.binned.resize(points.size());
+    std::vector<uint32_t> fill(search.binStart.begin(), search.binStart.end() - 1);
+    for (size_t v = 0; v < points.size(); ++v)
+        search.binned[fill[cellOf[v]]++] = static_cast<uint32_t>(v);
+    search.original = mesh.m_vTriangles.size();
+    search.aroundStart.assign(mesh.m_vPoints.size() + 1, 0);
+    for (const CORVAMeshTri& tri : mesh.m_vTriangles)
+        for (int k = 0; k < 3; ++k)
+            ++search.aroundStart[static_cast<size_t>(tri.Corner(k)) + 1];
+    for (size_t v = 0; v < mesh.m_vPoints.size(); ++v)
+        search.aroundStart[v + 1] += search.aroundStart[v];
+    search.around.resize(search.aroundStart.back());
+    fill.assign(search.aroundStart.begin(), search.aroundStart.end() - 1);
+    for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t)
+        for (int k = 0; k < 3; ++k)
+            search.around[fill[static_cast<size_t>(mesh.m_vTriangles[t].Corner(k))]++] = static_cast<uint32_t>(t);
+    return search;
+}
+
+// The work vertices in the box seen from above, ascending.
+std::vector<uint32_t> WorkVerticesIn(const PocketSearch& search, const std::vector<CORVAPt>& points, float xmin,
+                                     float xmax, float ymin, float ymax)
+{
+    std::vector<uint32_t> found;
+    for (int r = search.Row(ymin); r <= search.Row(ymax); ++r)
+        for (int c = search.Column(xmin); c <= search.Column(xmax); ++c) {
+            const size_t cell = static_cast<size_t>(r) * static_cast<size_t>(search.columns) + static_cast<size_t>(c);
+            for (uint32_t i = search.binStart[cell]; i < search.binStart[cell + 1]; ++i) {
+                const CORVAPt& p = points[search.binned[i]];
+                if (p.x >= xmin && p.x <= xmax && p.y >= ymin && p.y <= ymax)
+                    found.push_back(search.binned[i]);
+            }
+        }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 // Adds the pocket spanned from above between `chain` (border vertices along
-// `borders`, the border as it now is) and the way back from its end to its
+// the border as it now is) and the way back from its end to its
 // start, high enough to clear the `covered` work vertices, and finds the
 // border again. False, mesh as it was, where it does not fit.
 bool PlacePocket(CCastBlockOut& blockOut, const CObjTriMesh& workModel, CObjTriMesh& mesh,
                  const std::vector<int32_t>& chain, const std::vector<int32_t>& covered,
-                 const std::vector<HullCorner>& way, std::vector<std::vector<int32_t>>& borders)
+                 const std::vector<HullCorner>& way, PocketSearch& search)
 {
+    const std::vector<std::vector<int32_t>>& borders = search.borders;
     // The pocket's outline: the chain, then the way back, at a height
     // still to be found.
     const size_t firstNew = mesh.m_vPoints.size();
@@ -60,17 +158,30 @@ bool PlacePocket(CCastBlockOut& blockOut, const CObjTriMesh& workModel, CObjTriM
     segments.push_back(
         {&mesh.m_vPoints[static_cast<size_t>(outline.back())], &mesh.m_vPoints[static_cast<size_t>(outline.front())]});
     const size_t own = segments.size();
-    std::vector<char> inChain(mesh.m_vPoints.size(), 0);
-    for (size_t m = 0; m < chain.size(); ++m)
-        inChain[static_cast<size_t>(outline[m])] = 1;
+    std::vector<int32_t> chainSorted = chain;
+    std::sort(chainSorted.begin(), chainSorted.end());
+    auto inChain = [&](int32_t v) { return std::binary_search(chainSorted.begin(), chainSorted.end(), v); };
     bool sound = borders.size() == 1u;
-    // The chain must still run along the border, edge by edge.
+    // The chain must still run along the border, edge by edge (on a border
+    // that passes a vertex twice, from the vertex's last pass).
+    size_t at = 0;
     if (sound) {
-        std::vector<int32_t> next(mesh.m_vPoints.size(), -1);
-        for (size_t i = 0; i < borders[0].size(); ++i)
-            next[static_cast<size_t>(borders[0][i])] = borders[0][(i + 1) % borders[0].size()];
-        for (size_t m = 0; m + 1 < chain.size(); ++m)
-            sound = sound && next[static_cast<size_t>(outline[m])] == outline[m + 1];
+        const std::vector<int32_t>& border = borders[0];
+        const size_t length = border.size();
+        size_t last = length;
+        for (size_t i = 0; i < length; ++i)
+            last = border[i] == chain.front() ? i : last;
+        at = last;
+        if (search.simple) {
+            for (size_t m = 0; m < chain.size() && sound; ++m)
+                sound = last < length && border[(last + m) % length] == chain[m];
+        } else {
+            std::vector<int32_t> next(mesh.m_vPoints.size(), -1);
+            for (size_t i = 0; i < length; ++i)
+                next[static_cast<size_t>(border[i])] = border[(i + 1) % length];
+            for (size_t m = 0; m + 1 < chain.size(); ++m)
+                sound = sound && next[static_cast<size_t>(outline[m])] == outline[m + 1];
+        }
     }
     // Only the border edges that reach the outline's box can cross it.
     float left = 1e30f, right = -1e30f, low = 1e30f, high = -1e30f;
@@ -105,7 +216,7 @@ bool PlacePocket(CCastBlockOut& blockOut, const CObjTriMesh& workModel, CObjTriM
     };
     for (const std::vector<int32_t>& border : borders)
         for (const int32_t v : border)
-            sound = sound && (inChain[static_cast<size_t>(v)] || !inside(mesh.m_vPoints[static_cast<size_t>(v)]));
+            sound = sound && (inChain(v) || !inside(mesh.m_vPoints[static_cast<size_t>(v)]));
     // Spanned from above, counter-clockwise.
     double area = 0.0;
     for (size_t i = 0; i < outline.size(); ++i) {
@@ -117,6 +228,17 @@ bool PlacePocket(CCastBlockOut& blockOut, const CObjTriMesh& workModel, CObjTriM
     if (area < 0.0)
         std::reverse(outline.begin(), outline.end());
     if (!sound || !blockOut.SpanFromAbove(mesh, {outline}, spanned)) {
+        drop();
+        return false;
+    }
+    // The pocket must be turned as the surface is, running the chain's first
+    // edge backwards; on a border that passes no vertex twice one turned the
+    // other way leaves no border that closes, so it goes at once.
+    bool turned = false;
+    for (size_t t = 0; t < spanned.size(); t += 3)
+        for (size_t k = 0; k < 3; ++k)
+            turned = turned || (spanned[t + k] == chain[1] && spanned[t + (k + 1) % 3] == chain[0]);
+    if (search.simple && !turned) {
         drop();
         return false;
     }
@@ -132,10 +254,10 @@ bool PlacePocket(CCastBlockOut& blockOut, const CObjTriMesh& workModel, CObjTriM
         ymax = std::max(ymax, mesh.m_vPoints[static_cast<size_t>(v)].y);
     }
     bool reached = true;
-    for (size_t v = 0; v < workModel.m_vPoints.size() && reached; ++v) {
+    for (const uint32_t v : WorkVerticesIn(search, workModel.m_vPoints, xmin, xmax, ymin, ymax)) {
+        if (!reached)
+            break;
         const CORVAPt& p = workModel.m_vPoints[v];
-        if (p.x < xmin || p.x > xmax || p.y < ymin || p.y > ymax)
-            continue;
         for (size_t t = 0; t < spanned.size(); t += 3) {
             const CORVAPt* c[3];
             for (size_t k = 0; k < 3; ++k)
@@ -178,11 +300,21 @@ bool PlacePocket(CCastBlockOut& blockOut, const CObjTriMesh& workModel, CObjTriM
                 joins.emplace_back(std::min(a, b), std::max(a, b));
         }
     std::sort(joins.begin(), joins.end());
+    // Only the triangles about the chain's vertices can hold such an edge:
+    // those of the surface as it came, and the pockets' own.
+    std::vector<uint32_t> near;
+    for (const int32_t v : chain)
+        if (static_cast<size_t>(v) + 1 < search.aroundStart.size())
+            near.insert(near.end(), search.around.begin() + search.aroundStart[static_cast<size_t>(v)],
+                        search.around.begin() + search.aroundStart[static_cast<size_t>(v) + 1]);
+    for (size_t t = search.original; t < mesh.m_vTriangles.size(); ++t)
+        near.push_back(static_cast<uint32_t>(t));
     bool joined = false;
-    for (const CORVAMeshTri& tri : mesh.m_vTriangles)
+    for (const uint32_t t : near)
         for (int k = 0; k < 3 && !joined; ++k) {
+            const CORVAMeshTri& tri = mesh.m_vTriangles[t];
             const int32_t a = tri.Corner(k), b = tri.Corner((k + 1) % 3);
-            if (!inChain[static_cast<size_t>(a)] || !inChain[static_cast<size_t>(b)])
+            if (!inChain(a) || !inChain(b))
                 continue;
             const std::pair<int32_t, int32_t> edge{std::min(a, b), std::max(a, b)};
             bool chainEdge = false;
@@ -200,14 +332,32 @@ bool PlacePocket(CCastBlockOut& blockOut, const CObjTriMesh& workModel, CObjTriM
     const size_t before = mesh.m_vTriangles.size();
     for (size_t t = 0; t < spanned.size(); t += 3)
         mesh.m_vTriangles.emplace_back(spanned[t], spanned[t + 1], spanned[t + 2]);
-    // Joined to the surface along the chain alone: one border still.
+    // Joined to the surface along the chain alone: on a border that passes
+    // no vertex twice, the way back takes the place of the chain's inner
+    // vertices. Else the border is found anew and must be one still.
+    if (search.simple) {
+        const std::vector<int32_t>& border = borders[0];
+        const size_t length = border.size();
+        std::vector<int32_t> now{chain.front()};
+        for (size_t i = mesh.m_vPoints.size(); i-- > firstNew;)
+            now.push_back(static_cast<int32_t>(i));
+        for (size_t m = chain.size() - 1; m <= length; ++m)
+            now.push_back(border[(at + m) % length]);
+        now.pop_back();
+        // Started at its lowest vertex, as the border found anew is.
+        std::rotate(now.begin(), std::min_element(now.begin(), now.end()), now.end());
+        std::vector<std::vector<int32_t>> loops;
+        loops.push_back(std::move(now));
+        SetBorders(search, std::move(loops));
+        return true;
+    }
     std::vector<std::vector<int32_t>> now = BorderLoops(mesh.m_vTriangles);
     if (now.size() != 1u) {
         mesh.m_vTriangles.resize(before);
         drop();
         return false;
     }
-    borders.swap(now);
+    SetBorders(search, std::move(now));
     return true;
 }
 
@@ -264,7 +414,8 @@ void CCastBlockOut::AddPockets(const CObjTriMesh& workModel, CObjTriMesh& mesh, 
     // between must then stay inside it), then with the chain taking in more
     // of the border without collar, then the collar's edge beside it.
     // The border as it now is, found again only once a pocket is added.
-    std::vector<std::vector<int32_t>> borders = BorderLoops(mesh.m_vTriangles);
+    PocketSearch search = MakePocketSearch(workModel, mesh);
+    const std::vector<std::vector<int32_t>>& borders = search.borders;
     for (size_t g = 0; g < groups.size(); ++g) {
         const Group group = groups[g];
         int placed = 0;
@@ -384,7 +535,7 @@ void CCastBlockOut::AddPockets(const CObjTriMesh& workModel, CObjTriMesh& mesh, 
             if (ways.empty())
                 continue;
             for (const std::vector<HullCorner>& way : ways)
-                if (PlacePocket(*this, workModel, mesh, chain, covered, way, borders)) {
+                if (PlacePocket(*this, workModel, mesh, chain, covered, way, search)) {
                     placed = 1;
                     break;
                 }

@@ -761,7 +761,9 @@ TEST(CastBlockOut, CrownedJawThroughBrushAndFinalisationToTheFixedModel)
     td.app.m_fCrownExtensionDiameter = 8.0f;
     td.app.m_fCrownExtensionAngle = 30.0f;
     td.views.Main().LookDownZ(0.0f, 20.0f, 40.0f, 400, 400);
-    const CObjTriMesh jaw = orvena::test::MakeBulgedCrownJaw(20000, 0.6f);
+    // At a lab density, where the blocked model needs its collar and pockets
+    // to hold the jaw.
+    const CObjTriMesh jaw = orvena::test::MakeBulgedCrownJaw(60000, 0.6f);
     AddMesh(td, jaw, "WorkModel");
     AnswerDraftAngle(td);
     CCastBlockOut().BlockOut();
@@ -823,15 +825,17 @@ TEST(CastBlockOut, CrownedJawThroughBrushAndFinalisationToTheFixedModel)
     CObjTriMesh* fixed = FindMesh(td, "FixedModel");
     ASSERT_NE(fixed, nullptr);
     EXPECT_EQ(orvena::test::SolidFaults(*fixed, "cast_fixed_jaw"), "");
-    float wx0, wx1, wy0, wy1, wz0, wz1;
-    CObjTriMesh(jaw).GetBoundingBox(wx0, wx1, wy0, wy1, wz0, wz1);
-    int outside = 0;
-    for (const CORVAPt& p : jaw.m_vPoints)
-        if (p.z > wz0 + 4.0f && AwayFromArchEnds(p) && !orvena::test::InsideClosedMesh(*fixed, {p.x, p.y, p.z}) &&
-            DistanceToSurface(*fixed, p, 1.0f) > 0.05f)
-            ++outside;
-    EXPECT_EQ(outside, 0);
-    EXPECT_LE(CrossVertically(*fixed, 0.7f, Brushed).wrong, 1);
+    // Every work-model vertex, down to the ragged lower edge and at the arch
+    // ends, lies inside the fixed model or within 0.05 of its surface.
+    EXPECT_EQ(AllJawVerticesOutside(*fixed, jaw), 0);
+    // Outside the brushed disc every vertical line crosses it twice, also on
+    // a grid 0.1 apart.
+    const VerticalLines lines = CrossVertically(*fixed, 0.7f, Brushed);
+    EXPECT_GT(lines.meeting, 3000);
+    EXPECT_EQ(lines.wrong, 0) << "of " << lines.meeting << " lines";
+    const VerticalLines dense = CrossVertically(*fixed, 0.1f, Brushed);
+    EXPECT_GT(dense.meeting, 150000);
+    EXPECT_EQ(dense.wrong, 0) << "of " << dense.meeting << " lines 0.1 apart";
     for (const char* name : {"CrownPos1", "CrownPos2", "CrownPos3", "GingivaModel"})
         EXPECT_EQ(CountNamed(td, name), 1) << name;
 }

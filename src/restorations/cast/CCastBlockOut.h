@@ -93,11 +93,10 @@ public:
     // In the last of those rounds a run that still crosses gives way whole.
     static constexpr int CollarLastRounds = 3;
     // Border vertices between two pockets' vertices that still keep them
-    // apart, the clearance round a pocket's vertices, how little of a pocket
-    // triangle may hang on its raised edge and how far it may rise (mm).
+    // apart, the clearance round a pocket's vertices and how far at most its
+    // way back may rise above the highest of them (mm).
     static constexpr size_t PocketGap = 6;
     static constexpr float PocketClearance = 0.015f;
-    static constexpr double PocketLeverage = 0.05;
     static constexpr float PocketRise = 2.0f;
     static constexpr double PocketTolerance = 1e-4;
     // Border vertices a pocket's chain may take in beyond its group's ends.

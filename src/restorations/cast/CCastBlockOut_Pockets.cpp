@@ -280,10 +280,13 @@ bool PlacePocket(CCastBlockOut& blockOut, const CObjTriMesh& workModel, CObjTriM
             const double want = p.z + CCastBlockOut::PocketClearance * std::min(1.0, 2.0 * raised);
             if (fixed + raised * height >= want - CCastBlockOut::PocketTolerance)
                 continue;
-            if (raised < CCastBlockOut::PocketLeverage)
+            // However little of the triangle hangs on the raised edge (near
+            // the chain), it does where the height it asks stays low.
+            const double needed = raised > 0.0 ? (want - fixed) / raised : 1e30;
+            if (!(needed <= top + CCastBlockOut::PocketRise))
                 reached = false;
             else
-                height = (want - fixed) / raised;
+                height = needed;
         }
     }
     if (!reached || height > top + CCastBlockOut::PocketRise) {

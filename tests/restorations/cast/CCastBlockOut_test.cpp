@@ -265,9 +265,10 @@ TEST(CastBlockOut, BulgedJawBecomesASolidThatHoldsItAndDrawsOffAlongZ)
 // removal's re-meshing folds from 60 k triangles on.
 struct DensityCase {
     int triangles;
-    // Jaw vertices known to lie outside, wherever they are: at 300 k two on
-    // the ragged lower edge (0.055 and 0.060 off), where the border climbs a
-    // steep wall beside them and no pocket can rise from it steeply enough.
+    // Jaw vertices known to lie outside, wherever they are: at 300 k one on
+    // the ragged lower edge (0.055 off), beside a notch of the border whose
+    // wall stands above the border edge, so that no pocket hung from that
+    // edge clears the wall.
     int outsideAtMost;
 };
 class CastBlockOutDensity : public ::testing::TestWithParam<DensityCase> {};
@@ -310,7 +311,7 @@ TEST_P(CastBlockOutDensity, SolidOnItsBaseWithTheTagsThatHoldsTheJaw)
 }
 
 INSTANTIATE_TEST_SUITE_P(Triangles, CastBlockOutDensity,
-                         ::testing::Values(DensityCase{40000, 0}, DensityCase{60000, 0}, DensityCase{300000, 2}),
+                         ::testing::Values(DensityCase{40000, 0}, DensityCase{60000, 0}, DensityCase{300000, 1}),
                          [](const ::testing::TestParamInfo<DensityCase>& info) {
                              return std::to_string(info.param.triangles);
                          });

@@ -99,6 +99,9 @@ public:
     static constexpr float PocketClearance = 0.015f;
     static constexpr float PocketRise = 2.0f;
     static constexpr double PocketTolerance = 1e-4;
+    // A work vertex under a pocket less than this share of the way out from
+    // the chain to the way back lies over the chain seen from above.
+    static constexpr double PocketOnChain = 0.01;
     // Border vertices a pocket's chain may take in beyond its group's ends.
     static constexpr size_t PocketExtend = 6;
 

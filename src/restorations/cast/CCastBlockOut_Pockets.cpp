@@ -24,6 +24,19 @@ struct HullCorner {
     int32_t chain = -1;   // position in the chain, -1 for a disc point
 };
 
+// The distance seen from above of p from the segment ab.
+double OffEdge(const CORVAPt& p, const CORVAPt& a, const CORVAPt& b)
+{
+    const double dx = b.x - static_cast<double>(a.x), dy = b.y - static_cast<double>(a.y);
+    const double length2 = dx * dx + dy * dy;
+    const double t =
+        std::clamp(length2 > 0.0
+                       ? ((p.x - static_cast<double>(a.x)) * dx + (p.y - static_cast<double>(a.y)) * dy) / length2
+                       : 0.0,
+                   0.0, 1.0);
+    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
 // What the pockets of one surface look up again and again, kept so that
 // each try stays local: the border as it now is, the work vertices binned
 // seen from above and the triangles about each vertex of the surface as it
@@ -276,6 +289,11 @@ bool PlacePocket(CCastBlockOut& blockOut, const CObjTriMesh& workModel, CObjTriM
                 else
                     fixed += w[k] * c[k]->z;
             }
+            // A vertex over the chain seen from above stands on the wall
+            // the surface has there: no pocket reaches it, and it does not
+            // hold the pocket back.
+            if (raised < CCastBlockOut::PocketOnChain)
+                continue;
             // On the border itself the surface need only reach the vertex.
             const double want = p.z + CCastBlockOut::PocketClearance * std::min(1.0, 2.0 * raised);
             if (fixed + raised * height >= want - CCastBlockOut::PocketTolerance)
@@ -383,8 +401,10 @@ void CCastBlockOut::AddPockets(const CObjTriMesh& workModel, CObjTriMesh& mesh, 
         size_t start = 0, count = 0;
         // Border vertices without collar beyond either end.
         size_t before = 0, after = 0;
-        // Split off a group that found no pocket.
-        bool split = false;
+        // 0 as found, 1 split off a group that found no pocket, 2 for the
+        // work vertex `only` alone.
+        int split = 0;
+        int32_t only = -1;
     };
     std::vector<Group> groups;
     for (size_t k = 1; k <= n; ++k) {
@@ -455,7 +475,8 @@ void CCastBlockOut::AddPockets(const CObjTriMesh& workModel, CObjTriMesh& mesh, 
             }
             for (size_t m = 0; m < (variant == 3 ? group.count : chainCount); ++m)
                 for (const int32_t v : uncovered[((variant == 3 ? group.start : chainStart) + m) % n])
-                    covered.push_back(v);
+                    if (group.only < 0 || v == group.only)
+                        covered.push_back(v);
             if (covered.empty())
                 continue;
             const double radius = PocketClearance / std::cos(M_PI / 8.0);
@@ -545,15 +566,33 @@ void CCastBlockOut::AddPockets(const CObjTriMesh& workModel, CObjTriMesh& mesh, 
         }
         // A group that found no pocket: a pocket round each of its uncovered
         // border vertices with one border vertex either side, each fitting
-        // where their common hull does not.
-        if (placed != 0 || group.split || group.count <= 3)
+        // where their common hull does not; then one round each of their work
+        // vertices alone, on either border edge from its border vertex.
+        if (placed != 0 || group.split == 2)
             continue;
+        std::vector<std::pair<double, Group>> alone;
         for (size_t m = 0; m < group.count; ++m) {
-            if (uncovered[(group.start + m) % n].empty())
+            if (group.split == 0 && group.count > 3) {
+                if (uncovered[(group.start + m) % n].empty())
+                    continue;
+                const size_t a = m > 0 ? m - 1 : 0, b = std::min(m + 1, group.count - 1);
+                groups.push_back(
+                    {(group.start + a) % n, b - a + 1, group.before + a, group.after + group.count - 1 - b, 1, -1});
                 continue;
-            const size_t a = m > 0 ? m - 1 : 0, b = std::min(m + 1, group.count - 1);
-            groups.push_back(
-                {(group.start + a) % n, b - a + 1, group.before + a, group.after + group.count - 1 - b, true});
+            }
+            for (const int32_t v : uncovered[(group.start + m) % n])
+                for (size_t a = m > 0 ? m - 1 : 0; a <= m && a + 1 < group.count; ++a)
+                    alone.emplace_back(OffEdge(workModel.m_vPoints[static_cast<size_t>(v)],
+                                               mesh.m_vPoints[static_cast<size_t>(loop[(group.start + a) % n])],
+                                               mesh.m_vPoints[static_cast<size_t>(loop[(group.start + a + 1) % n])]),
+                                       Group{(group.start + a) % n, 2, group.before + a,
+                                             group.after + group.count - 2 - a, 2, v});
         }
+        // The work vertices farthest off their border edges first: one near
+        // its edge, which the wall there nearly holds, must not take the
+        // border a pocket farther out needs.
+        std::stable_sort(alone.begin(), alone.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [distance, sub] : alone)
+            groups.push_back(sub);
     }
 }

@@ -259,17 +259,12 @@ TEST(CastBlockOut, BulgedJawBecomesASolidThatHoldsItAndDrawsOffAlongZ)
 
 // What holds at the finer densities of real scans too, up to 300 k
 // triangles: a solid on the base 0.3 below the jaw, the tag contract, the
-// input's tags given back, the work model held above the ragged lower edge
-// and away from the arch ends, and every vertical line crossing it twice,
+// input's tags given back, the whole work model held, down to the ragged
+// lower edge and at the arch ends, and every vertical line crossing it twice,
 // also through the narrow steep fill under the bulge, where the undercut
 // removal's re-meshing folds from 60 k triangles on.
 struct DensityCase {
     int triangles;
-    // Jaw vertices known to lie outside, wherever they are: at 300 k one on
-    // the ragged lower edge (0.055 off), beside a notch of the border whose
-    // wall stands above the border edge, so that no pocket hung from that
-    // edge clears the wall.
-    int outsideAtMost;
 };
 class CastBlockOutDensity : public ::testing::TestWithParam<DensityCase> {};
 
@@ -296,7 +291,7 @@ TEST_P(CastBlockOutDensity, SolidOnItsBaseWithTheTagsThatHoldsTheJaw)
     int above = 0;
     EXPECT_EQ(JawVerticesOutside(*blocked, jaw, wz0, above), 0);
     EXPECT_GT(above, GetParam().triangles / 4);
-    EXPECT_LE(AllJawVerticesOutside(*blocked, jaw), GetParam().outsideAtMost);
+    EXPECT_EQ(AllJawVerticesOutside(*blocked, jaw), 0);
 
     EXPECT_EQ(orvena::test::SolidFaults(*blocked, "cast_blockout_density"), "");
     EXPECT_EQ(TrianglesFacingDown(*blocked, bz0), 0);
@@ -311,7 +306,7 @@ TEST_P(CastBlockOutDensity, SolidOnItsBaseWithTheTagsThatHoldsTheJaw)
 }
 
 INSTANTIATE_TEST_SUITE_P(Triangles, CastBlockOutDensity,
-                         ::testing::Values(DensityCase{40000, 0}, DensityCase{60000, 0}, DensityCase{300000, 1}),
+                         ::testing::Values(DensityCase{40000}, DensityCase{60000}, DensityCase{300000}),
                          [](const ::testing::TestParamInfo<DensityCase>& info) {
                              return std::to_string(info.param.triangles);
                          });

@@ -196,9 +196,11 @@ public:
     // Where the collar gave way along its border `loop` (`reach` 0) over
     // work vertices (`uncovered`, by nearest border vertex), a pocket spanned
     // from above between a stretch of the border and the hull of discs round
-    // them, high enough to clear every work vertex under it. A pocket whose
+    // them (joined at its corner nearest to a stretch end that lies inside
+    // it), high enough to clear every work vertex under it. A pocket whose
     // outline would cross the border, take in another part of it, or not
-    // rise high enough is left out.
+    // rise high enough is left out; its group then tries a pocket round each
+    // of its border vertices, and then round each work vertex alone.
     void AddPockets(const CObjTriMesh& workModel, CObjTriMesh& mesh, const std::vector<int32_t>& loop,
                     const std::vector<double>& reach, const std::vector<std::vector<int32_t>>& uncovered);
     // Closes a surface seen from above with a single border by walls straight

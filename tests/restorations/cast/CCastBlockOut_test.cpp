@@ -311,6 +311,80 @@ INSTANTIATE_TEST_SUITE_P(Triangles, CastBlockOutDensity,
                              return std::to_string(info.param.triangles);
                          });
 
+// A flat 10 x 10 surface meshed about 0.5 apart whose border has a collar except
+// along y = 0 from x = 1 to 9, and work vertices just outside that stretch:
+// the pockets hang from the border over them, one after another on the
+// border as the earlier ones left it, so that the surface still has one
+// border and closes with walls into a solid that holds every work vertex
+// and that every vertical line crosses twice.
+struct PocketCase {
+    const char* name;
+    std::vector<std::array<float, 3>> work;
+};
+
+TEST(CastBlockOut, PocketsHoldTheWorkVerticesWhereTheCollarGivesWay)
+{
+    const PocketCase cases[] = {
+        {"one vertex", {{5.0f, -0.05f, 0.1f}}},
+        {"two apart, the second on the border the first left", {{2.5f, -0.04f, 0.05f}, {7.5f, -0.06f, 0.2f}}},
+        {"a row beside each other", {{4.0f, -0.03f, 0.1f}, {4.2f, -0.05f, 0.3f}, {4.6f, -0.04f, 0.2f}}},
+    };
+    constexpr int N = 20;
+    constexpr float Step = 0.5f;
+    for (const PocketCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObjTriMesh surface;
+        for (int j = 0; j <= N; ++j)
+            for (int i = 0; i <= N; ++i) {
+                CORVAPt p;
+                p.x = Step * static_cast<float>(i);
+                // A border that runs straight would leave the pockets
+                // triangles without area between its vertices.
+                p.y = Step * static_cast<float>(j) + 0.01f * std::sin(1.3f * static_cast<float>(i + 7 * j));
+                surface.AddVertex(p);
+            }
+        for (int j = 0; j < N; ++j)
+            for (int i = 0; i < N; ++i) {
+                const int a = j * (N + 1) + i, b = a + 1, d = a + N + 1, e = d + 1;
+                surface.m_vTriangles.emplace_back(a, b, e);
+                surface.m_vTriangles.emplace_back(a, e, d);
+            }
+        // The border counter-clockwise seen from above, from the origin.
+        std::vector<int32_t> loop;
+        for (int i = 0; i < N; ++i)
+            loop.push_back(i);
+        for (int j = 0; j < N; ++j)
+            loop.push_back(j * (N + 1) + N);
+        for (int i = N; i > 0; --i)
+            loop.push_back(N * (N + 1) + i);
+        for (int j = N; j > 0; --j)
+            loop.push_back(j * (N + 1));
+        std::vector<double> reach(loop.size(), 1.0);
+        for (int i = 2; i <= 18; ++i)
+            reach[static_cast<size_t>(i)] = 0.0;
+        CObjTriMesh work;
+        std::vector<std::vector<int32_t>> uncovered(loop.size());
+        for (const std::array<float, 3>& w : c.work) {
+            work.AddVertex(CORVAPt::At(w.data()));
+            const auto nearest = static_cast<size_t>(std::lround(w[0] / Step));
+            uncovered[nearest].push_back(static_cast<int32_t>(work.m_vPoints.size() - 1));
+        }
+        const size_t before = surface.m_vTriangles.size();
+        CCastBlockOut blockOut;
+        blockOut.AddPockets(work, surface, loop, reach, uncovered);
+        EXPECT_GT(surface.m_vTriangles.size(), before);
+        surface.UpdateNormals(false);
+        surface.ComputeBoundingBox();
+        ASSERT_EQ(blockOut.CloseWithWalls(surface, -1.0f), 0) << "one border";
+        EXPECT_EQ(orvena::test::SolidFaults(surface, "cast_blockout_pockets"), "");
+        for (const std::array<float, 3>& w : c.work)
+            EXPECT_TRUE(orvena::test::InsideClosedMesh(surface, w)) << w[0] << " " << w[1] << " " << w[2];
+        const VerticalLines lines = CrossVertically(surface, 0.05f);
+        EXPECT_GT(lines.meeting, 30000);
+        EXPECT_EQ(lines.wrong, 0) << "of " << lines.meeting << " lines";
+    }
+}
+
 // The blocked model comes out the same on one thread as on sixteen.
 TEST(CastBlockOut, BlockedModelIsTheSameOnOneAndSixteenThreads)
 {

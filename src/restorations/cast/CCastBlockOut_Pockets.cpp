@@ -53,8 +53,11 @@ struct PocketSearch {
     size_t original = 0;
     std::vector<uint32_t> aroundStart, around;
 
-    int Column(double x) const { return std::clamp(static_cast<int>((x - x0) / cell), 0, columns - 1); }
-    int Row(double y) const { return std::clamp(static_cast<int>((y - y0) / cell), 0, rows - 1); }
+    // Clamped before the conversion, so that a position far off or not a
+    // number falls in an edge cell.
+    int Column(double x) const { return Index((x - x0) / cell, columns); }
+    int Row(double y) const { return Index((y - y0) / cell, rows); }
+    static int Index(double c, int count) { return c >= 0.0 ? (c < count - 1 ? static_cast<int>(c) : count - 1) : 0; }
 };
 
 void SetBorders(PocketSearch& search, std::vector<std::vector<int32_t>> borders)
@@ -73,16 +76,18 @@ PocketSearch MakePocketSearch(const CObjTriMesh& workModel, const CObjTriMesh& m
     PocketSearch search;
     SetBorders(search, BorderLoops(mesh.m_vTriangles));
     const std::vector<CORVAPt>& points = workModel.m_vPoints;
-    if (!points.empty()) {
-        double x1 = points[0].x, y1 = points[0].y;
-        search.x0 = x1;
-        search.y0 = y1;
-        for (const CORVAPt& p : points) {
+    // Work vertices without a position lie under no pocket and take no cell.
+    auto placed = [](const CORVAPt& p) { return std::isfinite(p.x) && std::isfinite(p.y); };
+    double x1 = -1e30, y1 = -1e30;
+    search.x0 = search.y0 = 1e30;
+    for (const CORVAPt& p : points)
+        if (placed(p)) {
             search.x0 = std::min(search.x0, static_cast<double>(p.x));
             search.y0 = std::min(search.y0, static_cast<double>(p.y));
             x1 = std::max(x1, static_cast<double>(p.x));
             y1 = std::max(y1, static_cast<double>(p.y));
         }
+    if (x1 >= search.x0) {
         // Pockets span a millimetre or so; at most 512 cells a side.
         search.cell = std::max({0.5, (x1 - search.x0) / 512.0, (y1 - search.y0) / 512.0});
         search.columns = static_cast<int>((x1 - search.x0) / search.cell) + 1;
@@ -92,15 +97,19 @@ PocketSearch MakePocketSearch(const CObjTriMesh& workModel, const CObjTriMesh& m
     std::vector<uint32_t> cellOf(points.size());
     search.binStart.assign(cells + 1, 0);
     for (size_t v = 0; v < points.size(); ++v) {
-        cellOf[v] = static_cast<uint32_t>(search.Row(points[v].y) * search.columns + search.Column(points[v].x));
-        ++search.binStart[cellOf[v] + 1];
+        cellOf[v] = placed(points[v])
+                        ? static_cast<uint32_t>(search.Row(points[v].y) * search.columns + search.Column(points[v].x))
+                        : static_cast<uint32_t>(cells);
+        if (cellOf[v] < cells)
+            ++search.binStart[cellOf[v] + 1];
     }
     for (size_t c = 0; c < cells; ++c)
         search.binStart[c + 1] += search.binStart[c];
-    search.binned.resize(points.size());
+    search.binned.resize(search.binStart.back());
     std::vector<uint32_t> fill(search.binStart.begin(), search.binStart.end() - 1);
     for (size_t v = 0; v < points.size(); ++v)
-        search.binned[fill[cellOf[v]]++] = static_cast<uint32_t>(v);
+        if (cellOf[v] < cells)
+            search.binned[fill[cellOf[v]]++] = static_cast<uint32_t>(v);
     search.original = mesh.m_vTriangles.size();
     search.aroundStart.assign(mesh.m_vPoints.size() + 1, 0);
     for (const CORVAMeshTri& tri : mesh.m_vTriangles)

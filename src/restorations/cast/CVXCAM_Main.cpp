@@ -18,6 +18,9 @@ constexpr uint32_t CurvePointColour = 0xD0D0C0;
 // fans add unused double edges that a later step may take again, and the
 // limit keeps a fan that keeps finding itself from looping for ever.
 constexpr size_t CurveGrowthPerHalfEdge = 2;
+// A region's run stops once it has noted this many vertices it does not
+// hold whole (it is repeated on a larger region).
+constexpr size_t MaxMissesPerRun = 256;
 
 void Position(const CHalfEdgeVertex* v, float* out)
 {
@@ -28,16 +31,6 @@ void Position(const CHalfEdgeVertex* v, float* out)
 
 // The angle between two unit-length-or-not float vectors, in double, clamped:
 // normals that agree to the last bit must give 0, not NaN.
-// Whether two triangle normals make at least the angle whose cosine is
-// `limit`; a triangle without a normal stands at a right angle to everything.
-bool IsSharpPair(const float* a, const float* b, double limit)
-{
-    const double la = double(a[0]) * a[0] + double(a[1]) * a[1] + double(a[2]) * a[2];
-    const double lb = double(b[0]) * b[0] + double(b[1]) * b[1] + double(b[2]) * b[2];
-    const double dot = double(a[0]) * b[0] + double(a[1]) * b[1] + double(a[2]) * b[2];
-    return la <= 0.0 || lb <= 0.0 || dot <= limit * std::sqrt(la * lb);
-}
-
 double AngleOf(const float* a, const float* b)
 {
     const double la = std::sqrt(double(a[0]) * a[0] + double(a[1]) * a[1] + double(a[2]) * a[2]);
@@ -139,17 +132,31 @@ CHalfEdge* CVXCAM_Main::HalfEdgeBetween(const CHalfEdgeVertex* from, const CHalf
 {
     if (!from || !to || from == to)
         return nullptr;
+    Reached(from);
     return m_HalfEdges.FindHalfEdge(m_HalfEdges.GetVertexIndex(from), m_HalfEdges.GetVertexIndex(to));
+}
+
+bool CVXCAM_Main::IsSharpPair(const float* a, const float* b, double limit)
+{
+    const double la = double(a[0]) * a[0] + double(a[1]) * a[1] + double(a[2]) * a[2];
+    const double lb = double(b[0]) * b[0] + double(b[1]) * b[1] + double(b[2]) * b[2];
+    const double dot = double(a[0]) * b[0] + double(a[1]) * b[1] + double(a[2]) * b[2];
+    return la <= 0.0 || lb <= 0.0 || dot <= limit * std::sqrt(la * lb);
+}
+
+double CVXCAM_Main::SharpCosine()
+{
+    // Stored float normals put an edge built at exactly the limit a few
+    // 1e-8 rad to either side of it; such an edge counts as at the limit.
+    // Compared as cosines: sharp when cos(angle) <= cos(limit - rounding).
+    constexpr double Rounding = 1e-6;
+    return std::cos(double(SharpAngle) - Rounding);
 }
 
 int CVXCAM_Main::ClassifyEdges(std::vector<CHalfEdge*>& sharp)
 {
     const int n = m_HalfEdges.GetNumHalfEdges();
-    // Stored float normals put an edge built at exactly the limit a few
-    // 1e-8 rad to either side of it; such an edge counts as at the limit.
-    // Compared as cosines: sharp when cos(angle) <= cos(limit - rounding).
-    constexpr double Rounding = 1e-6;
-    const double limit = std::cos(double(SharpAngle) - Rounding);
+    const double limit = SharpCosine();
     // Where the opposite links are mutual (every edge of a manifold mesh)
     // a pair's mark depends on its two triangles only: those marks are set
     // in parallel, each half-edge its own, with a note of what the ordered
@@ -304,10 +311,26 @@ CVXCAM_Main::CDoubleEdge* CVXCAM_Main::MakePair(CHalfEdge* h, const PairingGeome
     return &m_vDoubleEdges.back();
 }
 
+size_t CVXCAM_Main::CurveLimit() const
+{
+    const size_t halfEdges = m_nMeshHalfEdges ? m_nMeshHalfEdges : static_cast<size_t>(m_HalfEdges.GetNumHalfEdges());
+    return CurveGrowthPerHalfEdge * halfEdges + 1;
+}
+
 CVXCAM_Main::CDoubleEdge* CVXCAM_Main::PairDoubleEdge(CHalfEdge* h, float toleranceRad)
 {
     if (!h || !h->vertex)
         return nullptr;
+    // The candidates lie across the edges that leave h's end and enter its
+    // start: their links are the whole mesh's where either end is held whole.
+    if (!m_vWhole.empty()) {
+        CHalfEdgeVertex* a = m_HalfEdges.StartVertex(h);
+        CHalfEdgeVertex* c = m_HalfEdges.NextHalfEdge(h)->vertex;
+        if (!Whole(c) && !(Whole(a) && Whole(h->vertex))) {
+            Reached(c);
+            return nullptr;
+        }
+    }
     return MakePair(h, MeasurePairing(h, toleranceRad));
 }
 
@@ -319,6 +342,13 @@ void CVXCAM_Main::PairSharpEdges(const std::vector<CHalfEdge*>& list)
     // parallel, each into its own entry; the pairs are then made in list
     // order, as one by one.
     const int64_t n = static_cast<int64_t>(list.size());
+    if (!m_vWhole.empty())
+        for (CHalfEdge* h : list) {
+            if (!h->vertex)
+                continue;
+            Reached(m_HalfEdges.StartVertex(h));
+            Reached(h->vertex);
+        }
     std::vector<PairingGeometry> geometry(list.size());
 #pragma omp parallel for schedule(static) if (n > 2000)
     for (int64_t k = 0; k < n; ++k)
@@ -346,7 +376,7 @@ int CVXCAM_Main::BuildDoubleCurves(std::vector<CDoubleCurve>& curves)
 {
     int kept = 0;
     const size_t existing = m_vDoubleEdges.size();
-    for (size_t i = 0; i < existing; ++i) {
+    for (size_t i = 0; i < existing && m_vMissed.size() < MaxMissesPerRun; ++i) {
         if (m_vDoubleEdges[i].used)
             continue;
         CDoubleCurve curve(m_vDoubleEdges);
@@ -378,8 +408,11 @@ bool CVXCAM_Main::ExtendCurve(CDoubleCurve& curve)
         return false;
     std::vector<int32_t>& candidates = m_vCandidates;
     std::vector<CHalfEdge*>& scratch = m_vFanScratch;
-    const size_t limit = CurveGrowthPerHalfEdge * static_cast<size_t>(m_HalfEdges.GetNumHalfEdges()) + 1;
-    while (curve.indices.size() < limit) {
+    const size_t limit = CurveLimit();
+    // A region's run that noted vertices it does not hold whole is repeated
+    // on a larger region: it goes on only to note more of them, so that the
+    // region grows by more than one step a round.
+    while (curve.indices.size() < limit && m_vMissed.size() < MaxMissesPerRun) {
         const CDoubleEdge p = m_vDoubleEdges[static_cast<size_t>(curve.indices.back())];
         candidates.clear();
         FindAdjacentDoubleEdges(p, candidates);
@@ -427,6 +460,10 @@ void CVXCAM_Main::CompleteCurves(std::vector<CDoubleCurve>& curves)
                     PairDoubleEdge(h, -1.0f);
         }
     }
+    // A region's run that noted a vertex it does not hold whole is repeated:
+    // it logs nothing.
+    if (!m_vMissed.empty())
+        return;
     if (m_pMonitor)
         m_pMonitor->LogFormat("Added %d double edges\n", static_cast<int>(m_vDoubleEdges.size() - before));
     for (size_t i = 0; i < curves.size(); ++i) {
@@ -438,6 +475,8 @@ void CVXCAM_Main::CompleteCurves(std::vector<CDoubleCurve>& curves)
             curve.Reverse();
             ExtendCurve(curve);
         }
+        if (!m_vMissed.empty())
+            return;
         if (m_pMonitor)
             m_pMonitor->LogFormat("Completed curve %d: %d->%d double edges\n", static_cast<int>(i), count,
                                   static_cast<int>(curve.indices.size()));
@@ -450,6 +489,7 @@ int CVXCAM_Main::FindAdjacentDoubleEdges(const CDoubleEdge& p, std::vector<int32
     std::vector<CHalfEdge*>& around = m_vAround;
     around.clear();
     if (p.sideAEnd) {
+        Reached(p.sideAEnd);
         m_HalfEdges.GetVertexHalfEdges(p.sideAEnd, around);
         for (CHalfEdge* h : around) {
             const int32_t d = m_vDoubleEdgeIndex[static_cast<size_t>(m_HalfEdges.GetHalfEdgeIndex(h))];
@@ -459,6 +499,7 @@ int CVXCAM_Main::FindAdjacentDoubleEdges(const CDoubleEdge& p, std::vector<int32
     }
     if (p.sideBStart) {
         around.clear();
+        Reached(p.sideBStart);
         m_HalfEdges.GetVertexHalfEdges(p.sideBStart, around);
         for (CHalfEdge* h : around) {
             if (!h->opposite)

@@ -23,6 +23,12 @@
 // int field): 0 not yet classified, 1 border, 2 smooth or released, 3 sharp,
 // 4 paired into a double edge. The detection overwrites the mesh's vertex and
 // triangle tags. One detection at a time per object; user-interface thread.
+//
+// FindRings classifies the edges on the mesh's own adjacency and builds the
+// half-edge structure of the region round the sharp edges only (the
+// triangles round the vertices that the pairing, the curves and the rings
+// visit; CVXCAM_Main_Region.cpp): afterwards HalfEdges() holds that region,
+// every one of its half-edges with the mark the whole mesh's structure gives.
 
 #include <cstdint>
 #include <vector>
@@ -32,6 +38,7 @@
 
 class CObjPtCloud;
 class CObjTriMesh;
+class CORVAMeshEdges;
 class CORVAObject;
 
 class CVXCAM_Main : public CORVABase {
@@ -175,6 +182,9 @@ public:
                                 float* centre);
     // Rings from the double curves; the caller owns the clouds. Returns 0.
     int FindRings(CObjTriMesh& mesh, std::vector<CObjPtCloud*>& rings);
+    // The same on a half-edge structure of the whole mesh (what FindRings
+    // falls back to where a region cannot serve; the same results, slower).
+    void FindRingsOnWholeMesh(CObjTriMesh& mesh, std::vector<CObjPtCloud*>& rings);
     void BuildRings(std::vector<CDoubleCurve>& curves, CObjTriMesh& mesh, const std::vector<CHalfEdge*>& sharp,
                     std::vector<CObjPtCloud*>& rings);
     // -1 when the ring does not separate the surface around it, else 0.
@@ -194,6 +204,10 @@ public:
     std::vector<CDoubleEdge>& DoubleEdges() { return m_vDoubleEdges; }
     std::vector<int32_t>& DoubleEdgeIndex() { return m_vDoubleEdgeIndex; }
     static int32_t& Mark(CHalfEdge* h) { return h->heapIndex; }
+    // Whether FindRings' first region holds the one-rings round the sharp
+    // edges' neighbourhood (the default; without them most detections walk
+    // off the first region and grow it: for tests of the growth).
+    void SetRegionOneRings(bool hold) { m_bRegionOneRings = hold; }
     static int32_t Mark(const CHalfEdge* h) { return h->heapIndex; }
 
 private:
@@ -204,10 +218,53 @@ private:
         bool withinAngle[2] = {false, false};
         bool firstNearer = false;
     };
+    // Whether two triangle normals make at least the angle whose cosine is
+    // `limit`; a triangle without a normal stands at a right angle to everything.
+    static bool IsSharpPair(const float* a, const float* b, double limit);
+    // The cosine a pair of normals must not exceed to be sharp.
+    static double SharpCosine();
     PairingGeometry MeasurePairing(CHalfEdge* h, float toleranceRad) const;
     CDoubleEdge* MakePair(CHalfEdge* h, const PairingGeometry& geometry);
     CHalfEdge* HalfEdgeBetween(const CHalfEdgeVertex* from, const CHalfEdgeVertex* to);
     void ReleaseCurve(const CDoubleCurve& curve);
+    // FindRings on the structure of a region of the mesh (CVXCAM_Main_Region.cpp);
+    // false, with nothing found, where the whole mesh's structure must serve.
+    bool FindRingsInRegion(CObjTriMesh& mesh, std::vector<CObjPtCloud*>& rings);
+    // The mark ClassifyEdges gives half-edge 3t+s of a structure built from
+    // the whole mesh (border, smooth or sharp) where the links are mutual,
+    // from the mesh's adjacency; `opposite` receives the opposite half-edge
+    // (-1 at a border).
+    static int32_t MeshEdgeMark(const CObjTriMesh& mesh, const CORVAMeshEdges& edges, int64_t t, int s, double limit,
+                                int64_t& opposite);
+    // ClassifyEdges' list for a structure of the whole mesh, as half-edge
+    // indices, on the mesh's adjacency; false where a link would not be
+    // mutual or a triangle repeats a corner (the order of the marks then
+    // needs the structure).
+    static bool ListSharpMeshEdges(const CObjTriMesh& mesh, std::vector<int32_t>& sharp);
+    // The structure of the triangles round the held points (whole-mesh
+    // marks, m_vWhole set) and the sharp list on it.
+    void BuildRegion(const CObjTriMesh& mesh, const std::vector<int32_t>& held, const std::vector<int32_t>& sharpEdges,
+                     std::vector<CHalfEdge*>& sharp);
+    // The stages of FindRings after the classification; false when they
+    // visited a vertex whose walk or links the region does not hold whole.
+    bool DetectFromSharpEdges(CObjTriMesh& mesh, const std::vector<CHalfEdge*>& sharp,
+                              std::vector<CObjPtCloud*>& rings);
+    // Whether the structure holds every triangle round v (always, for a
+    // structure of the whole mesh); Reached records v when not.
+    bool Whole(const CHalfEdgeVertex* v) const
+    {
+        return m_vWhole.empty() || m_vWhole[static_cast<size_t>(m_HalfEdges.GetVertexIndex(v))];
+    }
+    bool Reached(const CHalfEdgeVertex* v)
+    {
+        if (Whole(v))
+            return true;
+        m_vMissed.push_back(m_HalfEdges.GetVertexIndex(v));
+        return false;
+    }
+    // The growth limit of ExtendCurve: CurveGrowthPerHalfEdge per half-edge
+    // of the whole mesh.
+    size_t CurveLimit() const;
 
     CORVAHalfEdgeStructure m_HalfEdges;
     std::vector<CDoubleEdge> m_vDoubleEdges;
@@ -218,4 +275,12 @@ private:
     std::vector<int32_t> m_vCandidates;
     std::vector<int32_t> m_vChainAdjacent;
     std::vector<CHalfEdge*> m_vFanScratch;
+    // Per vertex record of a region's structure: 1 where the region holds
+    // every triangle round the vertex; empty for a structure of the whole mesh.
+    std::vector<uint8_t> m_vWhole;
+    // Vertex records visited that the region does not hold whole.
+    std::vector<int32_t> m_vMissed;
+    // Half-edges of the whole mesh while a region's structure serves, else 0.
+    size_t m_nMeshHalfEdges = 0;
+    bool m_bRegionOneRings = true;
 };

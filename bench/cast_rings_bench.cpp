@@ -19,8 +19,8 @@
 // ("--rounds R", 3 without it); per case the medians, the median of the
 // per-round ratios and the counts; the ratios against the goal (our whole
 // detection at most 1.0 x the peer) and the load average last. The program
-// always exits 0. "profile N": FindRings alone, N times on the large jaw
-// (for a profiler).
+// always exits 0. "profile N [T]": FindRings alone, N times on the large jaw
+// on T threads (16 without it), for a profiler.
 
 #include <algorithm>
 #include <cstdio>
@@ -224,9 +224,12 @@ int main(int argc, char** argv)
     // The detection's log lines would dominate its time.
     GetMonitor()->m_bLogging = false;
     orvena::bench::UseThreads(16);
-    // "profile N": FindRings alone N times on the large jaw, for a profiler.
-    if (options.others.size() == 2 && options.others[0] == "profile") {
+    // "profile N [T]": FindRings alone N times on the large jaw on T threads
+    // (16 without it), for a profiler.
+    if (options.others.size() >= 2 && options.others[0] == "profile") {
         const CObjTriMesh jaw = orvena::bench::MakeJaw(orvena::bench::kLargeJawTriangles);
+        if (options.others.size() >= 3)
+            orvena::bench::UseThreads(std::max(1, std::atoi(options.others[2].c_str())));
         std::vector<double> times;
         for (int i = 0; i < std::max(1, std::atoi(options.others[1].c_str())); ++i)
             times.push_back(RunOurs(jaw, false).seconds);

@@ -136,14 +136,6 @@ CHalfEdge* CVXCAM_Main::HalfEdgeBetween(const CHalfEdgeVertex* from, const CHalf
     return m_HalfEdges.FindHalfEdge(m_HalfEdges.GetVertexIndex(from), m_HalfEdges.GetVertexIndex(to));
 }
 
-bool CVXCAM_Main::IsSharpPair(const float* a, const float* b, double limit)
-{
-    const double la = double(a[0]) * a[0] + double(a[1]) * a[1] + double(a[2]) * a[2];
-    const double lb = double(b[0]) * b[0] + double(b[1]) * b[1] + double(b[2]) * b[2];
-    const double dot = double(a[0]) * b[0] + double(a[1]) * b[1] + double(a[2]) * b[2];
-    return la <= 0.0 || lb <= 0.0 || dot <= limit * std::sqrt(la * lb);
-}
-
 double CVXCAM_Main::SharpCosine()
 {
     // Stored float normals put an edge built at exactly the limit a few
@@ -252,6 +244,16 @@ void CVXCAM_Main::FitPlaneToFourPoints(const CHalfEdgeVertex* v0, const CHalfEdg
     fit.FitPlaneToArray(points, 4, planePoint, planeNormal);
 }
 
+void CVXCAM_Main::FourPointPlane::Fit(const CHalfEdgeVertex* v0, const CHalfEdgeVertex* v1, const CHalfEdgeVertex* v2,
+                                      const CHalfEdgeVertex* v3)
+{
+    vertices[0] = v0;
+    vertices[1] = v1;
+    vertices[2] = v2;
+    vertices[3] = v3;
+    FitPlaneToFourPoints(v0, v1, v2, v3, point, normal);
+}
+
 CVXCAM_Main::PairingGeometry CVXCAM_Main::MeasurePairing(CHalfEdge* h, float toleranceRad) const
 {
     PairingGeometry g;
@@ -271,14 +273,14 @@ CVXCAM_Main::PairingGeometry CVXCAM_Main::MeasurePairing(CHalfEdge* h, float tol
         if (toleranceRad > 0.0f) {
             const CHalfEdgeVertex* cs = m_HalfEdges.StartVertex(c);
             const CHalfEdgeVertex* ce = c->vertex;
-            float point[3], normal[3];
-            FitPlaneToFourPoints(hs, he, cs, ce, point, normal);
+            FourPointPlane& plane = g.planes[k];
+            plane.Fit(hs, he, cs, ce);
             float p1[3], p2[3], q1[3], q2[3];
             Position(hs, p1);
             Position(he, p2);
             Position(ce, q1);
             Position(cs, q2);
-            g.withinAngle[k] = AngleInPlane(point, normal, p1, p2, q1, q2) <= toleranceRad;
+            g.withinAngle[k] = AngleInPlane(plane.point, plane.normal, p1, p2, q1, q2) <= toleranceRad;
         }
     }
     if (g.candidates[0] && g.candidates[1] && g.candidates[0]->vertex && g.candidates[1]->vertex)
@@ -293,19 +295,24 @@ CVXCAM_Main::CDoubleEdge* CVXCAM_Main::MakePair(CHalfEdge* h, const PairingGeome
         const CHalfEdge* c = g.candidates[k];
         valid[k] = c && c->vertex && (Mark(c) == MarkSmooth || Mark(c) == MarkSharp) && g.withinAngle[k];
     }
-    CHalfEdge* chosen = nullptr;
+    int k = -1;
     if (valid[0] && valid[1])
-        chosen = g.firstNearer ? g.candidates[0] : g.candidates[1];
+        k = g.firstNearer ? 0 : 1;
     else if (valid[0])
-        chosen = g.candidates[0];
+        k = 0;
     else if (valid[1])
-        chosen = g.candidates[1];
-    if (!chosen)
+        k = 1;
+    if (k < 0)
         return nullptr;
+    CHalfEdge* chosen = g.candidates[k];
     Mark(h) = MarkPaired;
     Mark(chosen) = MarkPaired;
     m_vDoubleEdges.emplace_back(m_HalfEdges.StartVertex(h), h->vertex, m_HalfEdges.StartVertex(chosen), chosen->vertex);
     const int32_t index = static_cast<int32_t>(m_vDoubleEdges.size() - 1);
+    // The measured plane is the made edge's: h, then the candidate.
+    if (m_vEdgePlanes.size() < 2 * m_vDoubleEdges.size())
+        m_vEdgePlanes.resize(2 * m_vDoubleEdges.size());
+    m_vEdgePlanes[2 * static_cast<size_t>(index)] = g.planes[k];
     m_vDoubleEdgeIndex[static_cast<size_t>(m_HalfEdges.GetHalfEdgeIndex(h))] = index;
     m_vDoubleEdgeIndex[static_cast<size_t>(m_HalfEdges.GetHalfEdgeIndex(chosen))] = index;
     return &m_vDoubleEdges.back();
@@ -337,6 +344,7 @@ CVXCAM_Main::CDoubleEdge* CVXCAM_Main::PairDoubleEdge(CHalfEdge* h, float tolera
 void CVXCAM_Main::PairSharpEdges(const std::vector<CHalfEdge*>& list)
 {
     m_vDoubleEdges.clear();
+    m_vEdgePlanes.clear();
     m_vDoubleEdgeIndex.assign(static_cast<size_t>(m_HalfEdges.GetNumHalfEdges()), -1);
     // The plane fits and angles depend on the geometry only: measured in
     // parallel, each into its own entry; the pairs are then made in list
@@ -376,6 +384,21 @@ int CVXCAM_Main::BuildDoubleCurves(std::vector<CDoubleCurve>& curves)
 {
     int kept = 0;
     const size_t existing = m_vDoubleEdges.size();
+    // Each curve's extension looks for a gap continuation from its first
+    // edge as made and, reversed, flipped: the planes of both, fitted here in
+    // parallel (each entry its own; the same fit as where it is used).
+    m_vEdgePlanes.resize(2 * existing);
+    const int64_t count = static_cast<int64_t>(existing);
+#pragma omp parallel for schedule(dynamic, 256) if (count > 2000)
+    for (int64_t i = 0; i < count; ++i) {
+        const CDoubleEdge& e = m_vDoubleEdges[static_cast<size_t>(i)];
+        if (e.used || !e.sideAStart || !e.sideBStart)
+            continue;
+        FourPointPlane& made = m_vEdgePlanes[2 * static_cast<size_t>(i)];
+        if (!made.Of(e))
+            made.Fit(e.sideAStart, e.sideAEnd, e.sideBStart, e.sideBEnd);
+        m_vEdgePlanes[2 * static_cast<size_t>(i) + 1].Fit(e.sideBStart, e.sideBEnd, e.sideAStart, e.sideAEnd);
+    }
     for (size_t i = 0; i < existing && m_vMissed.size() < MaxMissesPerRun; ++i) {
         if (m_vDoubleEdges[i].used)
             continue;
@@ -419,8 +442,11 @@ bool CVXCAM_Main::ExtendCurve(CDoubleCurve& curve)
         bool reversed = false;
         bool sideA = true, sideB = true;
         int n = FindDirectContinuation(p, candidates, reversed);
-        if (n < 0 || m_vDoubleEdges[static_cast<size_t>(n)].used)
+        if (n < 0 || m_vDoubleEdges[static_cast<size_t>(n)].used) {
+            m_nGapFrom = curve.indices.back();
             n = FindGapContinuation(p, candidates, reversed, sideA, sideB);
+            m_nGapFrom = -1;
+        }
         if (n < 0)
             break;
         if (reversed)
@@ -547,7 +573,18 @@ int CVXCAM_Main::FindGapContinuation(const CDoubleEdge& p, const std::vector<int
         const bool touches = n.sideAStart == p.sideAEnd || n.sideBEnd == p.sideBStart || n.sideBStart == p.sideAEnd ||
                              n.sideAEnd == p.sideBStart;
         if (touches && !planeFitted) {
-            FitPlaneToFourPoints(p.sideAStart, p.sideAEnd, p.sideBStart, p.sideBEnd, point, normal);
+            const FourPointPlane* known = nullptr;
+            for (size_t k = 0; m_nGapFrom >= 0 && k < 2 && !known; ++k) {
+                const size_t at = 2 * static_cast<size_t>(m_nGapFrom) + k;
+                if (at < m_vEdgePlanes.size() && m_vEdgePlanes[at].Of(p))
+                    known = &m_vEdgePlanes[at];
+            }
+            if (known) {
+                std::copy(known->point, known->point + 3, point);
+                std::copy(known->normal, known->normal + 3, normal);
+            } else {
+                FitPlaneToFourPoints(p.sideAStart, p.sideAEnd, p.sideBStart, p.sideBEnd, point, normal);
+            }
             planeFitted = true;
         }
         if (n.sideAStart == p.sideAEnd) {

@@ -213,14 +213,51 @@ public:
 private:
     // What PairDoubleEdge finds of h's two candidates from the geometry
     // alone (the marks are read when the pair is made).
+    // The plane FitPlaneToFourPoints gives four vertices, in that order.
+    struct FourPointPlane {
+        const CHalfEdgeVertex* vertices[4] = {nullptr, nullptr, nullptr, nullptr};
+        float point[3] = {0.0f, 0.0f, 0.0f};
+        float normal[3] = {0.0f, 0.0f, 1.0f};
+
+        void Fit(const CHalfEdgeVertex* v0, const CHalfEdgeVertex* v1, const CHalfEdgeVertex* v2,
+                 const CHalfEdgeVertex* v3);
+        bool Of(const CDoubleEdge& e) const
+        {
+            return vertices[0] == e.sideAStart && vertices[1] == e.sideAEnd && vertices[2] == e.sideBStart &&
+                   vertices[3] == e.sideBEnd && e.sideAStart;
+        }
+    };
     struct PairingGeometry {
         CHalfEdge* candidates[2] = {nullptr, nullptr};
         bool withinAngle[2] = {false, false};
         bool firstNearer = false;
+        // The planes of h and each candidate, where the angle was measured.
+        FourPointPlane planes[2];
     };
     // Whether two triangle normals make at least the angle whose cosine is
-    // `limit`; a triangle without a normal stands at a right angle to everything.
-    static bool IsSharpPair(const float* a, const float* b, double limit);
+    // `limit`: dot <= limit * sqrt(la * lb); a triangle without a normal
+    // stands at a right angle to everything.
+    static bool IsSharpPair(const float* a, const float* b, double limit)
+    {
+        const double la = double(a[0]) * a[0] + double(a[1]) * a[1] + double(a[2]) * a[2];
+        const double lb = double(b[0]) * b[0] + double(b[1]) * b[1] + double(b[2]) * b[2];
+        const double dot = double(a[0]) * b[0] + double(a[1]) * b[1] + double(a[2]) * b[2];
+        if (la <= 0.0 || lb <= 0.0)
+            return true;
+        // For a positive limit the squares decide without the root wherever
+        // they differ by more than a few roundings (each 1.1e-16 relative);
+        // only pairs within 1e-9 of the limit take the root.
+        if (limit > 0.0) {
+            if (dot <= 0.0)
+                return true;
+            const double lhs = dot * dot, rhs = limit * limit * (la * lb);
+            if (lhs < rhs * (1.0 - 1e-9))
+                return true;
+            if (lhs > rhs * (1.0 + 1e-9))
+                return false;
+        }
+        return dot <= limit * std::sqrt(la * lb);
+    }
     // The cosine a pair of normals must not exceed to be sharp.
     static double SharpCosine();
     PairingGeometry MeasurePairing(CHalfEdge* h, float toleranceRad) const;
@@ -241,9 +278,9 @@ private:
     // mutual or a triangle repeats a corner (the order of the marks then
     // needs the structure).
     static bool ListSharpMeshEdges(const CObjTriMesh& mesh, std::vector<int32_t>& sharp);
-    // The structure of the triangles round the held points (whole-mesh
-    // marks, m_vWhole set) and the sharp list on it.
-    void BuildRegion(const CObjTriMesh& mesh, const std::vector<int32_t>& held, const std::vector<int32_t>& sharpEdges,
+    // The structure of the triangles round the held points (held[p] != 0;
+    // whole-mesh marks, m_vWhole set) and the sharp list on it.
+    void BuildRegion(const CObjTriMesh& mesh, const std::vector<uint8_t>& held, const std::vector<int32_t>& sharpEdges,
                      std::vector<CHalfEdge*>& sharp);
     // The stages of FindRings after the classification; false when they
     // visited a vertex whose walk or links the region does not hold whole.
@@ -275,6 +312,12 @@ private:
     std::vector<int32_t> m_vCandidates;
     std::vector<int32_t> m_vChainAdjacent;
     std::vector<CHalfEdge*> m_vFanScratch;
+    // Per double edge, the plane of its four vertices as made and flipped
+    // (the gap continuation's plane of the curve's last edge); an entry
+    // serves only the vertices it names, so a stale one is never used.
+    std::vector<FourPointPlane> m_vEdgePlanes;
+    // The double edge whose gap continuation ExtendCurve looks for, or -1.
+    int32_t m_nGapFrom = -1;
     // Per vertex record of a region's structure: 1 where the region holds
     // every triangle round the vertex; empty for a structure of the whole mesh.
     std::vector<uint8_t> m_vWhole;

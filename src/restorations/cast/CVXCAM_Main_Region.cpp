@@ -22,6 +22,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 
@@ -56,6 +57,40 @@ int64_t OppositeHalfEdge(const CORVAMeshTri* triangles, const CORVAMeshEdges& ed
     const CORVAMeshTri& n = triangles[nb];
     const int32_t start = triangles[t].Corner(s);
     return 3 * int64_t(nb) + (n.i1 == start ? 0 : (n.i2 == start ? 1 : 2));
+}
+
+// Sets a flag that several threads may set at once.
+inline void SetFlag(uint8_t& flag) { std::atomic_ref<uint8_t>(flag).store(1, std::memory_order_relaxed); }
+
+// The indices i in 0 .. n - 1 for which keep(i) holds, ascending, with
+// indexOf[i] their place in the list: counted and placed by fixed blocks,
+// the blocks joined in order.
+template <class Keep>
+std::vector<int32_t> KeptInOrder(int64_t n, int threads, Keep keep, Unfilled<int32_t>& indexOf)
+{
+    constexpr int64_t Block = 32768;
+    const int64_t blocks = (n + Block - 1) / Block;
+    std::vector<int64_t> start(static_cast<size_t>(blocks) + 1, 0);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t b = 0; b < blocks; ++b) {
+        int64_t count = 0;
+        for (int64_t i = b * Block, end = std::min(n, (b + 1) * Block); i < end; ++i)
+            count += keep(i) ? 1 : 0;
+        start[static_cast<size_t>(b) + 1] = count;
+    }
+    for (int64_t b = 0; b < blocks; ++b)
+        start[static_cast<size_t>(b) + 1] += start[static_cast<size_t>(b)];
+    std::vector<int32_t> kept(static_cast<size_t>(start[static_cast<size_t>(blocks)]));
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t b = 0; b < blocks; ++b) {
+        int64_t at = start[static_cast<size_t>(b)];
+        for (int64_t i = b * Block, end = std::min(n, (b + 1) * Block); i < end; ++i)
+            if (keep(i)) {
+                indexOf[static_cast<size_t>(i)] = static_cast<int32_t>(at);
+                kept[static_cast<size_t>(at++)] = static_cast<int32_t>(i);
+            }
+    }
+    return kept;
 }
 
 }   // namespace
@@ -97,15 +132,20 @@ bool CVXCAM_Main::ListSharpMeshEdges(const CObjTriMesh& mesh, std::vector<int32_
                 break;
             }
             for (int s = 0; s < 3; ++s) {
-                int64_t o = -1;
-                const int32_t mark = MeshEdgeMark(mesh, *edges, t, s, limit, o);
+                const int64_t o = OppositeHalfEdge(triangles, *edges, t, s);
                 if (o < 0)
                     continue;
                 if (OppositeHalfEdge(triangles, *edges, o / 3, static_cast<int>(o % 3)) != 3 * t + s) {
                     regular[static_cast<size_t>(b)] = 0;
                     break;
                 }
-                if (mark == MarkSharp && o > 3 * t + s) {
+                // Each edge once, from its lower half-edge.
+                if (o < 3 * t + s)
+                    continue;
+                const CORVAMeshTri& n = triangles[o / 3];
+                const float na[3] = {tri.nx, tri.ny, tri.nz};
+                const float nn[3] = {n.nx, n.ny, n.nz};
+                if (IsSharpPair(na, nn, limit)) {
                     list.push_back(static_cast<int32_t>(3 * t + s));
                     list.push_back(static_cast<int32_t>(o));
                 }
@@ -123,85 +163,99 @@ bool CVXCAM_Main::ListSharpMeshEdges(const CObjTriMesh& mesh, std::vector<int32_
     return true;
 }
 
-void CVXCAM_Main::BuildRegion(const CObjTriMesh& mesh, const std::vector<int32_t>& held,
+void CVXCAM_Main::BuildRegion(const CObjTriMesh& mesh, const std::vector<uint8_t>& held,
                               const std::vector<int32_t>& sharpEdges, std::vector<CHalfEdge*>& sharp)
 {
     const CORVAMeshEdges* edges = mesh.GetMeshEdges();
     const CORVAMeshTri* triangles = mesh.m_vTriangles.data();
     const int64_t nT = static_cast<int64_t>(mesh.m_vTriangles.size());
     const int64_t nP = static_cast<int64_t>(mesh.m_vPoints.size());
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(nT));
 
-    // The region: every triangle round a held point, in triangle order.
+    // The region: every triangle round a held point, in triangle order, and
+    // the points they use, in point order.
     std::vector<uint8_t> inRegion(static_cast<size_t>(nT), 0);
-    for (int32_t v : held) {
+    std::vector<uint8_t> used(static_cast<size_t>(nP), 0);
+    uint8_t* marks = inRegion.data();
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t v = 0; v < nP; ++v) {
+        if (!held[static_cast<size_t>(v)])
+            continue;
         CORVAMeshTri* const* list = nullptr;
-        const int count = edges->GetVertexTriangleList(v, list);
+        const int count = edges->GetVertexTriangleList(static_cast<int>(v), list);
         for (int k = 0; k < count; ++k)
-            inRegion[static_cast<size_t>(list[k] - triangles)] = 1;
+            SetFlag(marks[list[k] - triangles]);
     }
     Unfilled<int32_t> regionOf(static_cast<size_t>(nT));
-    std::vector<int32_t> members;
-    std::vector<uint8_t> used(static_cast<size_t>(nP), 0);
-    for (int64_t t = 0; t < nT; ++t) {
-        if (!inRegion[static_cast<size_t>(t)])
-            continue;
-        regionOf[static_cast<size_t>(t)] = static_cast<int32_t>(members.size());
-        members.push_back(static_cast<int32_t>(t));
+    const std::vector<int32_t> members = KeptInOrder(
+        nT, threads, [&](int64_t t) { return inRegion[static_cast<size_t>(t)] != 0; }, regionOf);
+    const int64_t slots = static_cast<int64_t>(members.size());
+    uint8_t* usedMarks = used.data();
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t u = 0; u < slots; ++u)
         for (int k = 0; k < 3; ++k)
-            used[static_cast<size_t>(triangles[t].Corner(k))] = 1;
-    }
-    // Its points in point order, each tagged with its index in the mesh.
-    CObjTriMesh region;
+            SetFlag(usedMarks[triangles[members[static_cast<size_t>(u)]].Corner(k)]);
     Unfilled<int32_t> pointOf(static_cast<size_t>(nP));
-    std::vector<int32_t> source;
-    for (int64_t p = 0; p < nP; ++p) {
-        if (!used[static_cast<size_t>(p)])
-            continue;
-        pointOf[static_cast<size_t>(p)] = static_cast<int32_t>(source.size());
-        source.push_back(static_cast<int32_t>(p));
-    }
+    const std::vector<int32_t> source = KeptInOrder(
+        nP, threads, [&](int64_t p) { return used[static_cast<size_t>(p)] != 0; }, pointOf);
+
+    // The region's mesh: each point tagged with its index in the mesh.
+    CObjTriMesh region;
+    const int64_t nR = static_cast<int64_t>(source.size());
     region.m_vPoints.resize(source.size());
-    for (size_t i = 0; i < source.size(); ++i) {
-        const CORVAPt& from = mesh.m_vPoints[static_cast<size_t>(source[i])];
-        CORVAPt& to = region.m_vPoints[i];
-        to.x = from.x;
-        to.y = from.y;
-        to.z = from.z;
-        to.colour = from.colour;
-        to.tag = source[i];
-    }
-    region.m_vTriangles.reserve(members.size());
-    for (int32_t t : members) {
-        const CORVAMeshTri& from = triangles[t];
-        CORVAMeshTri to(pointOf[static_cast<size_t>(from.i0)], pointOf[static_cast<size_t>(from.i1)],
-                        pointOf[static_cast<size_t>(from.i2)]);
-        to.nx = from.nx;
-        to.ny = from.ny;
-        to.nz = from.nz;
-        region.m_vTriangles.push_back(to);
+    region.m_vTriangles.resize(members.size());
+    CORVAPt* points = region.m_vPoints.data();
+    CORVAMeshTri* regionTriangles = region.m_vTriangles.data();
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp for schedule(static) nowait
+        for (int64_t i = 0; i < nR; ++i) {
+            const CORVAPt& from = mesh.m_vPoints[static_cast<size_t>(source[static_cast<size_t>(i)])];
+            CORVAPt& to = points[i];
+            to.x = from.x;
+            to.y = from.y;
+            to.z = from.z;
+            to.colour = from.colour;
+            to.tag = source[static_cast<size_t>(i)];
+        }
+#pragma omp for schedule(static)
+        for (int64_t u = 0; u < slots; ++u) {
+            const CORVAMeshTri& from = triangles[members[static_cast<size_t>(u)]];
+            CORVAMeshTri to(pointOf[static_cast<size_t>(from.i0)], pointOf[static_cast<size_t>(from.i1)],
+                            pointOf[static_cast<size_t>(from.i2)]);
+            to.nx = from.nx;
+            to.ny = from.ny;
+            to.nz = from.nz;
+            regionTriangles[u] = to;
+        }
     }
     m_HalfEdges.BuildFromMesh(region);
 
     // Every point of the region is used, so record i is region point i.
     const CORVAMeshEdges* regionEdges = region.GetMeshEdges();
-    m_vWhole.assign(source.size(), 0);
-    for (size_t i = 0; i < source.size(); ++i)
-        m_vWhole[i] = regionEdges->GetNumVertexTriangles(static_cast<int>(i)) ==
-                      edges->GetNumVertexTriangles(source[i]);
+    m_vWhole.resize(source.size());
     const double limit = SharpCosine();
-    const int64_t slots = static_cast<int64_t>(members.size());
-    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(slots));
-#pragma omp parallel for schedule(static) num_threads(threads)
-    for (int64_t u = 0; u < slots; ++u)
-        for (int s = 0; s < 3; ++s) {
-            int64_t o = -1;
-            Mark(m_HalfEdges.GetHalfEdge(static_cast<int>(3 * u + s))) =
-                MeshEdgeMark(mesh, *edges, members[static_cast<size_t>(u)], s, limit, o);
+    sharp.resize(sharpEdges.size());
+    const int64_t nSharp = static_cast<int64_t>(sharpEdges.size());
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp for schedule(static) nowait
+        for (int64_t i = 0; i < nR; ++i)
+            m_vWhole[static_cast<size_t>(i)] = regionEdges->GetNumVertexTriangles(static_cast<int>(i)) ==
+                                               edges->GetNumVertexTriangles(source[static_cast<size_t>(i)]);
+#pragma omp for schedule(static) nowait
+        for (int64_t u = 0; u < slots; ++u)
+            for (int s = 0; s < 3; ++s) {
+                int64_t o = -1;
+                Mark(m_HalfEdges.GetHalfEdge(static_cast<int>(3 * u + s))) =
+                    MeshEdgeMark(mesh, *edges, members[static_cast<size_t>(u)], s, limit, o);
+            }
+#pragma omp for schedule(static)
+        for (int64_t k = 0; k < nSharp; ++k) {
+            const int32_t i = sharpEdges[static_cast<size_t>(k)];
+            sharp[static_cast<size_t>(k)] = m_HalfEdges.GetHalfEdge(3 * regionOf[static_cast<size_t>(i / 3)] + i % 3);
         }
-    sharp.clear();
-    sharp.reserve(sharpEdges.size());
-    for (int32_t i : sharpEdges)
-        sharp.push_back(m_HalfEdges.GetHalfEdge(3 * regionOf[static_cast<size_t>(i / 3)] + i % 3));
+    }
     m_nMeshHalfEdges = static_cast<size_t>(3 * nT);
 }
 
@@ -215,41 +269,45 @@ bool CVXCAM_Main::FindRingsInRegion(CObjTriMesh& mesh, std::vector<CObjPtCloud*>
         return false;
     const CORVAMeshEdges* edges = mesh.GetMeshEdges();
     const CORVAMeshTri* triangles = mesh.m_vTriangles.data();
-    std::vector<uint8_t> isHeld(mesh.m_vPoints.size(), 0);
-    std::vector<int32_t> held;
-    auto hold = [&](int32_t v) {
-        if (!isHeld[static_cast<size_t>(v)]) {
-            isHeld[static_cast<size_t>(v)] = 1;
-            held.push_back(v);
-        }
-    };
-    auto holdCorners = [&](const CORVAMeshTri& tri) {
-        for (int k = 0; k < 3; ++k)
-            hold(tri.Corner(k));
-    };
-    auto holdOneRings = [&](size_t from) {
-        const size_t to = held.size();
-        for (size_t k = from; k < to; ++k) {
-            CORVAMeshTri* const* list = nullptr;
-            const int count = edges->GetVertexTriangleList(held[k], list);
-            for (int j = 0; j < count; ++j)
-                holdCorners(*list[j]);
-        }
-    };
+    const int64_t nP = static_cast<int64_t>(mesh.m_vPoints.size());
+    const int threads = orvena::objects::MeshLoopThreads(mesh.m_vTriangles.size());
+    // Per point: 0 not held, 1 held, 2 held as a one-ring of a held point.
+    std::vector<uint8_t> held(static_cast<size_t>(nP), 0);
+    uint8_t* heldMarks = held.data();
     // The pairing walks round the ends of a sharp edge and of the candidates
     // across its triangle's other edges: the corners of its triangle and of
-    // the three beside it. The curves' fans add double edges round those
-    // corners, and releasing a curve walks round the fans' far ends: their
-    // one-rings are held as well.
-    for (int32_t i : sharpEdges) {
-        const int t = i / 3;
-        holdCorners(triangles[t]);
+    // the three beside it.
+    const int64_t nSharp = static_cast<int64_t>(sharpEdges.size());
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t k = 0; k < nSharp; ++k) {
+        const int t = sharpEdges[static_cast<size_t>(k)] / 3;
+        for (int c = 0; c < 3; ++c)
+            SetFlag(heldMarks[triangles[t].Corner(c)]);
         for (int s = 0; s < 3; ++s)
             if (const CORVAMeshTri* nb = edges->GetNeighbour(t, s))
-                holdCorners(*nb);
+                for (int c = 0; c < 3; ++c)
+                    SetFlag(heldMarks[nb->Corner(c)]);
     }
-    if (m_bRegionOneRings)
-        holdOneRings(0);
+    // The curves' fans add double edges round those corners, and releasing a
+    // curve walks round the fans' far ends: their one-rings are held as well.
+    // Only entries 0 change (to 2), so which points are expanded does not
+    // depend on the threads.
+    auto holdOneRing = [&](int32_t v) {
+        CORVAMeshTri* const* list = nullptr;
+        const int count = edges->GetVertexTriangleList(v, list);
+        for (int k = 0; k < count; ++k)
+            for (int c = 0; c < 3; ++c) {
+                std::atomic_ref<uint8_t> mark(heldMarks[list[k]->Corner(c)]);
+                if (mark.load(std::memory_order_relaxed) == 0)
+                    mark.store(2, std::memory_order_relaxed);
+            }
+    };
+    if (m_bRegionOneRings) {
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t v = 0; v < nP; ++v)
+            if (std::atomic_ref<uint8_t>(heldMarks[v]).load(std::memory_order_relaxed) == 1)
+                holdOneRing(static_cast<int32_t>(v));
+    }
     std::vector<CHalfEdge*> sharp;
     for (int round = 0; round < RegionRounds; ++round) {
         BuildRegion(mesh, held, sharpEdges, sharp);
@@ -257,10 +315,11 @@ bool CVXCAM_Main::FindRingsInRegion(CObjTriMesh& mesh, std::vector<CObjPtCloud*>
         if (DetectFromSharpEdges(mesh, sharp, rings))
             return true;
         // Each vertex noted, with its one-ring, held whole next time.
-        const size_t before = held.size();
-        for (int32_t r : m_vMissed)
-            hold(m_HalfEdges.GetVertex(r)->tag);
-        holdOneRings(before);
+        for (int32_t r : m_vMissed) {
+            const int32_t v = m_HalfEdges.GetVertex(r)->tag;
+            held[static_cast<size_t>(v)] = 1;
+            holdOneRing(v);
+        }
     }
     m_vWhole.clear();
     m_vMissed.clear();

@@ -132,7 +132,8 @@ CHalfEdge* CVXCAM_Main::HalfEdgeBetween(const CHalfEdgeVertex* from, const CHalf
 {
     if (!from || !to || from == to)
         return nullptr;
-    Reached(from);
+    if (!Whole(from))
+        return RegionHalfEdge(from, to);
     return m_HalfEdges.FindHalfEdge(m_HalfEdges.GetVertexIndex(from), m_HalfEdges.GetVertexIndex(to));
 }
 

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "core/CORVABase.h"
+#include "core/DefaultInitAllocator.h"
 #include "mesh/topology/CORVAHalfEdgeStructure.h"
 
 class CObjPtCloud;
@@ -204,10 +205,11 @@ public:
     std::vector<CDoubleEdge>& DoubleEdges() { return m_vDoubleEdges; }
     std::vector<int32_t>& DoubleEdgeIndex() { return m_vDoubleEdgeIndex; }
     static int32_t& Mark(CHalfEdge* h) { return h->heapIndex; }
-    // Whether FindRings' first region holds the one-rings round the sharp
-    // edges' neighbourhood (the default; without them most detections walk
-    // off the first region and grow it: for tests of the growth).
-    void SetRegionOneRings(bool hold) { m_bRegionOneRings = hold; }
+    // The points FindRings' first region holds whole: 0 the corners of the
+    // sharp edges' triangles, 1 (the default) also those of the triangles
+    // beside them, 2 also the one-rings of all those. For tests: the results
+    // are the same; a smaller region is grown where the detection walks off it.
+    void SetRegionReach(int reach) { m_nRegionReach = reach; }
     static int32_t Mark(const CHalfEdge* h) { return h->heapIndex; }
 
 private:
@@ -299,6 +301,11 @@ private:
         m_vMissed.push_back(m_HalfEdges.GetVertexIndex(v));
         return false;
     }
+    // HalfEdgeBetween at a vertex the region does not hold whole: the
+    // half-edge from the mesh's adjacency where the whole structure's walk
+    // round `from` would meet every triangle there (one fan of at most
+    // WalkLimit) and the region holds it; else null, with `from` noted.
+    CHalfEdge* RegionHalfEdge(const CHalfEdgeVertex* from, const CHalfEdgeVertex* to);
     // The growth limit of ExtendCurve: CurveGrowthPerHalfEdge per half-edge
     // of the whole mesh.
     size_t CurveLimit() const;
@@ -325,5 +332,10 @@ private:
     std::vector<int32_t> m_vMissed;
     // Half-edges of the whole mesh while a region's structure serves, else 0.
     size_t m_nMeshHalfEdges = 0;
-    bool m_bRegionOneRings = true;
+    int m_nRegionReach = 1;
+    // While a region's structure serves: its mesh, and per mesh triangle
+    // whether the region holds it and its slot there.
+    const CObjTriMesh* m_pRegionSource = nullptr;
+    std::vector<uint8_t> m_vInRegion;
+    std::vector<int32_t, orvena::core::DefaultInitAllocator<int32_t>> m_vRegionOf;
 };

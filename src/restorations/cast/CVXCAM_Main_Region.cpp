@@ -174,7 +174,9 @@ void CVXCAM_Main::BuildRegion(const CObjTriMesh& mesh, const std::vector<uint8_t
 
     // The region: every triangle round a held point, in triangle order, and
     // the points they use, in point order.
-    std::vector<uint8_t> inRegion(static_cast<size_t>(nT), 0);
+    m_pRegionSource = &mesh;
+    std::vector<uint8_t>& inRegion = m_vInRegion;
+    inRegion.assign(static_cast<size_t>(nT), 0);
     std::vector<uint8_t> used(static_cast<size_t>(nP), 0);
     uint8_t* marks = inRegion.data();
 #pragma omp parallel for schedule(static) num_threads(threads)
@@ -186,7 +188,8 @@ void CVXCAM_Main::BuildRegion(const CObjTriMesh& mesh, const std::vector<uint8_t
         for (int k = 0; k < count; ++k)
             SetFlag(marks[list[k] - triangles]);
     }
-    Unfilled<int32_t> regionOf(static_cast<size_t>(nT));
+    Unfilled<int32_t>& regionOf = m_vRegionOf;
+    regionOf.resize(static_cast<size_t>(nT));
     const std::vector<int32_t> members = KeptInOrder(
         nT, threads, [&](int64_t t) { return inRegion[static_cast<size_t>(t)] != 0; }, regionOf);
     const int64_t slots = static_cast<int64_t>(members.size());
@@ -259,6 +262,60 @@ void CVXCAM_Main::BuildRegion(const CObjTriMesh& mesh, const std::vector<uint8_t
     m_nMeshHalfEdges = static_cast<size_t>(3 * nT);
 }
 
+CHalfEdge* CVXCAM_Main::RegionHalfEdge(const CHalfEdgeVertex* from, const CHalfEdgeVertex* to)
+{
+    const CORVAMeshEdges* edges = m_pRegionSource->GetMeshEdges();
+    const CORVAMeshTri* triangles = m_pRegionSource->m_vTriangles.data();
+    const int32_t a = from->tag, b = to->tag;
+    CORVAMeshTri* const* list = nullptr;
+    const int n = edges->GetVertexTriangleList(a, list);
+    // With mutual links every edge has at most two triangles, so the star is
+    // one fan exactly when the triangles linked across its edges at `a`
+    // reach all of it; the walk then meets every one (n half-edges at most
+    // each way).
+    if (n > CORVAHalfEdgeStructure::WalkLimit) {
+        Reached(from);
+        return nullptr;
+    }
+    int reached[CORVAHalfEdgeStructure::WalkLimit];
+    bool seen[CORVAHalfEdgeStructure::WalkLimit] = {};
+    int count = 0;
+    if (n > 0) {
+        reached[count++] = 0;
+        seen[0] = true;
+    }
+    for (int q = 0; q < count; ++q) {
+        const int t = static_cast<int>(list[reached[q]] - triangles);
+        for (int s = 0; s < 3; ++s) {
+            if (triangles[t].Corner(s) != a && triangles[t].Corner((s + 1) % 3) != a)
+                continue;
+            const CORVAMeshTri* nb = edges->GetNeighbour(t, s);
+            CORVAMeshTri* const* at = nb ? std::lower_bound(list, list + n, nb) : list + n;
+            if (at == list + n || *at != nb || seen[at - list])
+                continue;
+            seen[at - list] = true;
+            reached[count++] = static_cast<int>(at - list);
+        }
+    }
+    if (count != n) {
+        Reached(from);
+        return nullptr;
+    }
+    for (int k = 0; k < n; ++k) {
+        const int64_t t = list[k] - triangles;
+        for (int s = 0; s < 3; ++s) {
+            if (triangles[t].Corner(s) != a || triangles[t].Corner((s + 1) % 3) != b)
+                continue;
+            if (!m_vInRegion[static_cast<size_t>(t)]) {
+                Reached(from);
+                return nullptr;
+            }
+            return m_HalfEdges.GetHalfEdge(static_cast<int>(3 * int64_t(m_vRegionOf[static_cast<size_t>(t)]) + s));
+        }
+    }
+    return nullptr;
+}
+
 bool CVXCAM_Main::FindRingsInRegion(CObjTriMesh& mesh, std::vector<CObjPtCloud*>& rings)
 {
     if (!orvena::mesh::HasValidCorners(mesh))
@@ -283,15 +340,13 @@ bool CVXCAM_Main::FindRingsInRegion(CObjTriMesh& mesh, std::vector<CObjPtCloud*>
         const int t = sharpEdges[static_cast<size_t>(k)] / 3;
         for (int c = 0; c < 3; ++c)
             SetFlag(heldMarks[triangles[t].Corner(c)]);
-        for (int s = 0; s < 3; ++s)
+        for (int s = 0; s < 3 && m_nRegionReach > 0; ++s)
             if (const CORVAMeshTri* nb = edges->GetNeighbour(t, s))
                 for (int c = 0; c < 3; ++c)
                     SetFlag(heldMarks[nb->Corner(c)]);
     }
-    // The curves' fans add double edges round those corners, and releasing a
-    // curve walks round the fans' far ends: their one-rings are held as well.
-    // Only entries 0 change (to 2), so which points are expanded does not
-    // depend on the threads.
+    // Optionally their one-rings as well. Only entries 0 change (to 2), so
+    // which points are expanded does not depend on the threads.
     auto holdOneRing = [&](int32_t v) {
         CORVAMeshTri* const* list = nullptr;
         const int count = edges->GetVertexTriangleList(v, list);
@@ -302,7 +357,7 @@ bool CVXCAM_Main::FindRingsInRegion(CObjTriMesh& mesh, std::vector<CObjPtCloud*>
                     mark.store(2, std::memory_order_relaxed);
             }
     };
-    if (m_bRegionOneRings) {
+    if (m_nRegionReach > 1) {
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int64_t v = 0; v < nP; ++v)
             if (std::atomic_ref<uint8_t>(heldMarks[v]).load(std::memory_order_relaxed) == 1)
@@ -324,6 +379,7 @@ bool CVXCAM_Main::FindRingsInRegion(CObjTriMesh& mesh, std::vector<CObjPtCloud*>
     m_vWhole.clear();
     m_vMissed.clear();
     m_nMeshHalfEdges = 0;
+    m_pRegionSource = nullptr;
     return false;
 }
 

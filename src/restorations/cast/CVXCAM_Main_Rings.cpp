@@ -72,6 +72,11 @@ int CVXCAM_Main::FindRings(CObjTriMesh& mesh, std::vector<CObjPtCloud*>& rings)
     // on any structure.
     m_vWhole.clear();
     m_nMeshHalfEdges = 0;
+    m_pRegionSource = nullptr;
+    m_vInRegion.clear();
+    m_vInRegion.shrink_to_fit();
+    m_vRegionOf.clear();
+    m_vRegionOf.shrink_to_fit();
     if (m_pMonitor) {
         char label[64];
         std::snprintf(label, sizeof label, "Found %d rings", static_cast<int>(rings.size() - before));

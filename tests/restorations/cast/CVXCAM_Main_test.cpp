@@ -113,11 +113,11 @@ Findings FindOnWholeStructure(CObjTriMesh mesh)
     return Findings(d, mesh, rings);
 }
 
-Findings Find(CObjTriMesh mesh, bool oneRings = true)
+Findings Find(CObjTriMesh mesh, int reach)
 {
     mesh.EnsureMeshEdges();
     CVXCAM_Main d;
-    d.SetRegionOneRings(oneRings);
+    d.SetRegionReach(reach);
     std::vector<CObjPtCloud*> rings;
     EXPECT_EQ(d.FindRings(mesh, rings), 0);
     return Findings(d, mesh, rings);
@@ -556,12 +556,12 @@ TEST(CVXCAM_MainRings, FindRingsFindsWhatTheWholeMeshStructureFindsOnOneAndSixte
         if (c.rings >= 0) {
             EXPECT_EQ(static_cast<int>(whole.ringSizes.size()), c.rings) << c.name;
         }
-        // On 1 and 16 threads, and from a first region so small that the
-        // detection walks off it and the region grows.
-        for (int run = 0; run < 3; ++run) {
+        // On 1 and 16 threads, from a first region so small that the
+        // detection walks off it and the region grows, and from a larger one.
+        for (int run = 0; run < 4; ++run) {
             const int threads = run == 1 ? 1 : 16;
             omp_set_num_threads(threads);
-            const Findings region = Find(c.mesh, run < 2);
+            const Findings region = Find(c.mesh, run < 2 ? 1 : 2 * (run - 2));
             EXPECT_EQ(region.sharp, whole.sharp) << c.name << ", run " << run;
             EXPECT_EQ(region.doubles, whole.doubles) << c.name << ", run " << run;
             EXPECT_EQ(region.ringSizes, whole.ringSizes) << c.name << ", run " << run;

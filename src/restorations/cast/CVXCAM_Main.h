@@ -269,12 +269,6 @@ private:
     // FindRings on the structure of a region of the mesh (CVXCAM_Main_Region.cpp);
     // false, with nothing found, where the whole mesh's structure must serve.
     bool FindRingsInRegion(CObjTriMesh& mesh, std::vector<CObjPtCloud*>& rings);
-    // The mark ClassifyEdges gives half-edge 3t+s of a structure built from
-    // the whole mesh (border, smooth or sharp) where the links are mutual,
-    // from the mesh's adjacency; `opposite` receives the opposite half-edge
-    // (-1 at a border).
-    static int32_t MeshEdgeMark(const CObjTriMesh& mesh, const CORVAMeshEdges& edges, int64_t t, int s, double limit,
-                                int64_t& opposite);
     // ClassifyEdges' list for a structure of the whole mesh, as half-edge
     // indices, on the mesh's adjacency; false where a link would not be
     // mutual or a triangle repeats a corner (the order of the marks then

@@ -95,20 +95,6 @@ std::vector<int32_t> KeptInOrder(int64_t n, int threads, Keep keep, Unfilled<int
 
 }   // namespace
 
-int32_t CVXCAM_Main::MeshEdgeMark(const CObjTriMesh& mesh, const CORVAMeshEdges& edges, int64_t t, int s, double limit,
-                                  int64_t& opposite)
-{
-    const CORVAMeshTri* triangles = mesh.m_vTriangles.data();
-    opposite = OppositeHalfEdge(triangles, edges, t, s);
-    if (opposite < 0)
-        return MarkBorder;
-    const CORVAMeshTri& a = triangles[t];
-    const CORVAMeshTri& n = triangles[opposite / 3];
-    const float na[3] = {a.nx, a.ny, a.nz};
-    const float nn[3] = {n.nx, n.ny, n.nz};
-    return IsSharpPair(na, nn, limit) ? MarkSharp : MarkSmooth;
-}
-
 bool CVXCAM_Main::ListSharpMeshEdges(const CObjTriMesh& mesh, std::vector<int32_t>& sharp)
 {
     const CORVAMeshEdges* edges = mesh.GetMeshEdges();
@@ -237,7 +223,6 @@ void CVXCAM_Main::BuildRegion(const CObjTriMesh& mesh, const std::vector<uint8_t
     // Every point of the region is used, so record i is region point i.
     const CORVAMeshEdges* regionEdges = region.GetMeshEdges();
     m_vWhole.resize(source.size());
-    const double limit = SharpCosine();
     sharp.resize(sharpEdges.size());
     const int64_t nSharp = static_cast<int64_t>(sharpEdges.size());
 #pragma omp parallel num_threads(threads)
@@ -246,17 +231,20 @@ void CVXCAM_Main::BuildRegion(const CObjTriMesh& mesh, const std::vector<uint8_t
         for (int64_t i = 0; i < nR; ++i)
             m_vWhole[static_cast<size_t>(i)] = regionEdges->GetNumVertexTriangles(static_cast<int>(i)) ==
                                                edges->GetNumVertexTriangles(source[static_cast<size_t>(i)]);
-#pragma omp for schedule(static) nowait
+            // The whole structure's marks: border where the mesh has no
+            // neighbour, else smooth, and sharp for the listed half-edges (with
+            // mutual links the list holds every sharp one).
+#pragma omp for schedule(static)
         for (int64_t u = 0; u < slots; ++u)
-            for (int s = 0; s < 3; ++s) {
-                int64_t o = -1;
+            for (int s = 0; s < 3; ++s)
                 Mark(m_HalfEdges.GetHalfEdge(static_cast<int>(3 * u + s))) =
-                    MeshEdgeMark(mesh, *edges, members[static_cast<size_t>(u)], s, limit, o);
-            }
+                    edges->GetNeighbourIndex(members[static_cast<size_t>(u)], s) < 0 ? MarkBorder : MarkSmooth;
 #pragma omp for schedule(static)
         for (int64_t k = 0; k < nSharp; ++k) {
             const int32_t i = sharpEdges[static_cast<size_t>(k)];
-            sharp[static_cast<size_t>(k)] = m_HalfEdges.GetHalfEdge(3 * regionOf[static_cast<size_t>(i / 3)] + i % 3);
+            CHalfEdge* h = m_HalfEdges.GetHalfEdge(3 * regionOf[static_cast<size_t>(i / 3)] + i % 3);
+            Mark(h) = MarkSharp;
+            sharp[static_cast<size_t>(k)] = h;
         }
     }
     m_nMeshHalfEdges = static_cast<size_t>(3 * nT);

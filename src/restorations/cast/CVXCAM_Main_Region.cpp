@@ -106,10 +106,17 @@ bool CVXCAM_Main::ListSharpMeshEdges(const CObjTriMesh& mesh, std::vector<int32_
     const int64_t blocks = (nT + ClassifyBlock - 1) / ClassifyBlock;
     std::vector<std::vector<int32_t>> found(static_cast<size_t>(blocks));
     std::vector<uint8_t> regular(static_cast<size_t>(blocks), 1);
+    // Every link is mutual exactly when each half-edge linked upwards (to a
+    // higher triangle) is linked back and as many are linked downwards: the
+    // upward links checked form pairs whose upper halves are all linked
+    // down, so any other downward link makes the counts differ. A downward
+    // link needs no look at the neighbour.
+    std::vector<int64_t> upward(static_cast<size_t>(blocks), 0), downward(static_cast<size_t>(blocks), 0);
     const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(nT));
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (int64_t b = 0; b < blocks; ++b) {
         std::vector<int32_t>& list = found[static_cast<size_t>(b)];
+        int64_t up = 0, down = 0;
         const int64_t end = std::min(nT, (b + 1) * ClassifyBlock);
         for (int64_t t = b * ClassifyBlock; t < end && regular[static_cast<size_t>(b)]; ++t) {
             const CORVAMeshTri& tri = triangles[t];
@@ -118,16 +125,20 @@ bool CVXCAM_Main::ListSharpMeshEdges(const CObjTriMesh& mesh, std::vector<int32_
                 break;
             }
             for (int s = 0; s < 3; ++s) {
-                const int64_t o = OppositeHalfEdge(triangles, *edges, t, s);
-                if (o < 0)
+                const int32_t nb = edges->GetNeighbourIndex(static_cast<int>(t), s);
+                if (nb < 0)
                     continue;
-                if (OppositeHalfEdge(triangles, *edges, o / 3, static_cast<int>(o % 3)) != 3 * t + s) {
+                if (nb < t) {
+                    ++down;
+                    continue;
+                }
+                const int64_t o = OppositeHalfEdge(triangles, *edges, t, s);
+                if (nb == t || OppositeHalfEdge(triangles, *edges, o / 3, static_cast<int>(o % 3)) != 3 * t + s) {
                     regular[static_cast<size_t>(b)] = 0;
                     break;
                 }
                 // Each edge once, from its lower half-edge.
-                if (o < 3 * t + s)
-                    continue;
+                ++up;
                 const CORVAMeshTri& n = triangles[o / 3];
                 const float na[3] = {tri.nx, tri.ny, tri.nz};
                 const float nn[3] = {n.nx, n.ny, n.nz};
@@ -137,8 +148,17 @@ bool CVXCAM_Main::ListSharpMeshEdges(const CObjTriMesh& mesh, std::vector<int32_
                 }
             }
         }
+        upward[static_cast<size_t>(b)] = up;
+        downward[static_cast<size_t>(b)] = down;
     }
     if (std::find(regular.begin(), regular.end(), uint8_t(0)) != regular.end())
+        return false;
+    int64_t ups = 0, downs = 0;
+    for (int64_t b = 0; b < blocks; ++b) {
+        ups += upward[static_cast<size_t>(b)];
+        downs += downward[static_cast<size_t>(b)];
+    }
+    if (ups != downs)
         return false;
     size_t total = 0;
     for (const auto& list : found)

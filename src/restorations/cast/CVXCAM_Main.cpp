@@ -134,6 +134,14 @@ CHalfEdge* CVXCAM_Main::HalfEdgeBetween(const CHalfEdgeVertex* from, const CHalf
         return nullptr;
     if (!Whole(from))
         return RegionHalfEdge(from, to);
+    if (!m_vWalkStart.empty() && IsKept(from)) {
+        // FindHalfEdge's answer from the kept walk: the first half-edge to
+        // `to`, none when the walk failed.
+        for (CHalfEdge* e : Around(from))
+            if (e->vertex == to)
+                return e;
+        return nullptr;
+    }
     return m_HalfEdges.FindHalfEdge(m_HalfEdges.GetVertexIndex(from), m_HalfEdges.GetVertexIndex(to));
 }
 
@@ -510,25 +518,31 @@ void CVXCAM_Main::CompleteCurves(std::vector<CDoubleCurve>& curves)
     }
 }
 
+std::span<CHalfEdge* const> CVXCAM_Main::Around(const CHalfEdgeVertex* v)
+{
+    if (!m_vWalkStart.empty() && IsKept(v)) {
+        const size_t r = static_cast<size_t>(m_HalfEdges.GetVertexIndex(v));
+        return {m_vWalks.data() + m_vWalkStart[r], m_vWalks.data() + m_vWalkStart[r + 1]};
+    }
+    m_vAround.clear();
+    m_HalfEdges.GetVertexHalfEdges(v, m_vAround);
+    return m_vAround;
+}
+
 int CVXCAM_Main::FindAdjacentDoubleEdges(const CDoubleEdge& p, std::vector<int32_t>& out)
 {
     const size_t before = out.size();
-    std::vector<CHalfEdge*>& around = m_vAround;
-    around.clear();
     if (p.sideAEnd) {
         Reached(p.sideAEnd);
-        m_HalfEdges.GetVertexHalfEdges(p.sideAEnd, around);
-        for (CHalfEdge* h : around) {
+        for (CHalfEdge* h : Around(p.sideAEnd)) {
             const int32_t d = m_vDoubleEdgeIndex[static_cast<size_t>(m_HalfEdges.GetHalfEdgeIndex(h))];
             if (d >= 0)
                 out.push_back(d);
         }
     }
     if (p.sideBStart) {
-        around.clear();
         Reached(p.sideBStart);
-        m_HalfEdges.GetVertexHalfEdges(p.sideBStart, around);
-        for (CHalfEdge* h : around) {
+        for (CHalfEdge* h : Around(p.sideBStart)) {
             if (!h->opposite)
                 continue;
             const int32_t d = m_vDoubleEdgeIndex[static_cast<size_t>(m_HalfEdges.GetHalfEdgeIndex(h->opposite))];

@@ -31,6 +31,7 @@
 // every one of its half-edges with the mark the whole mesh's structure gives.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/CORVABase.h"
@@ -300,6 +301,18 @@ private:
     // round `from` would meet every triangle there (one fan of at most
     // WalkLimit) and the region holds it; else null, with `from` noted.
     CHalfEdge* RegionHalfEdge(const CHalfEdgeVertex* from, const CHalfEdgeVertex* to);
+    // The half-edges GetVertexHalfEdges appends for v (none where its walk
+    // fails): kept for a region's vertices held whole, else walked into
+    // m_vAround (valid until the next walk).
+    std::span<CHalfEdge* const> Around(const CHalfEdgeVertex* v);
+    // Keeps the walks round the double edges' ends held whole.
+    void KeepWalks();
+    // Whether v's walk is kept (empty where the walk fails, as
+    // GetVertexHalfEdges leaves it).
+    bool IsKept(const CHalfEdgeVertex* v) const
+    {
+        return m_vWalkKept[static_cast<size_t>(m_HalfEdges.GetVertexIndex(v))] != 0;
+    }
     // The growth limit of ExtendCurve: CurveGrowthPerHalfEdge per half-edge
     // of the whole mesh.
     size_t CurveLimit() const;
@@ -327,6 +340,11 @@ private:
     // Half-edges of the whole mesh while a region's structure serves, else 0.
     size_t m_nMeshHalfEdges = 0;
     int m_nRegionReach = 1;
+    // While a region's structure serves: per vertex record the start of its
+    // kept walk in m_vWalks, and whether it is kept; empty otherwise.
+    std::vector<int64_t> m_vWalkStart;
+    std::vector<uint8_t> m_vWalkKept;
+    std::vector<CHalfEdge*> m_vWalks;
     // While a region's structure serves: its mesh, and per mesh triangle
     // whether the region holds it and its slot there.
     const CObjTriMesh* m_pRegionSource = nullptr;

@@ -268,6 +268,51 @@ void CVXCAM_Main::BuildRegion(const CObjTriMesh& mesh, const std::vector<uint8_t
         }
     }
     m_nMeshHalfEdges = static_cast<size_t>(3 * nT);
+    m_vWalkStart.clear();
+}
+
+void CVXCAM_Main::KeepWalks()
+{
+    // The curves walk round the double edges' ends (and a few vertices
+    // beside them, which walk as before). Counted by one walk, written by a
+    // second into place: each record's entries are its own, so the team does
+    // not matter.
+    const int64_t nV = m_HalfEdges.GetNumVertices();
+    std::vector<uint8_t>& keep = m_vWalkKept;
+    keep.assign(static_cast<size_t>(nV), 0);
+    for (const CDoubleEdge& e : m_vDoubleEdges)
+        for (const CHalfEdgeVertex* v : {e.sideAStart, e.sideAEnd, e.sideBStart, e.sideBEnd})
+            if (v && Whole(v))
+                keep[static_cast<size_t>(m_HalfEdges.GetVertexIndex(v))] = 1;
+    m_vWalkStart.assign(static_cast<size_t>(nV) + 1, 0);
+    const int threads = orvena::objects::MeshLoopThreads(m_vDoubleEdges.size());
+#pragma omp parallel num_threads(threads)
+    {
+        std::vector<CHalfEdge*> walk;
+#pragma omp for schedule(static)
+        for (int64_t v = 0; v < nV; ++v) {
+            if (!keep[static_cast<size_t>(v)])
+                continue;
+            walk.clear();
+            m_HalfEdges.GetVertexHalfEdges(m_HalfEdges.GetVertex(static_cast<int>(v)), walk);
+            m_vWalkStart[static_cast<size_t>(v) + 1] = static_cast<int64_t>(walk.size());
+        }
+    }
+    for (int64_t v = 0; v < nV; ++v)
+        m_vWalkStart[static_cast<size_t>(v) + 1] += m_vWalkStart[static_cast<size_t>(v)];
+    m_vWalks.resize(static_cast<size_t>(m_vWalkStart[static_cast<size_t>(nV)]));
+#pragma omp parallel num_threads(threads)
+    {
+        std::vector<CHalfEdge*> walk;
+#pragma omp for schedule(static)
+        for (int64_t v = 0; v < nV; ++v) {
+            if (!keep[static_cast<size_t>(v)])
+                continue;
+            walk.clear();
+            m_HalfEdges.GetVertexHalfEdges(m_HalfEdges.GetVertex(static_cast<int>(v)), walk);
+            std::copy(walk.begin(), walk.end(), m_vWalks.begin() + m_vWalkStart[static_cast<size_t>(v)]);
+        }
+    }
 }
 
 CHalfEdge* CVXCAM_Main::RegionHalfEdge(const CHalfEdgeVertex* from, const CHalfEdgeVertex* to)
@@ -388,6 +433,7 @@ bool CVXCAM_Main::FindRingsInRegion(CObjTriMesh& mesh, std::vector<CObjPtCloud*>
     m_vMissed.clear();
     m_nMeshHalfEdges = 0;
     m_pRegionSource = nullptr;
+    m_vWalkStart.clear();
     return false;
 }
 
@@ -397,6 +443,8 @@ bool CVXCAM_Main::DetectFromSharpEdges(CObjTriMesh& mesh, const std::vector<CHal
     PairSharpEdges(sharp);
     if (!m_vMissed.empty())
         return false;
+    if (!m_vWhole.empty())
+        KeepWalks();
     std::vector<CDoubleCurve> curves;
     BuildDoubleCurves(curves);
     if (!m_vMissed.empty())

@@ -73,6 +73,10 @@ int CVXCAM_Main::FindRings(CObjTriMesh& mesh, std::vector<CObjPtCloud*>& rings)
     m_vWhole.clear();
     m_nMeshHalfEdges = 0;
     m_pRegionSource = nullptr;
+    m_vWalkStart.clear();
+    m_vWalkStart.shrink_to_fit();
+    m_vWalks.clear();
+    m_vWalks.shrink_to_fit();
     m_vInRegion.clear();
     m_vInRegion.shrink_to_fit();
     m_vRegionOf.clear();
@@ -91,6 +95,7 @@ void CVXCAM_Main::FindRingsOnWholeMesh(CObjTriMesh& mesh, std::vector<CObjPtClou
     NumberPoints(mesh);
     m_vWhole.clear();
     m_vMissed.clear();
+    m_vWalkStart.clear();
     m_nMeshHalfEdges = 0;
     m_HalfEdges.BuildFromMesh(mesh);
     std::vector<CHalfEdge*> sharp;

@@ -286,33 +286,29 @@ void CVXCAM_Main::KeepWalks()
                 keep[static_cast<size_t>(m_HalfEdges.GetVertexIndex(v))] = 1;
     m_vWalkStart.assign(static_cast<size_t>(nV) + 1, 0);
     const int threads = orvena::objects::MeshLoopThreads(m_vDoubleEdges.size());
+    auto walkKept = [&](auto&& use) {
 #pragma omp parallel num_threads(threads)
-    {
-        std::vector<CHalfEdge*> walk;
+        {
+            std::vector<CHalfEdge*> walk;
 #pragma omp for schedule(static)
-        for (int64_t v = 0; v < nV; ++v) {
-            if (!keep[static_cast<size_t>(v)])
-                continue;
-            walk.clear();
-            m_HalfEdges.GetVertexHalfEdges(m_HalfEdges.GetVertex(static_cast<int>(v)), walk);
-            m_vWalkStart[static_cast<size_t>(v) + 1] = static_cast<int64_t>(walk.size());
+            for (int64_t v = 0; v < nV; ++v) {
+                if (!keep[static_cast<size_t>(v)])
+                    continue;
+                walk.clear();
+                m_HalfEdges.GetVertexHalfEdges(m_HalfEdges.GetVertex(static_cast<int>(v)), walk);
+                use(v, walk);
+            }
         }
-    }
+    };
+    walkKept([&](int64_t v, const std::vector<CHalfEdge*>& walk) {
+        m_vWalkStart[static_cast<size_t>(v) + 1] = static_cast<int64_t>(walk.size());
+    });
     for (int64_t v = 0; v < nV; ++v)
         m_vWalkStart[static_cast<size_t>(v) + 1] += m_vWalkStart[static_cast<size_t>(v)];
     m_vWalks.resize(static_cast<size_t>(m_vWalkStart[static_cast<size_t>(nV)]));
-#pragma omp parallel num_threads(threads)
-    {
-        std::vector<CHalfEdge*> walk;
-#pragma omp for schedule(static)
-        for (int64_t v = 0; v < nV; ++v) {
-            if (!keep[static_cast<size_t>(v)])
-                continue;
-            walk.clear();
-            m_HalfEdges.GetVertexHalfEdges(m_HalfEdges.GetVertex(static_cast<int>(v)), walk);
-            std::copy(walk.begin(), walk.end(), m_vWalks.begin() + m_vWalkStart[static_cast<size_t>(v)]);
-        }
-    }
+    walkKept([&](int64_t v, const std::vector<CHalfEdge*>& walk) {
+        std::copy(walk.begin(), walk.end(), m_vWalks.begin() + m_vWalkStart[static_cast<size_t>(v)]);
+    });
 }
 
 CHalfEdge* CVXCAM_Main::RegionHalfEdge(const CHalfEdgeVertex* from, const CHalfEdgeVertex* to)

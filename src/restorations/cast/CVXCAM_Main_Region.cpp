@@ -18,6 +18,9 @@
 // link goes through Reached (or Whole), which notes a vertex not held
 // whole; a run that noted one is thrown away (before it logs anything or
 // keeps a ring) and repeated on a region grown round the noted vertices.
+// One look-up needs no growth: the half-edge between two vertices, at a
+// vertex not held whole whose triangles form one fan (the whole
+// structure's walk meets them all), read from the mesh's adjacency.
 
 #include <omp.h>
 

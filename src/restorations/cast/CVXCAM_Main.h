@@ -206,16 +206,14 @@ public:
     std::vector<CDoubleEdge>& DoubleEdges() { return m_vDoubleEdges; }
     std::vector<int32_t>& DoubleEdgeIndex() { return m_vDoubleEdgeIndex; }
     static int32_t& Mark(CHalfEdge* h) { return h->heapIndex; }
+    static int32_t Mark(const CHalfEdge* h) { return h->heapIndex; }
     // The points FindRings' first region holds whole: 0 the corners of the
     // sharp edges' triangles, 1 (the default) also those of the triangles
     // beside them, 2 also the one-rings of all those. For tests: the results
     // are the same; a smaller region is grown where the detection walks off it.
     void SetRegionReach(int reach) { m_nRegionReach = reach; }
-    static int32_t Mark(const CHalfEdge* h) { return h->heapIndex; }
 
 private:
-    // What PairDoubleEdge finds of h's two candidates from the geometry
-    // alone (the marks are read when the pair is made).
     // The plane FitPlaneToFourPoints gives four vertices, in that order.
     struct FourPointPlane {
         const CHalfEdgeVertex* vertices[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -230,6 +228,8 @@ private:
                    vertices[3] == e.sideBEnd && e.sideAStart;
         }
     };
+    // What PairDoubleEdge finds of h's two candidates from the geometry
+    // alone (the marks are read when the pair is made).
     struct PairingGeometry {
         CHalfEdge* candidates[2] = {nullptr, nullptr};
         bool withinAngle[2] = {false, false};

@@ -15,6 +15,7 @@
 #include "objects/CObjLine.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "platform/StandardDialogs.h"
 #include "restorations/cast/CastLatheShapes.h"
 #include "support/BulgedCrownJaw.h"
@@ -66,10 +67,12 @@ struct Detection {
 };
 
 // What a detection found and left behind: the sharp and paired half-edges in
-// structure order by their ends' point indices, the double edges by theirs,
-// the rings and the mesh's tags.
+// structure order by their ends' point indices, the half-edges a double edge
+// is noted on (with its number), the double edges by their ends, the rings
+// and the mesh's tags.
 struct Findings {
     std::vector<int32_t> sharp;
+    std::vector<int32_t> noted;
     std::vector<int32_t> doubles;
     std::vector<CORVAPt> rings;
     std::vector<int32_t> ringSizes;
@@ -83,6 +86,9 @@ struct Findings {
             const int32_t mark = CVXCAM_Main::Mark(h);
             if (mark == CVXCAM_Main::MarkSharp || mark == CVXCAM_Main::MarkPaired)
                 sharp.insert(sharp.end(), {he.StartVertex(h)->tag, h->vertex->tag, mark});
+            const int32_t index = d.DoubleEdgeIndex()[static_cast<size_t>(i)];
+            if (index >= 0)
+                noted.insert(noted.end(), {he.StartVertex(h)->tag, h->vertex->tag, index});
         }
         for (const CVXCAM_Main::CDoubleEdge& e : d.DoubleEdges())
             doubles.insert(doubles.end(),
@@ -561,8 +567,10 @@ TEST(CVXCAM_MainRings, FindRingsFindsWhatTheWholeMeshStructureFindsOnOneAndSixte
         for (int run = 0; run < 4; ++run) {
             const int threads = run == 1 ? 1 : 16;
             omp_set_num_threads(threads);
+            orvena::objects::SetMeshLoopThreadOverride(threads);
             const Findings region = Find(c.mesh, run < 2 ? 1 : 2 * (run - 2));
             EXPECT_EQ(region.sharp, whole.sharp) << c.name << ", run " << run;
+            EXPECT_EQ(region.noted, whole.noted) << c.name << ", run " << run;
             EXPECT_EQ(region.doubles, whole.doubles) << c.name << ", run " << run;
             EXPECT_EQ(region.ringSizes, whole.ringSizes) << c.name << ", run " << run;
             EXPECT_EQ(region.RingPrint(), whole.RingPrint()) << c.name << ", run " << run;
@@ -570,6 +578,7 @@ TEST(CVXCAM_MainRings, FindRingsFindsWhatTheWholeMeshStructureFindsOnOneAndSixte
             EXPECT_EQ(region.triangleTags, whole.triangleTags) << c.name << ", run " << run;
         }
         omp_set_num_threads(saved);
+        orvena::objects::SetMeshLoopThreadOverride(0);
     }
 }
 

@@ -1,7 +1,17 @@
 // The ring detection of the cast model preparation (CVXCAM_Main::FindRings:
-// half-edge build, edge classification, pairing, double curves, their
-// completion and the rings) on the synthetic jaw of about 300 k triangles
-// and, unless "--no-large", of 1.3 M.
+// edge classification, the half-edge structure of the region round the sharp
+// edges, pairing, double curves, their completion and the rings) on the
+// synthetic jaw of about 300 k triangles and, unless "--no-large", of 1.3 M.
+// Beside it, FindRingsOnWholeMesh (the same stages on a half-edge structure
+// of the whole mesh, as FindRings ran before it worked on a region), timed
+// in the same rounds.
+//
+// Fingerprints of what the detection finds (the sharp and paired half-edges
+// by their end points, the double edges, the rings, the mesh's tags after
+// it) on 16 threads and on one, and of the stages on the whole structure;
+// and of the inner surfaces, their borders and directions that
+// FindInsertionDirections grows from it, on 16 threads and on one. Equal
+// fingerprints: the same results.
 //
 // Peer in the same run: CGAL's Polygon_mesh_processing::detect_sharp_edges
 // at 30 degrees on a Surface_mesh of the same jaw (its build outside the
@@ -9,10 +19,12 @@
 // ("--rounds R", 3 without it); per case the medians, the median of the
 // per-round ratios and the counts; the ratios against the goal (our whole
 // detection at most 1.0 x the peer) and the load average last. The program
-// always exits 0.
+// always exits 0. "profile N [T]": FindRings alone, N times on the large jaw
+// on T threads (16 without it), for a profiler.
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,12 +51,39 @@ constexpr double kGoal = 1.0;
 
 struct Ours {
     double seconds = 0.0;
-    double build = 0.0;   // the half-edge build alone, on a structure of its own
     int rings = 0;
     int sharpHalfEdges = 0;
+    uint64_t fingerprint = 0;
 };
 
-Ours RunOurs(const CObjTriMesh& jaw)
+// What a detection found and left: the sharp and paired half-edges in
+// structure order by their ends' point indices, the double edges, the
+// rings' points and the mesh's tags.
+uint64_t Fingerprint(CVXCAM_Main& detector, const CObjTriMesh& mesh, const std::vector<CObjPtCloud*>& rings,
+                     int& sharpHalfEdges)
+{
+    orvena::bench::MeshFingerprint print(orvena::bench::MeshFingerprint::AllPointValues);
+    CORVAHalfEdgeStructure& he = detector.HalfEdges();
+    sharpHalfEdges = 0;
+    for (int i = 0; i < he.GetNumHalfEdges(); ++i) {
+        const CHalfEdge* h = he.GetHalfEdge(i);
+        const int32_t mark = CVXCAM_Main::Mark(h);
+        if (mark != CVXCAM_Main::MarkSharp && mark != CVXCAM_Main::MarkPaired)
+            continue;
+        ++sharpHalfEdges;
+        print.Mix(he.StartVertex(h)->tag, h->vertex->tag, mark);
+    }
+    for (const CVXCAM_Main::CDoubleEdge& e : detector.DoubleEdges())
+        print.Mix(e.sideAStart->tag, e.sideAEnd->tag, e.sideBStart->tag, e.sideBEnd->tag, e.used);
+    for (const CObjPtCloud* r : rings)
+        print.Mix(r->GetNumPoints()).Add(r->m_vPoints);
+    print.Add(mesh.m_vPoints);
+    for (const CORVAMeshTri& t : mesh.m_vTriangles)
+        print.Mix(t.tag);
+    return print.Value();
+}
+
+Ours RunOurs(const CObjTriMesh& jaw, bool whole)
 {
     // The mesh as the document holds it, with its adjacency, as the peer's
     // surface mesh is built outside its time.
@@ -53,21 +92,45 @@ Ours RunOurs(const CObjTriMesh& jaw)
     CVXCAM_Main detector;
     std::vector<CObjPtCloud*> rings;
     const auto start = Clock::now();
-    detector.FindRings(mesh, rings);
+    if (whole)
+        detector.FindRingsOnWholeMesh(mesh, rings);
+    else
+        detector.FindRings(mesh, rings);
     Ours run;
     run.seconds = Seconds(start);
     run.rings = static_cast<int>(rings.size());
-    for (int i = 0; i < detector.HalfEdges().GetNumHalfEdges(); ++i) {
-        const int mark = CVXCAM_Main::Mark(detector.HalfEdges().GetHalfEdge(i));
-        run.sharpHalfEdges += mark == CVXCAM_Main::MarkSharp || mark == CVXCAM_Main::MarkPaired;
-    }
+    run.fingerprint = Fingerprint(detector, mesh, rings, run.sharpHalfEdges);
     for (CObjPtCloud* r : rings)
         delete r;
-    CORVAHalfEdgeStructure alone;
-    const auto buildStart = Clock::now();
-    alone.BuildFromMesh(mesh);
-    run.build = Seconds(buildStart);
     return run;
+}
+
+// The inner surfaces, their borders and directions grown from the rings.
+uint64_t SurfaceFingerprint(const CObjTriMesh& jaw, int& surfaceCount)
+{
+    CObjTriMesh mesh = jaw;
+    CVXCAM_Main detector;
+    std::vector<CObjTriMesh*> surfaces;
+    std::vector<CObjPtCloud*> borders;
+    std::vector<float> directions;
+    float centre[3] = {0.0f, 0.0f, 0.0f};
+    const int result = detector.FindInsertionDirections(mesh, surfaces, borders, 0, directions, centre);
+    orvena::bench::MeshFingerprint print(orvena::bench::MeshFingerprint::AllPointValues |
+                                         orvena::bench::MeshFingerprint::TriangleTag |
+                                         orvena::bench::MeshFingerprint::TriangleNormal);
+    print.Mix(result);
+    for (CObjTriMesh* s : surfaces) {
+        print.Add(*s);
+        delete s;
+    }
+    for (CObjPtCloud* b : borders) {
+        print.Add(b->m_vPoints);
+        delete b;
+    }
+    for (float d : directions)
+        print.Mix(d);
+    surfaceCount = static_cast<int>(surfaces.size());
+    return print.Value();
 }
 
 #ifdef ORVENA_HAVE_CGAL
@@ -105,13 +168,15 @@ void RunCase(const char* name, int triangles, int rounds, std::vector<double>& r
     if (refused)
         std::printf("  the surface mesh refused %d faces\n", refused);
 #endif
-    std::vector<double> ours, builds, peer, perRound;
-    Ours lastOurs;
+    std::vector<double> ours, wholes, peer, perRound, perRoundWhole;
+    Ours lastOurs, lastWhole;
     int peerEdges = -1;
     for (int r = 0; r < rounds; ++r) {
-        lastOurs = RunOurs(jaw);
+        lastOurs = RunOurs(jaw, false);
         ours.push_back(lastOurs.seconds);
-        builds.push_back(lastOurs.build);
+        lastWhole = RunOurs(jaw, true);
+        wholes.push_back(lastWhole.seconds);
+        perRoundWhole.push_back(lastOurs.seconds / lastWhole.seconds);
 #ifdef ORVENA_HAVE_CGAL
         const Peer p = RunPeer(sm);
         peer.push_back(p.seconds);
@@ -119,9 +184,25 @@ void RunCase(const char* name, int triangles, int rounds, std::vector<double>& r
         perRound.push_back(lastOurs.seconds / p.seconds);
 #endif
     }
-    std::printf("  FindRings: median %.3f s, %d rings, %d sharp half-edges\n", orvena::bench::Median(ours),
+    std::printf("  FindRings: median %.4f s, %d rings, %d sharp half-edges\n", orvena::bench::Median(ours),
                 lastOurs.rings, lastOurs.sharpHalfEdges);
-    std::printf("    of which the half-edge build: median %.3f s\n", orvena::bench::Median(builds));
+    std::printf(
+        "  the stages on the whole structure: median %.4f s, %d rings, %d sharp half-edges; "
+        "FindRings / whole: median %.3f\n",
+        orvena::bench::Median(wholes), lastWhole.rings, lastWhole.sharpHalfEdges, orvena::bench::Median(perRoundWhole));
+    orvena::bench::UseThreads(1);
+    const Ours one = RunOurs(jaw, false);
+    int surfacesOne = 0;
+    const uint64_t surfaceOne = SurfaceFingerprint(jaw, surfacesOne);
+    orvena::bench::UseThreads(16);
+    int surfaces = 0;
+    const uint64_t surface = SurfaceFingerprint(jaw, surfaces);
+    std::printf(
+        "  fingerprints: FindRings %016llx (16 threads) %016llx (1 thread), whole structure %016llx; "
+        "inner surfaces %d %016llx (16 threads) %d %016llx (1 thread)\n",
+        static_cast<unsigned long long>(lastOurs.fingerprint), static_cast<unsigned long long>(one.fingerprint),
+        static_cast<unsigned long long>(lastWhole.fingerprint), surfaces, static_cast<unsigned long long>(surface),
+        surfacesOne, static_cast<unsigned long long>(surfaceOne));
     if (!peer.empty()) {
         std::printf("  detect_sharp_edges (30 deg): median %.3f s, %d sharp edges\n", orvena::bench::Median(peer),
                     peerEdges);
@@ -143,6 +224,20 @@ int main(int argc, char** argv)
     // The detection's log lines would dominate its time.
     GetMonitor()->m_bLogging = false;
     orvena::bench::UseThreads(16);
+    // "profile N [T]": FindRings alone N times on the large jaw on T threads
+    // (16 without it), for a profiler.
+    if (options.others.size() >= 2 && options.others[0] == "profile") {
+        const CObjTriMesh jaw = orvena::bench::MakeJaw(orvena::bench::kLargeJawTriangles);
+        if (options.others.size() >= 3)
+            orvena::bench::UseThreads(std::max(1, std::atoi(options.others[2].c_str())));
+        std::vector<double> times;
+        for (int i = 0; i < std::max(1, std::atoi(options.others[1].c_str())); ++i)
+            times.push_back(RunOurs(jaw, false).seconds);
+        std::printf("FindRings on the large jaw: median %.4f s over %zu runs\n", orvena::bench::Median(times),
+                    times.size());
+        orvena::bench::PrintLoad("at the end");
+        return 0;
+    }
     std::vector<double> ratios;
     RunCase("Synthetic jaw", orvena::bench::kJawTriangles, options.rounds, ratios);
     if (options.large)

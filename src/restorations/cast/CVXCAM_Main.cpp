@@ -18,6 +18,9 @@ constexpr uint32_t CurvePointColour = 0xD0D0C0;
 // fans add unused double edges that a later step may take again, and the
 // limit keeps a fan that keeps finding itself from looping for ever.
 constexpr size_t CurveGrowthPerHalfEdge = 2;
+// A region's run stops once it has noted this many vertices it does not
+// hold whole (it is repeated on a larger region).
+constexpr size_t MaxMissesPerRun = 256;
 
 void Position(const CHalfEdgeVertex* v, float* out)
 {
@@ -28,16 +31,6 @@ void Position(const CHalfEdgeVertex* v, float* out)
 
 // The angle between two unit-length-or-not float vectors, in double, clamped:
 // normals that agree to the last bit must give 0, not NaN.
-// Whether two triangle normals make at least the angle whose cosine is
-// `limit`; a triangle without a normal stands at a right angle to everything.
-bool IsSharpPair(const float* a, const float* b, double limit)
-{
-    const double la = double(a[0]) * a[0] + double(a[1]) * a[1] + double(a[2]) * a[2];
-    const double lb = double(b[0]) * b[0] + double(b[1]) * b[1] + double(b[2]) * b[2];
-    const double dot = double(a[0]) * b[0] + double(a[1]) * b[1] + double(a[2]) * b[2];
-    return la <= 0.0 || lb <= 0.0 || dot <= limit * std::sqrt(la * lb);
-}
-
 double AngleOf(const float* a, const float* b)
 {
     const double la = std::sqrt(double(a[0]) * a[0] + double(a[1]) * a[1] + double(a[2]) * a[2]);
@@ -139,17 +132,32 @@ CHalfEdge* CVXCAM_Main::HalfEdgeBetween(const CHalfEdgeVertex* from, const CHalf
 {
     if (!from || !to || from == to)
         return nullptr;
+    if (!Whole(from))
+        return RegionHalfEdge(from, to);
+    if (!m_vWalkStart.empty() && IsKept(from)) {
+        // FindHalfEdge's answer from the kept walk: the first half-edge to
+        // `to`, none when the walk failed.
+        for (CHalfEdge* e : Around(from))
+            if (e->vertex == to)
+                return e;
+        return nullptr;
+    }
     return m_HalfEdges.FindHalfEdge(m_HalfEdges.GetVertexIndex(from), m_HalfEdges.GetVertexIndex(to));
+}
+
+double CVXCAM_Main::SharpCosine()
+{
+    // Stored float normals put an edge built at exactly the limit a few
+    // 1e-8 rad to either side of it; such an edge counts as at the limit.
+    // Compared as cosines: sharp when cos(angle) <= cos(limit - rounding).
+    constexpr double Rounding = 1e-6;
+    return std::cos(double(SharpAngle) - Rounding);
 }
 
 int CVXCAM_Main::ClassifyEdges(std::vector<CHalfEdge*>& sharp)
 {
     const int n = m_HalfEdges.GetNumHalfEdges();
-    // Stored float normals put an edge built at exactly the limit a few
-    // 1e-8 rad to either side of it; such an edge counts as at the limit.
-    // Compared as cosines: sharp when cos(angle) <= cos(limit - rounding).
-    constexpr double Rounding = 1e-6;
-    const double limit = std::cos(double(SharpAngle) - Rounding);
+    const double limit = SharpCosine();
     // Where the opposite links are mutual (every edge of a manifold mesh)
     // a pair's mark depends on its two triangles only: those marks are set
     // in parallel, each half-edge its own, with a note of what the ordered
@@ -245,6 +253,16 @@ void CVXCAM_Main::FitPlaneToFourPoints(const CHalfEdgeVertex* v0, const CHalfEdg
     fit.FitPlaneToArray(points, 4, planePoint, planeNormal);
 }
 
+void CVXCAM_Main::FourPointPlane::Fit(const CHalfEdgeVertex* v0, const CHalfEdgeVertex* v1, const CHalfEdgeVertex* v2,
+                                      const CHalfEdgeVertex* v3)
+{
+    vertices[0] = v0;
+    vertices[1] = v1;
+    vertices[2] = v2;
+    vertices[3] = v3;
+    FitPlaneToFourPoints(v0, v1, v2, v3, point, normal);
+}
+
 CVXCAM_Main::PairingGeometry CVXCAM_Main::MeasurePairing(CHalfEdge* h, float toleranceRad) const
 {
     PairingGeometry g;
@@ -264,14 +282,14 @@ CVXCAM_Main::PairingGeometry CVXCAM_Main::MeasurePairing(CHalfEdge* h, float tol
         if (toleranceRad > 0.0f) {
             const CHalfEdgeVertex* cs = m_HalfEdges.StartVertex(c);
             const CHalfEdgeVertex* ce = c->vertex;
-            float point[3], normal[3];
-            FitPlaneToFourPoints(hs, he, cs, ce, point, normal);
+            FourPointPlane& plane = g.planes[k];
+            plane.Fit(hs, he, cs, ce);
             float p1[3], p2[3], q1[3], q2[3];
             Position(hs, p1);
             Position(he, p2);
             Position(ce, q1);
             Position(cs, q2);
-            g.withinAngle[k] = AngleInPlane(point, normal, p1, p2, q1, q2) <= toleranceRad;
+            g.withinAngle[k] = AngleInPlane(plane.point, plane.normal, p1, p2, q1, q2) <= toleranceRad;
         }
     }
     if (g.candidates[0] && g.candidates[1] && g.candidates[0]->vertex && g.candidates[1]->vertex)
@@ -286,39 +304,68 @@ CVXCAM_Main::CDoubleEdge* CVXCAM_Main::MakePair(CHalfEdge* h, const PairingGeome
         const CHalfEdge* c = g.candidates[k];
         valid[k] = c && c->vertex && (Mark(c) == MarkSmooth || Mark(c) == MarkSharp) && g.withinAngle[k];
     }
-    CHalfEdge* chosen = nullptr;
+    int k = -1;
     if (valid[0] && valid[1])
-        chosen = g.firstNearer ? g.candidates[0] : g.candidates[1];
+        k = g.firstNearer ? 0 : 1;
     else if (valid[0])
-        chosen = g.candidates[0];
+        k = 0;
     else if (valid[1])
-        chosen = g.candidates[1];
-    if (!chosen)
+        k = 1;
+    if (k < 0)
         return nullptr;
+    CHalfEdge* chosen = g.candidates[k];
     Mark(h) = MarkPaired;
     Mark(chosen) = MarkPaired;
     m_vDoubleEdges.emplace_back(m_HalfEdges.StartVertex(h), h->vertex, m_HalfEdges.StartVertex(chosen), chosen->vertex);
     const int32_t index = static_cast<int32_t>(m_vDoubleEdges.size() - 1);
+    // The measured plane is the made edge's: h, then the candidate.
+    if (m_vEdgePlanes.size() < 2 * m_vDoubleEdges.size())
+        m_vEdgePlanes.resize(2 * m_vDoubleEdges.size());
+    m_vEdgePlanes[2 * static_cast<size_t>(index)] = g.planes[k];
     m_vDoubleEdgeIndex[static_cast<size_t>(m_HalfEdges.GetHalfEdgeIndex(h))] = index;
     m_vDoubleEdgeIndex[static_cast<size_t>(m_HalfEdges.GetHalfEdgeIndex(chosen))] = index;
     return &m_vDoubleEdges.back();
+}
+
+size_t CVXCAM_Main::CurveLimit() const
+{
+    const size_t halfEdges = m_nMeshHalfEdges ? m_nMeshHalfEdges : static_cast<size_t>(m_HalfEdges.GetNumHalfEdges());
+    return CurveGrowthPerHalfEdge * halfEdges + 1;
 }
 
 CVXCAM_Main::CDoubleEdge* CVXCAM_Main::PairDoubleEdge(CHalfEdge* h, float toleranceRad)
 {
     if (!h || !h->vertex)
         return nullptr;
+    // The candidates lie across the edges that leave h's end and enter its
+    // start: their links are the whole mesh's where either end is held whole.
+    if (!m_vWhole.empty()) {
+        CHalfEdgeVertex* a = m_HalfEdges.StartVertex(h);
+        CHalfEdgeVertex* c = m_HalfEdges.NextHalfEdge(h)->vertex;
+        if (!Whole(c) && !(Whole(a) && Whole(h->vertex))) {
+            Reached(c);
+            return nullptr;
+        }
+    }
     return MakePair(h, MeasurePairing(h, toleranceRad));
 }
 
 void CVXCAM_Main::PairSharpEdges(const std::vector<CHalfEdge*>& list)
 {
     m_vDoubleEdges.clear();
+    m_vEdgePlanes.clear();
     m_vDoubleEdgeIndex.assign(static_cast<size_t>(m_HalfEdges.GetNumHalfEdges()), -1);
     // The plane fits and angles depend on the geometry only: measured in
     // parallel, each into its own entry; the pairs are then made in list
     // order, as one by one.
     const int64_t n = static_cast<int64_t>(list.size());
+    if (!m_vWhole.empty())
+        for (CHalfEdge* h : list) {
+            if (!h->vertex)
+                continue;
+            Reached(m_HalfEdges.StartVertex(h));
+            Reached(h->vertex);
+        }
     std::vector<PairingGeometry> geometry(list.size());
 #pragma omp parallel for schedule(static) if (n > 2000)
     for (int64_t k = 0; k < n; ++k)
@@ -346,7 +393,22 @@ int CVXCAM_Main::BuildDoubleCurves(std::vector<CDoubleCurve>& curves)
 {
     int kept = 0;
     const size_t existing = m_vDoubleEdges.size();
-    for (size_t i = 0; i < existing; ++i) {
+    // Each curve's extension looks for a gap continuation from its first
+    // edge as made and, reversed, flipped: the planes of both, fitted here in
+    // parallel (each entry its own; the same fit as where it is used).
+    m_vEdgePlanes.resize(2 * existing);
+    const int64_t count = static_cast<int64_t>(existing);
+#pragma omp parallel for schedule(dynamic, 256) if (count > 2000)
+    for (int64_t i = 0; i < count; ++i) {
+        const CDoubleEdge& e = m_vDoubleEdges[static_cast<size_t>(i)];
+        if (e.used || !e.sideAStart || !e.sideBStart)
+            continue;
+        FourPointPlane& made = m_vEdgePlanes[2 * static_cast<size_t>(i)];
+        if (!made.Of(e))
+            made.Fit(e.sideAStart, e.sideAEnd, e.sideBStart, e.sideBEnd);
+        m_vEdgePlanes[2 * static_cast<size_t>(i) + 1].Fit(e.sideBStart, e.sideBEnd, e.sideAStart, e.sideAEnd);
+    }
+    for (size_t i = 0; i < existing && m_vMissed.size() < MaxMissesPerRun; ++i) {
         if (m_vDoubleEdges[i].used)
             continue;
         CDoubleCurve curve(m_vDoubleEdges);
@@ -378,16 +440,22 @@ bool CVXCAM_Main::ExtendCurve(CDoubleCurve& curve)
         return false;
     std::vector<int32_t>& candidates = m_vCandidates;
     std::vector<CHalfEdge*>& scratch = m_vFanScratch;
-    const size_t limit = CurveGrowthPerHalfEdge * static_cast<size_t>(m_HalfEdges.GetNumHalfEdges()) + 1;
-    while (curve.indices.size() < limit) {
+    const size_t limit = CurveLimit();
+    // A region's run that noted vertices it does not hold whole is repeated
+    // on a larger region: it goes on only to note more of them, so that the
+    // region grows by more than one step a round.
+    while (curve.indices.size() < limit && m_vMissed.size() < MaxMissesPerRun) {
         const CDoubleEdge p = m_vDoubleEdges[static_cast<size_t>(curve.indices.back())];
         candidates.clear();
         FindAdjacentDoubleEdges(p, candidates);
         bool reversed = false;
         bool sideA = true, sideB = true;
         int n = FindDirectContinuation(p, candidates, reversed);
-        if (n < 0 || m_vDoubleEdges[static_cast<size_t>(n)].used)
+        if (n < 0 || m_vDoubleEdges[static_cast<size_t>(n)].used) {
+            m_nGapFrom = curve.indices.back();
             n = FindGapContinuation(p, candidates, reversed, sideA, sideB);
+            m_nGapFrom = -1;
+        }
         if (n < 0)
             break;
         if (reversed)
@@ -427,6 +495,10 @@ void CVXCAM_Main::CompleteCurves(std::vector<CDoubleCurve>& curves)
                     PairDoubleEdge(h, -1.0f);
         }
     }
+    // A region's run that noted a vertex it does not hold whole is repeated:
+    // it logs nothing.
+    if (!m_vMissed.empty())
+        return;
     if (m_pMonitor)
         m_pMonitor->LogFormat("Added %d double edges\n", static_cast<int>(m_vDoubleEdges.size() - before));
     for (size_t i = 0; i < curves.size(); ++i) {
@@ -438,29 +510,39 @@ void CVXCAM_Main::CompleteCurves(std::vector<CDoubleCurve>& curves)
             curve.Reverse();
             ExtendCurve(curve);
         }
+        if (!m_vMissed.empty())
+            return;
         if (m_pMonitor)
             m_pMonitor->LogFormat("Completed curve %d: %d->%d double edges\n", static_cast<int>(i), count,
                                   static_cast<int>(curve.indices.size()));
     }
 }
 
+std::span<CHalfEdge* const> CVXCAM_Main::Around(const CHalfEdgeVertex* v)
+{
+    if (!m_vWalkStart.empty() && IsKept(v)) {
+        const size_t r = static_cast<size_t>(m_HalfEdges.GetVertexIndex(v));
+        return {m_vWalks.data() + m_vWalkStart[r], m_vWalks.data() + m_vWalkStart[r + 1]};
+    }
+    m_vAround.clear();
+    m_HalfEdges.GetVertexHalfEdges(v, m_vAround);
+    return m_vAround;
+}
+
 int CVXCAM_Main::FindAdjacentDoubleEdges(const CDoubleEdge& p, std::vector<int32_t>& out)
 {
     const size_t before = out.size();
-    std::vector<CHalfEdge*>& around = m_vAround;
-    around.clear();
     if (p.sideAEnd) {
-        m_HalfEdges.GetVertexHalfEdges(p.sideAEnd, around);
-        for (CHalfEdge* h : around) {
+        Reached(p.sideAEnd);
+        for (CHalfEdge* h : Around(p.sideAEnd)) {
             const int32_t d = m_vDoubleEdgeIndex[static_cast<size_t>(m_HalfEdges.GetHalfEdgeIndex(h))];
             if (d >= 0)
                 out.push_back(d);
         }
     }
     if (p.sideBStart) {
-        around.clear();
-        m_HalfEdges.GetVertexHalfEdges(p.sideBStart, around);
-        for (CHalfEdge* h : around) {
+        Reached(p.sideBStart);
+        for (CHalfEdge* h : Around(p.sideBStart)) {
             if (!h->opposite)
                 continue;
             const int32_t d = m_vDoubleEdgeIndex[static_cast<size_t>(m_HalfEdges.GetHalfEdgeIndex(h->opposite))];
@@ -506,7 +588,18 @@ int CVXCAM_Main::FindGapContinuation(const CDoubleEdge& p, const std::vector<int
         const bool touches = n.sideAStart == p.sideAEnd || n.sideBEnd == p.sideBStart || n.sideBStart == p.sideAEnd ||
                              n.sideAEnd == p.sideBStart;
         if (touches && !planeFitted) {
-            FitPlaneToFourPoints(p.sideAStart, p.sideAEnd, p.sideBStart, p.sideBEnd, point, normal);
+            const FourPointPlane* known = nullptr;
+            for (size_t k = 0; m_nGapFrom >= 0 && k < 2 && !known; ++k) {
+                const size_t at = 2 * static_cast<size_t>(m_nGapFrom) + k;
+                if (at < m_vEdgePlanes.size() && m_vEdgePlanes[at].Of(p))
+                    known = &m_vEdgePlanes[at];
+            }
+            if (known) {
+                std::copy(known->point, known->point + 3, point);
+                std::copy(known->normal, known->normal + 3, normal);
+            } else {
+                FitPlaneToFourPoints(p.sideAStart, p.sideAEnd, p.sideBStart, p.sideBEnd, point, normal);
+            }
             planeFitted = true;
         }
         if (n.sideAStart == p.sideAEnd) {

@@ -23,15 +23,24 @@
 // int field): 0 not yet classified, 1 border, 2 smooth or released, 3 sharp,
 // 4 paired into a double edge. The detection overwrites the mesh's vertex and
 // triangle tags. One detection at a time per object; user-interface thread.
+//
+// FindRings classifies the edges on the mesh's own adjacency and builds the
+// half-edge structure of the region round the sharp edges only (the
+// triangles round the vertices that the pairing, the curves and the rings
+// visit; CVXCAM_Main_Region.cpp): afterwards HalfEdges() holds that region,
+// every one of its half-edges with the mark the whole mesh's structure gives.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/CORVABase.h"
+#include "core/DefaultInitAllocator.h"
 #include "mesh/topology/CORVAHalfEdgeStructure.h"
 
 class CObjPtCloud;
 class CObjTriMesh;
+class CORVAMeshEdges;
 class CORVAObject;
 
 class CVXCAM_Main : public CORVABase {
@@ -175,6 +184,9 @@ public:
                                 float* centre);
     // Rings from the double curves; the caller owns the clouds. Returns 0.
     int FindRings(CObjTriMesh& mesh, std::vector<CObjPtCloud*>& rings);
+    // The same on a half-edge structure of the whole mesh (what FindRings
+    // falls back to where a region cannot serve; the same results, slower).
+    void FindRingsOnWholeMesh(CObjTriMesh& mesh, std::vector<CObjPtCloud*>& rings);
     void BuildRings(std::vector<CDoubleCurve>& curves, CObjTriMesh& mesh, const std::vector<CHalfEdge*>& sharp,
                     std::vector<CObjPtCloud*>& rings);
     // -1 when the ring does not separate the surface around it, else 0.
@@ -195,19 +207,115 @@ public:
     std::vector<int32_t>& DoubleEdgeIndex() { return m_vDoubleEdgeIndex; }
     static int32_t& Mark(CHalfEdge* h) { return h->heapIndex; }
     static int32_t Mark(const CHalfEdge* h) { return h->heapIndex; }
+    // The points FindRings' first region holds whole: 0 the corners of the
+    // sharp edges' triangles, 1 (the default) also those of the triangles
+    // beside them, 2 also the one-rings of all those. For tests: the results
+    // are the same; a smaller region is grown where the detection walks off it.
+    void SetRegionReach(int reach) { m_nRegionReach = reach; }
 
 private:
+    // The plane FitPlaneToFourPoints gives four vertices, in that order.
+    struct FourPointPlane {
+        const CHalfEdgeVertex* vertices[4] = {nullptr, nullptr, nullptr, nullptr};
+        float point[3] = {0.0f, 0.0f, 0.0f};
+        float normal[3] = {0.0f, 0.0f, 1.0f};
+
+        void Fit(const CHalfEdgeVertex* v0, const CHalfEdgeVertex* v1, const CHalfEdgeVertex* v2,
+                 const CHalfEdgeVertex* v3);
+        bool Of(const CDoubleEdge& e) const
+        {
+            return vertices[0] == e.sideAStart && vertices[1] == e.sideAEnd && vertices[2] == e.sideBStart &&
+                   vertices[3] == e.sideBEnd && e.sideAStart;
+        }
+    };
     // What PairDoubleEdge finds of h's two candidates from the geometry
     // alone (the marks are read when the pair is made).
     struct PairingGeometry {
         CHalfEdge* candidates[2] = {nullptr, nullptr};
         bool withinAngle[2] = {false, false};
         bool firstNearer = false;
+        // The planes of h and each candidate, where the angle was measured.
+        FourPointPlane planes[2];
     };
+    // Whether two triangle normals make at least the angle whose cosine is
+    // `limit`: dot <= limit * sqrt(la * lb); a triangle without a normal
+    // stands at a right angle to everything.
+    static bool IsSharpPair(const float* a, const float* b, double limit)
+    {
+        const double la = double(a[0]) * a[0] + double(a[1]) * a[1] + double(a[2]) * a[2];
+        const double lb = double(b[0]) * b[0] + double(b[1]) * b[1] + double(b[2]) * b[2];
+        const double dot = double(a[0]) * b[0] + double(a[1]) * b[1] + double(a[2]) * b[2];
+        if (la <= 0.0 || lb <= 0.0)
+            return true;
+        // For a positive limit the squares decide without the root wherever
+        // they differ by more than a few roundings (each 1.1e-16 relative);
+        // only pairs within 1e-9 of the limit take the root.
+        if (limit > 0.0) {
+            if (dot <= 0.0)
+                return true;
+            const double lhs = dot * dot, rhs = limit * limit * (la * lb);
+            if (lhs < rhs * (1.0 - 1e-9))
+                return true;
+            if (lhs > rhs * (1.0 + 1e-9))
+                return false;
+        }
+        return dot <= limit * std::sqrt(la * lb);
+    }
+    // The cosine a pair of normals must not exceed to be sharp.
+    static double SharpCosine();
     PairingGeometry MeasurePairing(CHalfEdge* h, float toleranceRad) const;
     CDoubleEdge* MakePair(CHalfEdge* h, const PairingGeometry& geometry);
     CHalfEdge* HalfEdgeBetween(const CHalfEdgeVertex* from, const CHalfEdgeVertex* to);
     void ReleaseCurve(const CDoubleCurve& curve);
+    // FindRings on the structure of a region of the mesh (CVXCAM_Main_Region.cpp);
+    // false, with nothing found, where the whole mesh's structure must serve.
+    bool FindRingsInRegion(CObjTriMesh& mesh, std::vector<CObjPtCloud*>& rings);
+    // ClassifyEdges' list for a structure of the whole mesh, as half-edge
+    // indices, on the mesh's adjacency; false where a link would not be
+    // mutual or a triangle repeats a corner (the order of the marks then
+    // needs the structure).
+    static bool ListSharpMeshEdges(const CObjTriMesh& mesh, std::vector<int32_t>& sharp);
+    // The structure of the triangles round the held points (held[p] != 0;
+    // whole-mesh marks, m_vWhole set) and the sharp list on it.
+    void BuildRegion(const CObjTriMesh& mesh, const std::vector<uint8_t>& held, const std::vector<int32_t>& sharpEdges,
+                     std::vector<CHalfEdge*>& sharp);
+    // The stages of FindRings after the classification; false when they
+    // visited a vertex whose walk or links the region does not hold whole.
+    bool DetectFromSharpEdges(CObjTriMesh& mesh, const std::vector<CHalfEdge*>& sharp,
+                              std::vector<CObjPtCloud*>& rings);
+    // Whether the structure holds every triangle round v (always, for a
+    // structure of the whole mesh); Reached records v when not.
+    bool Whole(const CHalfEdgeVertex* v) const
+    {
+        return m_vWhole.empty() || m_vWhole[static_cast<size_t>(m_HalfEdges.GetVertexIndex(v))];
+    }
+    bool Reached(const CHalfEdgeVertex* v)
+    {
+        if (Whole(v))
+            return true;
+        m_vMissed.push_back(m_HalfEdges.GetVertexIndex(v));
+        return false;
+    }
+    // HalfEdgeBetween at a vertex the region does not hold whole: the
+    // half-edge from the mesh's adjacency where the whole structure's walk
+    // round `from` would meet every triangle there (one fan of at most
+    // WalkLimit) and the region holds it; else null, with `from` noted.
+    CHalfEdge* RegionHalfEdge(const CHalfEdgeVertex* from, const CHalfEdgeVertex* to);
+    // The half-edges GetVertexHalfEdges appends for v (none where its walk
+    // fails): kept for a region's vertices held whole, else walked into
+    // m_vAround (valid until the next walk).
+    std::span<CHalfEdge* const> Around(const CHalfEdgeVertex* v);
+    // Keeps the walks round the double edges' ends held whole.
+    void KeepWalks();
+    // Whether v's walk is kept (empty where the walk fails, as
+    // GetVertexHalfEdges leaves it).
+    bool IsKept(const CHalfEdgeVertex* v) const
+    {
+        return m_vWalkKept[static_cast<size_t>(m_HalfEdges.GetVertexIndex(v))] != 0;
+    }
+    // The growth limit of ExtendCurve: CurveGrowthPerHalfEdge per half-edge
+    // of the whole mesh.
+    size_t CurveLimit() const;
 
     CORVAHalfEdgeStructure m_HalfEdges;
     std::vector<CDoubleEdge> m_vDoubleEdges;
@@ -218,4 +326,28 @@ private:
     std::vector<int32_t> m_vCandidates;
     std::vector<int32_t> m_vChainAdjacent;
     std::vector<CHalfEdge*> m_vFanScratch;
+    // Per double edge, the plane of its four vertices as made and flipped
+    // (the gap continuation's plane of the curve's last edge); an entry
+    // serves only the vertices it names, so a stale one is never used.
+    std::vector<FourPointPlane> m_vEdgePlanes;
+    // The double edge whose gap continuation ExtendCurve looks for, or -1.
+    int32_t m_nGapFrom = -1;
+    // Per vertex record of a region's structure: 1 where the region holds
+    // every triangle round the vertex; empty for a structure of the whole mesh.
+    std::vector<uint8_t> m_vWhole;
+    // Vertex records visited that the region does not hold whole.
+    std::vector<int32_t> m_vMissed;
+    // Half-edges of the whole mesh while a region's structure serves, else 0.
+    size_t m_nMeshHalfEdges = 0;
+    int m_nRegionReach = 1;
+    // While a region's structure serves: per vertex record the start of its
+    // kept walk in m_vWalks, and whether it is kept; empty otherwise.
+    std::vector<int64_t> m_vWalkStart;
+    std::vector<uint8_t> m_vWalkKept;
+    std::vector<CHalfEdge*> m_vWalks;
+    // While a region's structure serves: its mesh, and per mesh triangle
+    // whether the region holds it and its slot there.
+    const CObjTriMesh* m_pRegionSource = nullptr;
+    std::vector<uint8_t> m_vInRegion;
+    std::vector<int32_t, orvena::core::DefaultInitAllocator<int32_t>> m_vRegionOf;
 };

@@ -46,29 +46,61 @@ void ForEachRingVertex(const CObjPtCloud& ring, const CObjTriMesh& mesh, F&& f)
             f(p.tag);
 }
 
+// Point tags = point indices: the half-edge records carry them.
+void NumberPoints(CObjTriMesh& mesh)
+{
+    const int64_t nP = mesh.GetNumPoints();
+#pragma omp parallel for schedule(static) if (nP > 200000)
+    for (int64_t i = 0; i < nP; ++i)
+        mesh.m_vPoints[static_cast<size_t>(i)].tag = static_cast<int32_t>(i);
+}
+
 }   // namespace
 
 int CVXCAM_Main::FindRings(CObjTriMesh& mesh, std::vector<CObjPtCloud*>& rings)
 {
     const int timer = m_pMonitor ? m_pMonitor->StartTimer() : -1;
     mesh.EnsureMeshEdges();
-    for (int i = 0; i < mesh.GetNumPoints(); ++i)
-        mesh.m_vPoints[static_cast<size_t>(i)].tag = i;
-    m_HalfEdges.BuildFromMesh(mesh);
-    std::vector<CHalfEdge*> sharp;
-    ClassifyEdges(sharp);
-    PairSharpEdges(sharp);
-    std::vector<CDoubleCurve> curves;
-    BuildDoubleCurves(curves);
-    CompleteCurves(curves);
+    NumberPoints(mesh);
     const size_t before = rings.size();
-    BuildRings(curves, mesh, sharp, rings);
+    m_vWhole.clear();
+    m_vMissed.clear();
+    m_nMeshHalfEdges = 0;
+    if (!FindRingsInRegion(mesh, rings))
+        FindRingsOnWholeMesh(mesh, rings);
+    // The structure stays for inspection; the other members work on it as
+    // on any structure.
+    m_vWhole.clear();
+    m_nMeshHalfEdges = 0;
+    m_pRegionSource = nullptr;
+    m_vWalkStart.clear();
+    m_vWalkStart.shrink_to_fit();
+    m_vWalks.clear();
+    m_vWalks.shrink_to_fit();
+    m_vInRegion.clear();
+    m_vInRegion.shrink_to_fit();
+    m_vRegionOf.clear();
+    m_vRegionOf.shrink_to_fit();
     if (m_pMonitor) {
         char label[64];
         std::snprintf(label, sizeof label, "Found %d rings", static_cast<int>(rings.size() - before));
         m_pMonitor->StopTimer(timer, label);
     }
     return 0;
+}
+
+void CVXCAM_Main::FindRingsOnWholeMesh(CObjTriMesh& mesh, std::vector<CObjPtCloud*>& rings)
+{
+    mesh.EnsureMeshEdges();
+    NumberPoints(mesh);
+    m_vWhole.clear();
+    m_vMissed.clear();
+    m_vWalkStart.clear();
+    m_nMeshHalfEdges = 0;
+    m_HalfEdges.BuildFromMesh(mesh);
+    std::vector<CHalfEdge*> sharp;
+    ClassifyEdges(sharp);
+    DetectFromSharpEdges(mesh, sharp, rings);
 }
 
 void CVXCAM_Main::BuildRings(std::vector<CDoubleCurve>& curves, CObjTriMesh& mesh, const std::vector<CHalfEdge*>& sharp,
@@ -107,6 +139,7 @@ void CVXCAM_Main::BuildRings(std::vector<CDoubleCurve>& curves, CObjTriMesh& mes
         for (CHalfEdgeVertex* v : curveVertices[i]) {
             neighbours.clear();
             neighbours.push_back(v);
+            Reached(v);
             m_HalfEdges.GetVertexNeighbours(v, neighbours);
             for (CHalfEdgeVertex* u : neighbours) {
                 char& f = flag[static_cast<size_t>(m_HalfEdges.GetVertexIndex(u))];
@@ -136,6 +169,10 @@ void CVXCAM_Main::BuildRings(std::vector<CDoubleCurve>& curves, CObjTriMesh& mes
         for (CHalfEdgeVertex* u : flagged)
             flag[static_cast<size_t>(m_HalfEdges.GetVertexIndex(u))] = 0;
     }
+    // A region's run that noted a vertex it does not hold whole is repeated:
+    // it keeps no ring and logs nothing.
+    if (!m_vMissed.empty())
+        return;
 
     int r = 0;
     for (size_t h = 0; h < nCurves; ++h) {

@@ -15,8 +15,12 @@
 #include "objects/CObjLine.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "platform/StandardDialogs.h"
 #include "restorations/cast/CastLatheShapes.h"
+#include "support/BulgedCrownJaw.h"
+#include "support/MeshFingerprint.h"
+#include "support/SyntheticJaw.h"
 #include "support/ToolTestSupport.h"
 
 namespace {
@@ -61,6 +65,69 @@ struct Detection {
         return detector.BuildDoubleCurves(curves);
     }
 };
+
+// What a detection found and left behind: the sharp and paired half-edges in
+// structure order by their ends' point indices, the half-edges a double edge
+// is noted on (with its number), the double edges by their ends, the rings
+// and the mesh's tags.
+struct Findings {
+    std::vector<int32_t> sharp;
+    std::vector<int32_t> noted;
+    std::vector<int32_t> doubles;
+    std::vector<CORVAPt> rings;
+    std::vector<int32_t> ringSizes;
+    std::vector<int32_t> pointTags, triangleTags;
+
+    Findings(CVXCAM_Main& d, const CObjTriMesh& mesh, std::vector<CObjPtCloud*>& found)
+    {
+        CORVAHalfEdgeStructure& he = d.HalfEdges();
+        for (int i = 0; i < he.GetNumHalfEdges(); ++i) {
+            const CHalfEdge* h = he.GetHalfEdge(i);
+            const int32_t mark = CVXCAM_Main::Mark(h);
+            if (mark == CVXCAM_Main::MarkSharp || mark == CVXCAM_Main::MarkPaired)
+                sharp.insert(sharp.end(), {he.StartVertex(h)->tag, h->vertex->tag, mark});
+            const int32_t index = d.DoubleEdgeIndex()[static_cast<size_t>(i)];
+            if (index >= 0)
+                noted.insert(noted.end(), {he.StartVertex(h)->tag, h->vertex->tag, index});
+        }
+        for (const CVXCAM_Main::CDoubleEdge& e : d.DoubleEdges())
+            doubles.insert(doubles.end(),
+                           {e.sideAStart->tag, e.sideAEnd->tag, e.sideBStart->tag, e.sideBEnd->tag, e.used});
+        for (CObjPtCloud* r : found) {
+            ringSizes.push_back(r->GetNumPoints());
+            rings.insert(rings.end(), r->m_vPoints.begin(), r->m_vPoints.end());
+            delete r;
+        }
+        found.clear();
+        for (const CORVAPt& p : mesh.m_vPoints)
+            pointTags.push_back(p.tag);
+        for (const CORVAMeshTri& t : mesh.m_vTriangles)
+            triangleTags.push_back(t.tag);
+    }
+    uint64_t RingPrint() const
+    {
+        return orvena::test::MeshFingerprint(orvena::test::MeshFingerprint::AllPointValues).Add(rings).Value();
+    }
+};
+
+// The detection on a half-edge structure of the whole mesh.
+Findings FindOnWholeStructure(CObjTriMesh mesh)
+{
+    CVXCAM_Main d;
+    std::vector<CObjPtCloud*> rings;
+    d.FindRingsOnWholeMesh(mesh, rings);
+    return Findings(d, mesh, rings);
+}
+
+Findings Find(CObjTriMesh mesh, int reach)
+{
+    mesh.EnsureMeshEdges();
+    CVXCAM_Main d;
+    d.SetRegionReach(reach);
+    std::vector<CObjPtCloud*> rings;
+    EXPECT_EQ(d.FindRings(mesh, rings), 0);
+    return Findings(d, mesh, rings);
+}
 
 TEST(CVXCAM_MainEdges, ThirtyDegreesIsSharpAndJustBelowIsSmooth)
 {
@@ -463,6 +530,56 @@ TEST(CVXCAM_MainCommand, AddsSurfaceBorderAndLineAndGoesOnAfterAFailingMesh)
     EXPECT_NEAR(std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
                           (a[2] - b[2]) * (a[2] - b[2])),
                 20.0f, 1e-3f);
+}
+
+TEST(CVXCAM_MainRings, FindRingsFindsWhatTheWholeMeshStructureFindsOnOneAndSixteenThreads)
+{
+    // FindRings works on a structure of the region round the sharp edges;
+    // the same stages on a structure of the whole mesh must find the same.
+    CObjTriMesh tilted = MakeThimble();
+    TiltAboutX(tilted, 15.0f);
+    CObjTriMesh flipped = MakeGrooveBox();
+    std::swap(flipped.m_vTriangles[40].i1, flipped.m_vTriangles[40].i2);
+    CObjTriMesh twoParts = MakeGrooveBox();
+    twoParts.AppendMesh(MakeThimble(60));
+    const struct {
+        const char* name;
+        CObjTriMesh mesh;
+        int rings;
+    } cases[] = {
+        {"groove box", MakeGrooveBox(), -1},
+        {"thimble", MakeThimble(), 1},
+        {"short rim", MakeThimble(49), 0},
+        {"tilted thimble", tilted, 1},
+        {"a flipped triangle", flipped, -1},
+        {"two parts", twoParts, -1},
+        {"crowned jaw", orvena::test::MakeSyntheticJaw(60000), -1},
+        {"bulged crowned jaw", orvena::test::MakeBulgedCrownJaw(60000, 0.6f), -1},
+    };
+    const int saved = omp_get_max_threads();
+    for (const auto& c : cases) {
+        const Findings whole = FindOnWholeStructure(c.mesh);
+        if (c.rings >= 0) {
+            EXPECT_EQ(static_cast<int>(whole.ringSizes.size()), c.rings) << c.name;
+        }
+        // On 1 and 16 threads, from a first region so small that the
+        // detection walks off it and the region grows, and from a larger one.
+        for (int run = 0; run < 4; ++run) {
+            const int threads = run == 1 ? 1 : 16;
+            omp_set_num_threads(threads);
+            orvena::objects::SetMeshLoopThreadOverride(threads);
+            const Findings region = Find(c.mesh, run < 2 ? 1 : 2 * (run - 2));
+            EXPECT_EQ(region.sharp, whole.sharp) << c.name << ", run " << run;
+            EXPECT_EQ(region.noted, whole.noted) << c.name << ", run " << run;
+            EXPECT_EQ(region.doubles, whole.doubles) << c.name << ", run " << run;
+            EXPECT_EQ(region.ringSizes, whole.ringSizes) << c.name << ", run " << run;
+            EXPECT_EQ(region.RingPrint(), whole.RingPrint()) << c.name << ", run " << run;
+            EXPECT_EQ(region.pointTags, whole.pointTags) << c.name << ", run " << run;
+            EXPECT_EQ(region.triangleTags, whole.triangleTags) << c.name << ", run " << run;
+        }
+        omp_set_num_threads(saved);
+        orvena::objects::SetMeshLoopThreadOverride(0);
+    }
 }
 
 }   // namespace

@@ -13,7 +13,10 @@
 // triangles and the peak memory, a fingerprint of our output (equal on 1 and
 // 16 CPUs), and the ratios to the goals last (16 CPUs: marching cubes at most
 // 0.5 x volumeToMesh, dual contouring at most 1.0 x OpenVDB's pair).
-// Arguments: rounds (3), "jaw" for the jaw alone. The program always exits 0.
+// Arguments: rounds (3), "jaw" for the jaw alone; "mc" or "dc" instead runs
+// that step of ours alone on the jaw, on 16 CPUs, the rounds one after the
+// other (for a profiler, and to alternate two builds). The program always
+// exits 0.
 
 #include <omp.h>
 
@@ -251,6 +254,34 @@ Results RunCase(const char* name, CObjTriMesh& mesh, float cell, int rounds)
     return r;
 }
 
+// One step of ours alone on 16 CPUs: each round's seconds, the median and
+// the fingerprint, the load average last.
+void OursAlone(CObjTriMesh& mesh, float cell, int rounds, bool marchingCubes)
+{
+    CORVAMCGrid grid;
+    if (marchingCubes)
+        grid.ScanConvertObject(&mesh, cell);
+    UseThreads(16);
+    std::vector<double> seconds;
+    uint64_t print = 0;
+    for (int round = 0; round < rounds; ++round) {
+        CObjTriMesh out;
+        CORVADualContour dc;
+        const auto start = Clock::now();
+        if (marchingCubes)
+            grid.MeshMarchingCubes(out);
+        else
+            dc.RemeshDualContouring(mesh, cell, out);
+        seconds.push_back(Seconds(start));
+        print = Fingerprint(out);
+        std::printf("  round %d: %.4f s\n", round, seconds.back());
+    }
+    std::sort(seconds.begin(), seconds.end());
+    std::printf("%s alone, 16 CPUs: median %.4f s, fingerprint %016llx, load %.1f\n",
+                marchingCubes ? "MeshMarchingCubes" : "RemeshDualContouring", seconds[seconds.size() / 2],
+                static_cast<unsigned long long>(print), orvena::bench::LoadAverage());
+}
+
 double Ratio(const Timing& ours, const Timing& peer)
 {
     return ours.seconds > 0.0 && peer.seconds > 0.0 ? ours.seconds / peer.seconds : -1.0;
@@ -272,6 +303,10 @@ int main(int argc, char** argv)
     if (!GetMonitor()->IsLogFileOpen())
         std::printf("no log file: the step times are not available\n");
     CObjTriMesh jaw = CloseJaw(orvena::bench::MakeJaw());
+    if (argc > 2 && (std::string(argv[2]) == "mc" || std::string(argv[2]) == "dc")) {
+        OursAlone(jaw, 0.1f, rounds, std::string(argv[2]) == "mc");
+        return 0;
+    }
     const Results j = RunCase("Closed synthetic jaw", jaw, 0.1f, rounds);
     CObjTriMesh sphere = orvena::bench::MakeBumpySphere();
     // A second argument "jaw" leaves the sphere out.

@@ -342,3 +342,48 @@ TEST(CORVADualContourRays, CornerStatesCompletedOnAllThreadsAreThoseOfTheEntryOr
 }
 
 }   // namespace
+
+// Many boxes smaller than a cell, five cells apart: each meets a ray or
+// two, whose cells lie in bricks of their own, so the bricks outnumber the
+// crossing records and the parallel cube cells outgrow the first brick
+// table. The cells and the mesh must be those of the cells added one by one.
+TEST(CORVADualContourRays, SparseCellsOnAllThreadsAreThoseAddedOneByOne)
+{
+    const CObjTriMesh box = orvena::test::MakeBox(0.0f, 0.0f, 0.0f, 0.07f, 0.07f, 0.07f);
+    CObjTriMesh scattered;
+    for (int i = 0; i < 30; ++i)
+        for (int j = 0; j < 30; ++j)
+            for (int k = 0; k < 24; ++k) {
+                // Offsets off the lattice, different for each box.
+                const float x = 0.5f * static_cast<float>(i) + 0.013f * static_cast<float>((7 * j + 3 * k) % 11);
+                const float y = 0.5f * static_cast<float>(j) + 0.017f * static_cast<float>((5 * i + k) % 7);
+                const float z = 0.5f * static_cast<float>(k) + 0.011f * static_cast<float>((3 * i + 2 * j) % 13);
+                const int first = scattered.GetNumPoints();
+                for (CORVAPt p : box.m_vPoints) {
+                    p.x += x;
+                    p.y += y;
+                    p.z += z;
+                    scattered.m_vPoints.push_back(p);
+                }
+                for (const CORVAMeshTri& t : box.m_vTriangles)
+                    scattered.m_vTriangles.emplace_back(first + t.i0, first + t.i1, first + t.i2);
+            }
+    scattered.ComputeBoundingBox();
+    scattered.UpdateNormals();
+    orvena::test::MonitorCapture log;
+    CORVADualContour dc;
+    CObjTriMesh many, one;
+    {
+        ThreadOverride threads(16);
+        ASSERT_EQ(dc.RemeshDualContouring(scattered, 0.1f, many), 0);
+    }
+    const std::string cubes = LogLine(log.Text(), "Completed ");
+    log.Clear();
+    {
+        orvena::test::OneProcessor pinned;
+        ASSERT_EQ(dc.RemeshDualContouring(scattered, 0.1f, one), 0);
+    }
+    ASSERT_GT(many.GetNumTriangles(), 20000);
+    EXPECT_TRUE(SameMesh(many, one));
+    EXPECT_EQ(cubes, LogLine(log.Text(), "Completed "));
+}

@@ -271,12 +271,33 @@ bool AddCubeCellsInParallel(DCGrid& cubes, const DCGrid* const rays[3], const in
                    cell);
         return cell[0] >= 0 && cell[1] >= 0 && cell[2] >= 0 && cell[0] < box[0] && cell[1] < box[1] && cell[2] < box[2];
     };
-    const auto baseOf = [&](int64_t record, RecordBricks& bricks) {
-        int32_t cell[3];
-        cellAt(record, 0, cell);
+    // f(l, cell) for each of the record's cells inside the box, in
+    // RecordCell order, after its bricks' base is set.
+    const auto eachCell = [&](int64_t record, RecordBricks& bricks, auto&& f) {
+        const int g = record < first[1] ? 0 : (record < first[2] ? 1 : 2);
+        const DCGrid::Voxel& r = rays[g]->voxels[static_cast<size_t>(record - first[g])];
+        const int axis = axes[g][0], a = axes[g][1], b = axes[g][2];
+        const int32_t node[3] = {r.x, r.y, r.z};
+        int32_t lo[3] = {node[0], node[1], node[2]};
+        --lo[a];
+        --lo[b];
         for (int c = 0; c < 3; ++c)
-            bricks.base[c] = cell[c] >> 2;
+            bricks.base[c] = lo[c] >> 2;
         std::fill_n(bricks.runs, 8, -1);
+        int l = 0;
+        int32_t cell[3];
+        for (int32_t ia = lo[a]; ia <= lo[a] + 2; ++ia) {
+            cell[a] = ia;
+            for (int32_t ib = lo[b]; ib <= lo[b] + 2; ++ib) {
+                cell[b] = ib;
+                const bool across = ia >= 0 && ib >= 0 && ia < box[a] && ib < box[b];
+                for (int32_t iu = node[axis]; iu <= node[axis] + 1; ++iu, ++l) {
+                    cell[axis] = iu;
+                    if (across && iu >= 0 && iu < box[axis])
+                        f(l, cell);
+                }
+            }
+        }
     };
     // A surface's bricks hold a dozen cells and more each; the table grows
     // (and the ranks are found again) when they hold fewer.
@@ -290,24 +311,21 @@ bool AddCubeCellsInParallel(DCGrid& cubes, const DCGrid* const rays[3], const in
             if (ranks.Full())
                 continue;
             RecordBricks bricks;
-            baseOf(record, bricks);
-            for (int l = 0; l < CellsPerRecord; ++l) {
-                int32_t cell[3];
-                if (!cellAt(record, l, cell))
-                    continue;
+            eachCell(record, bricks, [&](int l, const int32_t cell[3]) {
                 int32_t& run = bricks.Run(cell);
                 if (run < 0) {
                     const int32_t brick[3] = {cell[0] >> 2, cell[1] >> 2, cell[2] >> 2};
                     run = ranks.Claim(brick);
+                    // A full table: the pass is taken again with a larger one.
                     if (run < 0)
-                        break;
+                        return;
                 }
                 const auto rank = static_cast<int32_t>(record * CellsPerRecord + l);
                 std::atomic_ref<int32_t> best(ranks.Pool()[BrickRanks::CellSlot(run, cell)]);
                 int32_t now = best.load(std::memory_order_relaxed);
                 while (rank < now && !best.compare_exchange_weak(now, rank, std::memory_order_relaxed)) {
                 }
-            }
+            });
         }
         if (!ranks.Full())
             break;
@@ -327,13 +345,9 @@ bool AddCubeCellsInParallel(DCGrid& cubes, const DCGrid* const rays[3], const in
         for (int64_t record = blockBegin(block); record < blockBegin(block + 1); ++record) {
             uint32_t bits = 0;
             int32_t* slotsOfRecord = recordCells + record * CellsPerRecord;
+            std::fill_n(slotsOfRecord, CellsPerRecord, -1);
             RecordBricks bricks;
-            baseOf(record, bricks);
-            for (int l = 0; l < CellsPerRecord; ++l) {
-                int32_t cell[3];
-                slotsOfRecord[l] = -1;
-                if (!cellAt(record, l, cell))
-                    continue;
+            eachCell(record, bricks, [&](int l, const int32_t cell[3]) {
                 int32_t& run = bricks.Run(cell);
                 if (run < 0) {
                     const int32_t brick[3] = {cell[0] >> 2, cell[1] >> 2, cell[2] >> 2};
@@ -345,7 +359,7 @@ bool AddCubeCellsInParallel(DCGrid& cubes, const DCGrid* const rays[3], const in
                     bits |= 1u << l;
                     ++count;
                 }
-            }
+            });
             firsts[static_cast<size_t>(record)] = bits;
         }
         start[static_cast<size_t>(block) + 1] = count;
@@ -858,14 +872,11 @@ int32_t CORVADualContour::CubeVerticesByTable(const int16_t states[8], float cel
 
 void CORVADualContour::SplitDualQuad(const CORVAPt* points, const int32_t quad[4], CORVAMeshTri triangles[2])
 {
-    const CORVAMathCore math;
     const int32_t f = quad[0], c = quad[1], d = quad[2], e = quad[3];
-    const auto at = [&](int32_t i) { return &points[i].x; };
-    const float g = math.ComputeMinTriangleAngle(at(f), at(c), at(d));
-    const float h = math.ComputeMinTriangleAngle(at(d), at(e), at(f));
-    const float l = math.ComputeMinTriangleAngle(at(f), at(c), at(e));
-    const float m = math.ComputeMinTriangleAngle(at(d), at(e), at(c));
-    if (std::min(g, h) > std::min(l, m)) {
+    // The smallest angles of the splits f-d and c-e compared, from their
+    // cosines where those are far enough apart.
+    const float* const p[4] = {&points[f].x, &points[c].x, &points[d].x, &points[e].x};
+    if (orvena::volume::detail::MinAngleSplit02FromCosines(p)) {
         triangles[0] = CORVAMeshTri(f, c, d);
         triangles[1] = CORVAMeshTri(d, e, f);
     } else {

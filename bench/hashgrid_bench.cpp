@@ -19,6 +19,7 @@
 // exits 0.
 
 #include <omp.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -254,32 +255,47 @@ Results RunCase(const char* name, CObjTriMesh& mesh, float cell, int rounds)
     return r;
 }
 
-// One step of ours alone on 16 CPUs: each round's seconds, the median and
-// the fingerprint, the load average last.
+// The processor time of the process so far (all threads, user and system).
+double ProcessorSeconds()
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * t.tv_usec; };
+    return seconds(use.ru_utime) + seconds(use.ru_stime);
+}
+
+// One step of ours alone on 16 CPUs: each round's seconds and processor
+// seconds, the best round (on a loaded machine the work done, with OMP_WAIT_POLICY=passive
+// so that waiting threads do not spin), the medians and the fingerprint,
+// the load average last.
 void OursAlone(CObjTriMesh& mesh, float cell, int rounds, bool marchingCubes)
 {
     CORVAMCGrid grid;
     if (marchingCubes)
         grid.ScanConvertObject(&mesh, cell);
     UseThreads(16);
-    std::vector<double> seconds;
+    std::vector<double> seconds, work;
     uint64_t print = 0;
     for (int round = 0; round < rounds; ++round) {
         CObjTriMesh out;
         CORVADualContour dc;
         const auto start = Clock::now();
+        const double used = ProcessorSeconds();
         if (marchingCubes)
             grid.MeshMarchingCubes(out);
         else
             dc.RemeshDualContouring(mesh, cell, out);
         seconds.push_back(Seconds(start));
+        work.push_back(ProcessorSeconds() - used);
         print = Fingerprint(out);
-        std::printf("  round %d: %.4f s\n", round, seconds.back());
+        std::printf("  round %d: %.4f s, processor %.4f s\n", round, seconds.back(), work.back());
     }
     std::sort(seconds.begin(), seconds.end());
-    std::printf("%s alone, 16 CPUs: median %.4f s, fingerprint %016llx, load %.1f\n",
+    std::sort(work.begin(), work.end());
+    std::printf("%s alone, 16 CPUs: median %.4f s (best %.4f s), processor %.4f s, fingerprint %016llx, load %.1f\n",
                 marchingCubes ? "MeshMarchingCubes" : "RemeshDualContouring", seconds[seconds.size() / 2],
-                static_cast<unsigned long long>(print), orvena::bench::LoadAverage());
+                seconds.front(), work[work.size() / 2], static_cast<unsigned long long>(print),
+                orvena::bench::LoadAverage());
 }
 
 double Ratio(const Timing& ours, const Timing& peer)

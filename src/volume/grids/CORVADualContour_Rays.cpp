@@ -16,6 +16,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -248,8 +249,8 @@ struct RecordBricks {
 
 // Adds the cube cells of every record of the three ray grids (in grid order,
 // each record's cells in RecordCell order) to the empty cube grid on all
-// threads: the same records in the same order, chained as one-by-one adding
-// leaves them. Each distinct cell takes the place of its first appearance,
+// threads: the same records in the same order as one-by-one adding leaves
+// them, but not chained (see the end). Each distinct cell takes the place of its first appearance,
 // found through a shared table of the smallest appearance rank per cell.
 // Per record its cells' store positions (CellsPerRecord of them, in
 // RecordCell order, -1 outside the box) go into recordCells.
@@ -392,7 +393,8 @@ bool AddCubeCellsInParallel(DCGrid& cubes, const DCGrid* const rays[3], const in
     for (int64_t at = 0; at < entries; ++at)
         if (recordCells[at] >= 0)
             recordCells[at] = rankOf[recordCells[at]];
-    cubes.AdoptRecords();
+    // The cells' hash chains are left unbuilt (chaining them took a pass on
+    // one thread): the steps after read the cells through recordCells only.
     return true;
 }
 
@@ -1240,7 +1242,7 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
     }
 
     // Step 4: a quad per crossing between the vertices of its four cubes.
-    std::vector<int32_t> quads;
+    Scratch<int32_t> quads;
     {
         ScopedStopwatch watch(monitor, "Meshing");
         const auto nCrossings = static_cast<int32_t>(edges.size() / 4);
@@ -1272,30 +1274,33 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
                 out[c] = type < 3 ? w[c] : w[3 - c];
             return true;
         };
-        // Per block of crossings its quads, then each block's quads in their
-        // places: the crossings' order.
+        // Per block of crossings its quads from the block's first place on,
+        // then the blocks moved together in order where quads failed: the
+        // crossings' order, each quad made once.
         const int threads = RayThreads();
         const int64_t blocks = JoinBlocks(nCrossings, threads);
-        const auto countQuads = [&](int64_t b) {
-            int64_t made = 0;
-            for (int64_t q = orvena::core::BlockFirst(nCrossings, blocks, b);
-                 q < orvena::core::BlockFirst(nCrossings, blocks, b + 1); ++q) {
-                int32_t w[4];
-                made += quadOf(static_cast<int32_t>(q), w) ? 1 : 0;
-            }
-            return orvena::core::BlockCounts<1>{made};
-        };
-        const auto slots = orvena::core::CountBlocks(threads, blocks, orvena::core::BlockCounts<1>{0},
-                                                     orvena::core::SlotOrder::KindsApart, countQuads);
-        const auto failedQuads = static_cast<int32_t>(nCrossings - slots.back()[0]);
-        quads.resize(4 * static_cast<size_t>(slots.back()[0]));
-        orvena::core::PlaceBlocks(threads, slots, [&](int64_t b, const orvena::core::BlockCounts<1>& at) {
-            int32_t* out = quads.data() + 4 * static_cast<size_t>(at[0]);
-            for (int64_t q = orvena::core::BlockFirst(nCrossings, blocks, b);
-                 q < orvena::core::BlockFirst(nCrossings, blocks, b + 1); ++q)
+        SizeScratch(quads, 4 * static_cast<size_t>(nCrossings));
+        std::vector<int64_t> made(static_cast<size_t>(blocks), 0);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+        for (int64_t b = 0; b < blocks; ++b) {
+            const int64_t from = orvena::core::BlockFirst(nCrossings, blocks, b);
+            int32_t* out = quads.data() + 4 * from;
+            for (int64_t q = from; q < orvena::core::BlockFirst(nCrossings, blocks, b + 1); ++q)
                 if (quadOf(static_cast<int32_t>(q), out))
                     out += 4;
-        });
+            made[static_cast<size_t>(b)] = (out - (quads.data() + 4 * from)) / 4;
+        }
+        // Each block moves down (never up) onto the end of the one before.
+        int64_t kept = 0;
+        for (int64_t b = 0; b < blocks; ++b) {
+            const int64_t from = orvena::core::BlockFirst(nCrossings, blocks, b);
+            if (kept != from)
+                std::memmove(quads.data() + 4 * kept, quads.data() + 4 * from,
+                             4 * static_cast<size_t>(made[static_cast<size_t>(b)]) * sizeof(int32_t));
+            kept += made[static_cast<size_t>(b)];
+        }
+        const auto failedQuads = static_cast<int32_t>(nCrossings - kept);
+        quads.resize(4 * static_cast<size_t>(kept));
         if (monitor)
             monitor->LogFormat("Quads: %d/%d failed\n", failedQuads, nCrossings);
     }

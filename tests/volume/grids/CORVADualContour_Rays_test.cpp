@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -386,4 +388,47 @@ TEST(CORVADualContourRays, SparseCellsOnAllThreadsAreThoseAddedOneByOne)
     ASSERT_GT(many.GetNumTriangles(), 20000);
     EXPECT_TRUE(SameMesh(many, one));
     EXPECT_EQ(cubes, LogLine(log.Text(), "Completed "));
+}
+
+// A tilted plate thinner than a cell: where its two sides cross a ray in
+// neighbouring cells, the corner states of a crossing's edge agree and its
+// quad fails. The quads that are made must all be there, once each, packed
+// in crossing order after the failed ones are left out (the crossings are
+// met in blocks), on any thread count.
+TEST(CORVADualContourRays, FailedQuadsAreLeftOutAndTheOthersKept)
+{
+    CObjTriMesh plate = orvena::test::MakeBox(-1.0f, -0.8f, 0.0f, 1.0f, 0.8f, 0.006f);
+    for (CORVAPt& p : plate.m_vPoints)
+        p.z += 0.05f * p.x + 0.03f * p.y;
+    plate.ComputeBoundingBox();
+    plate.UpdateNormals();
+    orvena::test::MonitorCapture log;
+    CORVADualContour dc;
+    CObjTriMesh many, one;
+    {
+        ThreadOverride threads(16);
+        ASSERT_EQ(dc.RemeshDualContouring(plate, 0.015f, many), 0);
+    }
+    const std::string quads = LogLine(log.Text(), "Quads: ");
+    int failed = -1, crossings = -1;
+    ASSERT_EQ(std::sscanf(quads.c_str(), "Quads: %d/%d failed", &failed, &crossings), 2) << quads;
+    EXPECT_GT(failed, 100);
+    // Over 20,000 crossings: met in several blocks on one thread as well.
+    EXPECT_GT(crossings, 20000);
+    EXPECT_EQ(many.GetNumTriangles(), 2 * (crossings - failed));
+    std::set<std::array<int32_t, 3>> seen;
+    for (const CORVAMeshTri& t : many.m_vTriangles) {
+        ASSERT_TRUE(t.i0 >= 0 && t.i1 >= 0 && t.i2 >= 0 && t.i0 < many.GetNumPoints() && t.i1 < many.GetNumPoints() &&
+                    t.i2 < many.GetNumPoints());
+        std::array<int32_t, 3> corners = {t.i0, t.i1, t.i2};
+        std::sort(corners.begin(), corners.end());
+        EXPECT_TRUE(seen.insert(corners).second) << corners[0] << " " << corners[1] << " " << corners[2];
+    }
+    log.Clear();
+    {
+        orvena::test::OneProcessor pinned;
+        ASSERT_EQ(dc.RemeshDualContouring(plate, 0.015f, one), 0);
+    }
+    EXPECT_TRUE(SameMesh(many, one));
+    EXPECT_EQ(quads, LogLine(log.Text(), "Quads: "));
 }

@@ -495,9 +495,11 @@ void CastRays(DCGrid& grid, CObjTriMesh& mesh, int axis, int a, int b, CObjPtClo
             keep(at, k, fresh);
         }
     };
-    // One block of lines per thread, as a static split of the lines gives.
+    // About eight blocks of lines per thread, handed out as threads come
+    // free: on a loaded machine a thread held back delays its small blocks
+    // only. The records' order is the lines' whatever the cut.
     const int team = rays > 4096 ? threads : 1;
-    const int64_t blocks = team;
+    const int64_t blocks = team > 1 ? std::min<int64_t>(8 * static_cast<int64_t>(team), rays / 512) : 1;
     const auto countLines = [&](int64_t block) {
         std::vector<int32_t> cells;
         orvena::core::BlockCounts<2> made{0, 0};

@@ -241,9 +241,17 @@ private:
 struct RecordBricks {
     int32_t base[3];
     int32_t runs[8];
-    int32_t& Run(const int32_t cell[3])
+    // The run of the cell's brick, asked of look(brick) the first time.
+    template <class Look>
+    int32_t RunOf(const int32_t cell[3], Look&& look)
     {
-        return runs[((cell[0] >> 2) - base[0]) << 2 | ((cell[1] >> 2) - base[1]) << 1 | ((cell[2] >> 2) - base[2])];
+        int32_t& run =
+            runs[((cell[0] >> 2) - base[0]) << 2 | ((cell[1] >> 2) - base[1]) << 1 | ((cell[2] >> 2) - base[2])];
+        if (run < 0) {
+            const int32_t brick[3] = {cell[0] >> 2, cell[1] >> 2, cell[2] >> 2};
+            run = look(brick);
+        }
+        return run;
     }
 };
 
@@ -302,7 +310,6 @@ bool AddCubeCellsInParallel(DCGrid& cubes, const DCGrid* const rays[3], const in
     };
     // A surface's bricks hold a dozen cells and more each; the table grows
     // (and the ranks are found again) when they hold fewer.
-
     BrickRanks ranks;
     for (int64_t room = records / 2 + 1024;; room *= 4) {
         if (!ranks.Make(room, threads))
@@ -313,14 +320,10 @@ bool AddCubeCellsInParallel(DCGrid& cubes, const DCGrid* const rays[3], const in
                 continue;
             RecordBricks bricks;
             eachCell(record, bricks, [&](int l, const int32_t cell[3]) {
-                int32_t& run = bricks.Run(cell);
-                if (run < 0) {
-                    const int32_t brick[3] = {cell[0] >> 2, cell[1] >> 2, cell[2] >> 2};
-                    run = ranks.Claim(brick);
-                    // A full table: the pass is taken again with a larger one.
-                    if (run < 0)
-                        return;
-                }
+                const int32_t run = bricks.RunOf(cell, [&](const int32_t brick[3]) { return ranks.Claim(brick); });
+                // A full table: the pass is taken again with a larger one.
+                if (run < 0)
+                    return;
                 const auto rank = static_cast<int32_t>(record * CellsPerRecord + l);
                 std::atomic_ref<int32_t> best(ranks.Pool()[BrickRanks::CellSlot(run, cell)]);
                 int32_t now = best.load(std::memory_order_relaxed);
@@ -349,11 +352,7 @@ bool AddCubeCellsInParallel(DCGrid& cubes, const DCGrid* const rays[3], const in
             std::fill_n(slotsOfRecord, CellsPerRecord, -1);
             RecordBricks bricks;
             eachCell(record, bricks, [&](int l, const int32_t cell[3]) {
-                int32_t& run = bricks.Run(cell);
-                if (run < 0) {
-                    const int32_t brick[3] = {cell[0] >> 2, cell[1] >> 2, cell[2] >> 2};
-                    run = ranks.Find(brick);
-                }
+                const int32_t run = bricks.RunOf(cell, [&](const int32_t brick[3]) { return ranks.Find(brick); });
                 const int32_t at = BrickRanks::CellSlot(run, cell);
                 slotsOfRecord[l] = at;
                 if (rankOf[at] == static_cast<int32_t>(record * CellsPerRecord + l)) {

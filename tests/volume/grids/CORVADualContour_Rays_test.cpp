@@ -317,6 +317,32 @@ TEST(CORVADualContourRays, CubesAndStatesAreDrawnAsMarkers)
     EXPECT_EQ(points[1].colour, 255u);          // red: outside
 }
 
+// The mesh remeshed on 16 threads and on one, with the log line that starts
+// with label in each run.
+struct BothThreadCounts {
+    CObjTriMesh many, one;
+    std::string manyLine, oneLine;
+};
+
+BothThreadCounts RemeshOnBothThreadCounts(CObjTriMesh& mesh, float cell, const char* label)
+{
+    BothThreadCounts runs;
+    orvena::test::MonitorCapture log;
+    CORVADualContour dc;
+    {
+        ThreadOverride threads(16);
+        EXPECT_EQ(dc.RemeshDualContouring(mesh, cell, runs.many), 0);
+    }
+    runs.manyLine = LogLine(log.Text(), label);
+    log.Clear();
+    {
+        orvena::test::OneProcessor pinned;
+        EXPECT_EQ(dc.RemeshDualContouring(mesh, cell, runs.one), 0);
+    }
+    runs.oneLine = LogLine(log.Text(), label);
+    return runs;
+}
+
 // On a surface bumpier than the cells many corners are filled with the state
 // of a neighbour that was itself filled, and which neighbour decides: the
 // states completed on all threads must be those of the cubes taken one by one
@@ -324,23 +350,11 @@ TEST(CORVADualContourRays, CubesAndStatesAreDrawnAsMarkers)
 TEST(CORVADualContourRays, CornerStatesCompletedOnAllThreadsAreThoseOfTheEntryOrder)
 {
     CObjTriMesh bumpy = orvena::test::MakeNoisySphere(120, 120, 2.0f, 0.06f);
-    orvena::test::MonitorCapture log;
-    CORVADualContour dc;
-    CObjTriMesh many, one;
-    {
-        ThreadOverride threads(16);
-        ASSERT_EQ(dc.RemeshDualContouring(bumpy, 0.05f, many), 0);
-    }
-    const std::string completed = LogLine(log.Text(), "Completed ");
-    log.Clear();
-    {
-        orvena::test::OneProcessor pinned;
-        ASSERT_EQ(dc.RemeshDualContouring(bumpy, 0.05f, one), 0);
-    }
-    ASSERT_GT(many.GetNumTriangles(), 50000);
-    EXPECT_TRUE(SameMesh(many, one));
-    EXPECT_FALSE(completed.empty());
-    EXPECT_EQ(completed, LogLine(log.Text(), "Completed "));
+    const BothThreadCounts runs = RemeshOnBothThreadCounts(bumpy, 0.05f, "Completed ");
+    ASSERT_GT(runs.many.GetNumTriangles(), 50000);
+    EXPECT_TRUE(SameMesh(runs.many, runs.one));
+    EXPECT_FALSE(runs.manyLine.empty());
+    EXPECT_EQ(runs.manyLine, runs.oneLine);
 }
 
 }   // namespace
@@ -372,22 +386,11 @@ TEST(CORVADualContourRays, SparseCellsOnAllThreadsAreThoseAddedOneByOne)
             }
     scattered.ComputeBoundingBox();
     scattered.UpdateNormals();
-    orvena::test::MonitorCapture log;
-    CORVADualContour dc;
-    CObjTriMesh many, one;
-    {
-        ThreadOverride threads(16);
-        ASSERT_EQ(dc.RemeshDualContouring(scattered, 0.1f, many), 0);
-    }
-    const std::string cubes = LogLine(log.Text(), "Completed ");
-    log.Clear();
-    {
-        orvena::test::OneProcessor pinned;
-        ASSERT_EQ(dc.RemeshDualContouring(scattered, 0.1f, one), 0);
-    }
-    ASSERT_GT(many.GetNumTriangles(), 20000);
-    EXPECT_TRUE(SameMesh(many, one));
-    EXPECT_EQ(cubes, LogLine(log.Text(), "Completed "));
+    const BothThreadCounts runs = RemeshOnBothThreadCounts(scattered, 0.1f, "Completed ");
+    ASSERT_GT(runs.many.GetNumTriangles(), 20000);
+    EXPECT_TRUE(SameMesh(runs.many, runs.one));
+    EXPECT_FALSE(runs.manyLine.empty());
+    EXPECT_EQ(runs.manyLine, runs.oneLine);
 }
 
 // A tilted plate thinner than a cell: where its two sides cross a ray in
@@ -402,16 +405,10 @@ TEST(CORVADualContourRays, FailedQuadsAreLeftOutAndTheOthersKept)
         p.z += 0.05f * p.x + 0.03f * p.y;
     plate.ComputeBoundingBox();
     plate.UpdateNormals();
-    orvena::test::MonitorCapture log;
-    CORVADualContour dc;
-    CObjTriMesh many, one;
-    {
-        ThreadOverride threads(16);
-        ASSERT_EQ(dc.RemeshDualContouring(plate, 0.015f, many), 0);
-    }
-    const std::string quads = LogLine(log.Text(), "Quads: ");
+    const BothThreadCounts runs = RemeshOnBothThreadCounts(plate, 0.015f, "Quads: ");
+    const CObjTriMesh& many = runs.many;
     int failed = -1, crossings = -1;
-    ASSERT_EQ(std::sscanf(quads.c_str(), "Quads: %d/%d failed", &failed, &crossings), 2) << quads;
+    ASSERT_EQ(std::sscanf(runs.manyLine.c_str(), "Quads: %d/%d failed", &failed, &crossings), 2) << runs.manyLine;
     EXPECT_GT(failed, 100);
     // Over 20,000 crossings: met in several blocks on one thread as well.
     EXPECT_GT(crossings, 20000);
@@ -424,11 +421,6 @@ TEST(CORVADualContourRays, FailedQuadsAreLeftOutAndTheOthersKept)
         std::sort(corners.begin(), corners.end());
         EXPECT_TRUE(seen.insert(corners).second) << corners[0] << " " << corners[1] << " " << corners[2];
     }
-    log.Clear();
-    {
-        orvena::test::OneProcessor pinned;
-        ASSERT_EQ(dc.RemeshDualContouring(plate, 0.015f, one), 0);
-    }
-    EXPECT_TRUE(SameMesh(many, one));
-    EXPECT_EQ(quads, LogLine(log.Text(), "Quads: "));
+    EXPECT_TRUE(SameMesh(many, runs.one));
+    EXPECT_EQ(runs.manyLine, runs.oneLine);
 }

@@ -13,9 +13,13 @@
 // triangles and the peak memory, a fingerprint of our output (equal on 1 and
 // 16 CPUs), and the ratios to the goals last (16 CPUs: marching cubes at most
 // 0.5 x volumeToMesh, dual contouring at most 1.0 x OpenVDB's pair).
-// Arguments: rounds (3), "jaw" for the jaw alone. The program always exits 0.
+// Arguments: rounds (3), "jaw" for the jaw alone; "mc" or "dc" instead runs
+// that step of ours alone on the jaw, on 16 CPUs, the rounds one after the
+// other (for a profiler, and to alternate two builds). The program always
+// exits 0.
 
 #include <omp.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -251,6 +255,49 @@ Results RunCase(const char* name, CObjTriMesh& mesh, float cell, int rounds)
     return r;
 }
 
+// The processor time of the process so far (all threads, user and system).
+double ProcessorSeconds()
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * t.tv_usec; };
+    return seconds(use.ru_utime) + seconds(use.ru_stime);
+}
+
+// One step of ours alone on 16 CPUs: each round's seconds and processor
+// seconds, the best round (on a loaded machine the work done, with OMP_WAIT_POLICY=passive
+// so that waiting threads do not spin), the medians and the fingerprint,
+// the load average last.
+void OursAlone(CObjTriMesh& mesh, float cell, int rounds, bool marchingCubes)
+{
+    CORVAMCGrid grid;
+    if (marchingCubes)
+        grid.ScanConvertObject(&mesh, cell);
+    UseThreads(16);
+    std::vector<double> seconds, work;
+    uint64_t print = 0;
+    for (int round = 0; round < rounds; ++round) {
+        CObjTriMesh out;
+        CORVADualContour dc;
+        const auto start = Clock::now();
+        const double used = ProcessorSeconds();
+        if (marchingCubes)
+            grid.MeshMarchingCubes(out);
+        else
+            dc.RemeshDualContouring(mesh, cell, out);
+        seconds.push_back(Seconds(start));
+        work.push_back(ProcessorSeconds() - used);
+        print = Fingerprint(out);
+        std::printf("  round %d: %.4f s, processor %.4f s\n", round, seconds.back(), work.back());
+    }
+    std::sort(seconds.begin(), seconds.end());
+    std::sort(work.begin(), work.end());
+    std::printf("%s alone, 16 CPUs: median %.4f s (best %.4f s), processor %.4f s, fingerprint %016llx, load %.1f\n",
+                marchingCubes ? "MeshMarchingCubes" : "RemeshDualContouring", seconds[seconds.size() / 2],
+                seconds.front(), work[work.size() / 2], static_cast<unsigned long long>(print),
+                orvena::bench::LoadAverage());
+}
+
 double Ratio(const Timing& ours, const Timing& peer)
 {
     return ours.seconds > 0.0 && peer.seconds > 0.0 ? ours.seconds / peer.seconds : -1.0;
@@ -272,6 +319,10 @@ int main(int argc, char** argv)
     if (!GetMonitor()->IsLogFileOpen())
         std::printf("no log file: the step times are not available\n");
     CObjTriMesh jaw = CloseJaw(orvena::bench::MakeJaw());
+    if (argc > 2 && (std::string(argv[2]) == "mc" || std::string(argv[2]) == "dc")) {
+        OursAlone(jaw, 0.1f, rounds, std::string(argv[2]) == "mc");
+        return 0;
+    }
     const Results j = RunCase("Closed synthetic jaw", jaw, 0.1f, rounds);
     CObjTriMesh sphere = orvena::bench::MakeBumpySphere();
     // A second argument "jaw" leaves the sphere out.

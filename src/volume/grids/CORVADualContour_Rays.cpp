@@ -16,6 +16,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAPt.h"
+#include "core/DefaultInitAllocator.h"
 #include "core/Lapack.h"
 #include "objects/CORVAMeshTri.h"
 #include "objects/CObjPtCloud.h"
@@ -76,6 +78,41 @@ void SetState(DCGrid::Voxel& v, int16_t state)
     v.flags = static_cast<int16_t>((v.flags & ~DCGrid::StateMask) | state);
 }
 
+// Scratch tables of the steps, as large as the records or the cubes: left
+// unwritten when made and advised to huge pages, so that the threads that
+// fill them first take their page faults side by side (a vector's one-thread
+// fill took about as long as the parallel loops that read the tables), and
+// the scattered look-ups of the later steps miss fewer address translations.
+template <class T>
+using Scratch = std::vector<T, orvena::core::DefaultInitAllocator<T>>;
+
+template <class T>
+void SizeScratch(Scratch<T>& table, size_t n)
+{
+    table.clear();
+    table.reserve(n);
+    orvena::mesh::AdviseHugePages(table.data(), n * sizeof(T));
+    table.resize(n);
+}
+
+template <class T>
+void FillScratch(Scratch<T>& table, size_t n, T value, int threads)
+{
+    SizeScratch(table, n);
+    T* at = table.data();
+#pragma omp parallel for schedule(static) num_threads(threads) if (n > 100000)
+    for (int64_t i = 0; i < static_cast<int64_t>(n); ++i)
+        at[i] = value;
+}
+
+template <class T>
+std::unique_ptr<T[]> NewScratch(size_t n)
+{
+    std::unique_ptr<T[]> table(new T[n]);
+    orvena::mesh::AdviseHugePages(table.get(), n * sizeof(T));
+    return table;
+}
+
 // Raises the shared value to at least `value` (any thread may write it).
 void RaiseTo(int64_t& shared, int64_t value)
 {
@@ -100,10 +137,128 @@ void RecordCell(const DCGrid::Voxel& r, int axis, int a, int b, int l, int32_t c
     cell[axis] += l % 2;
 }
 
+// Cube cells by 4 x 4 x 4 brick: a hash table of the bricks (open
+// addressing) names each touched brick's run of 64 slots in a pool, one slot
+// per cell of the brick, which holds the smallest appearance rank of that
+// cell. A record's 18 cells lie in at most 8 bricks, so a record looks up a
+// few bricks instead of probing for each cell. Bricks take their runs in the
+// order the threads meet them; nothing of the result depends on that order,
+// only on the ranks.
+class BrickRanks {
+public:
+    // Room for `bricks` bricks; false when that cannot be held.
+    bool Make(int64_t bricks, int threads)
+    {
+        size_t slots = 1024;
+        while (slots < static_cast<size_t>(2 * bricks))
+            slots *= 2;
+        if (slots > (size_t{1} << 31) / 64)
+            return false;
+        m_mask = slots - 1;
+        m_capacity = static_cast<int64_t>(slots / 2);
+        m_keys = NewScratch<uint64_t>(slots);
+        m_runs = NewScratch<int32_t>(slots);
+        // The pool's pages are first touched by the thread that takes a run.
+        m_pool = NewScratch<int32_t>(64 * static_cast<size_t>(m_capacity));
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t at = 0; at < static_cast<int64_t>(slots); ++at) {
+            m_keys[static_cast<size_t>(at)] = 0;
+            m_runs[static_cast<size_t>(at)] = -1;
+        }
+        m_taken.store(0);
+        m_full.store(false);
+        return true;
+    }
+    bool Full() const { return m_full.load(); }
+
+    // The run of the brick, taken (its ranks unset) when the brick is new;
+    // -1 when the pool or the table is full. Any thread.
+    int32_t Claim(const int32_t brick[3])
+    {
+        const uint64_t key = Key(brick);
+        size_t at = Slot(key);
+        for (size_t probes = 0; probes <= m_mask; ++probes, at = (at + 1) & m_mask) {
+            std::atomic_ref<uint64_t> slot(m_keys[at]);
+            uint64_t seen = slot.load(std::memory_order_acquire);
+            if (seen == 0 && slot.compare_exchange_strong(seen, key, std::memory_order_acq_rel)) {
+                const int64_t run = m_taken.fetch_add(1, std::memory_order_relaxed);
+                if (run >= m_capacity) {
+                    m_full.store(true, std::memory_order_relaxed);
+                    std::atomic_ref<int32_t>(m_runs[at]).store(INT32_MAX, std::memory_order_release);
+                    return -1;
+                }
+                std::fill_n(&m_pool[64 * static_cast<size_t>(run)], 64, INT32_MAX);
+                std::atomic_ref<int32_t>(m_runs[at]).store(static_cast<int32_t>(run), std::memory_order_release);
+                return static_cast<int32_t>(run);
+            }
+            if (seen != key)
+                continue;
+            // Its taker may still be setting the run up.
+            std::atomic_ref<int32_t> published(m_runs[at]);
+            int32_t run = published.load(std::memory_order_acquire);
+            while (run < 0)
+                run = published.load(std::memory_order_acquire);
+            return run == INT32_MAX ? -1 : run;
+        }
+        m_full.store(true, std::memory_order_relaxed);
+        return -1;
+    }
+    // The run of a brick claimed before (all claims done).
+    int32_t Find(const int32_t brick[3]) const
+    {
+        const uint64_t key = Key(brick);
+        size_t at = Slot(key);
+        while (m_keys[at] != key)
+            at = (at + 1) & m_mask;
+        return m_runs[at];
+    }
+    // The slot of the cell in its brick's run.
+    static int32_t CellSlot(int32_t run, const int32_t cell[3])
+    {
+        return 64 * run + ((cell[0] & 3) << 4 | (cell[1] & 3) << 2 | (cell[2] & 3));
+    }
+    int32_t* Pool() { return m_pool.get(); }
+
+private:
+    static uint64_t Key(const int32_t brick[3])
+    {
+        return 1u + (static_cast<uint64_t>(brick[0]) | static_cast<uint64_t>(brick[1]) << 16 |
+                     static_cast<uint64_t>(brick[2]) << 32);
+    }
+    size_t Slot(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & m_mask; }
+
+    size_t m_mask = 0;
+    int64_t m_capacity = 0;
+    std::unique_ptr<uint64_t[]> m_keys;
+    std::unique_ptr<int32_t[]> m_runs;
+    std::unique_ptr<int32_t[]> m_pool;
+    std::atomic<int64_t> m_taken{0};
+    std::atomic<bool> m_full{false};
+};
+
+// The runs of the bricks a record's cells lie in, by brick offset from the
+// brick of its smallest cell: at most two per axis.
+struct RecordBricks {
+    int32_t base[3];
+    int32_t runs[8];
+    // The run of the cell's brick, asked of look(brick) the first time.
+    template <class Look>
+    int32_t RunOf(const int32_t cell[3], Look&& look)
+    {
+        int32_t& run =
+            runs[((cell[0] >> 2) - base[0]) << 2 | ((cell[1] >> 2) - base[1]) << 1 | ((cell[2] >> 2) - base[2])];
+        if (run < 0) {
+            const int32_t brick[3] = {cell[0] >> 2, cell[1] >> 2, cell[2] >> 2};
+            run = look(brick);
+        }
+        return run;
+    }
+};
+
 // Adds the cube cells of every record of the three ray grids (in grid order,
 // each record's cells in RecordCell order) to the empty cube grid on all
-// threads: the same records in the same order, chained as one-by-one adding
-// leaves them. Each distinct cell takes the place of its first appearance,
+// threads: the same records in the same order as one-by-one adding leaves
+// them, but not chained (see the end). Each distinct cell takes the place of its first appearance,
 // found through a shared table of the smallest appearance rank per cell.
 // Per record its cells' store positions (CellsPerRecord of them, in
 // RecordCell order, -1 outside the box) go into recordCells.
@@ -118,20 +273,6 @@ bool AddCubeCellsInParallel(DCGrid& cubes, const DCGrid* const rays[3], const in
     const int64_t records = first[3];
     if (threads < 2 || records < 20000 || records * CellsPerRecord >= INT32_MAX)
         return false;
-    // Room for four cells per record (a record adds about two new cells along
-    // its ray), checked below to be at most half full.
-    size_t slots = 1024;
-    while (slots < static_cast<size_t>(4 * records))
-        slots *= 2;
-    const size_t mask = slots - 1;
-    // Filled on all threads (first touched where they are used).
-    std::unique_ptr<uint64_t[]> keys(new uint64_t[slots]);
-    const std::unique_ptr<int32_t[]> ranks(new int32_t[slots]);
-#pragma omp parallel for schedule(static) num_threads(threads)
-    for (int64_t at = 0; at < static_cast<int64_t>(slots); ++at) {
-        keys[static_cast<size_t>(at)] = 0;
-        ranks[static_cast<size_t>(at)] = INT32_MAX;
-    }
     const int32_t box[3] = {cubes.nx, cubes.ny, cubes.nz};
     const auto cellAt = [&](int64_t record, int l, int32_t cell[3]) {
         const int g = record < first[1] ? 0 : (record < first[2] ? 1 : 2);
@@ -139,63 +280,68 @@ bool AddCubeCellsInParallel(DCGrid& cubes, const DCGrid* const rays[3], const in
                    cell);
         return cell[0] >= 0 && cell[1] >= 0 && cell[2] >= 0 && cell[0] < box[0] && cell[1] < box[1] && cell[2] < box[2];
     };
-    const auto keyOf = [](const int32_t cell[3]) {
-        return 1u + (static_cast<uint64_t>(cell[0]) | static_cast<uint64_t>(cell[1]) << 16 |
-                     static_cast<uint64_t>(cell[2]) << 32);
-    };
-    // Cells of one 4 x 4 x 4 brick share a run of 64 slots, so that a record's
-    // cells and those of the next records along its ray lie close together.
-    const auto slotOf = [&](const int32_t cell[3]) {
-        const uint64_t brick = static_cast<uint64_t>(cell[0] >> 2) | static_cast<uint64_t>(cell[1] >> 2) << 16 |
-                               static_cast<uint64_t>(cell[2] >> 2) << 32;
-        const auto inBrick = static_cast<uint64_t>((cell[0] & 3) << 4 | (cell[1] & 3) << 2 | (cell[2] & 3));
-        return static_cast<size_t>(((brick * 0x9E3779B97F4A7C15ull) >> 24) << 6 | inBrick) & mask;
-    };
-    std::atomic<int64_t> distinct{0};
-    std::atomic<bool> full{false};
-#pragma omp parallel num_threads(threads)
-    {
-        int64_t mine = 0;
-#pragma omp for schedule(static)
-        for (int64_t record = 0; record < records; ++record) {
-            for (int l = 0; l < CellsPerRecord; ++l) {
-                int32_t cell[3];
-                if (!cellAt(record, l, cell))
-                    continue;
-                const uint64_t key = keyOf(cell);
-                const auto rank = static_cast<int32_t>(record * CellsPerRecord + l);
-                size_t at = slotOf(cell);
-                for (size_t probes = 0;; ++probes, at = (at + 1) & mask) {
-                    if (probes > slots) {
-                        full.store(true, std::memory_order_relaxed);
-                        break;
-                    }
-                    std::atomic_ref<uint64_t> slot(keys[at]);
-                    uint64_t seen = slot.load(std::memory_order_relaxed);
-                    if (seen == 0 && slot.compare_exchange_strong(seen, key, std::memory_order_relaxed)) {
-                        seen = key;
-                        ++mine;
-                    }
-                    if (seen != key)
-                        continue;
-                    std::atomic_ref<int32_t> best(ranks[at]);
-                    int32_t now = best.load(std::memory_order_relaxed);
-                    while (rank < now && !best.compare_exchange_weak(now, rank, std::memory_order_relaxed)) {
-                    }
-                    break;
+    // f(l, cell) for each of the record's cells inside the box, in
+    // RecordCell order, after its bricks' base is set.
+    const auto eachCell = [&](int64_t record, RecordBricks& bricks, auto&& f) {
+        const int g = record < first[1] ? 0 : (record < first[2] ? 1 : 2);
+        const DCGrid::Voxel& r = rays[g]->voxels[static_cast<size_t>(record - first[g])];
+        const int axis = axes[g][0], a = axes[g][1], b = axes[g][2];
+        const int32_t node[3] = {r.x, r.y, r.z};
+        int32_t lo[3] = {node[0], node[1], node[2]};
+        --lo[a];
+        --lo[b];
+        for (int c = 0; c < 3; ++c)
+            bricks.base[c] = lo[c] >> 2;
+        std::fill_n(bricks.runs, 8, -1);
+        int l = 0;
+        int32_t cell[3];
+        for (int32_t ia = lo[a]; ia <= lo[a] + 2; ++ia) {
+            cell[a] = ia;
+            for (int32_t ib = lo[b]; ib <= lo[b] + 2; ++ib) {
+                cell[b] = ib;
+                const bool across = ia >= 0 && ib >= 0 && ia < box[a] && ib < box[b];
+                for (int32_t iu = node[axis]; iu <= node[axis] + 1; ++iu, ++l) {
+                    cell[axis] = iu;
+                    if (across && iu >= 0 && iu < box[axis])
+                        f(l, cell);
                 }
             }
         }
-        distinct.fetch_add(mine, std::memory_order_relaxed);
+    };
+    // A surface's bricks hold a dozen cells and more each; the table grows
+    // (and the ranks are found again) when they hold fewer.
+    BrickRanks ranks;
+    for (int64_t room = records / 2 + 1024;; room *= 4) {
+        if (!ranks.Make(room, threads))
+            return false;
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t record = 0; record < records; ++record) {
+            if (ranks.Full())
+                continue;
+            RecordBricks bricks;
+            eachCell(record, bricks, [&](int l, const int32_t cell[3]) {
+                const int32_t run = bricks.RunOf(cell, [&](const int32_t brick[3]) { return ranks.Claim(brick); });
+                // A full table: the pass is taken again with a larger one.
+                if (run < 0)
+                    return;
+                const auto rank = static_cast<int32_t>(record * CellsPerRecord + l);
+                std::atomic_ref<int32_t> best(ranks.Pool()[BrickRanks::CellSlot(run, cell)]);
+                int32_t now = best.load(std::memory_order_relaxed);
+                while (rank < now && !best.compare_exchange_weak(now, rank, std::memory_order_relaxed)) {
+                }
+            });
+        }
+        if (!ranks.Full())
+            break;
     }
-    if (full.load() || static_cast<size_t>(distinct.load()) * 2 > slots)
-        return false;
+    int32_t* const rankOf = ranks.Pool();
     // Each cell where it first appears: per block of records the first
     // appearances (a bit per cell of a record) and their count, then the
     // cells written at their places.
     const int64_t blocks = std::min<int64_t>(records, 64 * static_cast<int64_t>(threads));
     std::vector<int64_t> start(static_cast<size_t>(blocks) + 1, 0);
-    std::vector<uint32_t> firsts(static_cast<size_t>(records), 0);
+    // Every record's entry is written below.
+    const std::unique_ptr<uint32_t[]> firsts = NewScratch<uint32_t>(static_cast<size_t>(records));
     const auto blockBegin = [&](int64_t block) { return records * block / blocks; };
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t block = 0; block < blocks; ++block) {
@@ -203,26 +349,21 @@ bool AddCubeCellsInParallel(DCGrid& cubes, const DCGrid* const rays[3], const in
         for (int64_t record = blockBegin(block); record < blockBegin(block + 1); ++record) {
             uint32_t bits = 0;
             int32_t* slotsOfRecord = recordCells + record * CellsPerRecord;
-            for (int l = 0; l < CellsPerRecord; ++l) {
-                int32_t cell[3];
-                slotsOfRecord[l] = -1;
-                if (!cellAt(record, l, cell))
-                    continue;
-                const uint64_t key = keyOf(cell);
-                size_t at = slotOf(cell);
-                while (keys[at] != key)
-                    at = (at + 1) & mask;
-                slotsOfRecord[l] = static_cast<int32_t>(at);
-                if (ranks[at] == static_cast<int32_t>(record * CellsPerRecord + l)) {
+            std::fill_n(slotsOfRecord, CellsPerRecord, -1);
+            RecordBricks bricks;
+            eachCell(record, bricks, [&](int l, const int32_t cell[3]) {
+                const int32_t run = bricks.RunOf(cell, [&](const int32_t brick[3]) { return ranks.Find(brick); });
+                const int32_t at = BrickRanks::CellSlot(run, cell);
+                slotsOfRecord[l] = at;
+                if (rankOf[at] == static_cast<int32_t>(record * CellsPerRecord + l)) {
                     bits |= 1u << l;
                     ++count;
                 }
-            }
+            });
             firsts[static_cast<size_t>(record)] = bits;
         }
         start[static_cast<size_t>(block) + 1] = count;
     }
-    keys.reset();
     for (int64_t block = 0; block < blocks; ++block)
         start[static_cast<size_t>(block) + 1] += start[static_cast<size_t>(block)];
     orvena::volume::detail::GrowInTouchedPages(cubes.voxels, static_cast<size_t>(start[static_cast<size_t>(blocks)]),
@@ -242,7 +383,7 @@ bool AddCubeCellsInParallel(DCGrid& cubes, const DCGrid* const rays[3], const in
                 v.z = static_cast<uint16_t>(cell[2]);
                 // The slot's rank is no longer needed: it takes the cell's
                 // store position (one first appearance per slot).
-                ranks[static_cast<size_t>(recordCells[record * CellsPerRecord + l])] = static_cast<int32_t>(at);
+                rankOf[recordCells[record * CellsPerRecord + l]] = static_cast<int32_t>(at);
                 out[at++] = v;
             }
     }
@@ -250,8 +391,9 @@ bool AddCubeCellsInParallel(DCGrid& cubes, const DCGrid* const rays[3], const in
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t at = 0; at < entries; ++at)
         if (recordCells[at] >= 0)
-            recordCells[at] = ranks[static_cast<size_t>(recordCells[at])];
-    cubes.AdoptRecords();
+            recordCells[at] = rankOf[recordCells[at]];
+    // The cells' hash chains are left unbuilt (chaining them took a pass on
+    // one thread): the steps after read the cells through recordCells only.
     return true;
 }
 
@@ -352,9 +494,11 @@ void CastRays(DCGrid& grid, CObjTriMesh& mesh, int axis, int a, int b, CObjPtClo
             keep(at, k, fresh);
         }
     };
-    // One block of lines per thread, as a static split of the lines gives.
+    // About eight blocks of lines per thread, handed out as threads come
+    // free: on a loaded machine a thread held back delays its small blocks
+    // only. The records' order is the lines' whatever the cut.
     const int team = rays > 4096 ? threads : 1;
-    const int64_t blocks = team;
+    const int64_t blocks = team > 1 ? std::min<int64_t>(8 * static_cast<int64_t>(team), rays / 512) : 1;
     const auto countLines = [&](int64_t block) {
         std::vector<int32_t> cells;
         orvena::core::BlockCounts<2> made{0, 0};
@@ -428,10 +572,10 @@ int CompleteCubeCorners(DCGrid::Voxel* corners[8], bool& allDecided)
 int64_t JoinBlocks(int64_t n, int threads) { return n > 20000 ? std::min<int64_t>(8 * threads, n / 4096) : 1; }
 
 // Per cube of the grid the first entry that lists it (INT32_MAX for none).
-void FirstEntries(const std::vector<int32_t>& edges, size_t nCubes, int threads, std::vector<int32_t>& firstEntry)
+void FirstEntries(const Scratch<int32_t>& edges, size_t nCubes, int threads, Scratch<int32_t>& firstEntry)
 {
     const auto nEntries = static_cast<int64_t>(edges.size());
-    firstEntry.assign(nCubes, INT32_MAX);
+    FillScratch(firstEntry, nCubes, INT32_MAX, threads);
 #pragma omp parallel for schedule(static) num_threads(threads) if (nEntries > 20000)
     for (int64_t en = 0; en < nEntries; ++en) {
         const int32_t e = edges[static_cast<size_t>(en)];
@@ -456,12 +600,13 @@ void FirstEntries(const std::vector<int32_t>& edges, size_t nCubes, int threads,
 // start, as the owners' entries fall strictly on the way. False, with
 // nothing changed, where a listed cube lacks a corner or starts with none
 // decided.
-bool CompleteCornersInParallel(DCGrid& cubes, const std::vector<int32_t>& firstEntry, const int32_t* cornerAt,
-                               int threads, int32_t& completed)
+bool CompleteCornersInParallel(DCGrid& cubes, const Scratch<int32_t>& firstEntry, const int32_t* cornerAt, int threads,
+                               int32_t& completed)
 {
     const auto nCubes = static_cast<int64_t>(cubes.voxels.size());
     DCGrid::Voxel* voxels = cubes.voxels.data();
-    std::vector<int32_t> owner(static_cast<size_t>(nCubes), INT32_MAX);
+    Scratch<int32_t> owner;
+    FillScratch(owner, static_cast<size_t>(nCubes), INT32_MAX, threads);
     std::atomic<bool> usable{true};
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t ci = 0; ci < nCubes; ++ci) {
@@ -490,7 +635,8 @@ bool CompleteCornersInParallel(DCGrid& cubes, const std::vector<int32_t>& firstE
     if (!usable.load())
         return false;
     // Per filled voxel the corner it takes its state from.
-    std::vector<int32_t> from(static_cast<size_t>(nCubes), -1);
+    Scratch<int32_t> from;
+    FillScratch(from, static_cast<size_t>(nCubes), -1, threads);
     int32_t filling = 0;
 #pragma omp parallel for schedule(static) num_threads(threads) reduction(+ : filling)
     for (int64_t ci = 0; ci < nCubes; ++ci) {
@@ -515,10 +661,12 @@ bool CompleteCornersInParallel(DCGrid& cubes, const std::vector<int32_t>& firstE
         }
         filling += fills ? 1 : 0;
     }
-    std::vector<int16_t> filled(static_cast<size_t>(nCubes), 0);
+    Scratch<int16_t> filled;
+    SizeScratch(filled, static_cast<size_t>(nCubes));
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t v = 0; v < nCubes; ++v) {
         int32_t u = from[static_cast<size_t>(v)];
+        filled[static_cast<size_t>(v)] = 0;
         if (u < 0)
             continue;
         while (State(voxels[u]) == 0)
@@ -727,14 +875,11 @@ int32_t CORVADualContour::CubeVerticesByTable(const int16_t states[8], float cel
 
 void CORVADualContour::SplitDualQuad(const CORVAPt* points, const int32_t quad[4], CORVAMeshTri triangles[2])
 {
-    const CORVAMathCore math;
     const int32_t f = quad[0], c = quad[1], d = quad[2], e = quad[3];
-    const auto at = [&](int32_t i) { return &points[i].x; };
-    const float g = math.ComputeMinTriangleAngle(at(f), at(c), at(d));
-    const float h = math.ComputeMinTriangleAngle(at(d), at(e), at(f));
-    const float l = math.ComputeMinTriangleAngle(at(f), at(c), at(e));
-    const float m = math.ComputeMinTriangleAngle(at(d), at(e), at(c));
-    if (std::min(g, h) > std::min(l, m)) {
+    // The smallest angles of the splits f-d and c-e compared, from their
+    // cosines where those are far enough apart.
+    const float* const p[4] = {&points[f].x, &points[c].x, &points[d].x, &points[e].x};
+    if (orvena::volume::detail::MinAngleSplit02FromCosines(p)) {
         triangles[0] = CORVAMeshTri(f, c, d);
         triangles[1] = CORVAMeshTri(d, e, f);
     } else {
@@ -803,10 +948,10 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
     }
 
     // Step 2: the cube grid with the corner states next to the crossings.
-    std::vector<int32_t> edges;
+    Scratch<int32_t> edges;
     // Per cube its first entry in edges (INT32_MAX for none) and the store
     // positions of its eight corners (-1 where missing or not listed).
-    std::vector<int32_t> firstEntry;
+    Scratch<int32_t> firstEntry;
     std::unique_ptr<int32_t[]> cornerAt;
     {
         ScopedStopwatch watch(monitor, "MC grid");
@@ -835,7 +980,7 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
             records += passes[g].grid->voxels.size();
             passFirst[g + 1] = static_cast<int64_t>(records);
         }
-        std::unique_ptr<int32_t[]> recordCells(new int32_t[records * CellsPerRecord]);
+        std::unique_ptr<int32_t[]> recordCells = NewScratch<int32_t>(records * CellsPerRecord);
         {
             const DCGrid* rayGrids[3] = {passes[0].grid, passes[1].grid, passes[2].grid};
             int32_t axes[3][3];
@@ -857,12 +1002,14 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
                         }
             }
         }
-        edges.assign(4 * records, -1);
         const int threads = RayThreads();
+        // Every entry is written below.
+        SizeScratch(edges, 4 * records);
         // On one thread (or a few records) the states are set in record order
         // directly.
         const bool ranked = threads > 1 && records > 20000;
-        std::vector<int64_t> lastWrite(ranked ? cubes.voxels.size() : 0, -1);
+        Scratch<int64_t> lastWrite;
+        FillScratch(lastWrite, ranked ? cubes.voxels.size() : 0, int64_t{-1}, threads);
         int64_t firstRecord = 0;
         for (const Pass& pass : passes) {
             const auto firstEdge = static_cast<int32_t>(4 * firstRecord);
@@ -880,8 +1027,10 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
                 const int32_t* cellsOfRecord = recordCells.get() + record * CellsPerRecord;
                 for (int c = 0; c < 4; ++c) {
                     const int32_t cubeIndex = cellsOfRecord[cellAround(c, 0, 0, 0)];
-                    if (cubeIndex < 0)
+                    if (cubeIndex < 0) {
+                        edges[static_cast<size_t>(4 * record + c)] = -1;
                         continue;
+                    }
                     edges[static_cast<size_t>(4 * record + c)] = type + 6 * cubeIndex;
                     if (c == 0) {
                         const auto write = [&](int32_t v, int64_t step, int16_t state) {
@@ -912,13 +1061,13 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
                 if (lastWrite[static_cast<size_t>(v)] >= 0)
                     SetState(store[v], static_cast<int16_t>(lastWrite[static_cast<size_t>(v)] & 3));
         }
-        std::vector<int64_t>().swap(lastWrite);
+        Scratch<int64_t>().swap(lastWrite);
         // The corner records of every listed cube, read from the cells of
         // the record of its first entry; a cube no entry lists has none
         // (nothing reads them).
         const auto nCubes = static_cast<int64_t>(cubes.voxels.size());
         FirstEntries(edges, cubes.voxels.size(), threads, firstEntry);
-        cornerAt.reset(new int32_t[static_cast<size_t>(8 * nCubes)]);
+        cornerAt = NewScratch<int32_t>(static_cast<size_t>(8 * nCubes));
 #pragma omp parallel for schedule(static) num_threads(threads) if (nCubes > 20000)
         for (int64_t ci = 0; ci < nCubes; ++ci) {
             int32_t* corners = &cornerAt[static_cast<size_t>(8 * ci)];
@@ -942,8 +1091,8 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
         int32_t completed = 0;
         const bool inParallel = threads > 1 && nCubes > 20000 &&
                                 CompleteCornersInParallel(cubes, firstEntry, cornerAt.get(), threads, completed);
-        const std::vector<int32_t> none;
-        const std::vector<int32_t>* serial = inParallel ? &none : &edges;
+        const Scratch<int32_t> none;
+        const Scratch<int32_t>* serial = inParallel ? &none : &edges;
         for (const int32_t e : *serial) {
             if (e < 0)
                 continue;
@@ -980,7 +1129,9 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
         // edges of its cubes, and each block's cubes in their places.
         const auto nEntries = static_cast<int64_t>(edges.size());
         const int threads = RayThreads();
-        std::vector<uint16_t> masks(cubes.voxels.size(), 0);
+        // Written and read for the cubes at their first entries only.
+        Scratch<uint16_t> masks;
+        SizeScratch(masks, cubes.voxels.size());
         const int64_t blocks = JoinBlocks(nEntries, threads);
         const auto countJobs = [&](int64_t b) {
             int64_t made = 0;
@@ -1027,7 +1178,7 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
                     jobs[static_cast<size_t>(at[0]++)] = {ci, mask};
             }
         });
-        vertices.resize(jobs.size());
+        orvena::volume::detail::GrowInTouchedPages(vertices, jobs.size(), threads);
         const auto nJobs = static_cast<int64_t>(jobs.size());
         // Per job the crossing on each of its cube's twelve edges (-1 for
         // none): each entry names its record's crossing on the cube's edge it
@@ -1038,7 +1189,7 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
             jobCrossing = std::move(cornerAt);
         } else {
             cornerAt.reset();
-            jobCrossing.reset(new int32_t[12 * static_cast<size_t>(nJobs)]);
+            jobCrossing = NewScratch<int32_t>(12 * static_cast<size_t>(nJobs));
         }
 #pragma omp parallel for schedule(static) num_threads(threads) if (nJobs > 2000)
         for (int64_t at = 0; at < 12 * nJobs; ++at)
@@ -1092,7 +1243,7 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
     }
 
     // Step 4: a quad per crossing between the vertices of its four cubes.
-    std::vector<int32_t> quads;
+    Scratch<int32_t> quads;
     {
         ScopedStopwatch watch(monitor, "Meshing");
         const auto nCrossings = static_cast<int32_t>(edges.size() / 4);
@@ -1124,30 +1275,33 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
                 out[c] = type < 3 ? w[c] : w[3 - c];
             return true;
         };
-        // Per block of crossings its quads, then each block's quads in their
-        // places: the crossings' order.
+        // Per block of crossings its quads from the block's first place on,
+        // then the blocks moved together in order where quads failed: the
+        // crossings' order, each quad made once.
         const int threads = RayThreads();
         const int64_t blocks = JoinBlocks(nCrossings, threads);
-        const auto countQuads = [&](int64_t b) {
-            int64_t made = 0;
-            for (int64_t q = orvena::core::BlockFirst(nCrossings, blocks, b);
-                 q < orvena::core::BlockFirst(nCrossings, blocks, b + 1); ++q) {
-                int32_t w[4];
-                made += quadOf(static_cast<int32_t>(q), w) ? 1 : 0;
-            }
-            return orvena::core::BlockCounts<1>{made};
-        };
-        const auto slots = orvena::core::CountBlocks(threads, blocks, orvena::core::BlockCounts<1>{0},
-                                                     orvena::core::SlotOrder::KindsApart, countQuads);
-        const auto failedQuads = static_cast<int32_t>(nCrossings - slots.back()[0]);
-        quads.resize(4 * static_cast<size_t>(slots.back()[0]));
-        orvena::core::PlaceBlocks(threads, slots, [&](int64_t b, const orvena::core::BlockCounts<1>& at) {
-            int32_t* out = quads.data() + 4 * static_cast<size_t>(at[0]);
-            for (int64_t q = orvena::core::BlockFirst(nCrossings, blocks, b);
-                 q < orvena::core::BlockFirst(nCrossings, blocks, b + 1); ++q)
+        SizeScratch(quads, 4 * static_cast<size_t>(nCrossings));
+        std::vector<int64_t> made(static_cast<size_t>(blocks), 0);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+        for (int64_t b = 0; b < blocks; ++b) {
+            const int64_t from = orvena::core::BlockFirst(nCrossings, blocks, b);
+            int32_t* out = quads.data() + 4 * from;
+            for (int64_t q = from; q < orvena::core::BlockFirst(nCrossings, blocks, b + 1); ++q)
                 if (quadOf(static_cast<int32_t>(q), out))
                     out += 4;
-        });
+            made[static_cast<size_t>(b)] = (out - (quads.data() + 4 * from)) / 4;
+        }
+        // Each block moves down (never up) onto the end of the one before.
+        int64_t kept = 0;
+        for (int64_t b = 0; b < blocks; ++b) {
+            const int64_t from = orvena::core::BlockFirst(nCrossings, blocks, b);
+            if (kept != from)
+                std::memmove(quads.data() + 4 * kept, quads.data() + 4 * from,
+                             4 * static_cast<size_t>(made[static_cast<size_t>(b)]) * sizeof(int32_t));
+            kept += made[static_cast<size_t>(b)];
+        }
+        const auto failedQuads = static_cast<int32_t>(nCrossings - kept);
+        quads.resize(4 * static_cast<size_t>(kept));
         if (monitor)
             monitor->LogFormat("Quads: %d/%d failed\n", failedQuads, nCrossings);
     }

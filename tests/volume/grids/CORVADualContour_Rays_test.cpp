@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -315,6 +317,32 @@ TEST(CORVADualContourRays, CubesAndStatesAreDrawnAsMarkers)
     EXPECT_EQ(points[1].colour, 255u);          // red: outside
 }
 
+// The mesh remeshed on 16 threads and on one, with the log line that starts
+// with label in each run.
+struct BothThreadCounts {
+    CObjTriMesh many, one;
+    std::string manyLine, oneLine;
+};
+
+BothThreadCounts RemeshOnBothThreadCounts(CObjTriMesh& mesh, float cell, const char* label)
+{
+    BothThreadCounts runs;
+    orvena::test::MonitorCapture log;
+    CORVADualContour dc;
+    {
+        ThreadOverride threads(16);
+        EXPECT_EQ(dc.RemeshDualContouring(mesh, cell, runs.many), 0);
+    }
+    runs.manyLine = LogLine(log.Text(), label);
+    log.Clear();
+    {
+        orvena::test::OneProcessor pinned;
+        EXPECT_EQ(dc.RemeshDualContouring(mesh, cell, runs.one), 0);
+    }
+    runs.oneLine = LogLine(log.Text(), label);
+    return runs;
+}
+
 // On a surface bumpier than the cells many corners are filled with the state
 // of a neighbour that was itself filled, and which neighbour decides: the
 // states completed on all threads must be those of the cubes taken one by one
@@ -322,23 +350,77 @@ TEST(CORVADualContourRays, CubesAndStatesAreDrawnAsMarkers)
 TEST(CORVADualContourRays, CornerStatesCompletedOnAllThreadsAreThoseOfTheEntryOrder)
 {
     CObjTriMesh bumpy = orvena::test::MakeNoisySphere(120, 120, 2.0f, 0.06f);
-    orvena::test::MonitorCapture log;
-    CORVADualContour dc;
-    CObjTriMesh many, one;
-    {
-        ThreadOverride threads(16);
-        ASSERT_EQ(dc.RemeshDualContouring(bumpy, 0.05f, many), 0);
-    }
-    const std::string completed = LogLine(log.Text(), "Completed ");
-    log.Clear();
-    {
-        orvena::test::OneProcessor pinned;
-        ASSERT_EQ(dc.RemeshDualContouring(bumpy, 0.05f, one), 0);
-    }
-    ASSERT_GT(many.GetNumTriangles(), 50000);
-    EXPECT_TRUE(SameMesh(many, one));
-    EXPECT_FALSE(completed.empty());
-    EXPECT_EQ(completed, LogLine(log.Text(), "Completed "));
+    const BothThreadCounts runs = RemeshOnBothThreadCounts(bumpy, 0.05f, "Completed ");
+    ASSERT_GT(runs.many.GetNumTriangles(), 50000);
+    EXPECT_TRUE(SameMesh(runs.many, runs.one));
+    EXPECT_FALSE(runs.manyLine.empty());
+    EXPECT_EQ(runs.manyLine, runs.oneLine);
 }
 
 }   // namespace
+
+// Many boxes smaller than a cell, five cells apart: each meets a ray or
+// two, whose cells lie in bricks of their own, so the bricks outnumber the
+// crossing records and the parallel cube cells outgrow the first brick
+// table. The cells and the mesh must be those of the cells added one by one.
+TEST(CORVADualContourRays, SparseCellsOnAllThreadsAreThoseAddedOneByOne)
+{
+    const CObjTriMesh box = orvena::test::MakeBox(0.0f, 0.0f, 0.0f, 0.07f, 0.07f, 0.07f);
+    CObjTriMesh scattered;
+    for (int i = 0; i < 30; ++i)
+        for (int j = 0; j < 30; ++j)
+            for (int k = 0; k < 24; ++k) {
+                // Offsets off the lattice, different for each box.
+                const float x = 0.5f * static_cast<float>(i) + 0.013f * static_cast<float>((7 * j + 3 * k) % 11);
+                const float y = 0.5f * static_cast<float>(j) + 0.017f * static_cast<float>((5 * i + k) % 7);
+                const float z = 0.5f * static_cast<float>(k) + 0.011f * static_cast<float>((3 * i + 2 * j) % 13);
+                const int first = scattered.GetNumPoints();
+                for (CORVAPt p : box.m_vPoints) {
+                    p.x += x;
+                    p.y += y;
+                    p.z += z;
+                    scattered.m_vPoints.push_back(p);
+                }
+                for (const CORVAMeshTri& t : box.m_vTriangles)
+                    scattered.m_vTriangles.emplace_back(first + t.i0, first + t.i1, first + t.i2);
+            }
+    scattered.ComputeBoundingBox();
+    scattered.UpdateNormals();
+    const BothThreadCounts runs = RemeshOnBothThreadCounts(scattered, 0.1f, "Completed ");
+    ASSERT_GT(runs.many.GetNumTriangles(), 20000);
+    EXPECT_TRUE(SameMesh(runs.many, runs.one));
+    EXPECT_FALSE(runs.manyLine.empty());
+    EXPECT_EQ(runs.manyLine, runs.oneLine);
+}
+
+// A tilted plate thinner than a cell: where its two sides cross a ray in
+// neighbouring cells, the corner states of a crossing's edge agree and its
+// quad fails. The quads that are made must all be there, once each, packed
+// in crossing order after the failed ones are left out (the crossings are
+// met in blocks), on any thread count.
+TEST(CORVADualContourRays, FailedQuadsAreLeftOutAndTheOthersKept)
+{
+    CObjTriMesh plate = orvena::test::MakeBox(-1.0f, -0.8f, 0.0f, 1.0f, 0.8f, 0.006f);
+    for (CORVAPt& p : plate.m_vPoints)
+        p.z += 0.05f * p.x + 0.03f * p.y;
+    plate.ComputeBoundingBox();
+    plate.UpdateNormals();
+    const BothThreadCounts runs = RemeshOnBothThreadCounts(plate, 0.015f, "Quads: ");
+    const CObjTriMesh& many = runs.many;
+    int failed = -1, crossings = -1;
+    ASSERT_EQ(std::sscanf(runs.manyLine.c_str(), "Quads: %d/%d failed", &failed, &crossings), 2) << runs.manyLine;
+    EXPECT_GT(failed, 100);
+    // Over 20,000 crossings: met in several blocks on one thread as well.
+    EXPECT_GT(crossings, 20000);
+    EXPECT_EQ(many.GetNumTriangles(), 2 * (crossings - failed));
+    std::set<std::array<int32_t, 3>> seen;
+    for (const CORVAMeshTri& t : many.m_vTriangles) {
+        ASSERT_TRUE(t.i0 >= 0 && t.i1 >= 0 && t.i2 >= 0 && t.i0 < many.GetNumPoints() && t.i1 < many.GetNumPoints() &&
+                    t.i2 < many.GetNumPoints());
+        std::array<int32_t, 3> corners = {t.i0, t.i1, t.i2};
+        std::sort(corners.begin(), corners.end());
+        EXPECT_TRUE(seen.insert(corners).second) << corners[0] << " " << corners[1] << " " << corners[2];
+    }
+    EXPECT_TRUE(SameMesh(many, runs.one));
+    EXPECT_EQ(runs.manyLine, runs.oneLine);
+}

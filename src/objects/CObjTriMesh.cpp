@@ -46,6 +46,21 @@ inline void RotateTransposed(const double* R, double x, double y, double z, doub
     out[2] = R[6] * x + R[7] * y + R[8] * z;
 }
 
+// A copy keeps room for an eighth more elements, as the edge tables do: the
+// patches of a few holes appended to a copied mesh then stay in place, and so
+// do the tables' pointers to its triangles. Pages past the copied ones are
+// not touched until they are used.
+template <typename T>
+void CopyWithRoom(std::vector<T>& to, const std::vector<T>& from)
+{
+    if (to.capacity() < from.size()) {
+        std::vector<T> fresh;
+        fresh.reserve(from.size() + from.size() / 8);
+        to.swap(fresh);
+    }
+    to.assign(from.begin(), from.end());
+}
+
 }   // namespace
 
 CObjTriMesh::CObjTriMesh()
@@ -81,8 +96,8 @@ CObjTriMesh& CObjTriMesh::operator=(const CObjTriMesh& other)
     if (this == &other)
         return *this;
     Clear();
-    m_vPoints = other.m_vPoints;
-    m_vTriangles = other.m_vTriangles;
+    CopyWithRoom(m_vPoints, other.m_vPoints);
+    CopyWithRoom(m_vTriangles, other.m_vTriangles);
     m_fAverageEdgeLength = other.m_fAverageEdgeLength;
     m_fMinEdgeLength = other.m_fMinEdgeLength;
     CopyCommonData(other);

@@ -41,6 +41,11 @@ constexpr size_t kParallelCandidates = 20000;
 // (a few 1e-7).
 constexpr double kCosineMargin = 1e-4;
 
+// How far below the cosine limit a split's plain cross product must lie for
+// the early rejection: far more than the rounding of its normalisation and
+// dot products, far less than the limit's own margin.
+constexpr float kRawCosineSlack = 1e-5f;
+
 void NormalOf(const CORVAPt& a, const CORVAPt& b, const CORVAPt& c, const CORVAMathCore& math, float* normal)
 {
     // (b - c) x (a - c): the orientation of the patch triangle (c, b, a)
@@ -278,11 +283,33 @@ void CORVAFillHole2::DecideCell(int i, int k, int step)
     // the table and column k of its copy, both contiguous in m.
     const float* rowAngles = m_vAngles.data() + Cell(i, i + 1);
     const float* columnAngles = m_vColumnAngles.data() + ColumnCell(0, k);
+    const bool closing = i == 0 && k == m_nTableSize - 1;
+    // The cosine test on the normal before it is made unit: the dot products
+    // of the plain cross product, against the limit times its length, lie
+    // within a few 1e-7 of the unit normal's, so with kRawCosineSlack below
+    // the limit only splits that the test on the unit normal rejects as well
+    // are rejected here, without the divisions of the unit normal.
+    auto failsCosine = [&](const CORVAPt& B, size_t left, size_t right) {
+        const float u[3] = {B.x - C.x, B.y - C.y, B.z - C.z};
+        const float v[3] = {A.x - C.x, A.y - C.y, A.z - C.z};
+        const float raw[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        const float length = std::sqrt(raw[0] * raw[0] + raw[1] * raw[1] + raw[2] * raw[2]);
+        // Tiny normals (nearly coincident corners) go the exact way.
+        if (!(length > 1e-15f))
+            return false;
+        auto dot = [&raw](const float* w) { return raw[0] * w[0] + raw[1] * w[1] + raw[2] * w[2]; };
+        float least = std::min(dot(&m_vNormals[3 * left]), dot(&m_vNormals[3 * right]));
+        if (closing)
+            least = std::min(least, dot(m_fClosingNormal));
+        return least < (cosineLimit - kRawCosineSlack) * length;
+    };
     for (int m = i + 1; m < k; m += step) {
         const float parts = std::max(rowAngles[m - i - 1], columnAngles[m]);
         if (bestSplit >= 0 && parts > bestAngle)
             continue;
         const size_t left = Cell(i, m), right = Cell(m, k);
+        if (bestSplit >= 0 && m_bUnitNormals && failsCosine(p[static_cast<size_t>(m)], left, right))
+            continue;
         float normal[3], least;
         NormalOf(A, p[static_cast<size_t>(m)], C, *m_pMathCore, normal);
         const float* worst = WorstNeighbour(i, m, k, normal, least);

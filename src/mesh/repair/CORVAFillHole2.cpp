@@ -159,8 +159,9 @@ CObjTriMesh* CORVAFillHole2::GetHolePatch(int i) const
 bool CORVAFillHole2::SizeTables(int n)
 {
     const size_t cells = static_cast<size_t>(n) * static_cast<size_t>(n - 1) / 2;
-    // Angle (twice), area, split and the three floats of the cell's normal.
-    const double bytes = static_cast<double>(cells) * 28.0;
+    // Angle and its cosine (twice each), area, split and the three floats
+    // of the cell's normal.
+    const double bytes = static_cast<double>(cells) * 36.0;
     const double physical = PhysicalMemoryBytes();
     if (physical > 0.0 && bytes > 0.5 * physical) {
         m_pMonitor->LogFormat("Tables for %d border points need %.0f MB: not filled\n", n, bytes / 1048576.0);
@@ -172,6 +173,8 @@ bool CORVAFillHole2::SizeTables(int n)
         m_vSplits.assign(cells, -1);
         m_vNormals.assign(3 * cells, 0.0f);
         m_vColumnAngles.assign(cells, 0.0f);
+        m_vCosines.assign(cells, 1.0f);
+        m_vColumnCosines.assign(cells, 1.0f);
     } catch (const std::bad_alloc&) {
         EmptyTables();
         m_pMonitor->LogFormat("Tables for %d border points could not be allocated: not filled\n", n);
@@ -192,6 +195,8 @@ void CORVAFillHole2::EmptyTables()
     m_vSplits.clear();
     m_vNormals.clear();
     m_vColumnAngles.clear();
+    m_vCosines.clear();
+    m_vColumnCosines.clear();
     m_nTableSize = 0;
 }
 
@@ -283,45 +288,63 @@ void CORVAFillHole2::DecideCell(int i, int k, int step)
     // the table and column k of its copy, both contiguous in m.
     const float* rowAngles = m_vAngles.data() + Cell(i, i + 1);
     const float* columnAngles = m_vColumnAngles.data() + ColumnCell(0, k);
+    const float* rowCosines = m_vCosines.data() + Cell(i, i + 1);
+    const float* columnCosines = m_vColumnCosines.data() + ColumnCell(0, k);
     const bool closing = i == 0 && k == m_nTableSize - 1;
-    // The cosine test on the normal before it is made unit: the dot products
-    // of the plain cross product, against the limit times its length, lie
-    // within a few 1e-7 of the unit normal's, so with kRawCosineSlack below
-    // the limit only splits that the test on the unit normal rejects as well
-    // are rejected here, without the divisions of the unit normal.
-    auto failsCosine = [&](const CORVAPt& B, size_t left, size_t right) {
-        const float u[3] = {B.x - C.x, B.y - C.y, B.z - C.z};
-        const float v[3] = {A.x - C.x, A.y - C.y, A.z - C.z};
-        const float raw[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-        const float length = std::sqrt(raw[0] * raw[0] + raw[1] * raw[1] + raw[2] * raw[2]);
-        // Tiny normals (nearly coincident corners) go the exact way.
-        if (!(length > 1e-15f))
-            return false;
-        auto dot = [&raw](const float* w) { return raw[0] * w[0] + raw[1] * w[1] + raw[2] * w[2]; };
-        float least = std::min(dot(&m_vNormals[3 * left]), dot(&m_vNormals[3 * right]));
-        if (closing)
-            least = std::min(least, dot(m_fClosingNormal));
-        return least < (cosineLimit - kRawCosineSlack) * length;
-    };
     for (int m = i + 1; m < k; m += step) {
         const float parts = std::max(rowAngles[m - i - 1], columnAngles[m]);
         if (bestSplit >= 0 && parts > bestAngle)
             continue;
         const size_t left = Cell(i, m), right = Cell(m, k);
-        if (bestSplit >= 0 && m_bUnitNormals && failsCosine(p[static_cast<size_t>(m)], left, right))
-            continue;
-        float normal[3], least;
-        NormalOf(A, p[static_cast<size_t>(m)], C, *m_pMathCore, normal);
-        const float* worst = WorstNeighbour(i, m, k, normal, least);
-        if (bestSplit >= 0 && m_bUnitNormals && least < cosineLimit)
-            continue;
-        const float dihedral = m_pMathCore->AngleBetweenVectors(normal, worst);
-        const float angle = std::max(dihedral, parts);
-        if (bestSplit >= 0 && angle > bestAngle)
-            continue;
+        const CORVAPt& B = p[static_cast<size_t>(m)];
+        // The cosine tests on the normal before it is made unit: the dot
+        // products of the plain cross product, against a cosine times its
+        // length, lie within a few 1e-7 of the unit normal's. Below the
+        // limit by kRawCosineSlack, the split fails the test on the unit
+        // normal as well. Above the cosine of its parts' angle by
+        // kCosineMargin, its dihedral angle, as the angle routine gives it,
+        // stays below the parts' angle (and below the degenerate limit when
+        // they do): the split's angle is the parts' one, and the angle
+        // routine and the unit normal are needed only if it wins.
+        bool partsDecide = false;
+        if (bestSplit >= 0 && m_bUnitNormals) {
+            const float u[3] = {B.x - C.x, B.y - C.y, B.z - C.z};
+            const float v[3] = {A.x - C.x, A.y - C.y, A.z - C.z};
+            const float raw[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+            const float length = std::sqrt(raw[0] * raw[0] + raw[1] * raw[1] + raw[2] * raw[2]);
+            // Tiny normals (nearly coincident corners) go the exact way.
+            if (length > 1e-15f) {
+                auto dot = [&raw](const float* w) { return raw[0] * w[0] + raw[1] * w[1] + raw[2] * w[2]; };
+                float least = std::min(dot(&m_vNormals[3 * left]), dot(&m_vNormals[3 * right]));
+                if (closing)
+                    least = std::min(least, dot(m_fClosingNormal));
+                if (least < (cosineLimit - kRawCosineSlack) * length)
+                    continue;
+                // The cosine falls as the angle grows: the parts' cosine is
+                // the smaller of the two.
+                const float partsCosine = std::min(rowCosines[m - i - 1], columnCosines[m]);
+                partsDecide = parts <= MaxDihedralAngle &&
+                              least >= (partsCosine + static_cast<float>(kCosineMargin)) * length;
+            }
+        }
+        float normal[3];
+        float angle = parts, dihedral = 0.0f;
+        if (!partsDecide) {
+            float least;
+            NormalOf(A, B, C, *m_pMathCore, normal);
+            const float* worst = WorstNeighbour(i, m, k, normal, least);
+            if (bestSplit >= 0 && m_bUnitNormals && least < cosineLimit)
+                continue;
+            dihedral = m_pMathCore->AngleBetweenVectors(normal, worst);
+            angle = std::max(dihedral, parts);
+            if (bestSplit >= 0 && angle > bestAngle)
+                continue;
+        }
         float area = TriangleArea(i, m, k, dihedral);
         area += m_vAreas[left] + m_vAreas[right];
         if (bestSplit < 0 || angle < bestAngle || (angle == bestAngle && area < bestArea)) {
+            if (partsDecide)
+                NormalOf(A, B, C, *m_pMathCore, normal);
             if (bestSplit < 0 || angle < bestAngle)
                 cosineLimit = static_cast<float>(std::cos(static_cast<double>(angle)) - kCosineMargin);
             bestAngle = angle;
@@ -333,6 +356,8 @@ void CORVAFillHole2::DecideCell(int i, int k, int step)
     const size_t cell = Cell(i, k);
     m_vAngles[cell] = bestAngle;
     m_vColumnAngles[ColumnCell(i, k)] = bestAngle;
+    m_vCosines[cell] = m_vColumnCosines[ColumnCell(i, k)] =
+        static_cast<float>(std::cos(static_cast<double>(bestAngle)));
     m_vAreas[cell] = bestArea;
     m_vSplits[cell] = bestSplit;
     std::copy(bestNormal, bestNormal + 3, &m_vNormals[3 * cell]);
@@ -372,6 +397,8 @@ int CORVAFillHole2::TriangulateBestWeight()
         const size_t cell = Cell(i, i + 2);
         TriangleWeight(i, i + 1, i + 2, m_vAngles[cell], m_vAreas[cell], &m_vNormals[3 * cell]);
         m_vColumnAngles[ColumnCell(i, i + 2)] = m_vAngles[cell];
+        m_vCosines[cell] = m_vColumnCosines[ColumnCell(i, i + 2)] =
+            static_cast<float>(std::cos(static_cast<double>(m_vAngles[cell])));
     }
     // Long borders try only every s-th middle vertex, so the work stays
     // bounded while short borders are searched in full.

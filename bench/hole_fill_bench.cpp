@@ -20,11 +20,16 @@
 //
 // Usage: hole_fill_bench [--no-sphere]. The median ratio our time / peer
 // time (the worst of the jaw holes on all processors) and the load average
-// are printed last.
+// are printed last. `hole_fill_bench repeat EDGES COUNT [CPUS]` fills the jaw
+// hole of EDGES border edges COUNT times alone (for profiling and for
+// alternating two builds): median and mean time, fingerprint, load; a
+// negative CPUS runs on -CPUS processors with every mesh loop held to that
+// many threads, whatever the load.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <set>
 #include <string>
@@ -172,7 +177,9 @@ struct JawRun {
 // FindHoles and FillOneHole (no point limit, merging) on the hole whose
 // border has `borderEdges` points. The edge tables are built before the
 // clock starts, as CGAL's halfedge structure is built before its clock.
-JawRun FillJawOurs(const CObjTriMesh& holed, const CObjTriMesh& jaw, const std::vector<int>& cut, int borderEdges)
+// Without `check` only the time and the fingerprint are taken.
+JawRun FillJawOurs(const CObjTriMesh& holed, const CObjTriMesh& jaw, const std::vector<int>& cut, int borderEdges,
+                   bool check = true)
 {
     JawRun run;
     CObjTriMesh mesh(holed);
@@ -193,8 +200,10 @@ JawRun FillJawOurs(const CObjTriMesh& holed, const CObjTriMesh& jaw, const std::
     run.seconds = call.seconds;
     run.log = call.log;
     run.addedFaces = mesh.GetNumTriangles() - before;
-    run.openEdges = orvena::bench::CountOpenEdges(mesh);
     run.fingerprint = orvena::bench::FilledJawFingerprint(mesh);
+    if (!check)
+        return run;
+    run.openEdges = orvena::bench::CountOpenEdges(mesh);
     run.deviation = orvena::bench::DeviationFromCut(jaw, cut, orvena::bench::AddedVertices(mesh, points));
     return run;
 }
@@ -272,12 +281,15 @@ JawRun FillJawPeer(const CObjTriMesh& holed, const CObjTriMesh& jaw, const std::
 
 void RunSphereCases();
 int RunJawCases();
+int RepeatJawHole(int borderEdges, int count, int cpus);
 
 }   // namespace
 
 int main(int argc, char** argv)
 {
     GetMonitor()->m_bLogging = false;
+    if (argc >= 4 && std::string(argv[1]) == "repeat")
+        return RepeatJawHole(std::atoi(argv[2]), std::atoi(argv[3]), argc >= 5 ? std::atoi(argv[4]) : 16);
     const bool sphereCases = !(argc > 1 && std::string(argv[1]) == "--no-sphere");
     if (sphereCases)
         RunSphereCases();
@@ -406,6 +418,42 @@ int RunJawCases()
 #else
     std::printf("CGAL not available: no ratio\n");
 #endif
+    std::printf("load average: %.2f before, %.2f after\n", loadBefore, orvena::bench::LoadAverage());
+    return same ? 0 : 1;
+}
+
+int RepeatJawHole(int borderEdges, int count, int cpus)
+{
+    const CObjTriMesh jaw = orvena::bench::MakeJaw();
+    std::vector<orvena::bench::JawHoleSite> sites;
+    for (const orvena::bench::JawHoleSite& site : orvena::bench::JawHoleSites())
+        if (site.borderEdges == borderEdges)
+            sites.push_back(site);
+    if (sites.empty() || count < 1) {
+        std::printf("no jaw hole of %d border edges (120, 300 or 600), or no count\n", borderEdges);
+        return 2;
+    }
+    std::vector<std::vector<int>> removed;
+    const CObjTriMesh holed = orvena::bench::CutJawHoles(jaw, sites, removed);
+    orvena::bench::UseJawHoleThreads(std::abs(cpus));
+    if (cpus < 0)
+        orvena::objects::SetMeshLoopThreadOverride(-cpus);
+    const double loadBefore = orvena::bench::LoadAverage();
+    std::vector<double> times;
+    uint64_t fingerprint = 0;
+    bool same = true;
+    for (int r = 0; r < count; ++r) {
+        const JawRun run = FillJawOurs(holed, jaw, removed[0], borderEdges, false);
+        times.push_back(run.seconds);
+        same = same && (r == 0 || run.fingerprint == fingerprint);
+        fingerprint = run.fingerprint;
+    }
+    double mean = 0.0;
+    for (double t : times)
+        mean += t / static_cast<double>(count);
+    std::printf("%d fills of the %d-edge hole on %d cpus: median %.4f s, mean %.4f s, fingerprint %016llx%s\n", count,
+                borderEdges, cpus, orvena::bench::Median(times), mean, static_cast<unsigned long long>(fingerprint),
+                same ? "" : " (RUNS DIFFER)");
     std::printf("load average: %.2f before, %.2f after\n", loadBefore, orvena::bench::LoadAverage());
     return same ? 0 : 1;
 }

@@ -46,6 +46,21 @@ inline void RotateTransposed(const double* R, double x, double y, double z, doub
     out[2] = R[6] * x + R[7] * y + R[8] * z;
 }
 
+// A copy keeps room for an eighth more elements, as the edge tables do: the
+// patches of a few holes appended to a copied mesh then stay in place, and so
+// do the tables' pointers to its triangles. Pages past the copied ones are
+// not touched until they are used.
+template <typename T>
+void CopyWithRoom(std::vector<T>& to, const std::vector<T>& from)
+{
+    if (to.capacity() < from.size()) {
+        std::vector<T> fresh;
+        fresh.reserve(from.size() + from.size() / 8);
+        to.swap(fresh);
+    }
+    to.assign(from.begin(), from.end());
+}
+
 }   // namespace
 
 CObjTriMesh::CObjTriMesh()
@@ -81,8 +96,8 @@ CObjTriMesh& CObjTriMesh::operator=(const CObjTriMesh& other)
     if (this == &other)
         return *this;
     Clear();
-    m_vPoints = other.m_vPoints;
-    m_vTriangles = other.m_vTriangles;
+    CopyWithRoom(m_vPoints, other.m_vPoints);
+    CopyWithRoom(m_vTriangles, other.m_vTriangles);
     m_fAverageEdgeLength = other.m_fAverageEdgeLength;
     m_fMinEdgeLength = other.m_fMinEdgeLength;
     CopyCommonData(other);
@@ -219,15 +234,15 @@ void CObjTriMesh::ReserveTrianglesAndPoints(int nTriangles, int nPoints)
 
 // ---- cached measures -----------------------------------------------------------------
 
-void CObjTriMesh::ComputeAverageEdgeLength()
+void CObjTriMesh::ComputeAverageEdgeLength() { m_fAverageEdgeLength = MeasureAverageEdgeLength(); }
+
+float CObjTriMesh::MeasureAverageEdgeLength(bool oneThread) const
 {
-    if (m_vTriangles.empty()) {
-        m_fAverageEdgeLength = 1.0f;
-        return;
-    }
+    if (m_vTriangles.empty())
+        return 1.0f;
     float sum = 0.0f;
     const size_t n = m_vTriangles.size();
-    const int threads = orvena::objects::MeshLoopThreads(n, orvena::objects::LoopGrain::EdgeLengths);
+    const int threads = oneThread ? 1 : orvena::objects::MeshLoopThreads(n, orvena::objects::LoopGrain::EdgeLengths);
     if (threads <= 1) {
         for (const CORVAMeshTri& tri : m_vTriangles) {
             const CORVAPt& p0 = m_vPoints[tri.i0];
@@ -257,7 +272,7 @@ void CObjTriMesh::ComputeAverageEdgeLength()
         for (const float length : lengths)
             sum += length;
     }
-    m_fAverageEdgeLength = sum / (3.0f * static_cast<float>(n));
+    return sum / (3.0f * static_cast<float>(n));
 }
 
 float CObjTriMesh::GetAverageEdgeLength()

@@ -11,6 +11,8 @@
 #include <limits>
 #include <map>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "core/CORVAMonitor.h"
@@ -20,6 +22,7 @@
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/LoopGrain.h"
 #include "objects/MeshObjectUtils.h"
 #include "objects/document/ObjectCommand.h"
 #include "platform/StandardDialogs.h"
@@ -40,6 +43,11 @@ constexpr size_t kParallelCandidates = 20000;
 // far more than the float rounding of the normals and of the angle routine
 // (a few 1e-7).
 constexpr double kCosineMargin = 1e-4;
+
+// How far below the cosine limit a split's plain cross product must lie for
+// the early rejection: far more than the rounding of its normalisation and
+// dot products, far less than the limit's own margin.
+constexpr float kRawCosineSlack = 1e-5f;
 
 void NormalOf(const CORVAPt& a, const CORVAPt& b, const CORVAPt& c, const CORVAMathCore& math, float* normal)
 {
@@ -63,6 +71,51 @@ double PhysicalMemoryBytes()
         return 0.0;
     return static_cast<double>(pages) * static_cast<double>(size);
 }
+
+// Meshes from which the average edge length is worth a thread of its own.
+constexpr size_t kLengthAheadTriangles = 50000;
+
+// The refinement reads the mesh's average edge length, a pass over every edge
+// of the mesh. With processors to spare it is measured on a thread of its
+// own while the triangulation, which only reads the mesh as well, runs; Store
+// puts it into the mesh's cache as GetAverageEdgeLength would. Every way out
+// waits for the thread, so the caller never gets the mesh back while it is
+// being read.
+class EdgeLengthAhead {
+public:
+    EdgeLengthAhead(const CObjTriMesh* mesh, bool wanted)
+    {
+        if (!wanted || mesh == nullptr || mesh->m_fAverageEdgeLength >= 0.0f ||
+            mesh->m_vTriangles.size() < kLengthAheadTriangles ||
+            orvena::objects::MeshLoopThreads(mesh->m_vTriangles.size(), orvena::objects::LoopGrain::EdgeLengths) < 2)
+            return;
+        try {
+            m_thread = std::thread([this, mesh] { m_value = mesh->MeasureAverageEdgeLength(true); });
+        } catch (const std::system_error&) {
+            // No thread: the refinement measures it itself.
+        }
+    }
+    ~EdgeLengthAhead()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    EdgeLengthAhead(const EdgeLengthAhead&) = delete;
+    EdgeLengthAhead& operator=(const EdgeLengthAhead&) = delete;
+
+    void Store(CObjTriMesh& mesh)
+    {
+        if (!m_thread.joinable())
+            return;
+        m_thread.join();
+        if (mesh.m_fAverageEdgeLength < 0.0f)
+            mesh.m_fAverageEdgeLength = m_value;
+    }
+
+private:
+    std::thread m_thread;
+    float m_value = -1.0f;
+};
 
 }   // namespace
 
@@ -154,8 +207,9 @@ CObjTriMesh* CORVAFillHole2::GetHolePatch(int i) const
 bool CORVAFillHole2::SizeTables(int n)
 {
     const size_t cells = static_cast<size_t>(n) * static_cast<size_t>(n - 1) / 2;
-    // Angle (twice), area, split and the three floats of the cell's normal.
-    const double bytes = static_cast<double>(cells) * 28.0;
+    // Angle and its cosine (twice each), area, split and the three floats
+    // of the cell's normal.
+    const double bytes = static_cast<double>(cells) * 36.0;
     const double physical = PhysicalMemoryBytes();
     if (physical > 0.0 && bytes > 0.5 * physical) {
         m_pMonitor->LogFormat("Tables for %d border points need %.0f MB: not filled\n", n, bytes / 1048576.0);
@@ -167,6 +221,8 @@ bool CORVAFillHole2::SizeTables(int n)
         m_vSplits.assign(cells, -1);
         m_vNormals.assign(3 * cells, 0.0f);
         m_vColumnAngles.assign(cells, 0.0f);
+        m_vCosines.assign(cells, 1.0f);
+        m_vColumnCosines.assign(cells, 1.0f);
     } catch (const std::bad_alloc&) {
         EmptyTables();
         m_pMonitor->LogFormat("Tables for %d border points could not be allocated: not filled\n", n);
@@ -187,6 +243,8 @@ void CORVAFillHole2::EmptyTables()
     m_vSplits.clear();
     m_vNormals.clear();
     m_vColumnAngles.clear();
+    m_vCosines.clear();
+    m_vColumnCosines.clear();
     m_nTableSize = 0;
 }
 
@@ -278,23 +336,63 @@ void CORVAFillHole2::DecideCell(int i, int k, int step)
     // the table and column k of its copy, both contiguous in m.
     const float* rowAngles = m_vAngles.data() + Cell(i, i + 1);
     const float* columnAngles = m_vColumnAngles.data() + ColumnCell(0, k);
+    const float* rowCosines = m_vCosines.data() + Cell(i, i + 1);
+    const float* columnCosines = m_vColumnCosines.data() + ColumnCell(0, k);
+    const bool closing = i == 0 && k == m_nTableSize - 1;
     for (int m = i + 1; m < k; m += step) {
         const float parts = std::max(rowAngles[m - i - 1], columnAngles[m]);
         if (bestSplit >= 0 && parts > bestAngle)
             continue;
         const size_t left = Cell(i, m), right = Cell(m, k);
-        float normal[3], least;
-        NormalOf(A, p[static_cast<size_t>(m)], C, *m_pMathCore, normal);
-        const float* worst = WorstNeighbour(i, m, k, normal, least);
-        if (bestSplit >= 0 && m_bUnitNormals && least < cosineLimit)
-            continue;
-        const float dihedral = m_pMathCore->AngleBetweenVectors(normal, worst);
-        const float angle = std::max(dihedral, parts);
-        if (bestSplit >= 0 && angle > bestAngle)
-            continue;
+        const CORVAPt& B = p[static_cast<size_t>(m)];
+        // The cosine tests on the normal before it is made unit: the dot
+        // products of the plain cross product, against a cosine times its
+        // length, lie within a few 1e-7 of the unit normal's. Below the
+        // limit by kRawCosineSlack, the split fails the test on the unit
+        // normal as well. Above the cosine of its parts' angle by
+        // kCosineMargin, its dihedral angle, as the angle routine gives it,
+        // stays below the parts' angle (and below the degenerate limit when
+        // they do): the split's angle is the parts' one, and the angle
+        // routine and the unit normal are needed only if it wins.
+        bool partsDecide = false;
+        if (bestSplit >= 0 && m_bUnitNormals) {
+            const float u[3] = {B.x - C.x, B.y - C.y, B.z - C.z};
+            const float v[3] = {A.x - C.x, A.y - C.y, A.z - C.z};
+            const float raw[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+            const float length = std::sqrt(raw[0] * raw[0] + raw[1] * raw[1] + raw[2] * raw[2]);
+            // Tiny normals (nearly coincident corners) go the exact way.
+            if (length > 1e-15f) {
+                auto dot = [&raw](const float* w) { return raw[0] * w[0] + raw[1] * w[1] + raw[2] * w[2]; };
+                float least = std::min(dot(&m_vNormals[3 * left]), dot(&m_vNormals[3 * right]));
+                if (closing)
+                    least = std::min(least, dot(m_fClosingNormal));
+                if (least < (cosineLimit - kRawCosineSlack) * length)
+                    continue;
+                // The cosine falls as the angle grows: the parts' cosine is
+                // the smaller of the two.
+                const float partsCosine = std::min(rowCosines[m - i - 1], columnCosines[m]);
+                partsDecide = parts <= MaxDihedralAngle &&
+                              least >= (partsCosine + static_cast<float>(kCosineMargin)) * length;
+            }
+        }
+        float normal[3];
+        float angle = parts, dihedral = 0.0f;
+        if (!partsDecide) {
+            float least;
+            NormalOf(A, B, C, *m_pMathCore, normal);
+            const float* worst = WorstNeighbour(i, m, k, normal, least);
+            if (bestSplit >= 0 && m_bUnitNormals && least < cosineLimit)
+                continue;
+            dihedral = m_pMathCore->AngleBetweenVectors(normal, worst);
+            angle = std::max(dihedral, parts);
+            if (bestSplit >= 0 && angle > bestAngle)
+                continue;
+        }
         float area = TriangleArea(i, m, k, dihedral);
         area += m_vAreas[left] + m_vAreas[right];
         if (bestSplit < 0 || angle < bestAngle || (angle == bestAngle && area < bestArea)) {
+            if (partsDecide)
+                NormalOf(A, B, C, *m_pMathCore, normal);
             if (bestSplit < 0 || angle < bestAngle)
                 cosineLimit = static_cast<float>(std::cos(static_cast<double>(angle)) - kCosineMargin);
             bestAngle = angle;
@@ -306,6 +404,8 @@ void CORVAFillHole2::DecideCell(int i, int k, int step)
     const size_t cell = Cell(i, k);
     m_vAngles[cell] = bestAngle;
     m_vColumnAngles[ColumnCell(i, k)] = bestAngle;
+    m_vCosines[cell] = m_vColumnCosines[ColumnCell(i, k)] =
+        static_cast<float>(std::cos(static_cast<double>(bestAngle)));
     m_vAreas[cell] = bestArea;
     m_vSplits[cell] = bestSplit;
     std::copy(bestNormal, bestNormal + 3, &m_vNormals[3 * cell]);
@@ -345,6 +445,8 @@ int CORVAFillHole2::TriangulateBestWeight()
         const size_t cell = Cell(i, i + 2);
         TriangleWeight(i, i + 1, i + 2, m_vAngles[cell], m_vAreas[cell], &m_vNormals[3 * cell]);
         m_vColumnAngles[ColumnCell(i, i + 2)] = m_vAngles[cell];
+        m_vCosines[cell] = m_vColumnCosines[ColumnCell(i, i + 2)] =
+            static_cast<float>(std::cos(static_cast<double>(m_vAngles[cell])));
     }
     // Long borders try only every s-th middle vertex, so the work stays
     // bounded while short borders are searched in full.
@@ -540,6 +642,7 @@ int CORVAFillHole2::FillOneHole(int i, int maxPoints, int merge)
 
     auto patch = std::make_unique<CObjTriMesh>();
     m_pCurrentPatch = patch.get();
+    EdgeLengthAhead length(m_pMesh, RefineFactor > 0.0f);
     const int result = TriangulateBestWeight();
     // An open edge left on the hole would count a hole as filled that is not.
     if (result != 0 || !PatchClosesHole(*patch)) {
@@ -548,6 +651,7 @@ int CORVAFillHole2::FillOneHole(int i, int maxPoints, int merge)
         m_pCurrentPatch = nullptr;
         return -1;
     }
+    length.Store(*m_pMesh);
     if (RefineFactor > 0.0f && RefineAndFairPatch(RefineFactor) != 0) {
         m_pCurrentPatch = nullptr;
         return -1;

@@ -296,6 +296,9 @@ private:
     // The best angles once more, column by column, so that a split's right
     // parts are read one after another as its left parts are.
     std::vector<float> m_vColumnAngles;
+    // The cosines of the best angles, by row and by column as the angles.
+    std::vector<float> m_vCosines;
+    std::vector<float> m_vColumnCosines;
     // The mesh face normal of the closing border edge (n - 1, 0).
     float m_fClosingNormal[3] = {0.0f, 0.0f, 0.0f};
     // Every border face normal has unit length (or none): the triangulation

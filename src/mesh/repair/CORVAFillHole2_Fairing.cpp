@@ -180,6 +180,19 @@ int CORVAFillHole2::GlobalFairing()
         scratch[static_cast<size_t>(column)] += term;
     };
     CMathFloatVector rhs(3 * inner), solution(3 * inner);
+    // Every patch point's neighbours, listed once: a row reads the rings of
+    // its point's neighbours, and each point is the neighbour of several.
+    std::vector<size_t> ringStart(count + 1, 0);
+    std::vector<CORVAPt*> rings;
+    rings.reserve(7 * count);
+    for (size_t i = 0; i < count; ++i) {
+        patchEdges.GetNeighbourVertices(static_cast<int>(i), rings);
+        ringStart[i + 1] = rings.size();
+    }
+    auto ringOf = [&](size_t point, std::vector<CORVAPt*>& out) {
+        out.insert(out.end(), rings.begin() + static_cast<std::ptrdiff_t>(ringStart[point]),
+                   rings.begin() + static_cast<std::ptrdiff_t>(ringStart[point + 1]));
+    };
     std::vector<CORVAPt*> ring, second, patchRing;
     std::vector<float> w, v;
     for (size_t i = 0; i < count; ++i) {
@@ -190,7 +203,7 @@ int CORVAFillHole2::GlobalFairing()
         add(r, 1.0f);
         ring.clear();
         w.clear();
-        patchEdges.GetNeighbourVertices(static_cast<int>(i), ring);
+        ringOf(i, ring);
         const float W = InverseDistanceWeights(patch.m_vPoints[i], ring, w);
         auto addRight = [&](const CORVAPt& p, float factor) {
             rhs.data[r] += factor * p.x;
@@ -214,13 +227,13 @@ int CORVAFillHole2::GlobalFairing()
                             q->tag = -1;
                     }
                     patchRing.clear();
-                    patchEdges.GetNeighbourVertices(static_cast<int>(&pj - patchBase), patchRing);
+                    ringOf(static_cast<size_t>(&pj - patchBase), patchRing);
                     for (CORVAPt* q : patchRing)
                         if (solveIndex(q) >= 0)
                             second.push_back(q);
                 } else {
                     add(u, -2.0f * w[jj] / W);
-                    patchEdges.GetNeighbourVertices(static_cast<int>(&pj - patchBase), second);
+                    ringOf(static_cast<size_t>(&pj - patchBase), second);
                 }
                 v.clear();
                 const float V = InverseDistanceWeights(pj, second, v);

@@ -11,6 +11,7 @@
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/LoopGrain.h"
 #include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
@@ -91,7 +92,9 @@ int CORVAMeshBoundaries::GetBoundaryClouds(CObjTriMesh& mesh, std::vector<CObjPt
     const int nT = mesh.GetNumTriangles();
     const int32_t* const neighbours = edges->m_vNeighbours.data();
     const CORVAMeshTri* const triangles = mesh.m_vTriangles.data();
-    const int blocks = orvena::objects::MeshLoopThreads(static_cast<size_t>(nT));
+    // A scan at memory speed: threads that wait for a busy processor cost
+    // more than the scan, so the count follows the idle processors.
+    const int blocks = orvena::objects::MeshLoopThreads(static_cast<size_t>(nT), orvena::objects::LoopGrain::Scan);
     const auto blockBegin = [nT, blocks](int b) { return static_cast<int>(static_cast<int64_t>(nT) * b / blocks); };
     std::vector<int32_t> offsets(static_cast<size_t>(blocks) + 1, 0);
 #pragma omp parallel for schedule(static) num_threads(blocks)

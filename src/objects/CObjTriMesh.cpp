@@ -234,15 +234,15 @@ void CObjTriMesh::ReserveTrianglesAndPoints(int nTriangles, int nPoints)
 
 // ---- cached measures -----------------------------------------------------------------
 
-void CObjTriMesh::ComputeAverageEdgeLength() { m_fAverageEdgeLength = MeasureAverageEdgeLength(); }
-
-float CObjTriMesh::MeasureAverageEdgeLength(bool oneThread) const
+void CObjTriMesh::ComputeAverageEdgeLength()
 {
-    if (m_vTriangles.empty())
-        return 1.0f;
+    if (m_vTriangles.empty()) {
+        m_fAverageEdgeLength = 1.0f;
+        return;
+    }
     float sum = 0.0f;
     const size_t n = m_vTriangles.size();
-    const int threads = oneThread ? 1 : orvena::objects::MeshLoopThreads(n, orvena::objects::LoopGrain::EdgeLengths);
+    const int threads = orvena::objects::MeshLoopThreads(n, orvena::objects::LoopGrain::EdgeLengths);
     if (threads <= 1) {
         for (const CORVAMeshTri& tri : m_vTriangles) {
             const CORVAPt& p0 = m_vPoints[tri.i0];
@@ -272,7 +272,7 @@ float CObjTriMesh::MeasureAverageEdgeLength(bool oneThread) const
         for (const float length : lengths)
             sum += length;
     }
-    return sum / (3.0f * static_cast<float>(n));
+    m_fAverageEdgeLength = sum / (3.0f * static_cast<float>(n));
 }
 
 float CObjTriMesh::GetAverageEdgeLength()

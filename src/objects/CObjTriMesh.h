@@ -112,10 +112,6 @@ public:
     // single precision in triangle order; 1.0 for a mesh without triangles.
     void ComputeAverageEdgeLength();
     float GetAverageEdgeLength();
-    // The value ComputeAverageEdgeLength stores, without storing it: another
-    // thread may take it while this one only reads the mesh too. With
-    // oneThread no OpenMP team is started (the same value).
-    float MeasureAverageEdgeLength(bool oneThread = false) const;
     // Shortest edge of all triangles; without triangles the cache stays.
     void ComputeMinEdgeLength();
     float GetMinEdgeLength() const { return m_fMinEdgeLength; }

@@ -11,8 +11,6 @@
 #include <limits>
 #include <map>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "core/CORVAMonitor.h"
@@ -22,7 +20,6 @@
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
-#include "objects/LoopGrain.h"
 #include "objects/MeshObjectUtils.h"
 #include "objects/document/ObjectCommand.h"
 #include "platform/StandardDialogs.h"
@@ -71,51 +68,6 @@ double PhysicalMemoryBytes()
         return 0.0;
     return static_cast<double>(pages) * static_cast<double>(size);
 }
-
-// Meshes from which the average edge length is worth a thread of its own.
-constexpr size_t kLengthAheadTriangles = 50000;
-
-// The refinement reads the mesh's average edge length, a pass over every edge
-// of the mesh. With processors to spare it is measured on a thread of its
-// own while the triangulation, which only reads the mesh as well, runs; Store
-// puts it into the mesh's cache as GetAverageEdgeLength would. Every way out
-// waits for the thread, so the caller never gets the mesh back while it is
-// being read.
-class EdgeLengthAhead {
-public:
-    EdgeLengthAhead(const CObjTriMesh* mesh, bool wanted)
-    {
-        if (!wanted || mesh == nullptr || mesh->m_fAverageEdgeLength >= 0.0f ||
-            mesh->m_vTriangles.size() < kLengthAheadTriangles ||
-            orvena::objects::MeshLoopThreads(mesh->m_vTriangles.size(), orvena::objects::LoopGrain::EdgeLengths) < 2)
-            return;
-        try {
-            m_thread = std::thread([this, mesh] { m_value = mesh->MeasureAverageEdgeLength(true); });
-        } catch (const std::system_error&) {
-            // No thread: the refinement measures it itself.
-        }
-    }
-    ~EdgeLengthAhead()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    EdgeLengthAhead(const EdgeLengthAhead&) = delete;
-    EdgeLengthAhead& operator=(const EdgeLengthAhead&) = delete;
-
-    void Store(CObjTriMesh& mesh)
-    {
-        if (!m_thread.joinable())
-            return;
-        m_thread.join();
-        if (mesh.m_fAverageEdgeLength < 0.0f)
-            mesh.m_fAverageEdgeLength = m_value;
-    }
-
-private:
-    std::thread m_thread;
-    float m_value = -1.0f;
-};
 
 }   // namespace
 
@@ -642,7 +594,6 @@ int CORVAFillHole2::FillOneHole(int i, int maxPoints, int merge)
 
     auto patch = std::make_unique<CObjTriMesh>();
     m_pCurrentPatch = patch.get();
-    EdgeLengthAhead length(m_pMesh, RefineFactor > 0.0f);
     const int result = TriangulateBestWeight();
     // An open edge left on the hole would count a hole as filled that is not.
     if (result != 0 || !PatchClosesHole(*patch)) {
@@ -651,7 +602,6 @@ int CORVAFillHole2::FillOneHole(int i, int maxPoints, int merge)
         m_pCurrentPatch = nullptr;
         return -1;
     }
-    length.Store(*m_pMesh);
     if (RefineFactor > 0.0f && RefineAndFairPatch(RefineFactor) != 0) {
         m_pCurrentPatch = nullptr;
         return -1;

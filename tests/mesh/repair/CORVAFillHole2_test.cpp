@@ -395,51 +395,6 @@ TEST_F(FillHole2Test, TriangulationIsTheSameOnOneAndEightThreads)
     }
 }
 
-// With processors to spare the refinement's average edge length is taken on
-// a thread of its own beside the triangulation: the mesh's cache must get the
-// value a pass of its own gives, a value already cached must stay and rule
-// the refinement, and the filled mesh must not depend on the thread count.
-TEST_F(FillHole2Test, AverageEdgeLengthBesideTheTriangulationIsTheMeshOwn)
-{
-    const CObjTriMesh holed = MakeSphereWithHoles(10.0f);
-    ASSERT_GT(holed.GetNumTriangles(), 100000);
-    const float own = holed.MeasureAverageEdgeLength();
-    CObjTriMesh reference;
-    for (const float cached : {-1.0f, 0.5f * own})
-        for (int threads : {1, 8}) {
-            SCOPED_TRACE(testing::Message() << "threads " << threads << ", cached " << cached);
-            orvena::objects::SetMeshLoopThreadOverride(threads);
-            CObjTriMesh mesh(holed);
-            mesh.m_fAverageEdgeLength = cached;
-            CORVAFillHole2 fill;
-            fill.m_pMonitor = log.Monitor();
-            ASSERT_EQ(fill.FindHoles(mesh), 4);
-            const int before = mesh.GetNumTriangles();
-            ASSERT_EQ(fill.FillOneHole(2, -1, 1), 0);
-            EXPECT_EQ(mesh.m_fAverageEdgeLength, cached < 0.0f ? own : cached);
-            if (cached > 0.0f) {
-                // A shorter length refines the patch more finely.
-                EXPECT_GT(mesh.GetNumTriangles() - before, reference.GetNumTriangles() - before);
-                continue;
-            }
-            if (threads == 1) {
-                reference = mesh;
-                continue;
-            }
-            ASSERT_EQ(mesh.GetNumTriangles(), reference.GetNumTriangles());
-            ASSERT_EQ(mesh.GetNumPoints(), reference.GetNumPoints());
-            for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t) {
-                const CORVAMeshTri &a = mesh.m_vTriangles[t], &b = reference.m_vTriangles[t];
-                ASSERT_TRUE(a.i0 == b.i0 && a.i1 == b.i1 && a.i2 == b.i2) << t;
-            }
-            for (size_t v = 0; v < mesh.m_vPoints.size(); ++v) {
-                const CORVAPt &a = mesh.m_vPoints[v], &b = reference.m_vPoints[v];
-                ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << v;
-            }
-        }
-    orvena::objects::SetMeshLoopThreadOverride(0);
-}
-
 // The triangulation passes over candidates that cannot win (by their parts'
 // angles, by the cosine of their own); it must still pick what weighing every
 // split in full picks: on the sphere's holes of 30 and 500 points (every

@@ -334,7 +334,27 @@ void orvena::lapack::ColumnPivotedQr(int m, int n, float* A, int* jpvt, float* t
             }
         }
         std::vector<float> dots(Count(count));
-        DotProducts(v, rows, lastv, pending ? &scale : nullptr, touched.data(), dots.data(), count);
+        // Two sums to a thread where there are threads to spare: one thread
+        // alone waits on memory more than on its sums. Then the reflector is
+        // scaled first, by all of them.
+        const int groups = std::min(threads, (count + 1) / 2);
+        if (groups <= 1) {
+            DotProducts(v, rows, lastv, pending ? &scale : nullptr, touched.data(), dots.data(), count);
+        } else {
+#pragma omp parallel num_threads(groups)
+            {
+                if (pending) {
+#pragma omp for schedule(static)
+                    for (int k = 1; k < rows; ++k)
+                        v[k] = scale * v[k];
+                }
+#pragma omp for schedule(static, 1)
+                for (int g = 0; g < groups; ++g) {
+                    const int first = count * g / groups, end = count * (g + 1) / groups;
+                    DotProducts(v, rows, lastv, nullptr, touched.data() + first, dots.data() + first, end - first);
+                }
+            }
+        }
         for (int t = 0; t < count; ++t) {
             const float w = 0.0f + dots[Count(t)];
             if (w != 0.0f)

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -221,6 +222,30 @@ void UpdateColumn(float* c, int rows, const float* v, int updated, float factor,
     }
 }
 
+// The squares of G columns (the first at c, the others ld apart) summed
+// from row 0 into all and from row 1 into tail, in one pass.
+template <int G>
+void ColumnSquares(const float* c, int rows, int ld, SquareSum* all, SquareSum* tail)
+{
+    SquareSum a[G], t[G];
+    for (int g = 0; g < G; ++g)
+        a[g].Add(c[g * static_cast<std::ptrdiff_t>(ld)]);
+    for (int k = 1; k < rows; ++k)
+        for (int g = 0; g < G; ++g) {
+            const float x = c[g * static_cast<std::ptrdiff_t>(ld) + k];
+            a[g].Add(x);
+            t[g].Add(x);
+        }
+    for (int g = 0; g < G; ++g) {
+        all[g] = a[g];
+        tail[g] = t[g];
+    }
+}
+
+constexpr int kSquareGroup = 3;
+using SquareGroupPass = void (*)(const float*, int, int, SquareSum*, SquareSum*);
+constexpr SquareGroupPass kSquareGroups[kSquareGroup] = {ColumnSquares<1>, ColumnSquares<2>, ColumnSquares<3>};
+
 // Rows of a column updated as one piece of work.
 constexpr int kUpdatePieceRows = 1 << 17;
 
@@ -241,19 +266,22 @@ void orvena::lapack::ColumnPivotedQr(int m, int n, float* A, int* jpvt, float* t
     std::vector<char> known(Count(n), 0);
     for (int j = 0; j < n; ++j)
         jpvt[j] = j + 1;
-#pragma omp parallel for schedule(static, 1) num_threads(std::min(threads, n)) if (n > 1)
-    for (int j = 0; j < n; ++j) {
-        const float* c = column(j);
-        SquareSum all, tail;
-        all.Add(c[0]);
-        for (int k = 1; k < m; ++k) {
-            all.Add(c[k]);
-            tail.Add(c[k]);
+    // Each column's squares from row 0 (its norm) and from row 1 (the first
+    // reflector's, should it be the pivot); a column to a thread, or on one
+    // thread up to three columns to a pass, so that their sums overlap.
+    const int stride = threads > 1 ? 1 : kSquareGroup;
+#pragma omp parallel for schedule(static, 1) num_threads(std::min(threads, n)) if (n > 1 && threads > 1)
+    for (int first = 0; first < n; first += stride) {
+        const int count = std::min(stride, n - first);
+        SquareSum all[kSquareGroup], tail[kSquareGroup];
+        kSquareGroups[count - 1](column(first), m, m, all, tail);
+        for (int g = 0; g < count; ++g) {
+            const int j = first + g;
+            norms[j] = all[g].Norm(m, column(j));
+            measured[j] = norms[j];
+            next[Count(j)] = tail[g];
+            known[Count(j)] = 1;
         }
-        norms[j] = all.Norm(m, c);
-        measured[j] = norms[j];
-        next[Count(j)] = tail;
-        known[Count(j)] = 1;
     }
     const float tol3z = std::sqrt(slamch_("E", 1));
     // Rows of a column swap worth a thread.

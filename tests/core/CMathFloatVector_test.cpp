@@ -293,6 +293,10 @@ TEST(CMathFloatVector, SolveLeastSquaresGivesWhatSgelsxGives)
         {"b below the scaling limit", 300, 4, 1.0f, 0, 0.0f, 1e-34f},
         {"a NaN in A", 300, 4, 1.0f, 0, nan, 1.0f},
         {"an infinity in A", 300, 4, 1.0f, 0, std::numeric_limits<float>::infinity(), 1.0f},
+        {"a NaN in A, 40,000 x 4", 40000, 4, 1.0f, 0, nan, 1.0f},
+        {"an infinity in A, 40,000 x 4", 40000, 4, 1.0f, 0, std::numeric_limits<float>::infinity(), 1.0f},
+        {"A above the scaling limit, 40,000 x 4", 40000, 4, 1e34f, 0, 0.0f, 1.0f},
+        {"A below the scaling limit, 40,000 x 4", 40000, 4, 1e-33f, 0, 0.0f, 1.0f},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

@@ -258,7 +258,10 @@ void orvena::lapack::ColumnPivotedQr(int m, int n, float* A, int* jpvt, float* t
     auto column = [&](int j) { return A + Count(j) * Count(m); };
     float* norms = work;          // the updated norms (sgeqpf's work(1 .. n))
     float* measured = work + n;   // the last measured ones (work(n + 1 .. 2n))
-    const int threads = std::max(1, threadLimit > 0 ? threadLimit : omp_get_max_threads());
+    // No more threads than columns (b one of them): the update is bound by
+    // memory long before that, and each thread more is one more every step
+    // must wait for where other programs keep the processors busy.
+    const int threads = std::clamp(threadLimit > 0 ? threadLimit : omp_get_max_threads(), 1, n + 1);
     // Per column, where known: the squares of its entries below the coming
     // step's diagonal row, which that step's reflector needs if the column
     // becomes its pivot.

@@ -216,11 +216,12 @@ int SquareSvd3(float* A, float* U, float* sigma);
 // operations in the same order as the reference slarfg, slarf, snrm2 and
 // sscal (those routines themselves where a step leaves their common path:
 // entries outside snrm2's unscaled range, a reflector slarfg rescales).
-// Each step takes two passes over the remaining columns: one thread forms
-// every column's dot product with the reflector at once (the sums in row
-// order, overlapped), then the columns are updated in pieces on all threads,
-// the next pivot's sum of squares taken as its column is updated. tau: n
-// values, work: 3n. m >= n >= 1. With b (m values), each reflector
+// Each step takes two passes over the remaining columns: their dot
+// products with the reflector, several to a pass (all on one thread, two to
+// a thread where threads are spare; each sum in row order), then their
+// updates in pieces on as many threads as there are columns (b one of
+// them), the next pivot's sum of squares taken as its column is updated.
+// tau: n values, work: 3n. m >= n >= 1. With b (m values), each reflector
 // is applied to b as well when it is made: b ends as Q^T b, bit for bit what
 // sorm2r("L", "T", m, 1, n, A, m, tau, b, m, ...) gives after the
 // factorisation. threads: at most that many (0: OpenMP's setting).

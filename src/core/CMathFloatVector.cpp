@@ -6,6 +6,9 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #if __has_include(<suitesparse/umfpack.h>)
@@ -30,12 +33,15 @@ size_t Count(int n) { return static_cast<size_t>(std::max(n, 0)); }
 // The largest magnitude of `count` values, as LAPACK's slange('M') finds it
 // (the largest does not depend on the order, so all threads may look);
 // false when a value is NaN.
-bool LargestMagnitude(const float* values, size_t count, float& largest)
+bool LargestMagnitude(const float* values, size_t count, float& largest, int threads)
 {
     float top = 0.0f;
     bool nan = false;
     const long long n = static_cast<long long>(count);
-#pragma omp parallel for reduction(max : top) reduction(|| : nan) if (n >= (1 << 17)) schedule(static)
+#pragma omp parallel for reduction(max                                                                             \
+                                   : top) reduction(||                                                             \
+                                                    : nan) num_threads(threads) if (n >= (1 << 17) && threads > 1) \
+    schedule(static)
     for (long long i = 0; i < n; ++i) {
         const float a = std::fabs(values[i]);
         nan = nan || a != a;
@@ -47,73 +53,402 @@ bool LargestMagnitude(const float* values, size_t count, float& largest)
 
 }   // namespace
 
-void orvena::lapack::ColumnPivotedQr(int m, int n, float* A, int* jpvt, float* tau, float* work, float* b)
+namespace {
+
+// The reference snrm2 sums the squares of entries of magnitude 2^-63 to 2^52
+// (and NaNs) in entry order without scaling; zeros add nothing to its other
+// sums. A vector of such entries and zeros has the square root of that plain
+// sum as its norm; any other vector (NaNs too, to be safe) goes to snrm2
+// itself.
+constexpr uint32_t kNrm2SmallBits = 0x20000000u;   // 2^-63
+constexpr uint32_t kNrm2BigBits = 0x59800000u;     // 2^52
+
+struct SquareSum {
+    float sum = 0.0f;
+    uint32_t scaled = 0;   // not 0 after an entry snrm2 would scale
+
+    void Add(float x)
+    {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &x, sizeof bits);
+        bits &= 0x7fffffffu;
+        scaled |= static_cast<uint32_t>(bits - kNrm2SmallBits > kNrm2BigBits - kNrm2SmallBits) &
+                  static_cast<uint32_t>(bits != 0);
+        const float a = std::fabs(x);
+        sum = sum + a * a;
+    }
+    // snrm2(count, x, 1) of the entries added, which are x[0 .. count).
+    float Norm(int count, const float* x) const
+    {
+        if (count < 1)
+            return 0.0f;
+        if (!scaled)
+            return std::sqrt(sum);
+        const int one = 1;
+        return snrm2_(&count, x, &one);
+    }
+};
+
+// Entries of a column from which a pass over them is split among threads.
+constexpr int kParallelColumnRows = 1 << 16;
+
+// slarfg(rows, alpha, x, 1, tau) for rows >= 2, alpha at column[0] and x
+// below it, given the squares of x summed; slarfg itself where it would
+// rescale the column. True where x is still to be multiplied by scale (the
+// caller does it as slarfg's sscal would); false where slarfg is done.
+bool MakeReflector(int rows, float* column, const SquareSum& squares, float* tau, float& scale)
+{
+    const int count = rows - 1, one = 1;
+    float* x = column + 1;
+    const float xnorm = squares.Norm(count, x);
+    if (xnorm == 0.0f) {
+        *tau = 0.0f;
+        return false;
+    }
+    float alpha = column[0];
+    const float beta = -std::copysign(slapy2_(&alpha, &xnorm), alpha);
+    const float safmin = slamch_("S", 1) / slamch_("E", 1);
+    if (!(std::fabs(beta) >= safmin) || alpha == 0.0f) {
+        slarfg_(&rows, column, x, &one, tau);
+        return false;
+    }
+    *tau = (beta - alpha) / beta;
+    scale = 1.0f / (alpha - beta);
+    column[0] = beta;
+    return true;
+}
+
+// Whether the reference slarf would touch the column c at all: not where
+// the reflector is zero from lastv on or c is zero above lastv.
+bool TouchedColumn(const float* c, int lastv)
+{
+    if (lastv < 1)
+        return false;
+    if (c[0] != 0.0f || c[lastv - 1] != 0.0f)
+        return true;
+    for (int k = 1; k < lastv - 1; ++k)
+        if (c[k] != 0.0f)
+            return true;
+    return false;
+}
+
+// The dot products c_g . v over the first lastv rows, each one sum in row
+// order as sgemv takes it, G of them in one pass so that their sums overlap.
+// With Scale, v[1 .. rows) is first multiplied by scale in the same pass
+// (sscal's products), which needs lastv to be the same before and after.
+template <int G, bool Scale>
+void DotProducts(float* v, int rows, int lastv, float scale, float* const* c, float* dots)
+{
+    float d[G] = {};
+    for (int k = 0; k < lastv; ++k) {
+        if (Scale && k > 0)
+            v[k] = scale * v[k];
+        for (int g = 0; g < G; ++g) {
+            const float p = c[g][k] * v[k];
+            d[g] = d[g] + p;
+        }
+    }
+    if (Scale)
+        for (int k = std::max(1, lastv); k < rows; ++k)
+            v[k] = scale * v[k];
+    for (int g = 0; g < G; ++g)
+        dots[g] = d[g];
+}
+
+constexpr int kDotGroup = 6;
+
+template <int G>
+void DotGroup(float* v, int rows, int lastv, const float* scale, float* const* c, float* dots)
+{
+    if (scale)
+        DotProducts<G, true>(v, rows, lastv, *scale, c, dots);
+    else
+        DotProducts<G, false>(v, rows, lastv, 0.0f, c, dots);
+}
+
+using DotGroupPass = void (*)(float*, int, int, const float*, float* const*, float*);
+constexpr DotGroupPass kDotGroups[kDotGroup] = {DotGroup<1>, DotGroup<2>, DotGroup<3>,
+                                                DotGroup<4>, DotGroup<5>, DotGroup<6>};
+
+// All count dot products, kDotGroup to a pass; scale (when not null) is
+// applied in the first.
+void DotProducts(float* v, int rows, int lastv, const float* scale, float* const* c, float* dots, int count)
+{
+    if (count == 0 && scale) {
+        for (int k = 1; k < rows; ++k)
+            v[k] = *scale * v[k];
+        return;
+    }
+    for (int g = 0; g < count; g += kDotGroup) {
+        const float* s = g == 0 ? scale : nullptr;
+        kDotGroups[std::min(kDotGroup, count - g) - 1](v, rows, lastv, s, c + g, dots + g);
+    }
+}
+
+// c[k] += v[k] factor for k < updated, the squares of c[1 ..) summed into
+// below (when not null) and those of c[2 ..) into next.
+void UpdateColumn(float* c, int rows, const float* v, int updated, float factor, SquareSum* below, SquareSum& next)
+{
+    const auto value = [&](int k) {
+        if (k < updated)
+            c[k] = c[k] + v[k] * factor;
+        return c[k];
+    };
+    value(0);
+    if (rows > 1 && below)
+        below->Add(value(1));
+    else if (rows > 1)
+        value(1);
+    const int split = std::min(std::max(2, updated), rows);
+    if (below) {
+        for (int k = 2; k < split; ++k) {
+            const float x = c[k] + v[k] * factor;
+            c[k] = x;
+            below->Add(x);
+            next.Add(x);
+        }
+        for (int k = split; k < rows; ++k) {
+            below->Add(c[k]);
+            next.Add(c[k]);
+        }
+    } else {
+        for (int k = 2; k < split; ++k) {
+            const float x = c[k] + v[k] * factor;
+            c[k] = x;
+            next.Add(x);
+        }
+        for (int k = split; k < rows; ++k)
+            next.Add(c[k]);
+    }
+}
+
+// The squares of G columns (the first at c, the others ld apart) summed
+// from row 0 into all and from row 1 into tail, in one pass.
+template <int G>
+void ColumnSquares(const float* c, int rows, int ld, SquareSum* all, SquareSum* tail)
+{
+    SquareSum a[G], t[G];
+    for (int g = 0; g < G; ++g)
+        a[g].Add(c[g * static_cast<std::ptrdiff_t>(ld)]);
+    for (int k = 1; k < rows; ++k)
+        for (int g = 0; g < G; ++g) {
+            const float x = c[g * static_cast<std::ptrdiff_t>(ld) + k];
+            a[g].Add(x);
+            t[g].Add(x);
+        }
+    for (int g = 0; g < G; ++g) {
+        all[g] = a[g];
+        tail[g] = t[g];
+    }
+}
+
+constexpr int kSquareGroup = 3;
+using SquareGroupPass = void (*)(const float*, int, int, SquareSum*, SquareSum*);
+constexpr SquareGroupPass kSquareGroups[kSquareGroup] = {ColumnSquares<1>, ColumnSquares<2>, ColumnSquares<3>};
+
+// Rows of a column updated as one piece of work.
+constexpr int kUpdatePieceRows = 1 << 17;
+
+}   // namespace
+
+void orvena::lapack::ColumnPivotedQr(int m, int n, float* A, int* jpvt, float* tau, float* work, float* b,
+                                     int threadLimit)
 {
     const int mn = std::min(m, n), one = 1;
-    auto a = [&](int i, int j) -> float* { return A + Count(i - 1) + Count(j - 1) * Count(m); };
-    auto w = [&](int i) -> float& { return work[Count(i - 1)]; };
-    const int threads = std::max(1, omp_get_max_threads());
-    for (int i = 1; i <= n; ++i)
-        jpvt[Count(i - 1)] = i;
-#pragma omp parallel for schedule(static, 1) num_threads(std::min(threads, n)) if (n > 1)
-    for (int i = 1; i <= n; ++i) {
-        w(i) = snrm2_(&m, a(1, i), &one);
-        w(n + i) = w(i);
+    auto column = [&](int j) { return A + Count(j) * Count(m); };
+    float* norms = work;          // the updated norms (sgeqpf's work(1 .. n))
+    float* measured = work + n;   // the last measured ones (work(n + 1 .. 2n))
+    // No more threads than columns (b one of them): the update is bound by
+    // memory long before that, and each thread more is one more every step
+    // must wait for where other programs keep the processors busy.
+    const int threads = std::clamp(threadLimit > 0 ? threadLimit : omp_get_max_threads(), 1, n + 1);
+    // Per column, where known: the squares of its entries below the coming
+    // step's diagonal row, which that step's reflector needs if the column
+    // becomes its pivot.
+    std::vector<SquareSum> next(Count(n));
+    std::vector<char> known(Count(n), 0);
+    for (int j = 0; j < n; ++j)
+        jpvt[j] = j + 1;
+    // Each column's squares from row 0 (its norm) and from row 1 (the first
+    // reflector's, should it be the pivot); a column to a thread, or on one
+    // thread up to three columns to a pass, so that their sums overlap.
+    const int stride = threads > 1 ? 1 : kSquareGroup;
+#pragma omp parallel for schedule(static, 1) num_threads(std::min(threads, n)) if (n > 1 && threads > 1)
+    for (int first = 0; first < n; first += stride) {
+        const int count = std::min(stride, n - first);
+        SquareSum all[kSquareGroup], tail[kSquareGroup];
+        kSquareGroups[count - 1](column(first), m, m, all, tail);
+        for (int g = 0; g < count; ++g) {
+            const int j = first + g;
+            norms[j] = all[g].Norm(m, column(j));
+            measured[j] = norms[j];
+            next[Count(j)] = tail[g];
+            known[Count(j)] = 1;
+        }
     }
     const float tol3z = std::sqrt(slamch_("E", 1));
     // Rows of a column swap worth a thread.
     constexpr int kSwapRows = 1 << 16;
-    for (int i = 1; i <= mn; ++i) {
-        const int rest = n - i + 1;
-        const int pvt = (i - 1) + isamax_(&rest, &w(i), &one);
+    // Column n is b.
+    const int last = b ? n : n - 1;
+    std::vector<float> factors(Count(n + 1));
+    std::vector<float*> touched(Count(n + 1));
+    std::vector<int> touchedIndex(Count(n + 1));
+    std::vector<char> remeasure(Count(n + 1)), summed(Count(n + 1));
+    // A piece of work of the update: a column whose squares are summed as it
+    // is updated, or rows [first, end) of one that is only updated.
+    struct Piece {
+        int j, first, end;
+    };
+    std::vector<Piece> pieces;
+    int pvt = isamax_(&n, norms, &one) - 1;
+    for (int i = 0; i < mn; ++i) {
         if (pvt != i) {
             // A swap of two columns is the swap of their pieces.
-            const int pieces = std::max(1, std::min({threads, n + 1, m / kSwapRows}));
-#pragma omp parallel for schedule(static) num_threads(pieces) if (pieces > 1)
-            for (int piece = 0; piece < pieces; ++piece) {
-                const int first = static_cast<int>(static_cast<long long>(m) * piece / pieces);
-                const int count = static_cast<int>(static_cast<long long>(m) * (piece + 1) / pieces) - first;
-                sswap_(&count, a(first + 1, pvt), &one, a(first + 1, i), &one);
+            const int parts = std::max(1, std::min({threads, n + 1, m / kSwapRows}));
+#pragma omp parallel for schedule(static) num_threads(parts) if (parts > 1)
+            for (int part = 0; part < parts; ++part) {
+                const int first = static_cast<int>(static_cast<long long>(m) * part / parts);
+                const int count = static_cast<int>(static_cast<long long>(m) * (part + 1) / parts) - first;
+                sswap_(&count, column(pvt) + first, &one, column(i) + first, &one);
             }
-            std::swap(jpvt[Count(pvt - 1)], jpvt[Count(i - 1)]);
-            w(pvt) = w(i);
-            w(n + pvt) = w(n + i);
+            std::swap(jpvt[pvt], jpvt[i]);
+            norms[pvt] = norms[i];
+            measured[pvt] = measured[i];
+            std::swap(next[Count(pvt)], next[Count(i)]);
+            std::swap(known[Count(pvt)], known[Count(i)]);
         }
-        if (i < m) {
-            const int rows = m - i + 1;
-            slarfg_(&rows, a(i, i), a(i + 1, i), &one, &tau[Count(i - 1)]);
+        float* v = column(i) + i;
+        const int rows = m - i;
+        // sscal's products wait for the dot products' pass where the zero
+        // tail of x stays the same through them: no entry below 2^-63 (none
+        // snrm2 would scale) and a scale of 2^-80 or more, so no product of
+        // a nonzero entry rounds to 0.
+        float scale = 0.0f;
+        bool pending = false;
+        if (rows > 1) {
+            SquareSum squares;
+            if (known[Count(i)]) {
+                squares = next[Count(i)];
+            } else {
+                for (int k = 1; k < rows; ++k)
+                    squares.Add(v[k]);
+            }
+            pending = MakeReflector(rows, v, squares, &tau[i], scale);
+            if (pending && (squares.scaled || !(std::fabs(scale) >= 0x1p-80f))) {
+                const int count = rows - 1;
+                const int parts = std::max(1, std::min(threads, count / kParallelColumnRows));
+#pragma omp parallel for schedule(static) num_threads(parts) if (parts > 1)
+                for (int k = 1; k < rows; ++k)
+                    v[k] = scale * v[k];
+                pending = false;
+            }
         } else {
-            slarfg_(&one, a(m, m), a(m, m), &one, &tau[Count(m - 1)]);
+            slarfg_(&one, v, v, &one, &tau[i]);
         }
-        const float aii = *a(i, i);
-        *a(i, i) = 1.0f;
-        const int rows = m - i + 1, below = m - i;
-        // Column n + 1 is b.
-        const int last = b ? n + 1 : n;
-#pragma omp parallel for schedule(static, 1) num_threads(std::max(1, std::min(threads, last - i))) if (last - i > 1)
+        const float vii = v[0];
+        v[0] = 1.0f;
+        int lastv = tau[i] != 0.0f ? rows : 0;
+        while (lastv > 0 && v[lastv - 1] == 0.0f)
+            --lastv;
+        const auto at = [&](int j) { return (j < n ? column(j) : b) + i; };
+        // slarf: each touched column's dot product with the reflector, then
+        // c += v ((-tau) w) where w is not 0. The sums take one thread, all
+        // of them in one pass.
+        int count = 0;
         for (int j = i + 1; j <= last; ++j) {
-            float scratch = 0.0f;
-            float* column = j <= n ? a(i, j) : b + (i - 1);
-            slarf_("Left", &rows, &one, a(i, i), &one, &tau[Count(i - 1)], column, &m, &scratch, 1);
-            if (j > n || w(j) == 0.0f)
+            factors[Count(j)] = 0.0f;
+            if (TouchedColumn(at(j), lastv)) {
+                touched[Count(count)] = at(j);
+                touchedIndex[Count(count)] = j;
+                ++count;
+            }
+        }
+        std::vector<float> dots(Count(count));
+        // Two sums to a thread where there are threads to spare: one thread
+        // alone waits on memory more than on its sums. Then the reflector is
+        // scaled first, by all of them.
+        const int groups = std::min(threads, (count + 1) / 2);
+        if (groups <= 1) {
+            DotProducts(v, rows, lastv, pending ? &scale : nullptr, touched.data(), dots.data(), count);
+        } else {
+#pragma omp parallel num_threads(groups)
+            {
+                if (pending) {
+#pragma omp for schedule(static)
+                    for (int k = 1; k < rows; ++k)
+                        v[k] = scale * v[k];
+                }
+#pragma omp for schedule(static, 1)
+                for (int g = 0; g < groups; ++g) {
+                    const int first = count * g / groups, end = count * (g + 1) / groups;
+                    DotProducts(v, rows, lastv, nullptr, touched.data() + first, dots.data() + first, end - first);
+                }
+            }
+        }
+        for (int t = 0; t < count; ++t) {
+            const float w = 0.0f + dots[Count(t)];
+            if (w != 0.0f)
+                factors[Count(touchedIndex[Count(t)])] = -tau[i] * w;
+        }
+        // The norms follow from each column's new entry in row i, unless
+        // cancellation asks to measure them anew after the update; then the
+        // next pivot is known before the update unless a norm is measured.
+        bool anyRemeasured = false;
+        for (int j = i + 1; j < n; ++j) {
+            remeasure[Count(j)] = 0;
+            if (norms[j] == 0.0f)
                 continue;
-            float temp = std::fabs(*a(i, j)) / w(j);
+            const float* c = at(j);
+            const float top = factors[Count(j)] != 0.0f ? c[0] + v[0] * factors[Count(j)] : c[0];
+            float temp = std::fabs(top) / norms[j];
             temp = std::max(0.0f, (1.0f + temp) * (1.0f - temp));
-            const float ratio = w(j) / w(n + j);
+            const float ratio = norms[j] / measured[j];
             const float temp2 = temp * (ratio * ratio);
             if (temp2 <= tol3z) {
-                if (below > 0) {
-                    w(j) = snrm2_(&below, a(i + 1, j), &one);
-                    w(n + j) = w(j);
-                } else {
-                    w(j) = 0.0f;
-                    w(n + j) = 0.0f;
-                }
+                remeasure[Count(j)] = 1;
+                anyRemeasured = true;
             } else {
-                w(j) = w(j) * std::sqrt(temp);
+                norms[j] = norms[j] * std::sqrt(temp);
             }
         }
-        *a(i, i) = aii;
+        const int after = n - i - 1;
+        const int predicted = anyRemeasured || after < 1 ? -1 : i + isamax_(&after, &norms[i + 1], &one);
+        pieces.clear();
+        for (int j = i + 1; j <= last; ++j) {
+            summed[Count(j)] = j < n && (remeasure[Count(j)] || j == predicted) ? 1 : 0;
+            if (summed[Count(j)])
+                pieces.push_back({j, 0, rows});
+        }
+        for (int j = i + 1; j <= last; ++j)
+            if (!summed[Count(j)] && factors[Count(j)] != 0.0f)
+                for (int first = 0; first < lastv; first += kUpdatePieceRows)
+                    pieces.push_back({j, first, std::min(lastv, first + kUpdatePieceRows)});
+        const int work = static_cast<int>(pieces.size());
+#pragma omp parallel for schedule(dynamic, 1) num_threads(std::max(1, std::min(threads, work))) if (work > 1)
+        for (int p = 0; p < work; ++p) {
+            const Piece& piece = pieces[Count(p)];
+            float* c = at(piece.j);
+            const float factor = factors[Count(piece.j)];
+            if (summed[Count(piece.j)]) {
+                SquareSum below, following;
+                const bool again = remeasure[Count(piece.j)] != 0;
+                UpdateColumn(c, rows, v, factor != 0.0f ? lastv : 0, factor, again ? &below : nullptr, following);
+                if (again) {
+                    norms[piece.j] = below.Norm(rows - 1, c + 1);
+                    measured[piece.j] = norms[piece.j];
+                }
+                next[Count(piece.j)] = following;
+            } else {
+                for (int k = piece.first; k < piece.end; ++k)
+                    c[k] = c[k] + v[k] * factor;
+            }
+        }
+        for (int j = i + 1; j < n; ++j)
+            known[Count(j)] = summed[Count(j)];
+        v[0] = vii;
+        if (i + 1 < mn)
+            pvt = predicted >= 0 ? predicted : i + isamax_(&after, &norms[i + 1], &one);
     }
 }
 
@@ -125,15 +460,16 @@ constexpr int kColumnQrRows = 1 << 15;
 // sgelsx for one right-hand side of m >= n rows, step by step with the same
 // LAPACK routines, where it would neither scale A or b nor meet a zero or a
 // NaN in A or b: its two scans for the largest magnitude, one thread's pass
-// over every element, then run on all threads. The solution in b[0 .. n);
-// false (A and b untouched) where sgelsx itself must run.
-bool LeastSquaresSteps(int m, int n, float* A, float* b, float rcond, std::vector<int>& jpvt, std::vector<float>& work)
+// over every element, then run on up to `threads` threads. The solution in
+// b[0 .. n); false (A and b untouched) where sgelsx itself must run.
+bool LeastSquaresSteps(int m, int n, float* A, float* b, float rcond, std::vector<int>& jpvt, std::vector<float>& work,
+                       int threads)
 {
     if (m < n || n < 1 || work.size() < 4 * Count(n))
         return false;
     const float smallest = slamch_("S", 1) / slamch_("P", 1), biggest = 1.0f / smallest;
     float anrm = 0.0f, bnrm = 0.0f;
-    if (!LargestMagnitude(A, Count(m) * Count(n), anrm) || !LargestMagnitude(b, Count(m), bnrm))
+    if (!LargestMagnitude(A, Count(m) * Count(n), anrm, threads) || !LargestMagnitude(b, Count(m), bnrm, threads))
         return false;
     if (!(anrm >= smallest && anrm <= biggest) || (bnrm > 0.0f && bnrm < smallest) || bnrm > biggest)
         return false;
@@ -147,7 +483,7 @@ bool LeastSquaresSteps(int m, int n, float* A, float* b, float rcond, std::vecto
     const bool columns = m >= kColumnQrRows &&
                          std::all_of(jpvt.begin(), jpvt.begin() + n, [](int j) { return j == 0; });
     if (columns) {
-        orvena::lapack::ColumnPivotedQr(m, n, A, jpvt.data(), &w(1), &w(mn + 1), b);
+        orvena::lapack::ColumnPivotedQr(m, n, A, jpvt.data(), &w(1), &w(mn + 1), b, threads);
     } else {
         sgeqpf_(&m, &n, A, &m, jpvt.data(), &w(1), &w(mn + 1), &info);
         if (info != 0)
@@ -371,7 +707,7 @@ void CMathFloatVector::SolveLinearSystem(CMathFloatMatrix* A, CMathFloatVector* 
     std::copy_n(b->data, Count(std::min(b->length, length)), data);
 }
 
-void CMathFloatVector::SolveLeastSquares(CMathFloatMatrix* A, CMathFloatVector* b)
+void CMathFloatVector::SolveLeastSquares(CMathFloatMatrix* A, CMathFloatVector* b, int threads)
 {
     int m = A->rows;
     int n = A->columns;
@@ -386,7 +722,8 @@ void CMathFloatVector::SolveLeastSquares(CMathFloatMatrix* A, CMathFloatVector* 
     int info = 0;
     std::vector<int> jpvt(Count(n), 0);
     std::vector<float> work(4 * Count(n));
-    if (!LeastSquaresSteps(m, n, A->data, b->data, rcond, jpvt, work))
+    if (!LeastSquaresSteps(m, n, A->data, b->data, rcond, jpvt, work,
+                           std::max(1, threads > 0 ? threads : omp_get_max_threads())))
         sgelsx_(&m, &n, &nrhs, A->data, &m, b->data, &m, jpvt.data(), &rcond, &rank, work.data(), &info);
     if (info != 0 || !AllFinite(b->data, n)) {
         SetZero();

@@ -49,8 +49,10 @@ public:
     void SolveLinearSystem(CMathFloatMatrix* A, CMathFloatVector* b);
     // Least squares by complete orthogonal factorisation (rank tolerance
     // 1e-8); b holds at least A.rows elements. this[0..n-1] receives the
-    // solution, or all of this becomes 0 on failure.
-    void SolveLeastSquares(CMathFloatMatrix* A, CMathFloatVector* b);
+    // solution, or all of this becomes 0 on failure. threads: at most that
+    // many threads for a large system (0: OpenMP's setting); the result is
+    // the same for any count.
+    void SolveLeastSquares(CMathFloatMatrix* A, CMathFloatVector* b, int threads = 0);
     // Least squares by singular values (values below machine precision times
     // the largest count as zero); b holds at least max(rows, columns)
     // elements. this[0..n-1] receives the solution; when the decomposition

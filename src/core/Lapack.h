@@ -149,6 +149,8 @@ void sgeqpf_(const int* m, const int* n, float* a, const int* lda, int* jpvt, fl
 // The elementary reflectors of the QR steps: generated (slarfg) and applied
 // (slarf).
 void slarfg_(const int* n, float* alpha, float* x, const int* incx, float* tau);
+// sqrt(x² + y²) without needless overflow, as slarfg takes it.
+float slapy2_(const float* x, const float* y);
 void slarf_(const char* side, const int* m, const int* n, const float* v, const int* incv, const float* tau, float* c,
             const int* ldc, float* work, std::size_t sideLen);
 void slaic1_(const int* job, const int* j, const float* x, const float* sest, const float* w, const float* gamma,
@@ -210,14 +212,20 @@ int IllegalArgumentCount();
 int SquareSvd3(float* A, float* U, float* sigma);
 
 // sgeqpf(m, n, A, m, jpvt, tau, work) for jpvt all 0 on entry, bit for bit
-// in A, jpvt, tau and the column norms in work[0 .. 2n), through the same
-// BLAS and LAPACK routines; after each step's reflector the remaining
-// columns are updated each on its own thread (within the OpenMP setting).
+// in A, jpvt, tau and the column norms in work[0 .. 2n), with the same
+// operations in the same order as the reference slarfg, slarf, snrm2 and
+// sscal (those routines themselves where a step leaves their common path:
+// entries outside snrm2's unscaled range, a reflector slarfg rescales).
+// Each step takes two passes over the remaining columns: their dot
+// products with the reflector, several to a pass (all on one thread, two to
+// a thread where threads are spare; each sum in row order), then their
+// updates in pieces on as many threads as there are columns (b one of
+// them), the next pivot's sum of squares taken as its column is updated.
 // tau: n values, work: 3n. m >= n >= 1. With b (m values), each reflector
 // is applied to b as well when it is made: b ends as Q^T b, bit for bit what
 // sorm2r("L", "T", m, 1, n, A, m, tau, b, m, ...) gives after the
-// factorisation.
-void ColumnPivotedQr(int m, int n, float* A, int* jpvt, float* tau, float* work, float* b = nullptr);
+// factorisation. threads: at most that many (0: OpenMP's setting).
+void ColumnPivotedQr(int m, int n, float* A, int* jpvt, float* tau, float* work, float* b = nullptr, int threads = 0);
 
 // Defined in Lapack.cpp next to xerbla_. The anchor below gives every object
 // file that includes this header a reference to it, so the static core library

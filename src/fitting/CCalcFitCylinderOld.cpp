@@ -17,6 +17,7 @@
 #include "fitting/CCalcFitCircle.h"
 #include "fitting/CCalcFitCylinderOldFrame.h"
 #include "objects/CObjPointCloud.h"
+#include "objects/MeshObjectUtils.h"
 #include "pointcloud/CORVAEditFunc.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 
@@ -27,6 +28,8 @@ using orvena::fitting::oldcylinder::Rotation;
 
 constexpr int kMinFitPoints = 6;
 constexpr int kMinUsedPoints = 7;
+// Rows of the least-squares system per thread of its solve.
+constexpr size_t kSolveRowsPerThread = 1 << 17;
 
 using orvena::core::Copy3;
 
@@ -197,7 +200,10 @@ int CCalcFitCylinderOld::IterateGaussNewton(CObjPointCloud& cloud, float* base, 
     for (int i = 1; i <= MaxIterations; ++i) {
         if (EvaluateResiduals(local, params, residuals, jacobian, &e) != 0)
             return 1;
-        step.SolveLeastSquares(&jacobian, &residuals);
+        // The solve's threads by the rule of the residual loops: one on a
+        // busy machine, where waking more costs more than they give.
+        step.SolveLeastSquares(&jacobian, &residuals,
+                               orvena::objects::MeshLoopThreads(static_cast<size_t>(rows), kSolveRowsPerThread));
         for (int k = 0; k < ParameterCount; ++k)
             params[k] += step.data[k];
         m_pMonitor->LogFormat("  Iteration %d:  avg error: %f\n", i, static_cast<double>(e));

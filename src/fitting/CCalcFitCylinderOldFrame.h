@@ -3,8 +3,10 @@
 // CCalcFitCylinderOld (its .cpp files only).
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "core/CFitMath.h"
@@ -40,6 +42,76 @@ struct Rotation {
             out[c] = R[c] * w[0] + R[3 + c] * w[1] + R[6 + c] * w[2];
     }
 };
+
+// The sum over j in order of double(r[j])², rounded after every term as the
+// plain loop `s += double(r[j]) * r[j]` rounds it, from several threads.
+// The terms are exact and never negative, so the running sum only grows;
+// while it stays between two powers of two every step rounds to the same
+// grid, so a block of terms adds the sum of each term rounded to that grid
+// alone (no term on a half step, where the rounding would depend on the
+// sum): those totals are counted in parallel from estimates of the block
+// sums and added in order. Blocks where the sum may cross a power of two,
+// holds a half step or is not finite are summed one term at a time.
+inline double OrderedSquareSum(const float* r, size_t count, int threads)
+{
+    constexpr size_t kBlock = size_t(1) << 16;
+    const size_t blocks = (count + kBlock - 1) / kBlock;
+    const auto serial = [r](double s, size_t first, size_t end) {
+        for (size_t j = first; j < end; ++j)
+            s += static_cast<double>(r[j]) * r[j];
+        return s;
+    };
+    if (threads <= 1 || blocks < 4)
+        return serial(0.0, 0, count);
+    const auto end = [count](size_t b) { return std::min(count, (b + 1) * kBlock); };
+    const auto nb = static_cast<std::ptrdiff_t>(blocks);
+    std::vector<double> estimate(blocks);
+#pragma omp parallel for num_threads(threads) schedule(static)
+    for (std::ptrdiff_t b = 0; b < nb; ++b)
+        estimate[size_t(b)] = serial(0.0, size_t(b) * kBlock, end(size_t(b)));
+    // The binade of the running sum over each block (2^(e - 1) <= s < 2^e),
+    // where it is sure: the sum and its estimate differ by far less than the
+    // margin (each rounds 2 million terms at most 2^-53 apart).
+    constexpr double kMargin = 1e-6;
+    constexpr int kNone = INT_MIN;
+    std::vector<int> binade(blocks, kNone);
+    double prefix = 0.0;
+    for (size_t b = 0; b < blocks; ++b) {
+        const double low = prefix * (1.0 - kMargin), high = (prefix + estimate[b]) * (1.0 + kMargin);
+        prefix += estimate[b];
+        if (!(low > 0.0) || !std::isfinite(high))
+            continue;
+        int eLow = 0, eHigh = 0;
+        std::frexp(low, &eLow);
+        std::frexp(high, &eHigh);
+        if (eLow == eHigh && eLow > -900)
+            binade[b] = eLow;
+    }
+    std::vector<int64_t> units(blocks, 0);
+    std::vector<char> gridded(blocks, 0);
+#pragma omp parallel for num_threads(threads) schedule(static)
+    for (std::ptrdiff_t b = 0; b < nb; ++b) {
+        const size_t k = size_t(b);
+        if (binade[k] == kNone)
+            continue;
+        const double unit = std::ldexp(1.0, binade[k] - 53);
+        int64_t total = 0;
+        bool half = false;
+        for (size_t j = k * kBlock; j < end(k) && !half; ++j) {
+            const double q = static_cast<double>(r[j]) * r[j] / unit;
+            const double whole = std::floor(q), fraction = q - whole;
+            half = fraction == 0.5;
+            total += static_cast<int64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+        }
+        units[k] = total;
+        gridded[k] = half ? 0 : 1;
+    }
+    double s = 0.0;
+    for (size_t b = 0; b < blocks; ++b)
+        s = gridded[b] ? s + static_cast<double>(units[b]) * std::ldexp(1.0, binade[b] - 53)
+                       : serial(s, b * kBlock, end(b));
+    return s;
+}
 
 // What one evaluation gives.
 struct Evaluation {
@@ -145,8 +217,7 @@ inline Evaluation EvaluateCylinder(const std::vector<float>& local, const float*
     // Skipped points hold zero rows: adding their squares (+0) to the sum,
     // which is never negative, leaves it as it was.
     e.used = used;
-    for (size_t j = 0; j < 3 * n; ++j)
-        e.sum += static_cast<double>(residuals[j]) * residuals[j];
+    e.sum = OrderedSquareSum(residuals, 3 * n, threads);
     return e;
 }
 

@@ -14,6 +14,7 @@
 #include "objects/CObjCylinder.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/ObjectCommand.h"
@@ -27,6 +28,8 @@ constexpr int kSectors = 10;
 constexpr int kPreviewPalette = 14;
 constexpr int kRegionPalette = 0;
 constexpr uint32_t kCylinderColour = 255;
+// Records per thread of the great-circle filter's loops.
+constexpr size_t kRecordsPerThread = 16384;
 
 std::string Numbered(const std::string& label, int number) { return label + " " + std::to_string(number); }
 
@@ -152,39 +155,57 @@ int CDetectCylinder::GreatCircleFilter(Cloud& region, Cloud& greatCircle, float 
     if (region.GetNumPoints() < 3)
         return 1;
     CCalcFitPlane& plane = m_PointCloudFunc.m_FitPlane;
-    const auto fitNormals = [&plane](const std::vector<CylDetPoint*>& records, float* c, float* v) {
-        std::vector<CORVAPoint> normals;
-        normals.reserve(records.size());
-        for (const CylDetPoint* p : records)
-            normals.emplace_back(p->nx, p->ny, p->nz);
-        std::vector<CORVAPoint*> list;
-        list.reserve(normals.size());
-        for (CORVAPoint& n : normals)
-            list.push_back(&n);
+    // The copies and the distance tests are one record each, on the threads
+    // the loop rule gives: the records lie apart in memory, so one thread
+    // mostly waits for them. The plane fits keep their one order.
+    const auto threadsFor = [](size_t n) { return orvena::objects::MeshLoopThreads(n, kRecordsPerThread); };
+    const auto fitNormals = [&plane, &threadsFor](const std::vector<CylDetPoint*>& records, float* c, float* v) {
+        std::vector<CORVAPoint> normals(records.size());
+        std::vector<CORVAPoint*> list(records.size());
+        const auto n = static_cast<std::ptrdiff_t>(records.size());
+        const int threads = threadsFor(records.size());
+#pragma omp parallel for num_threads(threads) schedule(static) if (threads > 1)
+        for (std::ptrdiff_t i = 0; i < n; ++i) {
+            const CylDetPoint* p = records[static_cast<size_t>(i)];
+            normals[static_cast<size_t>(i)].SetCoords(p->nx, p->ny, p->nz);
+            list[static_cast<size_t>(i)] = &normals[static_cast<size_t>(i)];
+        }
         return plane.FitPlaneToObjPointCloud(list, c, v);
     };
-    const auto near = [&plane, distance](const CylDetPoint* p, const float* c, const float* v) {
-        const float n[3] = {p->nx, p->ny, p->nz};
-        int side = 0;
-        float foot[3], h = 0.0f;
-        plane.GetPlaneDistance(n, c, v, &side, foot, &h);
-        return std::sqrt(h) < distance;
+    // Whether each record's normal lies within the distance of the plane.
+    const auto near = [&plane, &threadsFor, distance](const std::vector<CylDetPoint*>& records, const float* c,
+                                                      const float* v) {
+        std::vector<char> flags(records.size());
+        const auto n = static_cast<std::ptrdiff_t>(records.size());
+        const int threads = threadsFor(records.size());
+#pragma omp parallel for num_threads(threads) schedule(static) if (threads > 1)
+        for (std::ptrdiff_t i = 0; i < n; ++i) {
+            const CylDetPoint* p = records[static_cast<size_t>(i)];
+            const float normal[3] = {p->nx, p->ny, p->nz};
+            int side = 0;
+            float foot[3], h = 0.0f;
+            plane.GetPlaneDistance(normal, c, v, &side, foot, &h);
+            flags[static_cast<size_t>(i)] = std::sqrt(h) < distance ? 1 : 0;
+        }
+        return flags;
     };
     float c[3], v[3];
     // A Gauss image without a plane (normals that are not finite) is no
     // cylinder's.
     if (fitNormals(region.m_vPoints, c, v) != 0)
         return 1;
+    const std::vector<char> first = near(region.m_vPoints, c, v);
     std::vector<CylDetPoint*> kept;
-    for (CylDetPoint* p : region.m_vPoints)
-        if (near(p, c, v))
-            kept.push_back(p);
+    for (size_t i = 0; i < first.size(); ++i)
+        if (first[i])
+            kept.push_back(region.m_vPoints[i]);
     if (static_cast<int>(kept.size()) < MinRegionSize)
         return 1;
     greatCircle.m_vPoints = kept;
     if (fitNormals(kept, c, v) != 0)
         return 1;
-    const auto count = std::count_if(kept.begin(), kept.end(), [&](const CylDetPoint* p) { return near(p, c, v); });
+    const std::vector<char> second = near(kept, c, v);
+    const auto count = std::count(second.begin(), second.end(), char(1));
     std::copy(v, v + 3, axis);
     return static_cast<float>(count) / static_cast<float>(kept.size()) < fraction ? 1 : 0;
 }

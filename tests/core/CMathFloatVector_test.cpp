@@ -293,6 +293,10 @@ TEST(CMathFloatVector, SolveLeastSquaresGivesWhatSgelsxGives)
         {"b below the scaling limit", 300, 4, 1.0f, 0, 0.0f, 1e-34f},
         {"a NaN in A", 300, 4, 1.0f, 0, nan, 1.0f},
         {"an infinity in A", 300, 4, 1.0f, 0, std::numeric_limits<float>::infinity(), 1.0f},
+        {"a NaN in A, 40,000 x 4", 40000, 4, 1.0f, 0, nan, 1.0f},
+        {"an infinity in A, 40,000 x 4", 40000, 4, 1.0f, 0, std::numeric_limits<float>::infinity(), 1.0f},
+        {"A above the scaling limit, 40,000 x 4", 40000, 4, 1e34f, 0, 0.0f, 1.0f},
+        {"A below the scaling limit, 40,000 x 4", 40000, 4, 1e-33f, 0, 0.0f, 1.0f},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -354,6 +358,8 @@ TEST(LapackColumnPivotedQr, GivesWhatSgeqpfGivesOnAnyThreadCount)
         int m, n;
         int kind;   // 0 random; 1 column 2 = column 1; 2 column 2 zero; 3 column 2 nearly column 1;
             // 4 column 2 of 1e-9; 5 the second half of the rows zero; 6 columns of 1e3, 1, 1e-3, ...; 7 columns of 1, 10, 100, ...
+            // 8 column 3 of 1e-21 (squares snrm2 scales); 9 one entry of 1e30; 10 the last column of 1e-34 (a
+            // reflector slarfg rescales); 11 every seventh entry zero and the last rows of column 2 zero
     };
     const Case cases[] = {
         {"10 x 3", 10, 3, 0},
@@ -367,6 +373,10 @@ TEST(LapackColumnPivotedQr, GivesWhatSgeqpfGivesOnAnyThreadCount)
         {"zero rows at the end", 40000, 6, 5},
         {"columns of falling size", 40000, 6, 6},
         {"columns of rising size, swapped in pieces", 200000, 5, 7},
+        {"a column of tiny entries", 40000, 5, 8},
+        {"one huge entry", 40000, 5, 9},
+        {"a column too small for the reflector", 40000, 5, 10},
+        {"zero entries and a zero tail", 200000, 5, 11},
     };
     const int before = omp_get_max_threads();
     for (const Case& k : cases) {
@@ -390,8 +400,14 @@ TEST(LapackColumnPivotedQr, GivesWhatSgeqpfGivesOnAnyThreadCount)
                     a.data[i + j * k.m] *= std::pow(1e-3f, static_cast<float>(j - 1));
                 if (k.kind == 7)
                     a.data[i + j * k.m] *= std::pow(10.0f, static_cast<float>(j));
+                if ((k.kind == 8 && j == 3) || (k.kind == 10 && j == k.n - 1))
+                    a.data[i + j * k.m] *= k.kind == 8 ? 1e-21f : 1e-34f;
+                if (k.kind == 11 && ((i + j) % 7 == 0 || (j == 2 && i > k.m - 1000)))
+                    a.data[i + j * k.m] = 0.0f;
             }
         }
+        if (k.kind == 9)
+            a.data[k.m / 2] = 1e30f;
         const size_t n = static_cast<size_t>(k.n);
         CMathFloatMatrix aRef(a);
         std::vector<int> jpvtRef(n, 0);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -660,4 +661,52 @@ TEST(CCalcFitCylinderOld, LargeCloudsGiveTheSameFitOnOneAndEightThreads)
     EXPECT_TRUE(runs[1].jacobian == runs[0].jacobian);
     EXPECT_TRUE(runs[1].fitted == runs[0].fitted);
     ExpectCylinder(runs[0].fitted.data(), runs[0].fitted.data() + 3, runs[0].fitted[6], kTilted, 0.05);
+}
+
+// The residuals' sum of squares on several threads against the plain loop,
+// bit for bit: on noise, on terms whose size keeps growing (the sum crossing
+// many powers of two inside and between blocks), on terms that land on half
+// steps of the sum's grid (3² added to a sum between 2^53 and 2^54, where
+// the grid is 2), with zeros, and with a NaN.
+TEST(CCalcFitCylinderOld, TheSumOfSquaresOnManyThreadsIsThePlainLoops)
+{
+    struct Case {
+        const char* name;
+        size_t count;
+        int kind;
+    };
+    const Case cases[] = {
+        {"noise", 2000000, 0}, {"growing terms", 1500000, 1}, {"half steps", 600000, 2},
+        {"zeros", 900000, 3},  {"a NaN", 500000, 4},          {"below four blocks", 200000, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::mt19937 random(static_cast<unsigned>(7 + k.kind));
+        std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+        std::vector<float> r(k.count);
+        for (size_t j = 0; j < k.count; ++j) {
+            const float x = uniform(random);
+            if (k.kind == 0)
+                r[j] = x;
+            else if (k.kind == 1)
+                r[j] = x * std::pow(10.0f, static_cast<float>(j) * 8.0f / static_cast<float>(k.count));
+            else if (k.kind == 2)
+                r[j] = j == 0 ? 1.5f * 67108864.0f : 3.0f;
+            else if (k.kind == 3)
+                r[j] = j % 3 == 0 || (j / 70000) % 2 == 1 ? 0.0f : x;
+            else
+                r[j] = j == k.count / 2 ? std::nanf("") : x;
+        }
+        double plain = 0.0;
+        for (float x : r)
+            plain += static_cast<double>(x) * x;
+        for (int threads : {1, 16}) {
+            const double sum = orvena::fitting::oldcylinder::OrderedSquareSum(r.data(), r.size(), threads);
+            if (std::isnan(plain)) {
+                EXPECT_TRUE(std::isnan(sum)) << threads;
+            } else {
+                EXPECT_EQ(std::memcmp(&sum, &plain, sizeof sum), 0) << threads << " threads: " << sum << " " << plain;
+            }
+        }
+    }
 }

@@ -565,7 +565,7 @@ namespace orvena::volume::detail {
 
 void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::vector<int32_t>& firstVertex,
                 const int32_t* corners, int32_t dualVertices, std::vector<CORVAExtMCGrid::DualQuad>& quads,
-                std::atomic<int>& status, const uint8_t* outsideFlags)
+                std::atomic<int>& status, const uint8_t* outsideFlags, uint16_t* crossedMasks)
 {
     const size_t nCubes = firstVertex.size();
     const int threads = LoopThreads(nCubes);
@@ -596,26 +596,20 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
     }
     const uint8_t* outside = outsideFlags ? outsideFlags : flags.get();
     // Per cube, its crossed edges (bit e for cube edge e), found in the first
-    // pass and read in the second.
-    std::unique_ptr<uint16_t[]> crossedMasks;
-    try {
-        crossedMasks.reset(new uint16_t[nCubes + 1]);
-    } catch (...) {
-        SetFailed(status);
-        return;
+    // pass (unless the caller found them) and read in the second.
+    std::unique_ptr<uint16_t[]> ownMasks;
+    if (!crossedMasks) {
+        try {
+            ownMasks.reset(new uint16_t[nCubes + 1]);
+        } catch (...) {
+            SetFailed(status);
+            return;
+        }
     }
-    uint16_t* crossedOf = crossedMasks.get();
+    const bool masksGiven = crossedMasks != nullptr;
+    uint16_t* crossedOf = masksGiven ? crossedMasks : ownMasks.get();
     // The quad position of each cube edge in its pass.
     constexpr int32_t kEdgeSlot[12] = {0, 1, 3, 0, 1, 2, 2, 3, 0, 3, 2, 1};
-    const auto crossedEdge = [&](const int32_t* cubeCorners, int32_t e) -> int32_t {
-        const int32_t wPos = cubeCorners[DualMCEdgeCorners[e][0]];
-        const int32_t uPos = cubeCorners[DualMCEdgeCorners[e][1]];
-        if (wPos < 0 || uPos < 0)
-            return -1;
-        if (outside[wPos] == outside[uPos])
-            return -1;
-        return 3 * wPos + DualMCEdgeAxis[e];
-    };
     // The cube's vertex for cube edge e: the first of its vertices whose tag
     // holds the edge's bit.
     const auto vertexFor = [&](int32_t cube, int32_t e) -> int32_t {
@@ -639,13 +633,12 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
 #pragma omp barrier
         for (int64_t c = begin; c < end; ++c) {
             const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
-            unsigned mask = 0;
+            const unsigned mask = masksGiven ? crossedOf[c] : CrossedCubeEdges(outside, cubeCorners);
             for (int32_t e = 0; e < 12; ++e) {
-                const int32_t id = crossedEdge(cubeCorners, e);
-                if (id >= 0) {
-                    slots[4 * static_cast<size_t>(id) + static_cast<size_t>(kEdgeSlot[e])] = static_cast<int32_t>(c);
-                    mask |= 1u << e;
-                }
+                if (!(mask & (1u << e)))
+                    continue;
+                const int32_t id = 3 * cubeCorners[DualMCEdgeCorners[e][0]] + DualMCEdgeAxis[e];
+                slots[4 * static_cast<size_t>(id) + static_cast<size_t>(kEdgeSlot[e])] = static_cast<int32_t>(c);
             }
             crossedOf[c] = static_cast<uint16_t>(mask);
         }
@@ -788,11 +781,16 @@ int CORVAExtMCGrid::ClassifyQuadCorners(const float* const p[4], const float a[3
 
 namespace {
 
-// Diagonal of a quad's split: true for 0-2, false for 1-3.
-bool ChooseDiagonal02(const float* const p[4], const int32_t tags[4])
+// Diagonal of a quad's split: true for 0-2, false for 1-3. normals: the
+// unit normals of the triangles 0 1 2, 2 3 0 (the 0-2 split) and 0 1 3,
+// 2 3 1 (the 1-3 split), as SetTriangleUnitNormal makes them.
+bool ChooseDiagonal02(const float* const p[4], const int32_t tags[4], float normals[4][3])
 {
     CORVAMathCore math;
-    float n1[3], n2[3], n3[3], n4[3];
+    float* n1 = normals[0];
+    float* n2 = normals[1];
+    float* n3 = normals[2];
+    float* n4 = normals[3];
     math.ComputeTriangleNormal(p[0], p[1], p[2], n1);
     math.ComputeTriangleNormal(p[2], p[3], p[0], n2);
     math.ComputeTriangleNormal(p[0], p[1], p[3], n3);
@@ -857,6 +855,15 @@ bool MinAngleSplit02FromCosines(const float* const p[4])
 
 }   // namespace orvena::volume::detail
 
+namespace {
+
+// The corners of the two triangles of a quad's split on the diagonal 0-2
+// and on 1-3, in the order of ChooseDiagonal02's normals.
+constexpr int32_t kSplit02[2][3] = {{0, 1, 2}, {2, 3, 0}};
+constexpr int32_t kSplit13[2][3] = {{0, 1, 3}, {2, 3, 1}};
+
+}   // namespace
+
 int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, bool subdivide, CObjTriMesh& mesh,
                                          int32_t& centreVertices, bool* vertexNormals) const
 {
@@ -870,8 +877,9 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
     const int32_t dualVertices = mesh.GetNumPoints();
     const float s = cellSize;
     // Per quad its split: none (a vertex missing), two triangles on the
-    // diagonal 0-2 or 1-3, or four round a centre.
-    enum : uint8_t { NoSplit, Split02, Split13, SplitFour };
+    // diagonal 0-2 or 1-3 that the quad's reflex corner sets, two on the
+    // diagonal that ChooseDiagonal02 picks, or four round a centre.
+    enum : uint8_t { NoSplit, Split02, Split13, SplitChosen, SplitFour };
     std::unique_ptr<uint8_t[]> splits;
     try {
         splits.reset(new uint8_t[n + 1]);
@@ -882,31 +890,31 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
     // outside vertex; the prefix sums give every block its places.
     const int64_t blocks = LoopBlocks(threads, count);
     using orvena::core::BlockFirst;
-    // The diagonal, and whether the quad takes a centre (reflex == 4).
-    const auto classify = [&](const DualQuad& quad, const float* const p[4], const int32_t tags[4], bool& outsideQuad,
-                              float a[3], float b[3]) -> uint8_t {
-        bool diagonal02 = ChooseDiagonal02(p, tags);
+    // What the reflex corners decide (a corner alone the diagonal through
+    // it, two or more a centre); SplitChosen where they decide nothing. The
+    // diagonal itself is chosen where the triangles are written, and its
+    // triangles take the normals the choice computed.
+    const auto classify = [&](const DualQuad& quad, const float* const p[4], const int32_t tags[4],
+                              bool& outsideQuad) -> uint8_t {
         outsideQuad = false;
-        if (subdivide) {
-            if (std::any_of(tags, tags + 4, [](int32_t t) { return (t & OutsideVertexFlag) != 0; })) {
-                outsideQuad = true;
-            } else if (GetVoxel(quad.outsideVoxel) && GetVoxel(quad.insideVoxel)) {
-                const CExtMCVoxel& ov = voxels[static_cast<size_t>(quad.outsideVoxel)];
-                const CExtMCVoxel& iv = voxels[static_cast<size_t>(quad.insideVoxel)];
-                a[0] = ov.x * s;
-                a[1] = ov.y * s;
-                a[2] = ov.z * s;
-                b[0] = iv.x * s;
-                b[1] = iv.y * s;
-                b[2] = iv.z * s;
-                const int reflex = ClassifyQuadCorners(p, a, b);
-                if (reflex >= 0 && reflex < 4)
-                    diagonal02 = reflex == 0 || reflex == 2;
-                else if (reflex == 4)
-                    return SplitFour;
-            }
+        if (!subdivide)
+            return SplitChosen;
+        if (std::any_of(tags, tags + 4, [](int32_t t) { return (t & OutsideVertexFlag) != 0; })) {
+            outsideQuad = true;
+            return SplitChosen;
         }
-        return diagonal02 ? Split02 : Split13;
+        if (!GetVoxel(quad.outsideVoxel) || !GetVoxel(quad.insideVoxel))
+            return SplitChosen;
+        const CExtMCVoxel& ov = voxels[static_cast<size_t>(quad.outsideVoxel)];
+        const CExtMCVoxel& iv = voxels[static_cast<size_t>(quad.insideVoxel)];
+        const float a[3] = {ov.x * s, ov.y * s, ov.z * s};
+        const float b[3] = {iv.x * s, iv.y * s, iv.z * s};
+        const int reflex = ClassifyQuadCorners(p, a, b);
+        if (reflex == 4)
+            return SplitFour;
+        if (reflex >= 0)
+            return reflex == 0 || reflex == 2 ? Split02 : Split13;
+        return SplitChosen;
     };
     const auto corners = [&](const DualQuad& quad, const float* p[4], int32_t tags[4]) {
         if (std::any_of(quad.v, quad.v + 4, [&](int32_t v) { return v < 0 || v >= dualVertices; }))
@@ -930,8 +938,7 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
                                                     uint8_t split = NoSplit;
                                                     if (corners(quad, p, tags)) {
                                                         bool outsideQuad = false;
-                                                        float a[3], b[3];
-                                                        split = classify(quad, p, tags, outsideQuad, a, b);
+                                                        split = classify(quad, p, tags, outsideQuad);
                                                         counts[split == SplitFour ? 1 : 0] += 1;
                                                         counts[2] += outsideQuad;
                                                     }
@@ -975,6 +982,28 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
                 continue;
             const DualQuad& quad = quads[static_cast<size_t>(q)];
             const int32_t* v = quad.v;
+            if (split == SplitChosen) {
+                const float* p[4];
+                int32_t tags[4];
+                for (int k = 0; k < 4; ++k) {
+                    p[k] = &vertices[v[k]].x;
+                    tags[k] = vertices[v[k]].tag;
+                }
+                float normals[4][3];
+                const bool diagonal02 = ChooseDiagonal02(p, tags, normals);
+                const int32_t(&corner)[2][3] = diagonal02 ? kSplit02 : kSplit13;
+                const float(*normal)[3] = diagonal02 ? normals : normals + 2;
+                for (int t = 0; t < 2; ++t, ++two) {
+                    two->i0 = v[corner[t][0]];
+                    two->i1 = v[corner[t][1]];
+                    two->i2 = v[corner[t][2]];
+                    two->tag = quad.edgeId;
+                    two->nx = normal[t][0];
+                    two->ny = normal[t][1];
+                    two->nz = normal[t][2];
+                }
+                continue;
+            }
             if (split == Split02) {
                 put(two, v[0], v[1], v[2], quad.edgeId);
                 put(two, v[2], v[3], v[0], quad.edgeId);
@@ -1118,10 +1147,17 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     // corners: left uninitialised.
     std::vector<int32_t> firstVertex;
     const int threads = LoopThreads(nCubes);
+    // Per cube its corner configuration and its crossed edges, noted by the
+    // counting pass (whose corner flags are at hand) for the vertices and
+    // the quads. Every cube writes both.
+    std::unique_ptr<uint8_t[]> configs;
+    std::unique_ptr<uint16_t[]> crossedMasks;
     try {
         if (!cornersSwept)
             corners.reset(new int32_t[8 * nCubes]);
         firstVertex.assign(nCubes, -1);
+        configs.reset(new uint8_t[nCubes + 1]);
+        crossedMasks.reset(new uint16_t[nCubes + 1]);
     } catch (...) {
         return -1;
     }
@@ -1148,7 +1184,11 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
             int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
             if (!cornersSwept)
                 CornerPositions(index, cube[0], cube[1], cube[2], cubeCorners);
-            const int groups = groupTable[CornerConfig(outsideFlags.get(), cubeCorners)].count;
+            const uint8_t config = CornerConfig(outsideFlags.get(), cubeCorners);
+            configs[static_cast<size_t>(c)] = config;
+            crossedMasks[static_cast<size_t>(c)] =
+                static_cast<uint16_t>(CrossedCubeEdges(outsideFlags.get(), cubeCorners));
+            const int groups = groupTable[config].count;
             if (groups == 0)
                 continue;
             firstVertex[static_cast<size_t>(c)] = n;
@@ -1163,7 +1203,11 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
         dualCount += n;
     }
     try {
-        GrowInTouchedPages(mesh.m_vPoints, static_cast<size_t>(dualCount), threads);
+        // Room beyond the dual vertices for the centres of subdivided quads
+        // (a few per thousand quads at most on smooth surfaces): appending
+        // them then neither moves nor copies the vertices.
+        const auto dual = static_cast<size_t>(dualCount);
+        GrowInTouchedPages(mesh.m_vPoints, dual, threads, dual + dual / 64 + 64);
     } catch (...) {
         return -1;
     }
@@ -1190,7 +1234,7 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
                     firstVertex[static_cast<size_t>(c)] += mine.first;
                     const int32_t* cube = &cubes[3 * static_cast<size_t>(c)];
                     const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
-                    const auto& groups = groupTable[CornerConfig(outsideFlags.get(), cubeCorners)];
+                    const auto& groups = groupTable[configs[static_cast<size_t>(c)]];
                     if (groups.count > 1)
                         ++mine.multi;
                     CORVAPt* p = outPoints + firstVertex[static_cast<size_t>(c)];
@@ -1244,7 +1288,9 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     }
 
     std::vector<DualQuad> quads;
-    BuildQuads(*this, mesh, firstVertex, corners.get(), dualVertices, quads, status, outsideFlags.get());
+    configs.reset();
+    BuildQuads(*this, mesh, firstVertex, corners.get(), dualVertices, quads, status, outsideFlags.get(),
+               crossedMasks.get());
     if (Failed(status))
         return -1;
     timers.Step(FormatCount("  Calculating %d quads", static_cast<long long>(quads.size())));

@@ -925,34 +925,49 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
         }
         return true;
     };
+    const auto countBlock = [&](int64_t block) {
+        std::array<int64_t, 3> counts = {0, 0, 0};
+        for (int64_t q = BlockFirst(count, blocks, block); q < BlockFirst(count, blocks, block + 1); ++q) {
+            const DualQuad& quad = quads[static_cast<size_t>(q)];
+            const float* p[4];
+            int32_t tags[4];
+            uint8_t split = NoSplit;
+            if (corners(quad, p, tags)) {
+                bool outsideQuad = false;
+                split = classify(quad, p, tags, outsideQuad);
+                counts[split == SplitFour ? 1 : 0] += 1;
+                counts[2] += outsideQuad;
+            }
+            splits[static_cast<size_t>(q)] = split;
+        }
+        return counts;
+    };
+    // The triangles' storage is made beside the count: room for two
+    // triangles per quad and a few subdivisions more, its pages first
+    // touched by all threads, two per quad constructed by one thread while
+    // the others count; the count then sets the size.
+    const size_t first = mesh.m_vTriangles.size();
+    const size_t guess = first + 2 * n;
     std::vector<std::array<int64_t, 3>> offsets;
     try {
-        offsets = orvena::core::CountBlocks(threads, blocks, std::array<int64_t, 3>{0, 0, 0},
-                                            orvena::core::SlotOrder::KindsApart, [&](int64_t block) {
-                                                std::array<int64_t, 3> counts = {0, 0, 0};
-                                                for (int64_t q = BlockFirst(count, blocks, block);
-                                                     q < BlockFirst(count, blocks, block + 1); ++q) {
-                                                    const DualQuad& quad = quads[static_cast<size_t>(q)];
-                                                    const float* p[4];
-                                                    int32_t tags[4];
-                                                    uint8_t split = NoSplit;
-                                                    if (corners(quad, p, tags)) {
-                                                        bool outsideQuad = false;
-                                                        split = classify(quad, p, tags, outsideQuad);
-                                                        counts[split == SplitFour ? 1 : 0] += 1;
-                                                        counts[2] += outsideQuad;
-                                                    }
-                                                    splits[static_cast<size_t>(q)] = split;
-                                                }
-                                                return counts;
-                                            });
+        offsets.resize(static_cast<size_t>(blocks) + 1);
+        ReserveInTouchedPages(mesh.m_vTriangles, guess, threads, guess + guess / 64 + 64);
     } catch (...) {
         return -1;
     }
+#pragma omp parallel num_threads(threads)
+    {
+        // Within the capacity reserved: resize does not allocate.
+#pragma omp single nowait
+        mesh.m_vTriangles.resize(guess);
+#pragma omp for schedule(dynamic, 1)
+        for (int64_t block = 0; block < blocks; ++block)
+            offsets[static_cast<size_t>(block)] = countBlock(block);
+    }
+    orvena::core::detail::SumSlots(offsets, std::array<int64_t, 3>{0, 0, 0}, orvena::core::SlotOrder::KindsApart);
     const int64_t twos = offsets.back()[0], fours = offsets.back()[1], outsideQuads = offsets.back()[2];
     // Two-triangle splits first, then the subdivided quads, each in quad
     // order; the centres follow the dual vertices in the same order.
-    const size_t first = mesh.m_vTriangles.size();
     const size_t firstFour = first + 2 * static_cast<size_t>(twos);
     try {
         GrowInTouchedPages(mesh.m_vPoints, static_cast<size_t>(dualVertices) + static_cast<size_t>(fours), threads);

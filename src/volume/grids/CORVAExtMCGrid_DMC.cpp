@@ -565,7 +565,8 @@ namespace orvena::volume::detail {
 
 void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::vector<int32_t>& firstVertex,
                 const int32_t* corners, int32_t dualVertices, std::vector<CORVAExtMCGrid::DualQuad>& quads,
-                std::atomic<int>& status, const uint8_t* outsideFlags, uint16_t* crossedMasks)
+                std::atomic<int>& status, const uint8_t* outsideFlags, uint16_t* crossedMasks, const int32_t* cubes,
+                std::unique_ptr<int32_t[]>* lowerVoxels)
 {
     const size_t nCubes = firstVertex.size();
     const int threads = LoopThreads(nCubes);
@@ -700,6 +701,17 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
         return;
     }
     CORVAExtMCGrid::DualQuad* out = quads.data();
+    // Every quad writes its lower voxel's coordinates: left uninitialised.
+    int32_t* lower = nullptr;
+    if (cubes && lowerVoxels) {
+        try {
+            lowerVoxels->reset(new int32_t[3 * static_cast<size_t>(total) + 3]);
+        } catch (...) {
+            SetFailed(status);
+            return;
+        }
+        lower = lowerVoxels->get();
+    }
     orvena::core::PlaceBlocks(threads, offsets, [&](int64_t block, std::array<int64_t, 3>& at) {
         for (int64_t c = BlockFirst(count, blocks, block); c < BlockFirst(count, blocks, block + 1); ++c) {
             const unsigned owned = crossedOf[c];
@@ -723,7 +735,15 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
                     for (int m = 0; m < 4; ++m)
                         if (around[m] >= 0)
                             quad.v[wOutside ? m : 3 - m] = vertexFor(around[m], kPassEdges[pass][m]);
-                    out[at[static_cast<size_t>(pass)]++] = quad;
+                    const auto place = static_cast<size_t>(at[static_cast<size_t>(pass)]++);
+                    out[place] = quad;
+                    if (lower) {
+                        // The voxel at the edge's lower corner of this cube.
+                        const int32_t* cube = cubes + 3 * static_cast<size_t>(c);
+                        const int32_t* offset = orvena::volume::DualMCCornerOffset[DualMCEdgeCorners[e][0]];
+                        for (int a = 0; a < 3; ++a)
+                            lower[3 * place + static_cast<size_t>(a)] = cube[a] + offset[a];
+                    }
                 }
         }
     });
@@ -865,7 +885,7 @@ constexpr int32_t kSplit13[2][3] = {{0, 1, 3}, {2, 3, 1}};
 }   // namespace
 
 int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, bool subdivide, CObjTriMesh& mesh,
-                                         int32_t& centreVertices, bool* vertexNormals) const
+                                         int32_t& centreVertices, bool* vertexNormals, const int32_t* lowerVoxels) const
 {
     centreVertices = 0;
     if (vertexNormals)
@@ -894,7 +914,7 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
     // it, two or more a centre); SplitChosen where they decide nothing. The
     // diagonal itself is chosen where the triangles are written, and its
     // triangles take the normals the choice computed.
-    const auto classify = [&](const DualQuad& quad, const float* const p[4], const int32_t tags[4],
+    const auto classify = [&](int64_t q, const DualQuad& quad, const float* const p[4], const int32_t tags[4],
                               bool& outsideQuad) -> uint8_t {
         outsideQuad = false;
         if (!subdivide)
@@ -905,10 +925,29 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
         }
         if (!GetVoxel(quad.outsideVoxel) || !GetVoxel(quad.insideVoxel))
             return SplitChosen;
-        const CExtMCVoxel& ov = voxels[static_cast<size_t>(quad.outsideVoxel)];
-        const CExtMCVoxel& iv = voxels[static_cast<size_t>(quad.insideVoxel)];
-        const float a[3] = {ov.x * s, ov.y * s, ov.z * s};
-        const float b[3] = {iv.x * s, iv.y * s, iv.z * s};
+        int32_t ov[3], iv[3];
+        if (lowerVoxels) {
+            // The edge joins its lower voxel to the next along its axis.
+            const int32_t* lowerAt = lowerVoxels + 3 * static_cast<size_t>(q);
+            const int32_t axis = quad.edgeId % 3;
+            const bool lowerOutside = quad.outsideVoxel == quad.edgeId / 3;
+            for (int c = 0; c < 3; ++c) {
+                const int32_t step = c == axis ? 1 : 0;
+                ov[c] = lowerAt[c] + (lowerOutside ? 0 : step);
+                iv[c] = lowerAt[c] + (lowerOutside ? step : 0);
+            }
+        } else {
+            const CExtMCVoxel& o = voxels[static_cast<size_t>(quad.outsideVoxel)];
+            const CExtMCVoxel& i = voxels[static_cast<size_t>(quad.insideVoxel)];
+            ov[0] = o.x;
+            ov[1] = o.y;
+            ov[2] = o.z;
+            iv[0] = i.x;
+            iv[1] = i.y;
+            iv[2] = i.z;
+        }
+        const float a[3] = {ov[0] * s, ov[1] * s, ov[2] * s};
+        const float b[3] = {iv[0] * s, iv[1] * s, iv[2] * s};
         const int reflex = ClassifyQuadCorners(p, a, b);
         if (reflex == 4)
             return SplitFour;
@@ -934,7 +973,7 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
             uint8_t split = NoSplit;
             if (corners(quad, p, tags)) {
                 bool outsideQuad = false;
-                split = classify(quad, p, tags, outsideQuad);
+                split = classify(q, quad, p, tags, outsideQuad);
                 counts[split == SplitFour ? 1 : 0] += 1;
                 counts[2] += outsideQuad;
             }
@@ -1304,8 +1343,9 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
 
     std::vector<DualQuad> quads;
     configs.reset();
+    std::unique_ptr<int32_t[]> lowerVoxels;
     BuildQuads(*this, mesh, firstVertex, corners.get(), dualVertices, quads, status, outsideFlags.get(),
-               crossedMasks.get());
+               crossedMasks.get(), cubes.data(), &lowerVoxels);
     if (Failed(status))
         return -1;
     timers.Step(FormatCount("  Calculating %d quads", static_cast<long long>(quads.size())));
@@ -1313,8 +1353,9 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
 
     int32_t centres = 0;
     bool vertexNormals = false;
-    if (TriangulateDualQuads(quads, subdivide, mesh, centres, &vertexNormals) != 0)
+    if (TriangulateDualQuads(quads, subdivide, mesh, centres, &vertexNormals, lowerVoxels.get()) != 0)
         return -1;
+    lowerVoxels.reset();
     timers.Step(FormatCount("  Calculating %d triangles", mesh.GetNumTriangles()));
 
     // Every entry is written below: each dual vertex lies in the vertex

@@ -684,10 +684,13 @@ int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjP
 // Quads of the cubes (corners: eight store positions per cube), from the
 // grid's OutsideFlags where given, else made here. crossedMasks, where
 // given, holds per cube its crossed edges (CrossedCubeEdges) and is used up
-// as the pass's work table.
+// as the pass's work table. With cubes (the cube list's (i, j, k) triples)
+// and lowerVoxels, also per quad the coordinates of its edge's lower voxel
+// (three per quad, for TriangulateDualQuads).
 void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::vector<int32_t>& firstVertex,
                 const int32_t* corners, int32_t dualVertices, std::vector<CORVAExtMCGrid::DualQuad>& quads,
-                std::atomic<int>& status, const uint8_t* outsideFlags = nullptr, uint16_t* crossedMasks = nullptr);
+                std::atomic<int>& status, const uint8_t* outsideFlags = nullptr, uint16_t* crossedMasks = nullptr,
+                const int32_t* cubes = nullptr, std::unique_ptr<int32_t[]>* lowerVoxels = nullptr);
 // The crossed edges of a cube (bit e for cube edge e): both corner voxels
 // exist and one reads outside, the other inside.
 inline unsigned CrossedCubeEdges(const uint8_t* outside, const int32_t corners[8])

@@ -237,7 +237,8 @@ int CORVAExtMCGrid::ComputeEdgePoints(CObjPtCloud& points, std::vector<int32_t>&
 namespace orvena::volume::detail {
 
 int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjPtCloud& points,
-                      std::vector<int32_t>* lists[3], std::vector<int32_t>* maps, uint8_t* outsideFlags)
+                      std::vector<int32_t>* lists[3], std::vector<int32_t>* maps, uint8_t* outsideFlags,
+                      SurfaceCubeSet* set)
 {
     const std::vector<CExtMCVoxel>& voxels = grid.voxels;
     const std::vector<int32_t>& edgePoints = grid.edgePoints;
@@ -283,6 +284,26 @@ int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjP
     } catch (...) {
         return -1;
     }
+    // The cube set's box and bits where the entries allow one (as
+    // CollectCubeSet decides); the entries' cubes are marked below.
+    CubeBox box;
+    std::unique_ptr<uint64_t, decltype(&std::free)> cubeBits(nullptr, &std::free);
+    if (set) {
+        *set = SurfaceCubeSet();
+        const size_t entries = static_cast<size_t>(totals[0] + totals[1] + totals[2]) -
+                               (firstEntry[0] + firstEntry[1] + firstEntry[2]);
+        int32_t lo[3], hi[3];
+        if (entries > 0 && entries < (size_t(1) << 29) && index.Bounds(lo, hi) && box.Init(lo, hi, entries)) {
+            // Zeroed memory from the allocator, as in CollectCubeSet.
+            cubeBits.reset(static_cast<uint64_t*>(std::calloc(static_cast<size_t>((box.bits + 63) / 64), 8)));
+            if (!cubeBits)
+                return -1;
+        }
+    }
+    uint64_t* bitmap = cubeBits.get();
+    const int64_t firstCoord[3] = {grid.minX, grid.minY, grid.minZ};
+    const int64_t lastCoord[3] = {int64_t(grid.minX) + grid.countX - 1, int64_t(grid.minY) + grid.countY - 1,
+                                  int64_t(grid.minZ) + grid.countZ - 1};
     CORVAPt* out = points.m_vPoints.data();
     int32_t* const listData[3] = {lists[0]->data(), lists[1]->data(), lists[2]->data()};
     const CORVAPt* cloud = normalCloud.m_vPoints.data();
@@ -301,7 +322,15 @@ int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjP
             pt.tag = static_cast<int32_t>(id);
             if (maps)
                 maps[a][static_cast<size_t>(p)] = static_cast<int32_t>(point);
+            if (bitmap)
+                MarkEntryCubes(grid, box, a, static_cast<int32_t>(p), firstCoord, lastCoord, bitmap);
         });
+    if (bitmap) {
+        const auto words = static_cast<int64_t>((box.bits + 63) / 64);
+        std::unique_ptr<uint32_t[]> ranks(new uint32_t[static_cast<size_t>(words) + 1]);
+        const uint32_t count = RankCubeBits(words, threads, bitmap, ranks.get());
+        set->Assign(box, cubeBits.release(), std::move(ranks), count);
+    }
     return 0;
 }
 
@@ -1160,9 +1189,17 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     } catch (...) {
         return -1;
     }
-    if (orvena::volume::detail::ComputeEdgePoints(*this, index, edgePointCloud, listPointers, maps,
-                                                  outsideFlags.get()) != 0)
+    // The cube set is marked beside the edge points where the sweep below
+    // can use it.
+    const bool sweepCubes = index.Dense() && !GeneralCubePathForced();
+    SurfaceCubeSet cubeSet;
+    try {
+        if (orvena::volume::detail::ComputeEdgePoints(*this, index, edgePointCloud, listPointers, maps,
+                                                      outsideFlags.get(), sweepCubes ? &cubeSet : nullptr) != 0)
+            return -1;
+    } catch (...) {
         return -1;
+    }
     timers.Step(FormatCount("  Calculated %d points", edgePointCloud.GetNumPoints()));
 
     // The cube list with the listed cubes' corners from the sweep of the cube
@@ -1171,15 +1208,14 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     std::vector<int32_t> cubes;
     std::unique_ptr<int32_t[]> corners;
     bool cornersSwept = false;
-    if (index.Dense() && !GeneralCubePathForced()) {
+    if (sweepCubes && !cubeSet.Empty()) {
         try {
-            SurfaceCubeSet cubeSet;
-            cornersSwept = CollectCubeSet(*this, lists, index, cubeSet) &&
-                           SweepListedCubes(*this, index, cubeSet, lists, maps,
+            cornersSwept = SweepListedCubes(*this, index, cubeSet, lists, maps,
                                             static_cast<size_t>(edgePointCloud.GetNumPoints()), cubes, corners);
         } catch (...) {
             return -1;
         }
+        cubeSet = SurfaceCubeSet();
         if (cornersSwept)
             timers.Step(
                 FormatCount("  Calculated %d cubes intersecting surface", static_cast<long long>(cubes.size() / 3)));

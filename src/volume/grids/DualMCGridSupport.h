@@ -678,9 +678,12 @@ int PlaceFlaggedVertex(const CORVAExtMCGrid& grid, const std::vector<CORVAPt>& g
 // ComputeEdgePoints), appended to points and lists; with maps, also what
 // CORVAExtMCGrid::BuildEdgePointMaps makes of the points; with
 // outsideFlags (room for every voxel), also OutsideFlags' entries.
+// With set, also the cubes of the lists' entries as the SurfaceCubeSet that
+// CollectCubeSet makes of them, marked as the entries are written (the set
+// left empty where CollectCubeSet would make none).
 int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjPtCloud& points,
                       std::vector<int32_t>* lists[3], std::vector<int32_t>* maps = nullptr,
-                      uint8_t* outsideFlags = nullptr);
+                      uint8_t* outsideFlags = nullptr, SurfaceCubeSet* set = nullptr);
 // Quads of the cubes (corners: eight store positions per cube), from the
 // grid's OutsideFlags where given, else made here. crossedMasks, where
 // given, holds per cube its crossed edges (CrossedCubeEdges) and is used up

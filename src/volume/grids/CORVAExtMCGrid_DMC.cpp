@@ -966,14 +966,14 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
                 iv[c] = lowerAt[c] + (lowerOutside ? step : 0);
             }
         } else {
-            const CExtMCVoxel& o = voxels[static_cast<size_t>(quad.outsideVoxel)];
-            const CExtMCVoxel& i = voxels[static_cast<size_t>(quad.insideVoxel)];
-            ov[0] = o.x;
-            ov[1] = o.y;
-            ov[2] = o.z;
-            iv[0] = i.x;
-            iv[1] = i.y;
-            iv[2] = i.z;
+            const CExtMCVoxel* ends[2] = {&voxels[static_cast<size_t>(quad.outsideVoxel)],
+                                          &voxels[static_cast<size_t>(quad.insideVoxel)]};
+            int32_t* const to[2] = {ov, iv};
+            for (int k = 0; k < 2; ++k) {
+                to[k][0] = ends[k]->x;
+                to[k][1] = ends[k]->y;
+                to[k][2] = ends[k]->z;
+            }
         }
         const float a[3] = {ov[0] * s, ov[1] * s, ov[2] * s};
         const float b[3] = {iv[0] * s, iv[1] * s, iv[2] * s};

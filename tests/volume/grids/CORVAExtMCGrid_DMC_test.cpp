@@ -622,25 +622,25 @@ TEST(CORVAExtMCGridDMC, QuadSplitFromLowerVoxelCoordinatesMatchesTheStorePath)
     constexpr int F = CORVAExtMCGrid::FeatureVertexFlag;
     const std::array<int32_t, 4> flagSets[] = {{0, 0, 0, 0}, {F, 0, 0, 0}, {0, F, 0, F}};
     int fours = 0;
+    const int32_t lower[3] = {1, 0, -1};
     for (int axis = 0; axis < 3; ++axis)
-        for (const bool lowerOutside : {true, false})
+        for (const bool lowerOutside : {true, false}) {
+            CORVAExtMCGrid grid;
+            grid.Reset(0.7f, -2, -2, -2, 6, 6, 6);
+            bool added = false;
+            // A voxel before the edge's so that store positions and coordinates differ.
+            grid.FindOrAddVoxel(-1, -1, -1, added);
+            int32_t upper[3] = {lower[0], lower[1], lower[2]};
+            ++upper[axis];
+            grid.FindOrAddVoxel(lower[0], lower[1], lower[2], added)->ex = lowerOutside ? 0.5f : -0.5f;
+            grid.FindOrAddVoxel(upper[0], upper[1], upper[2], added)->ex = lowerOutside ? -0.5f : 0.5f;
+            grid.edgePoints.assign(9, -1);
             for (const Quad& shape : shapes)
                 for (const auto& flags : flagSets)
                     for (const bool subdivide : {false, true}) {
                         SCOPED_TRACE(testing::Message() << "axis " << axis << ", lower outside " << lowerOutside
                                                         << ", shape " << (&shape - shapes) << ", flags "
                                                         << (&flags - flagSets) << ", subdivide " << subdivide);
-                        CORVAExtMCGrid grid;
-                        grid.Reset(0.7f, -2, -2, -2, 6, 6, 6);
-                        bool added = false;
-                        // A voxel before the edge's so that store positions and coordinates differ.
-                        grid.FindOrAddVoxel(-1, -1, -1, added);
-                        const int32_t lower[3] = {1, 0, -1};
-                        int32_t upper[3] = {lower[0], lower[1], lower[2]};
-                        ++upper[axis];
-                        grid.FindOrAddVoxel(lower[0], lower[1], lower[2], added)->ex = lowerOutside ? 0.5f : -0.5f;
-                        grid.FindOrAddVoxel(upper[0], upper[1], upper[2], added)->ex = lowerOutside ? -0.5f : 0.5f;
-                        grid.edgePoints.assign(9, -1);
                         CObjTriMesh base;
                         for (int k = 0; k < 4; ++k) {
                             // The shapes lie across x; turned so that they lie across the edge's axis.
@@ -679,6 +679,7 @@ TEST(CORVAExtMCGridDMC, QuadSplitFromLowerVoxelCoordinatesMatchesTheStorePath)
                             EXPECT_EQ(0, std::memcmp(&a.nx, &r.nx, 3 * sizeof(float)));
                         }
                     }
+        }
     // The table reaches both the subdivision and the two-triangle splits
     // of the subdivided runs (108 of them).
     EXPECT_GT(fours, 0);

@@ -238,10 +238,13 @@ public:
     // quad's edge sees two or more reflex corners and subdivide is set),
     // each with its normal; where vertexNormals is given, true when the
     // vertex normals were made too (on one thread, as
-    // CObjTriMesh::ComputeVertexNormals makes them). Returns 0, -1 when a
+    // CObjTriMesh::ComputeVertexNormals makes them). lowerVoxels, where
+    // given: per quad the coordinates of its edge's lower voxel (the voxel
+    // at edgeId / 3), read instead of the voxel store. Returns 0, -1 when a
     // worker failed.
     int TriangulateDualQuads(const std::vector<DualQuad>& quads, bool subdivide, CObjTriMesh& mesh,
-                             int32_t& centreVertices, bool* vertexNormals = nullptr) const;
+                             int32_t& centreVertices, bool* vertexNormals = nullptr,
+                             const int32_t* lowerVoxels = nullptr) const;
     // Reflex corners of a quad seen from its edge's outside voxel a and inside
     // voxel b: -1 none, the corner (0 to 3) when only one, 4 for two or more.
     static int ClassifyQuadCorners(const float* const p[4], const float a[3], const float b[3]);

@@ -237,7 +237,8 @@ int CORVAExtMCGrid::ComputeEdgePoints(CObjPtCloud& points, std::vector<int32_t>&
 namespace orvena::volume::detail {
 
 int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjPtCloud& points,
-                      std::vector<int32_t>* lists[3], std::vector<int32_t>* maps, uint8_t* outsideFlags)
+                      std::vector<int32_t>* lists[3], std::vector<int32_t>* maps, uint8_t* outsideFlags,
+                      SurfaceCubeSet* set)
 {
     const std::vector<CExtMCVoxel>& voxels = grid.voxels;
     const std::vector<int32_t>& edgePoints = grid.edgePoints;
@@ -283,6 +284,26 @@ int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjP
     } catch (...) {
         return -1;
     }
+    // The cube set's box and bits where the entries allow one (as
+    // CollectCubeSet decides); the entries' cubes are marked below.
+    CubeBox box;
+    std::unique_ptr<uint64_t, decltype(&std::free)> cubeBits(nullptr, &std::free);
+    if (set) {
+        *set = SurfaceCubeSet();
+        const size_t entries = static_cast<size_t>(totals[0] + totals[1] + totals[2]) -
+                               (firstEntry[0] + firstEntry[1] + firstEntry[2]);
+        int32_t lo[3], hi[3];
+        if (entries > 0 && entries < (size_t(1) << 29) && index.Bounds(lo, hi) && box.Init(lo, hi, entries)) {
+            // Zeroed memory from the allocator, as in CollectCubeSet.
+            cubeBits.reset(static_cast<uint64_t*>(std::calloc(static_cast<size_t>((box.bits + 63) / 64), 8)));
+            if (!cubeBits)
+                return -1;
+        }
+    }
+    uint64_t* bitmap = cubeBits.get();
+    const int64_t firstCoord[3] = {grid.minX, grid.minY, grid.minZ};
+    const int64_t lastCoord[3] = {int64_t(grid.minX) + grid.countX - 1, int64_t(grid.minY) + grid.countY - 1,
+                                  int64_t(grid.minZ) + grid.countZ - 1};
     CORVAPt* out = points.m_vPoints.data();
     int32_t* const listData[3] = {lists[0]->data(), lists[1]->data(), lists[2]->data()};
     const CORVAPt* cloud = normalCloud.m_vPoints.data();
@@ -301,7 +322,15 @@ int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjP
             pt.tag = static_cast<int32_t>(id);
             if (maps)
                 maps[a][static_cast<size_t>(p)] = static_cast<int32_t>(point);
+            if (bitmap)
+                MarkEntryCubes(grid, box, a, static_cast<int32_t>(p), firstCoord, lastCoord, bitmap);
         });
+    if (bitmap) {
+        const auto words = static_cast<int64_t>((box.bits + 63) / 64);
+        std::unique_ptr<uint32_t[]> ranks(new uint32_t[static_cast<size_t>(words) + 1]);
+        const uint32_t count = RankCubeBits(words, threads, bitmap, ranks.get());
+        set->Assign(box, cubeBits.release(), std::move(ranks), count);
+    }
     return 0;
 }
 
@@ -565,7 +594,8 @@ namespace orvena::volume::detail {
 
 void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::vector<int32_t>& firstVertex,
                 const int32_t* corners, int32_t dualVertices, std::vector<CORVAExtMCGrid::DualQuad>& quads,
-                std::atomic<int>& status, const uint8_t* outsideFlags)
+                std::atomic<int>& status, const uint8_t* outsideFlags, uint16_t* crossedMasks, const int32_t* cubes,
+                std::unique_ptr<int32_t[]>* lowerVoxels)
 {
     const size_t nCubes = firstVertex.size();
     const int threads = LoopThreads(nCubes);
@@ -596,26 +626,20 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
     }
     const uint8_t* outside = outsideFlags ? outsideFlags : flags.get();
     // Per cube, its crossed edges (bit e for cube edge e), found in the first
-    // pass and read in the second.
-    std::unique_ptr<uint16_t[]> crossedMasks;
-    try {
-        crossedMasks.reset(new uint16_t[nCubes + 1]);
-    } catch (...) {
-        SetFailed(status);
-        return;
+    // pass (unless the caller found them) and read in the second.
+    std::unique_ptr<uint16_t[]> ownMasks;
+    if (!crossedMasks) {
+        try {
+            ownMasks.reset(new uint16_t[nCubes + 1]);
+        } catch (...) {
+            SetFailed(status);
+            return;
+        }
     }
-    uint16_t* crossedOf = crossedMasks.get();
+    const bool masksGiven = crossedMasks != nullptr;
+    uint16_t* crossedOf = masksGiven ? crossedMasks : ownMasks.get();
     // The quad position of each cube edge in its pass.
     constexpr int32_t kEdgeSlot[12] = {0, 1, 3, 0, 1, 2, 2, 3, 0, 3, 2, 1};
-    const auto crossedEdge = [&](const int32_t* cubeCorners, int32_t e) -> int32_t {
-        const int32_t wPos = cubeCorners[DualMCEdgeCorners[e][0]];
-        const int32_t uPos = cubeCorners[DualMCEdgeCorners[e][1]];
-        if (wPos < 0 || uPos < 0)
-            return -1;
-        if (outside[wPos] == outside[uPos])
-            return -1;
-        return 3 * wPos + DualMCEdgeAxis[e];
-    };
     // The cube's vertex for cube edge e: the first of its vertices whose tag
     // holds the edge's bit.
     const auto vertexFor = [&](int32_t cube, int32_t e) -> int32_t {
@@ -639,13 +663,12 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
 #pragma omp barrier
         for (int64_t c = begin; c < end; ++c) {
             const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
-            unsigned mask = 0;
+            const unsigned mask = masksGiven ? crossedOf[c] : CrossedCubeEdges(outside, cubeCorners);
             for (int32_t e = 0; e < 12; ++e) {
-                const int32_t id = crossedEdge(cubeCorners, e);
-                if (id >= 0) {
-                    slots[4 * static_cast<size_t>(id) + static_cast<size_t>(kEdgeSlot[e])] = static_cast<int32_t>(c);
-                    mask |= 1u << e;
-                }
+                if (!(mask & (1u << e)))
+                    continue;
+                const int32_t id = 3 * cubeCorners[DualMCEdgeCorners[e][0]] + DualMCEdgeAxis[e];
+                slots[4 * static_cast<size_t>(id) + static_cast<size_t>(kEdgeSlot[e])] = static_cast<int32_t>(c);
             }
             crossedOf[c] = static_cast<uint16_t>(mask);
         }
@@ -707,6 +730,17 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
         return;
     }
     CORVAExtMCGrid::DualQuad* out = quads.data();
+    // Every quad writes its lower voxel's coordinates: left uninitialised.
+    int32_t* lower = nullptr;
+    if (cubes && lowerVoxels) {
+        try {
+            lowerVoxels->reset(new int32_t[3 * static_cast<size_t>(total) + 3]);
+        } catch (...) {
+            SetFailed(status);
+            return;
+        }
+        lower = lowerVoxels->get();
+    }
     orvena::core::PlaceBlocks(threads, offsets, [&](int64_t block, std::array<int64_t, 3>& at) {
         for (int64_t c = BlockFirst(count, blocks, block); c < BlockFirst(count, blocks, block + 1); ++c) {
             const unsigned owned = crossedOf[c];
@@ -730,7 +764,15 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
                     for (int m = 0; m < 4; ++m)
                         if (around[m] >= 0)
                             quad.v[wOutside ? m : 3 - m] = vertexFor(around[m], kPassEdges[pass][m]);
-                    out[at[static_cast<size_t>(pass)]++] = quad;
+                    const auto place = static_cast<size_t>(at[static_cast<size_t>(pass)]++);
+                    out[place] = quad;
+                    if (lower) {
+                        // The voxel at the edge's lower corner of this cube.
+                        const int32_t* cube = cubes + 3 * static_cast<size_t>(c);
+                        const int32_t* offset = orvena::volume::DualMCCornerOffset[DualMCEdgeCorners[e][0]];
+                        for (int a = 0; a < 3; ++a)
+                            lower[3 * place + static_cast<size_t>(a)] = cube[a] + offset[a];
+                    }
                 }
         }
     });
@@ -788,11 +830,16 @@ int CORVAExtMCGrid::ClassifyQuadCorners(const float* const p[4], const float a[3
 
 namespace {
 
-// Diagonal of a quad's split: true for 0-2, false for 1-3.
-bool ChooseDiagonal02(const float* const p[4], const int32_t tags[4])
+// Diagonal of a quad's split: true for 0-2, false for 1-3. normals: the
+// unit normals of the triangles 0 1 2, 2 3 0 (the 0-2 split) and 0 1 3,
+// 2 3 1 (the 1-3 split), as SetTriangleUnitNormal makes them.
+bool ChooseDiagonal02(const float* const p[4], const int32_t tags[4], float normals[4][3])
 {
     CORVAMathCore math;
-    float n1[3], n2[3], n3[3], n4[3];
+    float* n1 = normals[0];
+    float* n2 = normals[1];
+    float* n3 = normals[2];
+    float* n4 = normals[3];
     math.ComputeTriangleNormal(p[0], p[1], p[2], n1);
     math.ComputeTriangleNormal(p[2], p[3], p[0], n2);
     math.ComputeTriangleNormal(p[0], p[1], p[3], n3);
@@ -857,8 +904,17 @@ bool MinAngleSplit02FromCosines(const float* const p[4])
 
 }   // namespace orvena::volume::detail
 
+namespace {
+
+// The corners of the two triangles of a quad's split on the diagonal 0-2
+// and on 1-3, in the order of ChooseDiagonal02's normals.
+constexpr int32_t kSplit02[2][3] = {{0, 1, 2}, {2, 3, 0}};
+constexpr int32_t kSplit13[2][3] = {{0, 1, 3}, {2, 3, 1}};
+
+}   // namespace
+
 int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, bool subdivide, CObjTriMesh& mesh,
-                                         int32_t& centreVertices, bool* vertexNormals) const
+                                         int32_t& centreVertices, bool* vertexNormals, const int32_t* lowerVoxels) const
 {
     centreVertices = 0;
     if (vertexNormals)
@@ -870,8 +926,9 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
     const int32_t dualVertices = mesh.GetNumPoints();
     const float s = cellSize;
     // Per quad its split: none (a vertex missing), two triangles on the
-    // diagonal 0-2 or 1-3, or four round a centre.
-    enum : uint8_t { NoSplit, Split02, Split13, SplitFour };
+    // diagonal 0-2 or 1-3 that the quad's reflex corner sets, two on the
+    // diagonal that ChooseDiagonal02 picks, or four round a centre.
+    enum : uint8_t { NoSplit, Split02, Split13, SplitChosen, SplitFour };
     std::unique_ptr<uint8_t[]> splits;
     try {
         splits.reset(new uint8_t[n + 1]);
@@ -882,31 +939,50 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
     // outside vertex; the prefix sums give every block its places.
     const int64_t blocks = LoopBlocks(threads, count);
     using orvena::core::BlockFirst;
-    // The diagonal, and whether the quad takes a centre (reflex == 4).
-    const auto classify = [&](const DualQuad& quad, const float* const p[4], const int32_t tags[4], bool& outsideQuad,
-                              float a[3], float b[3]) -> uint8_t {
-        bool diagonal02 = ChooseDiagonal02(p, tags);
+    // What the reflex corners decide (a corner alone the diagonal through
+    // it, two or more a centre); SplitChosen where they decide nothing. The
+    // diagonal itself is chosen where the triangles are written, and its
+    // triangles take the normals the choice computed.
+    const auto classify = [&](int64_t q, const DualQuad& quad, const float* const p[4], const int32_t tags[4],
+                              bool& outsideQuad) -> uint8_t {
         outsideQuad = false;
-        if (subdivide) {
-            if (std::any_of(tags, tags + 4, [](int32_t t) { return (t & OutsideVertexFlag) != 0; })) {
-                outsideQuad = true;
-            } else if (GetVoxel(quad.outsideVoxel) && GetVoxel(quad.insideVoxel)) {
-                const CExtMCVoxel& ov = voxels[static_cast<size_t>(quad.outsideVoxel)];
-                const CExtMCVoxel& iv = voxels[static_cast<size_t>(quad.insideVoxel)];
-                a[0] = ov.x * s;
-                a[1] = ov.y * s;
-                a[2] = ov.z * s;
-                b[0] = iv.x * s;
-                b[1] = iv.y * s;
-                b[2] = iv.z * s;
-                const int reflex = ClassifyQuadCorners(p, a, b);
-                if (reflex >= 0 && reflex < 4)
-                    diagonal02 = reflex == 0 || reflex == 2;
-                else if (reflex == 4)
-                    return SplitFour;
+        if (!subdivide)
+            return SplitChosen;
+        if (std::any_of(tags, tags + 4, [](int32_t t) { return (t & OutsideVertexFlag) != 0; })) {
+            outsideQuad = true;
+            return SplitChosen;
+        }
+        if (!GetVoxel(quad.outsideVoxel) || !GetVoxel(quad.insideVoxel))
+            return SplitChosen;
+        int32_t ov[3], iv[3];
+        if (lowerVoxels) {
+            // The edge joins its lower voxel to the next along its axis.
+            const int32_t* lowerAt = lowerVoxels + 3 * static_cast<size_t>(q);
+            const int32_t axis = quad.edgeId % 3;
+            const bool lowerOutside = quad.outsideVoxel == quad.edgeId / 3;
+            for (int c = 0; c < 3; ++c) {
+                const int32_t step = c == axis ? 1 : 0;
+                ov[c] = lowerAt[c] + (lowerOutside ? 0 : step);
+                iv[c] = lowerAt[c] + (lowerOutside ? step : 0);
+            }
+        } else {
+            const CExtMCVoxel* ends[2] = {&voxels[static_cast<size_t>(quad.outsideVoxel)],
+                                          &voxels[static_cast<size_t>(quad.insideVoxel)]};
+            int32_t* const to[2] = {ov, iv};
+            for (int k = 0; k < 2; ++k) {
+                to[k][0] = ends[k]->x;
+                to[k][1] = ends[k]->y;
+                to[k][2] = ends[k]->z;
             }
         }
-        return diagonal02 ? Split02 : Split13;
+        const float a[3] = {ov[0] * s, ov[1] * s, ov[2] * s};
+        const float b[3] = {iv[0] * s, iv[1] * s, iv[2] * s};
+        const int reflex = ClassifyQuadCorners(p, a, b);
+        if (reflex == 4)
+            return SplitFour;
+        if (reflex >= 0)
+            return reflex == 0 || reflex == 2 ? Split02 : Split13;
+        return SplitChosen;
     };
     const auto corners = [&](const DualQuad& quad, const float* p[4], int32_t tags[4]) {
         if (std::any_of(quad.v, quad.v + 4, [&](int32_t v) { return v < 0 || v >= dualVertices; }))
@@ -917,35 +993,49 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
         }
         return true;
     };
+    const auto countBlock = [&](int64_t block) {
+        std::array<int64_t, 3> counts = {0, 0, 0};
+        for (int64_t q = BlockFirst(count, blocks, block); q < BlockFirst(count, blocks, block + 1); ++q) {
+            const DualQuad& quad = quads[static_cast<size_t>(q)];
+            const float* p[4];
+            int32_t tags[4];
+            uint8_t split = NoSplit;
+            if (corners(quad, p, tags)) {
+                bool outsideQuad = false;
+                split = classify(q, quad, p, tags, outsideQuad);
+                counts[split == SplitFour ? 1 : 0] += 1;
+                counts[2] += outsideQuad;
+            }
+            splits[static_cast<size_t>(q)] = split;
+        }
+        return counts;
+    };
+    // The triangles' storage is made beside the count: room for two
+    // triangles per quad and a few subdivisions more, its pages first
+    // touched by all threads, two per quad constructed by one thread while
+    // the others count; the count then sets the size.
+    const size_t first = mesh.m_vTriangles.size();
+    const size_t guess = first + 2 * n;
     std::vector<std::array<int64_t, 3>> offsets;
     try {
-        offsets = orvena::core::CountBlocks(threads, blocks, std::array<int64_t, 3>{0, 0, 0},
-                                            orvena::core::SlotOrder::KindsApart, [&](int64_t block) {
-                                                std::array<int64_t, 3> counts = {0, 0, 0};
-                                                for (int64_t q = BlockFirst(count, blocks, block);
-                                                     q < BlockFirst(count, blocks, block + 1); ++q) {
-                                                    const DualQuad& quad = quads[static_cast<size_t>(q)];
-                                                    const float* p[4];
-                                                    int32_t tags[4];
-                                                    uint8_t split = NoSplit;
-                                                    if (corners(quad, p, tags)) {
-                                                        bool outsideQuad = false;
-                                                        float a[3], b[3];
-                                                        split = classify(quad, p, tags, outsideQuad, a, b);
-                                                        counts[split == SplitFour ? 1 : 0] += 1;
-                                                        counts[2] += outsideQuad;
-                                                    }
-                                                    splits[static_cast<size_t>(q)] = split;
-                                                }
-                                                return counts;
-                                            });
+        offsets.resize(static_cast<size_t>(blocks) + 1);
+        ReserveInTouchedPages(mesh.m_vTriangles, guess, threads, guess + guess / 64 + 64);
     } catch (...) {
         return -1;
     }
+#pragma omp parallel num_threads(threads)
+    {
+        // Within the capacity reserved: resize does not allocate.
+#pragma omp single nowait
+        mesh.m_vTriangles.resize(guess);
+#pragma omp for schedule(dynamic, 1)
+        for (int64_t block = 0; block < blocks; ++block)
+            offsets[static_cast<size_t>(block)] = countBlock(block);
+    }
+    orvena::core::detail::SumSlots(offsets, std::array<int64_t, 3>{0, 0, 0}, orvena::core::SlotOrder::KindsApart);
     const int64_t twos = offsets.back()[0], fours = offsets.back()[1], outsideQuads = offsets.back()[2];
     // Two-triangle splits first, then the subdivided quads, each in quad
     // order; the centres follow the dual vertices in the same order.
-    const size_t first = mesh.m_vTriangles.size();
     const size_t firstFour = first + 2 * static_cast<size_t>(twos);
     try {
         GrowInTouchedPages(mesh.m_vPoints, static_cast<size_t>(dualVertices) + static_cast<size_t>(fours), threads);
@@ -975,6 +1065,28 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
                 continue;
             const DualQuad& quad = quads[static_cast<size_t>(q)];
             const int32_t* v = quad.v;
+            if (split == SplitChosen) {
+                const float* p[4];
+                int32_t tags[4];
+                for (int k = 0; k < 4; ++k) {
+                    p[k] = &vertices[v[k]].x;
+                    tags[k] = vertices[v[k]].tag;
+                }
+                float normals[4][3];
+                const bool diagonal02 = ChooseDiagonal02(p, tags, normals);
+                const int32_t(&corner)[2][3] = diagonal02 ? kSplit02 : kSplit13;
+                const float(*normal)[3] = diagonal02 ? normals : normals + 2;
+                for (int t = 0; t < 2; ++t, ++two) {
+                    two->i0 = v[corner[t][0]];
+                    two->i1 = v[corner[t][1]];
+                    two->i2 = v[corner[t][2]];
+                    two->tag = quad.edgeId;
+                    two->nx = normal[t][0];
+                    two->ny = normal[t][1];
+                    two->nz = normal[t][2];
+                }
+                continue;
+            }
             if (split == Split02) {
                 put(two, v[0], v[1], v[2], quad.edgeId);
                 put(two, v[2], v[3], v[0], quad.edgeId);
@@ -1077,9 +1189,17 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     } catch (...) {
         return -1;
     }
-    if (orvena::volume::detail::ComputeEdgePoints(*this, index, edgePointCloud, listPointers, maps,
-                                                  outsideFlags.get()) != 0)
+    // The cube set is marked beside the edge points where the sweep below
+    // can use it.
+    const bool sweepCubes = index.Dense() && !GeneralCubePathForced();
+    SurfaceCubeSet cubeSet;
+    try {
+        if (orvena::volume::detail::ComputeEdgePoints(*this, index, edgePointCloud, listPointers, maps,
+                                                      outsideFlags.get(), sweepCubes ? &cubeSet : nullptr) != 0)
+            return -1;
+    } catch (...) {
         return -1;
+    }
     timers.Step(FormatCount("  Calculated %d points", edgePointCloud.GetNumPoints()));
 
     // The cube list with the listed cubes' corners from the sweep of the cube
@@ -1088,15 +1208,14 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     std::vector<int32_t> cubes;
     std::unique_ptr<int32_t[]> corners;
     bool cornersSwept = false;
-    if (index.Dense() && !GeneralCubePathForced()) {
+    if (sweepCubes && !cubeSet.Empty()) {
         try {
-            SurfaceCubeSet cubeSet;
-            cornersSwept = CollectCubeSet(*this, lists, index, cubeSet) &&
-                           SweepListedCubes(*this, index, cubeSet, lists, maps,
+            cornersSwept = SweepListedCubes(*this, index, cubeSet, lists, maps,
                                             static_cast<size_t>(edgePointCloud.GetNumPoints()), cubes, corners);
         } catch (...) {
             return -1;
         }
+        cubeSet = SurfaceCubeSet();
         if (cornersSwept)
             timers.Step(
                 FormatCount("  Calculated %d cubes intersecting surface", static_cast<long long>(cubes.size() / 3)));
@@ -1118,10 +1237,17 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     // corners: left uninitialised.
     std::vector<int32_t> firstVertex;
     const int threads = LoopThreads(nCubes);
+    // Per cube its corner configuration and its crossed edges, noted by the
+    // counting pass (whose corner flags are at hand) for the vertices and
+    // the quads. Every cube writes both.
+    std::unique_ptr<uint8_t[]> configs;
+    std::unique_ptr<uint16_t[]> crossedMasks;
     try {
         if (!cornersSwept)
             corners.reset(new int32_t[8 * nCubes]);
         firstVertex.assign(nCubes, -1);
+        configs.reset(new uint8_t[nCubes + 1]);
+        crossedMasks.reset(new uint16_t[nCubes + 1]);
     } catch (...) {
         return -1;
     }
@@ -1148,7 +1274,11 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
             int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
             if (!cornersSwept)
                 CornerPositions(index, cube[0], cube[1], cube[2], cubeCorners);
-            const int groups = groupTable[CornerConfig(outsideFlags.get(), cubeCorners)].count;
+            const uint8_t config = CornerConfig(outsideFlags.get(), cubeCorners);
+            configs[static_cast<size_t>(c)] = config;
+            crossedMasks[static_cast<size_t>(c)] =
+                static_cast<uint16_t>(CrossedCubeEdges(outsideFlags.get(), cubeCorners));
+            const int groups = groupTable[config].count;
             if (groups == 0)
                 continue;
             firstVertex[static_cast<size_t>(c)] = n;
@@ -1163,7 +1293,11 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
         dualCount += n;
     }
     try {
-        GrowInTouchedPages(mesh.m_vPoints, static_cast<size_t>(dualCount), threads);
+        // Room beyond the dual vertices for the centres of subdivided quads
+        // (a few per thousand quads at most on smooth surfaces): appending
+        // them then neither moves nor copies the vertices.
+        const auto dual = static_cast<size_t>(dualCount);
+        GrowInTouchedPages(mesh.m_vPoints, dual, threads, dual + dual / 64 + 64);
     } catch (...) {
         return -1;
     }
@@ -1190,7 +1324,7 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
                     firstVertex[static_cast<size_t>(c)] += mine.first;
                     const int32_t* cube = &cubes[3 * static_cast<size_t>(c)];
                     const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
-                    const auto& groups = groupTable[CornerConfig(outsideFlags.get(), cubeCorners)];
+                    const auto& groups = groupTable[configs[static_cast<size_t>(c)]];
                     if (groups.count > 1)
                         ++mine.multi;
                     CORVAPt* p = outPoints + firstVertex[static_cast<size_t>(c)];
@@ -1244,7 +1378,10 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     }
 
     std::vector<DualQuad> quads;
-    BuildQuads(*this, mesh, firstVertex, corners.get(), dualVertices, quads, status, outsideFlags.get());
+    configs.reset();
+    std::unique_ptr<int32_t[]> lowerVoxels;
+    BuildQuads(*this, mesh, firstVertex, corners.get(), dualVertices, quads, status, outsideFlags.get(),
+               crossedMasks.get(), cubes.data(), &lowerVoxels);
     if (Failed(status))
         return -1;
     timers.Step(FormatCount("  Calculating %d quads", static_cast<long long>(quads.size())));
@@ -1252,8 +1389,9 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
 
     int32_t centres = 0;
     bool vertexNormals = false;
-    if (TriangulateDualQuads(quads, subdivide, mesh, centres, &vertexNormals) != 0)
+    if (TriangulateDualQuads(quads, subdivide, mesh, centres, &vertexNormals, lowerVoxels.get()) != 0)
         return -1;
+    lowerVoxels.reset();
     timers.Step(FormatCount("  Calculating %d triangles", mesh.GetNumTriangles()));
 
     // Every entry is written below: each dual vertex lies in the vertex

@@ -60,23 +60,25 @@ int LoopThreads(size_t count);
 // its new pages are first touched by `threads` threads side by side, so that
 // the one-thread construction of the new elements does not pay for every
 // page fault on its own. ReserveInTouchedPages prepares the storage alone
-// (the elements are constructed by a later resize to n).
+// (the elements are constructed by a later resize to n). Where the storage
+// moves, it is made for `room` elements (at least n), so that a later growth
+// up to room neither moves nor copies them; pages past n stay untouched.
 template <class T>
-void ReserveInTouchedPages(std::vector<T>& v, size_t n, int threads)
+void ReserveInTouchedPages(std::vector<T>& v, size_t n, int threads, size_t room = 0)
 {
     if (v.capacity() < n) {
         const size_t old = v.size();
-        v.reserve(n);
+        v.reserve(std::max(n, room));
         const size_t bytes = (n - old) * sizeof(T);
-        orvena::mesh::AdviseHugePages(v.data() + old, bytes);
+        orvena::mesh::AdviseHugePages(v.data() + old, std::max(n, room) * sizeof(T) - old * sizeof(T));
         orvena::mesh::TouchPages(v.data() + old, bytes, threads);
     }
 }
 
 template <class T>
-void GrowInTouchedPages(std::vector<T>& v, size_t n, int threads)
+void GrowInTouchedPages(std::vector<T>& v, size_t n, int threads, size_t room = 0)
 {
-    ReserveInTouchedPages(v, n, threads);
+    ReserveInTouchedPages(v, n, threads, room);
     v.resize(n);
 }
 
@@ -676,13 +678,34 @@ int PlaceFlaggedVertex(const CORVAExtMCGrid& grid, const std::vector<CORVAPt>& g
 // ComputeEdgePoints), appended to points and lists; with maps, also what
 // CORVAExtMCGrid::BuildEdgePointMaps makes of the points; with
 // outsideFlags (room for every voxel), also OutsideFlags' entries.
+// With set, also the cubes of the lists' entries as the SurfaceCubeSet that
+// CollectCubeSet makes of them, marked as the entries are written (the set
+// left empty where CollectCubeSet would make none).
 int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjPtCloud& points,
                       std::vector<int32_t>* lists[3], std::vector<int32_t>* maps = nullptr,
-                      uint8_t* outsideFlags = nullptr);
+                      uint8_t* outsideFlags = nullptr, SurfaceCubeSet* set = nullptr);
 // Quads of the cubes (corners: eight store positions per cube), from the
-// grid's OutsideFlags where given, else made here.
+// grid's OutsideFlags where given, else made here. crossedMasks, where
+// given, holds per cube its crossed edges (CrossedCubeEdges) and is used up
+// as the pass's work table. With cubes (the cube list's (i, j, k) triples)
+// and lowerVoxels, also per quad the coordinates of its edge's lower voxel
+// (three per quad, for TriangulateDualQuads).
 void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::vector<int32_t>& firstVertex,
                 const int32_t* corners, int32_t dualVertices, std::vector<CORVAExtMCGrid::DualQuad>& quads,
-                std::atomic<int>& status, const uint8_t* outsideFlags = nullptr);
+                std::atomic<int>& status, const uint8_t* outsideFlags = nullptr, uint16_t* crossedMasks = nullptr,
+                const int32_t* cubes = nullptr, std::unique_ptr<int32_t[]>* lowerVoxels = nullptr);
+// The crossed edges of a cube (bit e for cube edge e): both corner voxels
+// exist and one reads outside, the other inside.
+inline unsigned CrossedCubeEdges(const uint8_t* outside, const int32_t corners[8])
+{
+    unsigned mask = 0;
+    for (int e = 0; e < 12; ++e) {
+        const int32_t w = corners[orvena::volume::DualMCEdgeCorners[e][0]];
+        const int32_t u = corners[orvena::volume::DualMCEdgeCorners[e][1]];
+        if (w >= 0 && u >= 0 && outside[w] != outside[u])
+            mask |= 1u << e;
+    }
+    return mask;
+}
 
 }   // namespace orvena::volume::detail

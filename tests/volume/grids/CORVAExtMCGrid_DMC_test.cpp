@@ -603,6 +603,89 @@ TEST(CORVAExtMCGridDMC, QuadSplitFollowsFoldFeatureAngleAndReflexRules)
     }
 }
 
+// The mesher hands the triangulation each quad's lower edge voxel by its
+// coordinates instead of its store entry, and writes the triangles of the
+// chosen diagonal with the normals the choice computed: the same triangles,
+// tags and normal bits as the store path and ComputeTriangleNormals, with
+// the lower voxel outside or inside, the edge along each axis.
+TEST(CORVAExtMCGridDMC, QuadSplitFromLowerVoxelCoordinatesMatchesTheStorePath)
+{
+    using Quad = std::array<std::array<float, 3>, 4>;
+    const Quad shapes[] = {
+        {{{0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, -0.5f}}},
+        {{{0.5f, 0.0f, -0.3f}, {0.5f, 1.0f, 0.0f}, {0.5f, 0.0f, 0.3f}, {0.5f, -1.0f, 0.0f}}},
+        {{{0.5f, 0.0f, 0.0f}, {0.5f, 1.0f, 0.0f}, {0.5f, 1.0f, 1.0f}, {0.5f, 0.7f, 0.3f}}},
+        {{{0.5f, 0.0f, 0.0f}, {0.5f, 1.0f, 0.0f}, {0.5f, 0.3f, 0.3f}, {0.5f, 0.0f, 1.0f}}},
+        {{{1.1f, -.5f, -.5f}, {-.1f, -.5f, .5f}, {1.1f, .5f, .5f}, {-.1f, .5f, -.5f}}},
+        {{{.5f, .2f, .2f}, {.5f, -.5f, .5f}, {.5f, .5f, .5f}, {.5f, .5f, -.5f}}},
+    };
+    constexpr int F = CORVAExtMCGrid::FeatureVertexFlag;
+    const std::array<int32_t, 4> flagSets[] = {{0, 0, 0, 0}, {F, 0, 0, 0}, {0, F, 0, F}};
+    int fours = 0;
+    const int32_t lower[3] = {1, 0, -1};
+    for (int axis = 0; axis < 3; ++axis)
+        for (const bool lowerOutside : {true, false}) {
+            CORVAExtMCGrid grid;
+            grid.Reset(0.7f, -2, -2, -2, 6, 6, 6);
+            bool added = false;
+            // A voxel before the edge's so that store positions and coordinates differ.
+            grid.FindOrAddVoxel(-1, -1, -1, added);
+            int32_t upper[3] = {lower[0], lower[1], lower[2]};
+            ++upper[axis];
+            grid.FindOrAddVoxel(lower[0], lower[1], lower[2], added)->ex = lowerOutside ? 0.5f : -0.5f;
+            grid.FindOrAddVoxel(upper[0], upper[1], upper[2], added)->ex = lowerOutside ? -0.5f : 0.5f;
+            grid.edgePoints.assign(9, -1);
+            for (const Quad& shape : shapes)
+                for (const auto& flags : flagSets)
+                    for (const bool subdivide : {false, true}) {
+                        SCOPED_TRACE(testing::Message() << "axis " << axis << ", lower outside " << lowerOutside
+                                                        << ", shape " << (&shape - shapes) << ", flags "
+                                                        << (&flags - flagSets) << ", subdivide " << subdivide);
+                        CObjTriMesh base;
+                        for (int k = 0; k < 4; ++k) {
+                            // The shapes lie across x; turned so that they lie across the edge's axis.
+                            const auto& q = shape[static_cast<size_t>(k)];
+                            CORVAPt v;
+                            float* at = &v.x;
+                            for (int c = 0; c < 3; ++c)
+                                at[(c + axis) % 3] = (q[static_cast<size_t>(c)] + float(lower[(c + axis) % 3])) * 0.7f;
+                            v.tag = flags[static_cast<size_t>(k)] | 0x1;
+                            base.AddVertex(v);
+                        }
+                        CORVAExtMCGrid::DualQuad quad;
+                        for (int k = 0; k < 4; ++k)
+                            quad.v[k] = k;
+                        quad.outsideVoxel = lowerOutside ? 1 : 2;
+                        quad.insideVoxel = lowerOutside ? 2 : 1;
+                        quad.edgeId = 3 * 1 + axis;
+                        CObjTriMesh fromStore = base, fromCoordinates = base;
+                        int32_t centres = -1, centresToo = -1;
+                        ASSERT_EQ(grid.TriangulateDualQuads({quad}, subdivide, fromStore, centres), 0);
+                        ASSERT_EQ(grid.TriangulateDualQuads({quad}, subdivide, fromCoordinates, centresToo, nullptr,
+                                                            lower),
+                                  0);
+                        EXPECT_EQ(centres, centresToo);
+                        fours += centres;
+                        ASSERT_EQ(fromStore.GetNumTriangles(), fromCoordinates.GetNumTriangles());
+                        CObjTriMesh recomputed = fromStore;
+                        recomputed.ComputeTriangleNormals();
+                        for (size_t t = 0; t < fromStore.m_vTriangles.size(); ++t) {
+                            const CORVAMeshTri& a = fromStore.m_vTriangles[t];
+                            const CORVAMeshTri& b = fromCoordinates.m_vTriangles[t];
+                            const CORVAMeshTri& r = recomputed.m_vTriangles[t];
+                            EXPECT_EQ(std::make_tuple(a.i0, a.i1, a.i2, a.tag),
+                                      std::make_tuple(b.i0, b.i1, b.i2, b.tag));
+                            EXPECT_EQ(0, std::memcmp(&a.nx, &b.nx, 3 * sizeof(float)));
+                            EXPECT_EQ(0, std::memcmp(&a.nx, &r.nx, 3 * sizeof(float)));
+                        }
+                    }
+        }
+    // The table reaches both the subdivision and the two-triangle splits
+    // of the subdivided runs (108 of them).
+    EXPECT_GT(fours, 0);
+    EXPECT_LT(fours, 108);
+}
+
 TEST(CORVAExtMCGridDMC, QuadsWithAMissingVertexAreLeftOut)
 {
     CORVAExtMCGrid grid;

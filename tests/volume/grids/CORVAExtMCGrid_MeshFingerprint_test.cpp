@@ -80,6 +80,9 @@ TEST(CORVAExtMCGridMeshFingerprint, OutputMatchesTheRecordedDigestForAnyThreadCo
         {"small sphere DMC subdivided", thin, 0.3f, 2, 0x64349af873daefecull},
     };
     const std::regex times(": [0-9]+\\.[0-9]+ sec\\.");
+    // The monitor's stopwatch numbering wraps after its last slot, with a
+    // line of its own: where that falls depends on what ran before.
+    const std::regex wrap("Monitor out of timers, reset!!!\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CORVAExtMCGrid grid;
@@ -95,7 +98,7 @@ TEST(CORVAExtMCGridMeshFingerprint, OutputMatchesTheRecordedDigestForAnyThreadCo
             const int result = c.mesher == 0 ? grid.MeshMarchingCubes(mesh)
                                              : grid.MeshDualMarchingCubes(mesh, c.mesher == 2);
             ASSERT_EQ(result, 0);
-            const std::string log = std::regex_replace(capture.Text(), times, ":");
+            const std::string log = std::regex_replace(std::regex_replace(capture.Text(), wrap, ""), times, ":");
             const std::vector<int32_t> cubes = c.mesher == 0 ? std::vector<int32_t>{} : grid.vertexCubes;
             const uint64_t digest = MeshDigest(mesh, cubes, log);
             // Every thread count gives the one-thread output, and every build

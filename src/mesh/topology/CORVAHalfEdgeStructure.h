@@ -128,6 +128,16 @@ public:
     // Starts from scratch; builds the mesh's neighbour table when missing.
     // A mesh with a corner outside its points gives an empty structure.
     void BuildFromMesh(CObjTriMesh& mesh);
+    // The structure BuildFromMesh gives of the mesh made of some triangles of
+    // `mesh` (in triangle order) and the points they use (in point order,
+    // each point's tag its index in `mesh`), read from `mesh`'s current
+    // adjacency instead of building that mesh and its own. `slots`: the
+    // triangles, ascending; member[t] != 0 exactly for them, and slotOf[t]
+    // their place in `slots` (read only where member[t] != 0). `points`:
+    // every point they use, ascending, and pointOf[p] its place there (read
+    // only for those). Every corner must be valid and the adjacency built.
+    void BuildFromTriangles(const CObjTriMesh& mesh, const std::vector<int32_t>& slots, const uint8_t* member,
+                            const int32_t* slotOf, const std::vector<int32_t>& points, const int32_t* pointOf);
     // Appends the live triangles (corners c1, c2, c0 of each slot, stored
     // normal, tag 0) and the vertices they use, numbered in order of first
     // use (zero normal, tag and colour of the record). Slots with a deleted or

@@ -26,6 +26,41 @@ inline size_t HalfEdgeStartingAt(const CORVAMeshTri& tri, size_t u, int32_t p)
     return 3 * u + (tri.i0 == p ? 0 : (tri.i1 == p ? 1 : 2));
 }
 
+// Slot u of triangle `tri`: its half-edges end at the records of corners c1,
+// c2, c0 (recordOf maps a point to its record) and it keeps the normal.
+inline void FillSlot(CHalfEdge* halfEdges, float* normals, CHalfEdgeVertex* vertices, const int32_t* recordOf,
+                     const CORVAMeshTri& tri, int64_t u)
+{
+    halfEdges[3 * u].vertex = vertices + recordOf[tri.i1];
+    halfEdges[3 * u + 1].vertex = vertices + recordOf[tri.i2];
+    halfEdges[3 * u + 2].vertex = vertices + recordOf[tri.i0];
+    for (int k = 0; k < 3; ++k)
+        halfEdges[3 * u + k].heapIndex = -2;
+    normals[3 * u] = tri.nx;
+    normals[3 * u + 1] = tri.ny;
+    normals[3 * u + 2] = tri.nz;
+}
+
+// Half-edge k of slot u (triangle `tri`): linked to the half-edge of
+// triangle nb (slot nbSlot) that ends at its start, or without a neighbour a
+// border between border vertices (set atomically: several slots share them).
+inline void LinkHalfEdge(CHalfEdge* halfEdges, CHalfEdgeVertex* vertices, const int32_t* recordOf,
+                         const CORVAMeshTri& tri, int64_t u, int k, const CORVAMeshTri* nb, size_t nbSlot)
+{
+    CHalfEdge& h = halfEdges[3 * u + k];
+    if (nb) {
+        h.opposite = halfEdges + HalfEdgeEndingAt(*nb, nbSlot, tri.Corner(k));
+        return;
+    }
+    h.opposite = nullptr;
+    CHalfEdgeVertex* start = vertices + recordOf[tri.Corner(k)];
+    CHalfEdgeVertex* end = h.vertex;
+#pragma omp atomic write
+    start->state = CORVAHalfEdgeStructure::StateBorder;
+#pragma omp atomic write
+    end->state = CORVAHalfEdgeStructure::StateBorder;
+}
+
 }   // namespace
 
 CORVAHalfEdgeStructure::CORVAHalfEdgeStructure() {}
@@ -37,14 +72,7 @@ void CORVAHalfEdgeStructure::BuildFromMesh(CObjTriMesh& mesh)
     // A corner outside the point vector cannot be linked (nor the neighbour
     // table built): such a mesh gives an empty structure.
     if (!orvena::mesh::HasValidCorners(mesh)) {
-        m_vHalfEdges.clear();
-        m_vVertices.clear();
-        m_vNormals.clear();
-        m_vVisited.clear();
-        m_vScratch.clear();
-        m_vSingular.clear();
-        m_bSingularKnown = false;
-        m_nLiveTriangles = 0;
+        Allocate(0, 0);
         return;
     }
     mesh.EnsureMeshEdges();
@@ -60,20 +88,10 @@ void CORVAHalfEdgeStructure::BuildFromMesh(CObjTriMesh& mesh)
     for (int64_t p = 0; p < nP; ++p)
         vertexOf[p] = edges->GetNumVertexTriangles(static_cast<int>(p)) > 0 ? used++ : -1;
 
-    m_nLiveTriangles = static_cast<int32_t>(nT);
-    // Sized without filling: the loops below write every field of every
-    // record (each used point has a first triangle, so pass 3 sets every
-    // outgoing pointer; pass 4 sets every opposite).
-    m_vHalfEdges.clear();
-    m_vVertices.clear();
-    m_vNormals.clear();
-    m_vHalfEdges.resize(static_cast<size_t>(3 * nT));
-    m_vVertices.resize(static_cast<size_t>(used));
-    m_vNormals.resize(static_cast<size_t>(3 * nT));
-    m_vVisited.assign(static_cast<size_t>(3 * nT), false);
-    m_vScratch.clear();
-    m_vSingular.clear();
-    m_bSingularKnown = false;
+    // The loops below write every field of every record (each used point
+    // has a first triangle, so pass 3 sets every outgoing pointer; pass 4
+    // sets every opposite).
+    Allocate(nT, used);
 
     CHalfEdge* halfEdges = m_vHalfEdges.data();
     CHalfEdgeVertex* vertices = m_vVertices.data();
@@ -100,17 +118,8 @@ void CORVAHalfEdgeStructure::BuildFromMesh(CObjTriMesh& mesh)
         }
 
 #pragma omp for schedule(static)
-        for (int64_t t = 0; t < nT; ++t) {
-            const CORVAMeshTri& tri = triangles[t];
-            halfEdges[3 * t].vertex = vertices + vertexIndex[tri.i1];
-            halfEdges[3 * t + 1].vertex = vertices + vertexIndex[tri.i2];
-            halfEdges[3 * t + 2].vertex = vertices + vertexIndex[tri.i0];
-            for (int k = 0; k < 3; ++k)
-                halfEdges[3 * t + k].heapIndex = -2;
-            normals[3 * t] = tri.nx;
-            normals[3 * t + 1] = tri.ny;
-            normals[3 * t + 2] = tri.nz;
-        }
+        for (int64_t t = 0; t < nT; ++t)
+            FillSlot(halfEdges, normals, vertices, vertexIndex, triangles[t], t);
 
 #pragma omp for schedule(static)
         for (int64_t p = 0; p < nP; ++p) {
@@ -124,23 +133,107 @@ void CORVAHalfEdgeStructure::BuildFromMesh(CObjTriMesh& mesh)
         }
 
 #pragma omp for schedule(static)
-        for (int64_t t = 0; t < nT; ++t) {
-            const CORVAMeshTri& tri = triangles[t];
+        for (int64_t t = 0; t < nT; ++t)
             for (int k = 0; k < 3; ++k) {
-                CHalfEdge& h = halfEdges[3 * t + k];
                 const CORVAMeshTri* nb = edges->GetNeighbour(static_cast<int>(t), k);
-                if (nb) {
-                    const size_t u = static_cast<size_t>(nb - triangles);
-                    h.opposite = halfEdges + HalfEdgeEndingAt(*nb, u, tri.Corner(k));
-                } else {
-                    h.opposite = nullptr;
-                    CHalfEdgeVertex* start = vertices + vertexIndex[tri.Corner(k)];
-                    CHalfEdgeVertex* end = h.vertex;
-#pragma omp atomic write
-                    start->state = StateBorder;
-#pragma omp atomic write
-                    end->state = StateBorder;
+                LinkHalfEdge(halfEdges, vertices, vertexIndex, triangles[t], t, k, nb,
+                             nb ? static_cast<size_t>(nb - triangles) : 0);
+            }
+    }
+}
+
+void CORVAHalfEdgeStructure::Allocate(int64_t slots, int64_t vertices)
+{
+    // Sized without filling: the builds write every record.
+    m_nLiveTriangles = static_cast<int32_t>(slots);
+    m_vHalfEdges.clear();
+    m_vVertices.clear();
+    m_vNormals.clear();
+    m_vHalfEdges.resize(static_cast<size_t>(3 * slots));
+    m_vVertices.resize(static_cast<size_t>(vertices));
+    m_vNormals.resize(static_cast<size_t>(3 * slots));
+    m_vVisited.assign(static_cast<size_t>(3 * slots), false);
+    m_vScratch.clear();
+    m_vSingular.clear();
+    m_bSingularKnown = false;
+}
+
+void CORVAHalfEdgeStructure::BuildFromTriangles(const CObjTriMesh& mesh, const std::vector<int32_t>& slots,
+                                                const uint8_t* member, const int32_t* slotOf,
+                                                const std::vector<int32_t>& points, const int32_t* pointOf)
+{
+    const CORVAMeshEdges* edges = mesh.GetMeshEdges();
+    const CORVAMeshTri* triangles = mesh.m_vTriangles.data();
+    const CORVAPt* meshPoints = mesh.m_vPoints.data();
+    const int64_t nS = static_cast<int64_t>(slots.size());
+    const int64_t nV = static_cast<int64_t>(points.size());
+    Allocate(nS, nV);
+    CHalfEdge* halfEdges = m_vHalfEdges.data();
+    CHalfEdgeVertex* vertices = m_vVertices.data();
+    float* normals = m_vNormals.data();
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(nS));
+
+    // The subset's own adjacency would list round each point the listed
+    // triangles of the mesh's list, in the same order, and link a slot to
+    // the highest listed triangle other than its own that holds both ends.
+    // The mesh's link is the highest of all such triangles: where it is
+    // listed it is the subset's too; elsewhere (a border of the subset, or
+    // an edge of three or more triangles) the start's list is searched.
+    auto subsetNeighbour = [&](int64_t t, int k) -> int32_t {
+        const int32_t nb = edges->GetNeighbourIndex(static_cast<int>(t), k);
+        if (nb < 0 || member[nb])
+            return nb;
+        const CORVAMeshTri& tri = triangles[t];
+        const int32_t b = tri.Corner((k + 1) % 3);
+        CORVAMeshTri* const* list = nullptr;
+        const int n = edges->GetVertexTriangleList(tri.Corner(k), list);
+        for (int q = n - 1; q >= 0; --q) {
+            const CORVAMeshTri* other = list[q];
+            const int64_t o = other - triangles;
+            if (o != t && member[o] && (other->i0 == b || other->i1 == b || other->i2 == b))
+                return static_cast<int32_t>(o);
+        }
+        return -1;
+    };
+
+    // As in BuildFromMesh, every loop writes only its own records (the
+    // border states excepted, set atomically after the barrier).
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp for schedule(static)
+        for (int64_t i = 0; i < nV; ++i) {
+            const int32_t p = points[static_cast<size_t>(i)];
+            CHalfEdgeVertex& rec = vertices[i];
+            rec.x = meshPoints[p].x;
+            rec.y = meshPoints[p].y;
+            rec.z = meshPoints[p].z;
+            rec.state = StateInterior;
+            rec.tag = p;
+            rec.colour = static_cast<int32_t>(meshPoints[p].colour);
+            // Outgoing: in the first listed triangle round p.
+            rec.outgoing = nullptr;
+            CORVAMeshTri* const* list = nullptr;
+            const int n = edges->GetVertexTriangleList(p, list);
+            for (int q = 0; q < n; ++q) {
+                const int64_t t = list[q] - triangles;
+                if (member[t]) {
+                    rec.outgoing = halfEdges + HalfEdgeStartingAt(*list[q], static_cast<size_t>(slotOf[t]), p);
+                    break;
                 }
+            }
+        }
+
+#pragma omp for schedule(static)
+        for (int64_t u = 0; u < nS; ++u)
+            FillSlot(halfEdges, normals, vertices, pointOf, triangles[slots[static_cast<size_t>(u)]], u);
+
+#pragma omp for schedule(static)
+        for (int64_t u = 0; u < nS; ++u) {
+            const int64_t t = slots[static_cast<size_t>(u)];
+            for (int k = 0; k < 3; ++k) {
+                const int32_t nb = subsetNeighbour(t, k);
+                LinkHalfEdge(halfEdges, vertices, pointOf, triangles[t], u, k, nb >= 0 ? triangles + nb : nullptr,
+                             nb >= 0 ? static_cast<size_t>(slotOf[nb]) : 0);
             }
         }
     }

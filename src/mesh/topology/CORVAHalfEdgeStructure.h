@@ -299,6 +299,9 @@ private:
     // WriteToMesh on `threads` threads; false (the mesh as it was) when its
     // tables could not be made.
     bool WriteToMeshParallel(CObjTriMesh& mesh, int threads);
+    // Empties the structure and sizes it for `slots` slots and `vertices`
+    // vertex records, leaving them unwritten.
+    void Allocate(int64_t slots, int64_t vertices);
     size_t Index(const CHalfEdge* h) const { return static_cast<size_t>(h - m_vHalfEdges.data()); }
     CHalfEdge* SlotHalfEdge(size_t slot, int k) { return &m_vHalfEdges[3 * slot + k]; }
     // The vertex walk of GetVertexHalfEdges with a choice of step limit, of

@@ -211,52 +211,30 @@ void CVXCAM_Main::BuildRegion(const CObjTriMesh& mesh, const std::vector<uint8_t
     const std::vector<int32_t> source = KeptInOrder(
         nP, threads, [&](int64_t p) { return used[static_cast<size_t>(p)] != 0; }, pointOf);
 
-    // The region's mesh: each point tagged with its index in the mesh.
-    CObjTriMesh region;
+    // The region's structure, as of a mesh of its triangles and points (each
+    // tagged with its index in the mesh), read from the mesh's adjacency.
     const int64_t nR = static_cast<int64_t>(source.size());
-    region.m_vPoints.resize(source.size());
-    region.m_vTriangles.resize(members.size());
-    CORVAPt* points = region.m_vPoints.data();
-    CORVAMeshTri* regionTriangles = region.m_vTriangles.data();
-#pragma omp parallel num_threads(threads)
-    {
-#pragma omp for schedule(static) nowait
-        for (int64_t i = 0; i < nR; ++i) {
-            const CORVAPt& from = mesh.m_vPoints[static_cast<size_t>(source[static_cast<size_t>(i)])];
-            CORVAPt& to = points[i];
-            to.x = from.x;
-            to.y = from.y;
-            to.z = from.z;
-            to.colour = from.colour;
-            to.tag = source[static_cast<size_t>(i)];
-        }
-#pragma omp for schedule(static)
-        for (int64_t u = 0; u < slots; ++u) {
-            const CORVAMeshTri& from = triangles[members[static_cast<size_t>(u)]];
-            CORVAMeshTri to(pointOf[static_cast<size_t>(from.i0)], pointOf[static_cast<size_t>(from.i1)],
-                            pointOf[static_cast<size_t>(from.i2)]);
-            to.nx = from.nx;
-            to.ny = from.ny;
-            to.nz = from.nz;
-            regionTriangles[u] = to;
-        }
-    }
-    m_HalfEdges.BuildFromMesh(region);
+    m_HalfEdges.BuildFromTriangles(mesh, members, inRegion.data(), regionOf.data(), source, pointOf.data());
 
-    // Every point of the region is used, so record i is region point i.
-    const CORVAMeshEdges* regionEdges = region.GetMeshEdges();
+    // Record i is region point i; it is held whole when the region holds
+    // every triangle round it.
     m_vWhole.resize(source.size());
     sharp.resize(sharpEdges.size());
     const int64_t nSharp = static_cast<int64_t>(sharpEdges.size());
 #pragma omp parallel num_threads(threads)
     {
 #pragma omp for schedule(static) nowait
-        for (int64_t i = 0; i < nR; ++i)
-            m_vWhole[static_cast<size_t>(i)] = regionEdges->GetNumVertexTriangles(static_cast<int>(i)) ==
-                                               edges->GetNumVertexTriangles(source[static_cast<size_t>(i)]);
-            // The whole structure's marks: border where the mesh has no
-            // neighbour, else smooth, and sharp for the listed half-edges (with
-            // mutual links the list holds every sharp one).
+        for (int64_t i = 0; i < nR; ++i) {
+            CORVAMeshTri* const* list = nullptr;
+            const int count = edges->GetVertexTriangleList(source[static_cast<size_t>(i)], list);
+            bool whole = true;
+            for (int k = 0; k < count && whole; ++k)
+                whole = marks[list[k] - triangles] != 0;
+            m_vWhole[static_cast<size_t>(i)] = whole;
+        }
+        // The whole structure's marks: border where the mesh has no
+        // neighbour, else smooth, and sharp for the listed half-edges (with
+        // mutual links the list holds every sharp one).
 #pragma omp for schedule(static)
         for (int64_t u = 0; u < slots; ++u)
             for (int s = 0; s < 3; ++s)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <tuple>
@@ -548,6 +549,157 @@ TEST(CORVAHalfEdgeStructureTest, WriteBackLeavesOutSlotsWithRepeatedOrDeletedCor
     for (const CORVAMeshTri& t : all.m_vTriangles)
         for (int k = 0; k < 3; ++k)
             EXPECT_LT(t.Corner(k), 6);
+}
+
+// The structure of a subset of triangles read from the whole mesh's
+// adjacency must be the one built of a mesh made of that subset. The subsets
+// leave borders inside the mesh (links to triangles left out) and edges of
+// three or more triangles whose highest-indexed one is left out, where the
+// whole mesh's link is not the subset's.
+
+// Subset of `mesh`, as the caller of BuildFromTriangles describes it.
+struct Subset {
+    std::vector<int32_t> slots, points;
+    std::vector<uint8_t> member;
+    std::vector<int32_t> slotOf, pointOf;
+};
+
+template <class Keep>
+Subset MakeSubset(const CObjTriMesh& mesh, Keep keep)
+{
+    Subset s;
+    s.member.assign(mesh.m_vTriangles.size(), 0);
+    s.slotOf.assign(mesh.m_vTriangles.size(), -7);
+    s.pointOf.assign(mesh.m_vPoints.size(), -7);
+    std::vector<uint8_t> used(mesh.m_vPoints.size(), 0);
+    for (int t = 0; t < mesh.GetNumTriangles(); ++t) {
+        if (!keep(t))
+            continue;
+        s.member[t] = 1;
+        s.slotOf[t] = static_cast<int32_t>(s.slots.size());
+        s.slots.push_back(t);
+        for (int k = 0; k < 3; ++k)
+            used[mesh.m_vTriangles[t].Corner(k)] = 1;
+    }
+    for (int p = 0; p < mesh.GetNumPoints(); ++p)
+        if (used[p]) {
+            s.pointOf[p] = static_cast<int32_t>(s.points.size());
+            s.points.push_back(p);
+        }
+    return s;
+}
+
+// The mesh of the subset's triangles and points, each point tagged with its
+// index in `mesh`.
+CObjTriMesh SubsetMesh(const CObjTriMesh& mesh, const Subset& s)
+{
+    CObjTriMesh sub;
+    for (int32_t p : s.points) {
+        CORVAPt q = mesh.m_vPoints[p];
+        q.tag = p;
+        sub.m_vPoints.push_back(q);
+    }
+    for (int32_t t : s.slots) {
+        const CORVAMeshTri& from = mesh.m_vTriangles[t];
+        CORVAMeshTri to(s.pointOf[from.i0], s.pointOf[from.i1], s.pointOf[from.i2]);
+        to.nx = from.nx;
+        to.ny = from.ny;
+        to.nz = from.nz;
+        sub.m_vTriangles.push_back(to);
+    }
+    return sub;
+}
+
+// Colours and tags that differ from point to point, so that a record taken
+// from the wrong point shows.
+void MarkPoints(CObjTriMesh& mesh)
+{
+    for (int p = 0; p < mesh.GetNumPoints(); ++p) {
+        mesh.m_vPoints[p].colour = 0x10000u + 77u * static_cast<uint32_t>(p);
+        mesh.m_vPoints[p].tag = 1000 + p;
+    }
+}
+
+// Four triangles on the edge 0-1 (the highest, 3, left out by some subsets)
+// beside a fan.
+CObjTriMesh MakeBook()
+{
+    CObjTriMesh mesh;
+    const float points[7][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {1, 1, 0}};
+    for (const auto& p : points)
+        orvena::test::AddPoint(mesh, p[0], p[1], p[2]);
+    const int corners[5][3] = {{0, 1, 2}, {1, 0, 3}, {1, 0, 4}, {0, 1, 5}, {2, 1, 6}};
+    for (const auto& c : corners)
+        mesh.m_vTriangles.emplace_back(c[0], c[1], c[2]);
+    mesh.UpdateNormals(false);
+    return mesh;
+}
+
+void ExpectSubsetBuildsAlike(CObjTriMesh mesh, const char* what)
+{
+    MarkPoints(mesh);
+    mesh.EnsureMeshEdges();
+    const int nT = mesh.GetNumTriangles();
+    const std::vector<std::pair<const char*, std::function<bool(int)>>> rules = {
+        {"all", [](int) { return true; }},
+        {"every other", [](int t) { return t % 2 == 0; }},
+        {"first half", [nT](int t) { return t < (nT + 1) / 2; }},
+        {"scattered", [](int t) { return (t * 7 + 3) % 5 < 3; }},
+        {"without the highest", [nT](int t) { return t != nT - 2 && t != 3; }},
+    };
+    for (const auto& [name, keep] : rules) {
+        const Subset subset = MakeSubset(mesh, keep);
+        CObjTriMesh sub = SubsetMesh(mesh, subset);
+        CORVAHalfEdgeStructure expected, read;
+        expected.BuildFromMesh(sub);
+        read.BuildFromTriangles(mesh, subset.slots, subset.member.data(), subset.slotOf.data(), subset.points,
+                                subset.pointOf.data());
+        EXPECT_TRUE(Snapshot(expected) == Snapshot(read)) << what << ", " << name;
+    }
+}
+
+TEST_P(BuildOverFixtures, SubsetReadFromTheMeshIsTheSubsetMeshsBuild)
+{
+    ExpectSubsetBuildsAlike(GetParam().make(), GetParam().name.c_str());
+}
+
+TEST(CORVAHalfEdgeStructureTest, SubsetOfEdgesOfManyTrianglesIsTheSubsetMeshsBuild)
+{
+    ExpectSubsetBuildsAlike(MakeBook(), "book");
+    // Triangles 1 and 2 only: the mesh links both across 0-1 to 3, the
+    // subset links them to each other.
+    CObjTriMesh mesh = MakeBook();
+    mesh.EnsureMeshEdges();
+    const Subset subset = MakeSubset(mesh, [](int t) { return t == 1 || t == 2; });
+    CORVAHalfEdgeStructure s;
+    s.BuildFromTriangles(mesh, subset.slots, subset.member.data(), subset.slotOf.data(), subset.points,
+                         subset.pointOf.data());
+    ASSERT_EQ(s.GetNumSlots(), 2);
+    ASSERT_NE(s.GetHalfEdge(0)->opposite, nullptr);
+    ASSERT_NE(s.GetHalfEdge(3)->opposite, nullptr);
+    EXPECT_EQ(s.GetHalfEdgeIndex(s.GetHalfEdge(0)->opposite) / 3, 1);
+    EXPECT_EQ(s.GetHalfEdgeIndex(s.GetHalfEdge(3)->opposite) / 3, 0);
+}
+
+// Large enough for many threads; 1 and 16 give the same records.
+TEST(CORVAHalfEdgeStructureTest, SubsetBuildIsIndependentOfTheThreadCount)
+{
+    CObjTriMesh mesh = orvena::test::MakeGrid(60, 40);
+    mesh.UpdateNormals(false);
+    MarkPoints(mesh);
+    mesh.EnsureMeshEdges();
+    const Subset subset = MakeSubset(mesh, [](int t) { return (t / 11) % 3 != 1; });
+    CObjTriMesh sub = SubsetMesh(mesh, subset);
+    CORVAHalfEdgeStructure expected;
+    expected.BuildFromMesh(sub);
+    for (int threads : {1, 16}) {
+        ThreadOverride use(threads);
+        CORVAHalfEdgeStructure read;
+        read.BuildFromTriangles(mesh, subset.slots, subset.member.data(), subset.slotOf.data(), subset.points,
+                                subset.pointOf.data());
+        EXPECT_TRUE(Snapshot(expected) == Snapshot(read)) << threads << " threads";
+        EXPECT_TRUE(read.CheckConsistency());
+    }
 }
 
 }   // namespace

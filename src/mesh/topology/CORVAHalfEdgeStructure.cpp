@@ -9,6 +9,7 @@
 #include "mesh/topology/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/LoopGrain.h"
 #include "objects/MeshObjectUtils.h"
 
 namespace {
@@ -171,7 +172,8 @@ void CORVAHalfEdgeStructure::BuildFromTriangles(const CObjTriMesh& mesh, const s
     CHalfEdge* halfEdges = m_vHalfEdges.data();
     CHalfEdgeVertex* vertices = m_vVertices.data();
     float* normals = m_vNormals.data();
-    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(nS));
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(nS),
+                                                         orvena::objects::LoopGrain::Adjacency);
 
     // The subset's own adjacency would list round each point the listed
     // triangles of the mesh's list, in the same order, and link a slot to

@@ -10,6 +10,7 @@
 #include "core/CCalcFitPlane.h"
 #include "core/CORVAMonitor.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/MeshObjectUtils.h"
 
 namespace {
 
@@ -367,7 +368,8 @@ void CVXCAM_Main::PairSharpEdges(const std::vector<CHalfEdge*>& list)
             Reached(h->vertex);
         }
     std::vector<PairingGeometry> geometry(list.size());
-#pragma omp parallel for schedule(static) if (n > 2000)
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(n), PlaneFitGrain);
+#pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t k = 0; k < n; ++k)
         if (list[static_cast<size_t>(k)]->vertex)
             geometry[static_cast<size_t>(k)] = MeasurePairing(list[static_cast<size_t>(k)], SharpAngle);
@@ -398,7 +400,8 @@ int CVXCAM_Main::BuildDoubleCurves(std::vector<CDoubleCurve>& curves)
     // parallel (each entry its own; the same fit as where it is used).
     m_vEdgePlanes.resize(2 * existing);
     const int64_t count = static_cast<int64_t>(existing);
-#pragma omp parallel for schedule(dynamic, 256) if (count > 2000)
+    const int threads = orvena::objects::MeshLoopThreads(existing, PlaneFitGrain);
+#pragma omp parallel for schedule(dynamic, 256) num_threads(threads)
     for (int64_t i = 0; i < count; ++i) {
         const CDoubleEdge& e = m_vDoubleEdges[static_cast<size_t>(i)];
         if (e.used || !e.sideAStart || !e.sideBStart)

@@ -119,6 +119,13 @@ public:
     static constexpr float MaxAreaShare = 0.6f;
     // Direction lines run this far to either side of the surface's centre.
     static constexpr float DirectionLineHalfLength = 10.0f;
+    // Elements from which one more thread pays for waking (the grain of
+    // orvena::objects::MeshLoopThreads), from the stage timings of
+    // bench/cast_rings_bench: the pairing's and the curves' plane fits (two
+    // four-point fits an element, a microsecond or more) and the walks kept
+    // round the double edges' ends (per double edge).
+    static constexpr size_t PlaneFitGrain = 256;
+    static constexpr size_t WalkGrain = 1024;
 
     enum EdgeMark : int32_t {
         MarkUnclassified = 0,

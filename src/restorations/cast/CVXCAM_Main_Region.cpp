@@ -34,10 +34,13 @@
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/LoopGrain.h"
 #include "objects/MeshObjectUtils.h"
 #include "restorations/cast/CVXCAM_Main.h"
 
 namespace {
+
+namespace LoopGrain = orvena::objects::LoopGrain;
 
 template <class T>
 using Unfilled = std::vector<T, orvena::core::DefaultInitAllocator<T>>;
@@ -115,7 +118,7 @@ bool CVXCAM_Main::ListSharpMeshEdges(const CObjTriMesh& mesh, std::vector<int32_
     // down, so any other downward link makes the counts differ. A downward
     // link needs no look at the neighbour.
     std::vector<int64_t> upward(static_cast<size_t>(blocks), 0), downward(static_cast<size_t>(blocks), 0);
-    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(nT));
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(nT), LoopGrain::Adjacency);
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (int64_t b = 0; b < blocks; ++b) {
         std::vector<int32_t>& list = found[static_cast<size_t>(b)];
@@ -179,7 +182,10 @@ void CVXCAM_Main::BuildRegion(const CObjTriMesh& mesh, const std::vector<uint8_t
     const CORVAMeshTri* triangles = mesh.m_vTriangles.data();
     const int64_t nT = static_cast<int64_t>(mesh.m_vTriangles.size());
     const int64_t nP = static_cast<int64_t>(mesh.m_vPoints.size());
-    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(nT));
+    // The scans of the whole mesh read a flag an element; the loops over
+    // the region do an adjacency's work an element.
+    const int scanT = orvena::objects::MeshLoopThreads(static_cast<size_t>(nT), LoopGrain::Scan);
+    const int scanP = orvena::objects::MeshLoopThreads(static_cast<size_t>(nP), LoopGrain::Scan);
 
     // The region: every triangle round a held point, in triangle order, and
     // the points they use, in point order.
@@ -188,7 +194,7 @@ void CVXCAM_Main::BuildRegion(const CObjTriMesh& mesh, const std::vector<uint8_t
     inRegion.assign(static_cast<size_t>(nT), 0);
     std::vector<uint8_t> used(static_cast<size_t>(nP), 0);
     uint8_t* marks = inRegion.data();
-#pragma omp parallel for schedule(static) num_threads(threads)
+#pragma omp parallel for schedule(static) num_threads(scanP)
     for (int64_t v = 0; v < nP; ++v) {
         if (!held[static_cast<size_t>(v)])
             continue;
@@ -200,8 +206,9 @@ void CVXCAM_Main::BuildRegion(const CObjTriMesh& mesh, const std::vector<uint8_t
     Unfilled<int32_t>& regionOf = m_vRegionOf;
     regionOf.resize(static_cast<size_t>(nT));
     const std::vector<int32_t> members = KeptInOrder(
-        nT, threads, [&](int64_t t) { return inRegion[static_cast<size_t>(t)] != 0; }, regionOf);
+        nT, scanT, [&](int64_t t) { return inRegion[static_cast<size_t>(t)] != 0; }, regionOf);
     const int64_t slots = static_cast<int64_t>(members.size());
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(slots), LoopGrain::Adjacency);
     uint8_t* usedMarks = used.data();
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t u = 0; u < slots; ++u)
@@ -209,7 +216,7 @@ void CVXCAM_Main::BuildRegion(const CObjTriMesh& mesh, const std::vector<uint8_t
             SetFlag(usedMarks[triangles[members[static_cast<size_t>(u)]].Corner(k)]);
     Unfilled<int32_t> pointOf(static_cast<size_t>(nP));
     const std::vector<int32_t> source = KeptInOrder(
-        nP, threads, [&](int64_t p) { return used[static_cast<size_t>(p)] != 0; }, pointOf);
+        nP, scanP, [&](int64_t p) { return used[static_cast<size_t>(p)] != 0; }, pointOf);
 
     // The region's structure, as of a mesh of its triangles and points (each
     // tagged with its index in the mesh), read from the mesh's adjacency.
@@ -266,7 +273,7 @@ void CVXCAM_Main::KeepWalks()
             if (v && Whole(v))
                 keep[static_cast<size_t>(m_HalfEdges.GetVertexIndex(v))] = 1;
     m_vWalkStart.assign(static_cast<size_t>(nV) + 1, 0);
-    const int threads = orvena::objects::MeshLoopThreads(m_vDoubleEdges.size());
+    const int threads = orvena::objects::MeshLoopThreads(m_vDoubleEdges.size(), WalkGrain);
     auto walkKept = [&](auto&& use) {
 #pragma omp parallel num_threads(threads)
         {
@@ -357,14 +364,17 @@ bool CVXCAM_Main::FindRingsInRegion(CObjTriMesh& mesh, std::vector<CObjPtCloud*>
     const CORVAMeshEdges* edges = mesh.GetMeshEdges();
     const CORVAMeshTri* triangles = mesh.m_vTriangles.data();
     const int64_t nP = static_cast<int64_t>(mesh.m_vPoints.size());
-    const int threads = orvena::objects::MeshLoopThreads(mesh.m_vTriangles.size());
+    // A few flags an element: the sharp half-edges and, for the one-rings,
+    // a scan of the points.
+    const int64_t nSharp = static_cast<int64_t>(sharpEdges.size());
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(nSharp), LoopGrain::Adjacency);
+    const int scanP = orvena::objects::MeshLoopThreads(static_cast<size_t>(nP), LoopGrain::Scan);
     // Per point: 0 not held, 1 held, 2 held as a one-ring of a held point.
     std::vector<uint8_t> held(static_cast<size_t>(nP), 0);
     uint8_t* heldMarks = held.data();
     // The pairing walks round the ends of a sharp edge and of the candidates
     // across its triangle's other edges: the corners of its triangle and of
     // the three beside it.
-    const int64_t nSharp = static_cast<int64_t>(sharpEdges.size());
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t k = 0; k < nSharp; ++k) {
         const int t = sharpEdges[static_cast<size_t>(k)] / 3;
@@ -388,7 +398,7 @@ bool CVXCAM_Main::FindRingsInRegion(CObjTriMesh& mesh, std::vector<CObjPtCloud*>
             }
     };
     if (m_nRegionReach > 1) {
-#pragma omp parallel for schedule(static) num_threads(threads)
+#pragma omp parallel for schedule(static) num_threads(scanP)
         for (int64_t v = 0; v < nP; ++v)
             if (std::atomic_ref<uint8_t>(heldMarks[v]).load(std::memory_order_relaxed) == 1)
                 holdOneRing(static_cast<int32_t>(v));

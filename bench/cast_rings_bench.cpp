@@ -21,6 +21,12 @@
 // detection at most 1.0 x the peer) and the load average last. The program
 // always exits 0. "profile N [T]": FindRings alone, N times on the large jaw
 // on T threads (16 without it), for a profiler.
+//
+// Threads: the timed runs have OpenMP's team of 16 and let the mesh loops
+// choose their threads by their own rule (their work and the idle
+// processors), as in the program; "--forced" holds every loop to 16 threads
+// instead, as the bench did before. The fingerprints are taken on one
+// thread, on 16 forced and on the timed runs.
 
 #include <algorithm>
 #include <cstdio>
@@ -34,6 +40,7 @@
 #include "core/CORVAMonitor.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "restorations/cast/CVXCAM_Main.h"
 
 #ifdef ORVENA_HAVE_CGAL
@@ -158,6 +165,16 @@ Peer RunPeer(SMesh& sm)
 }
 #endif
 
+// The timed runs' threads: OpenMP's team of 16, the mesh loops by their
+// rule unless forced.
+bool g_forced = false;
+void UseTimedThreads()
+{
+    orvena::bench::UseThreads(16);
+    if (!g_forced)
+        orvena::objects::SetMeshLoopThreadOverride(0);
+}
+
 void RunCase(const char* name, int triangles, int rounds, std::vector<double>& ratios)
 {
     const CObjTriMesh jaw = orvena::bench::MakeJaw(triangles);
@@ -195,14 +212,16 @@ void RunCase(const char* name, int triangles, int rounds, std::vector<double>& r
     int surfacesOne = 0;
     const uint64_t surfaceOne = SurfaceFingerprint(jaw, surfacesOne);
     orvena::bench::UseThreads(16);
+    const Ours forced = RunOurs(jaw, false);
+    UseTimedThreads();
     int surfaces = 0;
     const uint64_t surface = SurfaceFingerprint(jaw, surfaces);
     std::printf(
-        "  fingerprints: FindRings %016llx (16 threads) %016llx (1 thread), whole structure %016llx; "
-        "inner surfaces %d %016llx (16 threads) %d %016llx (1 thread)\n",
-        static_cast<unsigned long long>(lastOurs.fingerprint), static_cast<unsigned long long>(one.fingerprint),
-        static_cast<unsigned long long>(lastWhole.fingerprint), surfaces, static_cast<unsigned long long>(surface),
-        surfacesOne, static_cast<unsigned long long>(surfaceOne));
+        "  fingerprints: FindRings %016llx (16 threads) %016llx (16 forced) %016llx (1 thread), whole structure "
+        "%016llx; inner surfaces %d %016llx (16 threads) %d %016llx (1 thread)\n",
+        static_cast<unsigned long long>(lastOurs.fingerprint), static_cast<unsigned long long>(forced.fingerprint),
+        static_cast<unsigned long long>(one.fingerprint), static_cast<unsigned long long>(lastWhole.fingerprint),
+        surfaces, static_cast<unsigned long long>(surface), surfacesOne, static_cast<unsigned long long>(surfaceOne));
     if (!peer.empty()) {
         std::printf("  detect_sharp_edges (30 deg): median %.3f s, %d sharp edges\n", orvena::bench::Median(peer),
                     peerEdges);
@@ -217,19 +236,26 @@ void RunCase(const char* name, int triangles, int rounds, std::vector<double>& r
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const orvena::bench::BenchOptions options = orvena::bench::ParseBenchOptions(argc, argv);
+    orvena::bench::BenchOptions options = orvena::bench::ParseBenchOptions(argc, argv);
 #ifndef ORVENA_HAVE_CGAL
     std::printf("CGAL not found: the peer is not measured\n");
 #endif
     // The detection's log lines would dominate its time.
     GetMonitor()->m_bLogging = false;
-    orvena::bench::UseThreads(16);
+    g_forced = std::find(options.others.begin(), options.others.end(), "--forced") != options.others.end();
+    if (g_forced)
+        options.others.erase(std::find(options.others.begin(), options.others.end(), "--forced"));
+    std::printf("timed runs: OpenMP team of 16, mesh loops %s\n", g_forced ? "forced to 16" : "by their own rule");
+    UseTimedThreads();
     // "profile N [T]": FindRings alone N times on the large jaw on T threads
     // (16 without it), for a profiler.
     if (options.others.size() >= 2 && options.others[0] == "profile") {
         const CObjTriMesh jaw = orvena::bench::MakeJaw(orvena::bench::kLargeJawTriangles);
-        if (options.others.size() >= 3)
+        if (options.others.size() >= 3) {
             orvena::bench::UseThreads(std::max(1, std::atoi(options.others[2].c_str())));
+            if (!g_forced && std::atoi(options.others[2].c_str()) != 1)
+                orvena::objects::SetMeshLoopThreadOverride(0);
+        }
         std::vector<double> times;
         for (int i = 0; i < std::max(1, std::atoi(options.others[1].c_str())); ++i)
             times.push_back(RunOurs(jaw, false).seconds);

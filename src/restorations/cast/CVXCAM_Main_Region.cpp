@@ -274,6 +274,17 @@ void CVXCAM_Main::KeepWalks()
                 keep[static_cast<size_t>(m_HalfEdges.GetVertexIndex(v))] = 1;
     m_vWalkStart.assign(static_cast<size_t>(nV) + 1, 0);
     const int threads = orvena::objects::MeshLoopThreads(m_vDoubleEdges.size(), WalkGrain);
+    if (threads == 1) {
+        // One walk each, appended in record order (a failed walk appends
+        // nothing): the table the two passes give.
+        m_vWalks.clear();
+        for (int64_t v = 0; v < nV; ++v) {
+            if (keep[static_cast<size_t>(v)])
+                m_HalfEdges.GetVertexHalfEdges(m_HalfEdges.GetVertex(static_cast<int>(v)), m_vWalks);
+            m_vWalkStart[static_cast<size_t>(v) + 1] = static_cast<int64_t>(m_vWalks.size());
+        }
+        return;
+    }
     auto walkKept = [&](auto&& use) {
 #pragma omp parallel num_threads(threads)
         {

@@ -172,8 +172,13 @@ void CORVAHalfEdgeStructure::BuildFromTriangles(const CObjTriMesh& mesh, const s
     CHalfEdge* halfEdges = m_vHalfEdges.data();
     CHalfEdgeVertex* vertices = m_vVertices.data();
     float* normals = m_vNormals.data();
-    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(nS),
-                                                         orvena::objects::LoopGrain::Adjacency);
+    // As BuildFromMesh's loops, but one thread per grain of slots: a small
+    // subset of a large mesh does not wake every thread.
+    const int threads =
+        orvena::objects::GetMeshLoopThreadOverride() > 0
+            ? orvena::objects::MeshLoopThreads(static_cast<size_t>(nS))
+            : static_cast<int>(std::clamp<int64_t>(nS / static_cast<int64_t>(orvena::objects::LoopGrain::Adjacency), 1,
+                                                   orvena::objects::MeshLoopThreads(static_cast<size_t>(nS))));
 
     // The subset's own adjacency would list round each point the listed
     // triangles of the mesh's list, in the same order, and link a slot to

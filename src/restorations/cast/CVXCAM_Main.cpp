@@ -368,7 +368,7 @@ void CVXCAM_Main::PairSharpEdges(const std::vector<CHalfEdge*>& list)
             Reached(h->vertex);
         }
     std::vector<PairingGeometry> geometry(list.size());
-    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(n), PlaneFitGrain);
+    const int threads = LoopThreads(static_cast<size_t>(n), PlaneFitGrain);
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t k = 0; k < n; ++k)
         if (list[static_cast<size_t>(k)]->vertex)
@@ -400,7 +400,7 @@ int CVXCAM_Main::BuildDoubleCurves(std::vector<CDoubleCurve>& curves)
     // parallel (each entry its own; the same fit as where it is used).
     m_vEdgePlanes.resize(2 * existing);
     const int64_t count = static_cast<int64_t>(existing);
-    const int threads = orvena::objects::MeshLoopThreads(existing, PlaneFitGrain);
+    const int threads = LoopThreads(existing, PlaneFitGrain);
 #pragma omp parallel for schedule(dynamic, 256) num_threads(threads)
     for (int64_t i = 0; i < count; ++i) {
         const CDoubleEdge& e = m_vDoubleEdges[static_cast<size_t>(i)];

@@ -126,6 +126,13 @@ public:
     // round the double edges' ends (per double edge).
     static constexpr size_t PlaneFitGrain = 256;
     static constexpr size_t WalkGrain = 1024;
+    // Threads for a loop of `count` elements of that grain: count / grain,
+    // at least 1, at most what MeshLoopThreads(count) allows (the thread
+    // override where one is set). Processors that other programs keep busy
+    // are not left out: the detection's large loops (plane fits, the
+    // region's scans of a large mesh) lose more on one thread than they
+    // wait for a late thread.
+    static int LoopThreads(size_t count, size_t grain);
 
     enum EdgeMark : int32_t {
         MarkUnclassified = 0,

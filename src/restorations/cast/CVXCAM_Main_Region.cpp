@@ -101,6 +101,14 @@ std::vector<int32_t> KeptInOrder(int64_t n, int threads, Keep keep, Unfilled<int
 
 }   // namespace
 
+int CVXCAM_Main::LoopThreads(size_t count, size_t grain)
+{
+    const int allowed = orvena::objects::MeshLoopThreads(count);
+    if (orvena::objects::GetMeshLoopThreadOverride() > 0)
+        return allowed;
+    return static_cast<int>(std::clamp<size_t>(count / std::max<size_t>(grain, 1), 1, static_cast<size_t>(allowed)));
+}
+
 bool CVXCAM_Main::ListSharpMeshEdges(const CObjTriMesh& mesh, std::vector<int32_t>& sharp)
 {
     const CORVAMeshEdges* edges = mesh.GetMeshEdges();
@@ -118,7 +126,7 @@ bool CVXCAM_Main::ListSharpMeshEdges(const CObjTriMesh& mesh, std::vector<int32_
     // down, so any other downward link makes the counts differ. A downward
     // link needs no look at the neighbour.
     std::vector<int64_t> upward(static_cast<size_t>(blocks), 0), downward(static_cast<size_t>(blocks), 0);
-    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(nT), LoopGrain::Adjacency);
+    const int threads = LoopThreads(static_cast<size_t>(nT), LoopGrain::Adjacency);
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (int64_t b = 0; b < blocks; ++b) {
         std::vector<int32_t>& list = found[static_cast<size_t>(b)];
@@ -184,8 +192,8 @@ void CVXCAM_Main::BuildRegion(const CObjTriMesh& mesh, const std::vector<uint8_t
     const int64_t nP = static_cast<int64_t>(mesh.m_vPoints.size());
     // The scans of the whole mesh read a flag an element; the loops over
     // the region do an adjacency's work an element.
-    const int scanT = orvena::objects::MeshLoopThreads(static_cast<size_t>(nT), LoopGrain::Scan);
-    const int scanP = orvena::objects::MeshLoopThreads(static_cast<size_t>(nP), LoopGrain::Scan);
+    const int scanT = LoopThreads(static_cast<size_t>(nT), LoopGrain::Scan);
+    const int scanP = LoopThreads(static_cast<size_t>(nP), LoopGrain::Scan);
 
     // The region: every triangle round a held point, in triangle order, and
     // the points they use, in point order.
@@ -208,7 +216,7 @@ void CVXCAM_Main::BuildRegion(const CObjTriMesh& mesh, const std::vector<uint8_t
     const std::vector<int32_t> members = KeptInOrder(
         nT, scanT, [&](int64_t t) { return inRegion[static_cast<size_t>(t)] != 0; }, regionOf);
     const int64_t slots = static_cast<int64_t>(members.size());
-    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(slots), LoopGrain::Adjacency);
+    const int threads = LoopThreads(static_cast<size_t>(slots), LoopGrain::Adjacency);
     uint8_t* usedMarks = used.data();
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t u = 0; u < slots; ++u)
@@ -273,7 +281,7 @@ void CVXCAM_Main::KeepWalks()
             if (v && Whole(v))
                 keep[static_cast<size_t>(m_HalfEdges.GetVertexIndex(v))] = 1;
     m_vWalkStart.assign(static_cast<size_t>(nV) + 1, 0);
-    const int threads = orvena::objects::MeshLoopThreads(m_vDoubleEdges.size(), WalkGrain);
+    const int threads = LoopThreads(m_vDoubleEdges.size(), WalkGrain);
     if (threads == 1) {
         // One walk each, appended in record order (a failed walk appends
         // nothing): the table the two passes give.
@@ -378,8 +386,8 @@ bool CVXCAM_Main::FindRingsInRegion(CObjTriMesh& mesh, std::vector<CObjPtCloud*>
     // A few flags an element: the sharp half-edges and, for the one-rings,
     // a scan of the points.
     const int64_t nSharp = static_cast<int64_t>(sharpEdges.size());
-    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(nSharp), LoopGrain::Adjacency);
-    const int scanP = orvena::objects::MeshLoopThreads(static_cast<size_t>(nP), LoopGrain::Scan);
+    const int threads = LoopThreads(static_cast<size_t>(nSharp), LoopGrain::Adjacency);
+    const int scanP = LoopThreads(static_cast<size_t>(nP), LoopGrain::Scan);
     // Per point: 0 not held, 1 held, 2 held as a one-ring of a held point.
     std::vector<uint8_t> held(static_cast<size_t>(nP), 0);
     uint8_t* heldMarks = held.data();

@@ -22,11 +22,11 @@
 // always exits 0. "profile N [T]": FindRings alone, N times on the large jaw
 // on T threads (16 without it), for a profiler.
 //
-// Threads: the timed runs have OpenMP's team of 16 and let the mesh loops
-// choose their threads by their own rule (their work and the idle
-// processors), as in the program; "--forced" holds every loop to 16 threads
-// instead, as the bench did before. The fingerprints are taken on one
-// thread, on 16 forced and on the timed runs.
+// Threads: the timed runs hold every mesh loop to 16 threads; with "--rule"
+// OpenMP's team is 16 and the loops choose their threads by their own rule
+// (their work, for some the idle processors), as in the program. The
+// fingerprints are taken on one thread, under the rule and on the timed
+// runs.
 
 #include <algorithm>
 #include <cstdio>
@@ -165,13 +165,13 @@ Peer RunPeer(SMesh& sm)
 }
 #endif
 
-// The timed runs' threads: OpenMP's team of 16, the mesh loops by their
-// rule unless forced.
-bool g_forced = false;
-void UseTimedThreads()
+// The timed runs' threads: OpenMP's team of 16, every mesh loop forced to
+// 16 unless the loops' own rule is asked for.
+bool g_rule = false;
+void UseTimedThreads(bool rule)
 {
     orvena::bench::UseThreads(16);
-    if (!g_forced)
+    if (rule)
         orvena::objects::SetMeshLoopThreadOverride(0);
 }
 
@@ -211,17 +211,18 @@ void RunCase(const char* name, int triangles, int rounds, std::vector<double>& r
     const Ours one = RunOurs(jaw, false);
     int surfacesOne = 0;
     const uint64_t surfaceOne = SurfaceFingerprint(jaw, surfacesOne);
-    orvena::bench::UseThreads(16);
-    const Ours forced = RunOurs(jaw, false);
-    UseTimedThreads();
+    UseTimedThreads(!g_rule);
+    const Ours other = RunOurs(jaw, false);
+    UseTimedThreads(g_rule);
     int surfaces = 0;
     const uint64_t surface = SurfaceFingerprint(jaw, surfaces);
     std::printf(
-        "  fingerprints: FindRings %016llx (16 threads) %016llx (16 forced) %016llx (1 thread), whole structure "
+        "  fingerprints: FindRings %016llx (16 threads) %016llx (%s) %016llx (1 thread), whole structure "
         "%016llx; inner surfaces %d %016llx (16 threads) %d %016llx (1 thread)\n",
-        static_cast<unsigned long long>(lastOurs.fingerprint), static_cast<unsigned long long>(forced.fingerprint),
-        static_cast<unsigned long long>(one.fingerprint), static_cast<unsigned long long>(lastWhole.fingerprint),
-        surfaces, static_cast<unsigned long long>(surface), surfacesOne, static_cast<unsigned long long>(surfaceOne));
+        static_cast<unsigned long long>(lastOurs.fingerprint), static_cast<unsigned long long>(other.fingerprint),
+        g_rule ? "16 forced" : "16 by the rule", static_cast<unsigned long long>(one.fingerprint),
+        static_cast<unsigned long long>(lastWhole.fingerprint), surfaces, static_cast<unsigned long long>(surface),
+        surfacesOne, static_cast<unsigned long long>(surfaceOne));
     if (!peer.empty()) {
         std::printf("  detect_sharp_edges (30 deg): median %.3f s, %d sharp edges\n", orvena::bench::Median(peer),
                     peerEdges);
@@ -242,18 +243,18 @@ int main(int argc, char** argv)
 #endif
     // The detection's log lines would dominate its time.
     GetMonitor()->m_bLogging = false;
-    g_forced = std::find(options.others.begin(), options.others.end(), "--forced") != options.others.end();
-    if (g_forced)
-        options.others.erase(std::find(options.others.begin(), options.others.end(), "--forced"));
-    std::printf("timed runs: OpenMP team of 16, mesh loops %s\n", g_forced ? "forced to 16" : "by their own rule");
-    UseTimedThreads();
+    g_rule = std::find(options.others.begin(), options.others.end(), "--rule") != options.others.end();
+    if (g_rule)
+        options.others.erase(std::find(options.others.begin(), options.others.end(), "--rule"));
+    std::printf("timed runs: OpenMP team of 16, mesh loops %s\n", g_rule ? "by their own rule" : "forced to 16");
+    UseTimedThreads(g_rule);
     // "profile N [T]": FindRings alone N times on the large jaw on T threads
     // (16 without it), for a profiler.
     if (options.others.size() >= 2 && options.others[0] == "profile") {
         const CObjTriMesh jaw = orvena::bench::MakeJaw(orvena::bench::kLargeJawTriangles);
         if (options.others.size() >= 3) {
             orvena::bench::UseThreads(std::max(1, std::atoi(options.others[2].c_str())));
-            if (!g_forced && std::atoi(options.others[2].c_str()) != 1)
+            if (g_rule && std::atoi(options.others[2].c_str()) != 1)
                 orvena::objects::SetMeshLoopThreadOverride(0);
         }
         std::vector<double> times;

@@ -33,7 +33,9 @@
 // on one thread, or before and after a change, can be compared.
 //
 // Arguments: triangles of the old jaw (300000); "no1" as the second leaves
-// out the one-thread runs. The program always exits 0.
+// out the one-thread runs, "partial" runs only the partial jaw on every
+// processor (to compare builds one after the other). The program always
+// exits 0.
 
 #include <stdlib.h>
 
@@ -414,7 +416,8 @@ int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int triangles = argc > 1 ? std::max(1000, std::atoi(argv[1])) : orvena::bench::kJawTriangles;
-    const bool oneThread = !(argc > 2 && std::strcmp(argv[2], "no1") == 0);
+    const bool partialOnly = argc > 2 && std::strcmp(argv[2], "partial") == 0;
+    const bool oneThread = !partialOnly && !(argc > 2 && std::strcmp(argv[2], "no1") == 0);
     const int all = omp_get_num_procs();
 
     // The old synthetic jaw (S/T/E 0/2/1.5) and the family's partial jaw with
@@ -431,10 +434,11 @@ int main(int argc, char** argv)
         int threads;
         OrderFigures figures;
     };
-    std::vector<Run> runs = {
-        {"old synthetic jaw, S/T/E 0/2/1.5", old, oldContour, "0.000", "2.000", "1.500", all, {}},
-        {"partial jaw with a post, S/T/E 0.5/2/1.5", partial.mesh, partial.contour, "0.500", "2.000", "1.500", all, {}},
-    };
+    std::vector<Run> runs;
+    if (!partialOnly)
+        runs.push_back({"old synthetic jaw, S/T/E 0/2/1.5", old, oldContour, "0.000", "2.000", "1.500", all, {}});
+    runs.push_back(
+        {"partial jaw with a post, S/T/E 0.5/2/1.5", partial.mesh, partial.contour, "0.500", "2.000", "1.500", all, {}});
     if (oneThread) {
         runs.push_back({"old synthetic jaw, S/T/E 0/2/1.5", old, oldContour, "0.000", "2.000", "1.500", 1, {}});
         runs.push_back({"partial jaw with a post, S/T/E 0.5/2/1.5",
@@ -478,7 +482,7 @@ int main(int argc, char** argv)
         "worst %d, %s (steps under %.0f s: worst %d); reset after each step: %s\n",
         kProgressGoalPoints, kProgressGoalSeconds, worst, worst <= kProgressGoalPoints ? "met" : "missed",
         kProgressGoalSeconds, worstShort, reset ? "yes" : "no");
-    const OrderFigures& goal = runs[1].figures;
+    const OrderFigures& goal = runs[partialOnly ? 0 : 1].figures;
     std::printf(
         "goal: the order on the %d-triangle partial jaw with a post, %d threads, %.3f s against %.0f s (%.2f of "
         "it): %s\n",

@@ -104,6 +104,17 @@ public:
     // `kept` (optional): the vertex count left after the cut, before the
     // patches' new vertices.
     void FillAndLiftHoles(CObjTriMesh& cut, size_t* kept = nullptr);
+    // PurgeDeletedTriangles with the mesh's adjacency carried through it (the
+    // tables a build would give) when they were current and no edge of a
+    // removed or moved triangle is shared by more than two; true then, with
+    // `renew` the vertices whose normals the purge left stale (the surviving
+    // corners of the removed triangles and the corners of the moved ones),
+    // ascending. False, with the tables dropped, otherwise.
+    static bool PurgeKeepingAdjacency(CObjTriMesh& mesh, std::vector<int32_t>& renew);
+    // Updates after a brush application round the cut and the patches only
+    // (on by default); off, every application rebuilds the adjacency and the
+    // normals over the whole working copy. The same results either way.
+    void SetLocalUpdates(bool on) { m_bLocalUpdates = on; }
     // Tags and colour words of the nearest reference vertex within distance,
     // else tag -1 and the colour kept.
     static void TakeOverTagsAndColours(CObjTriMesh& reference, CObjTriMesh& mesh, float distance);
@@ -159,4 +170,9 @@ private:
     CObjPtCloud m_Outline;
     CObjPtCloud m_BlockedCloud;
     bool m_bBlockedCloudBuilt = false;
+    bool m_bLocalUpdates = true;
+    // The working copy's sizes when its normals were last made as
+    // UpdateNormals(false) makes them (0, 0: not known to be).
+    size_t m_nNormalsTriangles = 0;
+    size_t m_nNormalsPoints = 0;
 };

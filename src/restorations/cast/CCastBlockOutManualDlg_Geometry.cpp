@@ -12,6 +12,8 @@
 #include "mesh/repair/CORVAFillHole.h"
 #include "mesh/repair/CORVAFillHole2.h"
 #include "mesh/topology/CORVAMeshFunc.h"
+#include "mesh/topology/MeshAdjacency.h"
+#include "objects/CORVAMeshEdges.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "pointcloud/CORVAEditFunc.h"
@@ -103,15 +105,27 @@ void CCastBlockOutManualDlg::ApplyBrush()
 void CCastBlockOutManualDlg::FillAndLiftHoles(CObjTriMesh& cut, size_t* kept)
 {
     CObjTriMesh& w = *m_pWorkingCopy;
+    // The normals round the cut and the patches are renewed alone when all
+    // others are those UpdateNormals gives.
+    const bool normalsCurrent = m_bLocalUpdates && m_nNormalsTriangles == w.m_vTriangles.size() &&
+                                m_nNormalsPoints == w.m_vPoints.size() && m_nNormalsTriangles > 0;
+    m_nNormalsTriangles = m_nNormalsPoints = 0;
     // The region leaves the working copy.
     for (CORVAMeshTri& t : w.m_vTriangles)
         t.tag = t.tag == 1 ? -1 : 1;
-    w.PurgeDeletedTriangles();
+    std::vector<int32_t> renew;
+    bool local = false;
+    if (m_bLocalUpdates)
+        local = PurgeKeepingAdjacency(w, renew);
+    else
+        w.PurgeDeletedTriangles();
     if (kept)
         *kept = w.m_vPoints.size();
-    w.DeleteMeshEdges();
-    w.DeleteMeshGrid();
-    w.EnsureMeshEdges();
+    if (!local) {
+        w.DeleteMeshEdges();
+        w.DeleteMeshGrid();
+        w.EnsureMeshEdges();
+    }
     w.ComputeBoundingBox();
 
     CORVAFillHole2 filler;
@@ -123,7 +137,33 @@ void CCastBlockOutManualDlg::FillAndLiftHoles(CObjTriMesh& cut, size_t* kept)
         if (CObjTriMesh* patch = filler.GetHolePatch(i))
             LiftPatch(*patch, cut);
     }
-    filler.MergeAllPatches();
+    if (!local) {
+        filler.MergeAllPatches();
+    } else {
+        // MergeAllPatches' merge, with the tables extended in place.
+        const int first = w.GetNumTriangles();
+        for (int i = 0; i < holes; ++i)
+            if (CObjTriMesh* patch = filler.GetHolePatch(i))
+                filler.MergePatch(*patch);
+        w.GetMeshEdges()->AppendTriangles();
+        if (normalsCurrent) {
+            orvena::mesh::UpdateAppendedNormals(w, first);
+            // The vertices the purge left stale and no patch touched.
+            for (int32_t v : renew) {
+                float n[3];
+                w.ComputeVertexNormalAt(v, n);
+                CORVAPt& p = w.m_vPoints[static_cast<size_t>(v)];
+                p.nx = n[0];
+                p.ny = n[1];
+                p.nz = n[2];
+            }
+        } else {
+            w.UpdateNormalsFromAdjacency();
+        }
+        w.ComputeBoundingBox();
+    }
+    m_nNormalsTriangles = w.m_vTriangles.size();
+    m_nNormalsPoints = w.m_vPoints.size();
 }
 
 void CCastBlockOutManualDlg::CutBrushRegion(CObjTriMesh& patch)

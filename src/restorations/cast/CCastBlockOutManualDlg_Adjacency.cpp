@@ -1,8 +1,6 @@
 // The brush's cut without rebuilding the working copy's adjacency: the
 // tables are carried through the purge of the cut triangles, so that a
 // stroke on a large model pays for linear copies, not for the sorted build.
-#include <omp.h>
-
 #include <algorithm>
 #include <numeric>
 
@@ -17,13 +15,6 @@ using Edges = CORVAMeshEdges;
 
 // The triangle tag of the purge's removed triangles.
 constexpr int32_t kDeleted = -1;
-// Below this many triangles the copies run on one thread.
-constexpr size_t kParallelTriangles = 200000;
-
-int CopyThreads(size_t triangles)
-{
-    return triangles < kParallelTriangles ? 1 : std::max(1, orvena::mesh::ProcessorThreads());
-}
 
 // Whether the neighbours that a build would give after the purge are the old
 // ones renumbered: every edge of a removed or moved triangle is shared by at
@@ -142,7 +133,7 @@ bool CCastBlockOutManualDlg::PurgeKeepingAdjacency(CObjTriMesh& mesh, std::vecto
         return false;
     }
 
-    const int threads = CopyThreads(nT);
+    const int threads = orvena::objects::MeshLoopThreads(nT);
     const int64_t triangles = static_cast<int64_t>(size), vertices = static_cast<int64_t>(points);
     Edges::Table<int32_t> neighbours;
     neighbours.reserve(edges->m_vNeighbours.capacity());

@@ -14,6 +14,7 @@
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "mesh/topology/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "pointcloud/CORVAEditFunc.h"
@@ -27,6 +28,8 @@ constexpr float kFillRefineFactor = 1.0f;
 constexpr float kRemeshMaxAngleDeg = 120.0f;
 constexpr float kRemeshRadiusFactor = 2.5f;
 constexpr float kFinalHoleArea = 10.0f;
+// Vertex queries of the tag take-over from which a second thread pays.
+constexpr size_t kTakeOverGrain = 4096;
 
 float Distance(const CORVAPt& a, const CORVAPt& b)
 {
@@ -84,13 +87,17 @@ void CCastBlockOutManualDlg::ApplyBrush()
     CObjTriMesh& w = *m_pWorkingCopy;
     // The cut marks the vertices in their tags; the tags the last take-over
     // gave them come back before the vertices move.
+    const int64_t points = static_cast<int64_t>(w.m_vPoints.size());
+    const int threads = orvena::objects::MeshLoopThreads(w.m_vPoints.size());
     std::vector<int32_t> tags(w.m_vPoints.size());
-    for (size_t i = 0; i < tags.size(); ++i)
-        tags[i] = w.m_vPoints[i].tag;
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+    for (int64_t i = 0; i < points; ++i)
+        tags[static_cast<size_t>(i)] = w.m_vPoints[static_cast<size_t>(i)].tag;
     CObjTriMesh cut;
     CutBrushRegion(cut);
-    for (size_t i = 0; i < tags.size(); ++i)
-        w.m_vPoints[i].tag = tags[i];
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+    for (int64_t i = 0; i < points; ++i)
+        w.m_vPoints[static_cast<size_t>(i)].tag = tags[static_cast<size_t>(i)];
     size_t kept = 0;
     FillAndLiftHoles(cut, &kept);
     TakeOverFromBlocked(w, kept);
@@ -176,13 +183,23 @@ void CCastBlockOutManualDlg::CutBrushRegion(CObjTriMesh& patch)
     float R[9], t[3];
     m_pMathCore->ComputeAlignmentTransform(centre, origin, normal, up, R, t, false);
     const float r2 = m_fRadius * m_fRadius;
-    for (CORVAPt& p : w.m_vPoints) {
+    const CORVAMathCore* math = m_pMathCore;
+    const int64_t points = static_cast<int64_t>(w.m_vPoints.size());
+    const int64_t triangles = static_cast<int64_t>(w.m_vTriangles.size());
+    // Every element on its own: the same tags on any number of threads.
+    const int pointThreads = orvena::objects::MeshLoopThreads(w.m_vPoints.size());
+#pragma omp parallel for schedule(static) num_threads(pointThreads) if (pointThreads > 1)
+    for (int64_t i = 0; i < points; ++i) {
+        CORVAPt& p = w.m_vPoints[static_cast<size_t>(i)];
         const float in[3] = {p.x, p.y, p.z};
         float local[3];
-        m_pMathCore->TransformPoint(in, local, R, t);
+        math->TransformPoint(in, local, R, t);
         p.tag = local[0] * local[0] + local[1] * local[1] < r2 ? 1 : -1;
     }
-    for (CORVAMeshTri& tri : w.m_vTriangles) {
+    const int triangleThreads = orvena::objects::MeshLoopThreads(w.m_vTriangles.size());
+#pragma omp parallel for schedule(static) num_threads(triangleThreads) if (triangleThreads > 1)
+    for (int64_t i = 0; i < triangles; ++i) {
+        CORVAMeshTri& tri = w.m_vTriangles[static_cast<size_t>(i)];
         const bool inside = w.m_vPoints[static_cast<size_t>(tri.i0)].tag == 1 &&
                             w.m_vPoints[static_cast<size_t>(tri.i1)].tag == 1 &&
                             w.m_vPoints[static_cast<size_t>(tri.i2)].tag == 1;
@@ -191,8 +208,9 @@ void CCastBlockOutManualDlg::CutBrushRegion(CObjTriMesh& patch)
     w.EnsureMeshEdges();
     std::vector<int> marks(w.m_vTriangles.size(), -1);
     GrowRegion(w, {m_BrushPoint.tag}, marks);
-    for (size_t i = 0; i < marks.size(); ++i)
-        w.m_vTriangles[i].tag = marks[i];
+#pragma omp parallel for schedule(static) num_threads(triangleThreads) if (triangleThreads > 1)
+    for (int64_t i = 0; i < triangles; ++i)
+        w.m_vTriangles[static_cast<size_t>(i)].tag = marks[static_cast<size_t>(i)];
     w.CopyWithoutDeletedTriangles(patch);
 }
 
@@ -298,12 +316,18 @@ void CCastBlockOutManualDlg::TakeOverFromBlocked(CObjTriMesh& mesh, size_t first
     const float spacing = m_BlockedCloud.GetAveragePointDistance();
     const CORVACloudGrid* grid =
         m_BlockedCloud.m_vPoints.empty() || !(spacing > 0.0f) ? nullptr : m_BlockedCloud.GetCloudGrid(3.0f * spacing);
-    for (size_t i = 0; i < mesh.m_vPoints.size(); ++i) {
-        CORVAPt& p = mesh.m_vPoints[i];
-        if (i < first && p.tag != -1)
-            continue;
-        TakeOverNearest(grid, p, TagDistance);
-    }
+    // The blocked model's own untagged vertices are asked again at every
+    // application: many thousands on a large model. Each answer stands
+    // alone, so the queries run on all processors.
+    std::vector<int32_t> asked;
+    for (size_t i = 0; i < mesh.m_vPoints.size(); ++i)
+        if (i >= first || mesh.m_vPoints[i].tag == -1)
+            asked.push_back(static_cast<int32_t>(i));
+    const int64_t count = static_cast<int64_t>(asked.size());
+    const int threads = orvena::objects::MeshLoopThreads(asked.size(), kTakeOverGrain);
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+    for (int64_t k = 0; k < count; ++k)
+        TakeOverNearest(grid, mesh.m_vPoints[static_cast<size_t>(asked[static_cast<size_t>(k)])], TagDistance);
 }
 
 void CCastBlockOutManualDlg::TakeOverTagsAndColours(CObjTriMesh& reference, CObjTriMesh& mesh, float distance)

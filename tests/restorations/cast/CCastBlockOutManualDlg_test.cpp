@@ -657,4 +657,24 @@ TEST(CastBlockOutManual, PurgeKeepingAdjacencyGivesTheTablesOfAFreshBuild)
         EXPECT_EQ(AdjacencyOf(local, *local.GetMeshEdges()), AdjacencyOf(plain, *plain.GetMeshEdges())) << from;
         EXPECT_FALSE(opened.empty());
     }
+
+    // A fin on the diagonal of the first square (three triangles on one edge)
+    // and that square's first triangle cut: a build could choose another
+    // neighbour there, so the tables are dropped and the purge is the plain one.
+    CObjTriMesh finned = FlatGrid(4, 0.0f);
+    const CORVAMeshTri square = finned.m_vTriangles[0];
+    CORVAPt tip = finned.m_vPoints[static_cast<size_t>(square.i0)];
+    tip.z = 1.0f;
+    finned.AddVertex(tip);
+    finned.m_vTriangles.emplace_back(square.i0, square.i2, finned.GetNumPoints() - 1);
+    finned.UpdateNormals(false);
+    finned.EnsureMeshEdges();
+    finned.m_vTriangles[0].tag = -1;
+    CObjTriMesh plain = finned;
+    std::vector<int32_t> opened;
+    EXPECT_FALSE(CCastBlockOutManualDlg::PurgeKeepingAdjacency(finned, opened));
+    plain.PurgeDeletedTriangles();
+    EXPECT_TRUE(SameBits(finned.m_vPoints, plain.m_vPoints));
+    EXPECT_TRUE(SameBits(finned.m_vTriangles, plain.m_vTriangles));
+    EXPECT_EQ(finned.GetMeshEdges(), nullptr);
 }

@@ -27,6 +27,7 @@
 // Millimetres. User-interface thread only.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CInteractionDlg.h"
+
+class CORVAMeshGrid;
 
 class CCastBlockOutManualDlg : public CInteractionDlg {
 public:
@@ -109,11 +112,20 @@ public:
     // removed or moved triangle is shared by more than two; true then, with
     // `renew` the vertices whose normals the purge left stale (the surviving
     // corners of the removed triangles and the corners of the moved ones),
-    // ascending. False, with the tables dropped, otherwise.
-    static bool PurgeKeepingAdjacency(CObjTriMesh& mesh, std::vector<int32_t>& renew);
+    // ascending. False, with the tables dropped, otherwise. With `grid` the
+    // mesh's grid (when it has one) leaves it noted for
+    // CORVAMeshGrid::UpdateAfterEdit with `newIndex` (new index of every
+    // triangle, -1 for the removed ones), only when true is returned.
+    static bool PurgeKeepingAdjacency(CObjTriMesh& mesh, std::vector<int32_t>& renew,
+                                      std::unique_ptr<CORVAMeshGrid>* grid = nullptr,
+                                      std::vector<int32_t>* newIndex = nullptr);
     // Updates after a brush application round the cut and the patches only
-    // (on by default); off, every application rebuilds the adjacency and the
-    // normals over the whole working copy. The same results either way.
+    // (on by default); off, every application rebuilds the adjacency, the
+    // normals and the grid over the whole working copy. The same mesh either
+    // way; the grid kept keeps its cell size while the average edge length
+    // stays within the mesh's grid tolerance of it (a rebuild takes the new
+    // length), which changes no answer but the choice between triangles
+    // exactly as near.
     void SetLocalUpdates(bool on) { m_bLocalUpdates = on; }
     // Tags and colour words of the nearest reference vertex within distance,
     // else tag -1 and the colour kept.

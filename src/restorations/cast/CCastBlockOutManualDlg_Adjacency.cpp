@@ -7,6 +7,7 @@
 #include "mesh/topology/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/MeshObjectUtils.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "restorations/cast/CCastBlockOutManualDlg.h"
 
 namespace {
@@ -42,7 +43,8 @@ bool PlainAround(const Edges& edges, const CORVAMeshTri& tri)
 
 }   // namespace
 
-bool CCastBlockOutManualDlg::PurgeKeepingAdjacency(CObjTriMesh& mesh, std::vector<int32_t>& renew)
+bool CCastBlockOutManualDlg::PurgeKeepingAdjacency(CObjTriMesh& mesh, std::vector<int32_t>& renew,
+                                                   std::unique_ptr<CORVAMeshGrid>* grid, std::vector<int32_t>* newIndex)
 {
     renew.clear();
     const size_t nT = mesh.m_vTriangles.size(), nP = mesh.m_vPoints.size();
@@ -124,8 +126,19 @@ bool CCastBlockOutManualDlg::PurgeKeepingAdjacency(CObjTriMesh& mesh, std::vecto
     std::sort(renew.begin(), renew.end());
     renew.erase(std::unique(renew.begin(), renew.end()), renew.end());
 
-    // The tables leave the mesh before the purge drops them.
+    // The tables and the grid leave the mesh before the purge drops them;
+    // the grid notes the cells of the triangles that leave or move while
+    // their corners are still where it filed them.
     std::unique_ptr<Edges> edges = std::move(mesh.m_pMeshEdges);
+    std::unique_ptr<CORVAMeshGrid> carried;
+    if (grid && newIndex && mesh.m_pMeshGrid) {
+        std::vector<int32_t> changing = removed;
+        for (size_t t = 0; t < size; ++t)
+            if (order[t] != static_cast<int32_t>(t))
+                changing.push_back(order[t]);
+        carried = std::move(mesh.m_pMeshGrid);
+        carried->NoteChangingTriangles(changing);
+    }
     mesh.PurgeDeletedTriangles();
     if (mesh.m_vTriangles.size() != size || mesh.m_vPoints.size() != points || mesh.m_vTriangles.data() != base) {
         renew.clear();
@@ -186,5 +199,9 @@ bool CCastBlockOutManualDlg::PurgeKeepingAdjacency(CObjTriMesh& mesh, std::vecto
     edges->m_vVertexTriangles.swap(rows);
     edges->m_pBuiltOn = now;
     mesh.m_pMeshEdges = std::move(edges);
+    if (carried) {
+        *grid = std::move(carried);
+        newIndex->swap(newTriangle);
+    }
     return true;
 }

@@ -102,9 +102,11 @@ void CCastBlockOutManualDlg::ApplyBrush()
     FillAndLiftHoles(cut, &kept);
     TakeOverFromBlocked(w, kept);
     // The merge of the patches left the box, the adjacency and the normals
-    // (the same bits as UpdateNormals) current.
+    // (the same bits as UpdateNormals) current, and the grid when it could
+    // be carried across.
     w.ComputeAverageEdgeLength();
-    w.DeleteMeshGrid();
+    if (!m_bLocalUpdates)
+        w.DeleteMeshGrid();
     w.GetMeshGrid(w.GetAverageEdgeLength());
     w.EnsureMeshEdges();
 }
@@ -120,10 +122,11 @@ void CCastBlockOutManualDlg::FillAndLiftHoles(CObjTriMesh& cut, size_t* kept)
     // The region leaves the working copy.
     for (CORVAMeshTri& t : w.m_vTriangles)
         t.tag = t.tag == 1 ? -1 : 1;
-    std::vector<int32_t> renew;
+    std::vector<int32_t> renew, newIndex;
+    std::unique_ptr<CORVAMeshGrid> grid;
     bool local = false;
     if (m_bLocalUpdates)
-        local = PurgeKeepingAdjacency(w, renew);
+        local = PurgeKeepingAdjacency(w, renew, &grid, &newIndex);
     else
         w.PurgeDeletedTriangles();
     if (kept)
@@ -168,6 +171,8 @@ void CCastBlockOutManualDlg::FillAndLiftHoles(CObjTriMesh& cut, size_t* kept)
             w.UpdateNormalsFromAdjacency();
         }
         w.ComputeBoundingBox();
+        if (grid && grid->UpdateAfterEdit(newIndex, static_cast<size_t>(first)))
+            w.m_pMeshGrid = std::move(grid);
     }
     m_nNormalsTriangles = w.m_vTriangles.size();
     m_nNormalsPoints = w.m_vPoints.size();

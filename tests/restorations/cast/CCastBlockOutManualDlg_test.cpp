@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "objects/MeshObjectUtils.h"
 #include "objects/document/CToolWindow.h"
 #include "objects/grids/CORVACloudGrid.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "restorations/cast/CCastBlockOut.h"
 #include "restorations/cast/CCastBlockOutFixtures.h"
 #include "restorations/cast/CCastBlockOutManualDlg.h"
@@ -569,6 +572,50 @@ std::vector<int64_t> AdjacencyOf(const CObjTriMesh& mesh, const CORVAMeshEdges& 
     return out;
 }
 
+// The triangles of every cell of the grid, keyed by the cell.
+std::map<std::array<int32_t, 3>, std::vector<int32_t>> CellsOf(const CORVAMeshGrid& grid)
+{
+    std::map<std::array<int32_t, 3>, std::vector<int32_t>> cells;
+    const std::vector<int32_t>& entries = grid.GetTriangleIndices();
+    for (const CORVAMeshGrid::CGridCube& cube : grid.GetCubes())
+        cells[{cube.i, cube.j, cube.k}].assign(entries.begin() + cube.first, entries.begin() + cube.first + cube.count);
+    return cells;
+}
+
+// The working copy's grid against builds: the cells of a build at its cell
+// size, and the first hits of vertical rays over the model as a build at
+// the average edge length (what a rebuild takes) gives them: the same
+// triangles, the points within 1e-5 mm. True when the
+// grid was carried across the last application (its cell size is not the
+// average edge length).
+bool CheckGridAgainstBuilds(CObjTriMesh& w)
+{
+    const CORVAMeshGrid* kept = w.m_pMeshGrid.get();
+    EXPECT_NE(kept, nullptr);
+    if (!kept)
+        return false;
+    w.ComputeBoundingBox();
+    CORVAMeshGrid same(&w, kept->GetCellSize()), rebuilt(&w, w.GetAverageEdgeLength());
+    EXPECT_EQ(CellsOf(*kept), CellsOf(same));
+    const float* box = same.GetBounds();
+    int differ = 0;
+    for (int a = 0; a < 40; ++a)
+        for (int b = 0; b < 40; ++b) {
+            const float start[3] = {box[0] + (box[1] - box[0]) * (a + 0.37f) / 40.0f,
+                                    box[2] + (box[3] - box[2]) * (b + 0.61f) / 40.0f, box[5] + 1.0f};
+            const float down[3] = {0.0f, 0.0f, -1.0f};
+            int t1 = -1, t2 = -1;
+            float p1[3] = {0, 0, 0}, p2[3] = {0, 0, 0};
+            kept->IntersectRay(start, down, t1, p1, nullptr);
+            rebuilt.IntersectRay(start, down, t2, p2, nullptr);
+            // The walk starts a thousandth of a cell behind the start, so the
+            // hit point may differ in its last bits between cell sizes.
+            differ += t1 != t2 || std::hypot(p1[0] - p2[0], p1[1] - p2[1], p1[2] - p2[2]) > 1e-5f ? 1 : 0;
+        }
+    EXPECT_EQ(differ, 0);
+    return kept->GetCellSize() != w.GetAverageEdgeLength();
+}
+
 bool SameBits(const std::vector<CORVAPt>& a, const std::vector<CORVAPt>& b)
 {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(CORVAPt)) == 0;
@@ -591,7 +638,8 @@ TEST(CastBlockOutManual, LocalUpdatesGiveWhatAFullRebuildGives)
     ASSERT_GT(blocked.GetNumTriangles(), 10000);
     // The working copy after each application (one tool at a time: the
     // tool document is the application's current one).
-    auto stroke = [&blocked](bool local, int threads, bool checkTables) {
+    int carried = 0;
+    auto stroke = [&blocked, &carried](bool local, int threads, bool checkTables) {
         const int before = omp_get_max_threads();
         omp_set_num_threads(threads);
         orvena::objects::SetMeshLoopThreadOverride(threads);
@@ -610,6 +658,7 @@ TEST(CastBlockOutManual, LocalUpdatesGiveWhatAFullRebuildGives)
                     CORVAMeshEdges fresh(&copy);
                     fresh.Build();
                     EXPECT_EQ(AdjacencyOf(w, *w.GetMeshEdges()), AdjacencyOf(copy, fresh)) << "place " << k;
+                    carried += CheckGridAgainstBuilds(w) ? 1 : 0;
                 }
             }
             if (t.tool)
@@ -630,6 +679,7 @@ TEST(CastBlockOutManual, LocalUpdatesGiveWhatAFullRebuildGives)
                 << "triangles after " << k << ", " << threads;
         }
     }
+    EXPECT_GE(carried, 4) << "applications whose grid was carried across";
 }
 
 // The purge that carries the adjacency through: the mesh PurgeDeletedTriangles

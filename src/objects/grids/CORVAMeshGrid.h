@@ -250,7 +250,8 @@ public:
     // edit) and the first appended triangle. The cells then hold what a
     // build at this cell size gives (the same cells, in another order, and
     // the same ascending runs). False, with the grid to be deleted, when the
-    // mesh's bounding box (which must be current) gives other bounds.
+    // mesh's bounding box (which must be current) has another low corner or
+    // fewer cells along an axis.
     void NoteChangingTriangles(const std::vector<int32_t>& triangles);
     bool UpdateAfterEdit(const std::vector<int32_t>& newIndex, size_t firstAppended);
 

@@ -61,8 +61,16 @@ bool CORVAMeshGrid::UpdateAfterEdit(const std::vector<int32_t>& newIndex, size_t
     float bounds[6];
     int32_t cells[3];
     BoundsForMesh(bounds, cells);
-    if (!std::equal(bounds, bounds + 6, m_fBounds) || !std::equal(cells, cells + 3, m_nCells))
+    // The cells are laid out from the low corner: while it stays, a box that
+    // grew at its high side only adds cells (one that lost cells there could
+    // keep entries a build clamps away).
+    if (bounds[0] != m_fBounds[0] || bounds[2] != m_fBounds[2] || bounds[4] != m_fBounds[4])
         return false;
+    for (int a = 0; a < 3; ++a)
+        if (cells[a] < m_nCells[a])
+            return false;
+    std::copy(bounds, bounds + 6, m_fBounds);
+    std::copy(cells, cells + 3, m_nCells);
     const size_t nT = m_pMesh->m_vTriangles.size();
     if (firstAppended > nT)
         return false;

@@ -122,10 +122,9 @@ public:
     // Updates after a brush application round the cut and the patches only
     // (on by default); off, every application rebuilds the adjacency, the
     // normals and the grid over the whole working copy. The same mesh either
-    // way; the grid kept keeps its cell size while the average edge length
-    // stays within the mesh's grid tolerance of it (a rebuild takes the new
-    // length), which changes no answer but the choice between triangles
-    // exactly as near.
+    // way; the grid carried across keeps the cell size it was built with
+    // (see PickingGrid), until the box's low corner moves. OK builds the
+    // final model on a grid at the average edge length either way.
     void SetLocalUpdates(bool on) { m_bLocalUpdates = on; }
     // Tags and colour words of the nearest reference vertex within distance,
     // else tag -1 and the colour kept.
@@ -163,6 +162,11 @@ public:
 
 private:
     float EdgeLength();
+    // The working copy's grid for the brush's picking: with local updates
+    // the one carried across the applications, whatever its cell size (a
+    // picking answer depends on it only in the last bits of the hit point);
+    // built at the average edge length when missing, or without them.
+    CORVAMeshGrid* PickingGrid();
     // TakeOverTagsAndColours from the blocked model within TagDistance for
     // the vertices from `first` on and those tagged -1 (the others kept the
     // tags an earlier take-over gave them), through a cloud grid of the

@@ -107,7 +107,7 @@ void CCastBlockOutManualDlg::ApplyBrush()
     w.ComputeAverageEdgeLength();
     if (!m_bLocalUpdates)
         w.DeleteMeshGrid();
-    w.GetMeshGrid(w.GetAverageEdgeLength());
+    PickingGrid();
     w.EnsureMeshEdges();
 }
 

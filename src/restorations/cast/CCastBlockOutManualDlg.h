@@ -112,13 +112,17 @@ public:
     // removed or moved triangle is shared by more than two; true then, with
     // `renew` the vertices whose normals the purge left stale (the surviving
     // corners of the removed triangles and the corners of the moved ones),
-    // ascending. False, with the tables dropped, otherwise. With `grid` the
-    // mesh's grid (when it has one) leaves it noted for
-    // CORVAMeshGrid::UpdateAfterEdit with `newIndex` (new index of every
-    // triangle, -1 for the removed ones), only when true is returned.
-    static bool PurgeKeepingAdjacency(CObjTriMesh& mesh, std::vector<int32_t>& renew,
-                                      std::unique_ptr<CORVAMeshGrid>* grid = nullptr,
-                                      std::vector<int32_t>* newIndex = nullptr);
+    // ascending. False, with the tables dropped, otherwise. With `maps` the
+    // purge's numbering (only when true is returned): the new index of every
+    // triangle (-1 for the removed ones) and the old index of every vertex
+    // left; and the mesh's grid, when it has one, leaves it into
+    // `maps->grid`, noted for CORVAMeshGrid::UpdateAfterEdit.
+    struct PurgeMaps {
+        std::vector<int32_t> newTriangle;
+        std::vector<int32_t> oldVertex;
+        std::unique_ptr<CORVAMeshGrid> grid;
+    };
+    static bool PurgeKeepingAdjacency(CObjTriMesh& mesh, std::vector<int32_t>& renew, PurgeMaps* maps = nullptr);
     // Updates after a brush application round the cut and the patches only
     // (on by default); off, every application rebuilds the adjacency, the
     // normals and the grid over the whole working copy. The same mesh either
@@ -172,6 +176,10 @@ private:
     // tags an earlier take-over gave them), through a cloud grid of the
     // blocked model built once: it does not change while the tool runs.
     void TakeOverFromBlocked(CObjTriMesh& mesh, size_t first);
+    // The cached average edge length of the working copy as
+    // ComputeAverageEdgeLength gives it (the same sum, in triangle order),
+    // adding the lengths of the triangles from `from` on to `sum`.
+    void SetAverageEdgeLength(CObjTriMesh& mesh, size_t from, float sum);
     void ShowRadius();
     void SetBusy(bool on, int stringId, const char* fallback);
 
@@ -191,4 +199,12 @@ private:
     // UpdateNormals(false) makes them (0, 0: not known to be).
     size_t m_nNormalsTriangles = 0;
     size_t m_nNormalsPoints = 0;
+    // Per vertex of the working copy (local updates only): 1 where the tag
+    // -1 is the take-over's own answer for the vertex where it stands, which
+    // no later application changes; such vertices are not asked again. Empty
+    // while not known.
+    std::vector<uint8_t> m_vSettled;
+    // ComputeAverageEdgeLength's running sum after the working copy's last
+    // triangle, -1 while not known.
+    float m_fEdgeLengthSum = -1.0f;
 };

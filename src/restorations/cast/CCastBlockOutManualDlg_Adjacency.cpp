@@ -43,8 +43,7 @@ bool PlainAround(const Edges& edges, const CORVAMeshTri& tri)
 
 }   // namespace
 
-bool CCastBlockOutManualDlg::PurgeKeepingAdjacency(CObjTriMesh& mesh, std::vector<int32_t>& renew,
-                                                   std::unique_ptr<CORVAMeshGrid>* grid, std::vector<int32_t>* newIndex)
+bool CCastBlockOutManualDlg::PurgeKeepingAdjacency(CObjTriMesh& mesh, std::vector<int32_t>& renew, PurgeMaps* maps)
 {
     renew.clear();
     const size_t nT = mesh.m_vTriangles.size(), nP = mesh.m_vPoints.size();
@@ -131,7 +130,7 @@ bool CCastBlockOutManualDlg::PurgeKeepingAdjacency(CObjTriMesh& mesh, std::vecto
     // their corners are still where it filed them.
     std::unique_ptr<Edges> edges = std::move(mesh.m_pMeshEdges);
     std::unique_ptr<CORVAMeshGrid> carried;
-    if (grid && newIndex && mesh.m_pMeshGrid) {
+    if (maps && mesh.m_pMeshGrid) {
         std::vector<int32_t> changing = removed;
         for (size_t t = 0; t < size; ++t)
             if (order[t] != static_cast<int32_t>(t))
@@ -199,9 +198,10 @@ bool CCastBlockOutManualDlg::PurgeKeepingAdjacency(CObjTriMesh& mesh, std::vecto
     edges->m_vVertexTriangles.swap(rows);
     edges->m_pBuiltOn = now;
     mesh.m_pMeshEdges = std::move(edges);
-    if (carried) {
-        *grid = std::move(carried);
-        newIndex->swap(newTriangle);
+    if (maps) {
+        maps->grid = std::move(carried);
+        maps->newTriangle.swap(newTriangle);
+        maps->oldVertex.swap(vertexOrder);
     }
     return true;
 }

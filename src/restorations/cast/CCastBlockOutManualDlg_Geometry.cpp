@@ -72,6 +72,13 @@ void TakeOverNearest(const CORVACloudGrid* grid, CORVAPt& p, float distance)
     }
 }
 
+// As the mesh's average edge length squares an edge.
+float SquaredLength(const CORVAPt& a, const CORVAPt& b)
+{
+    const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
 void PrepareGrid(CObjTriMesh& mesh)
 {
     mesh.ComputeBoundingBox();
@@ -104,7 +111,8 @@ void CCastBlockOutManualDlg::ApplyBrush()
     // The merge of the patches left the box, the adjacency and the normals
     // (the same bits as UpdateNormals) current, and the grid when it could
     // be carried across.
-    w.ComputeAverageEdgeLength();
+    if (!(m_fEdgeLengthSum >= 0.0f))
+        w.ComputeAverageEdgeLength();
     if (!m_bLocalUpdates)
         w.DeleteMeshGrid();
     PickingGrid();
@@ -122,13 +130,30 @@ void CCastBlockOutManualDlg::FillAndLiftHoles(CObjTriMesh& cut, size_t* kept)
     // The region leaves the working copy.
     for (CORVAMeshTri& t : w.m_vTriangles)
         t.tag = t.tag == 1 ? -1 : 1;
-    std::vector<int32_t> renew, newIndex;
-    std::unique_ptr<CORVAMeshGrid> grid;
+    std::vector<int32_t> renew;
+    PurgeMaps maps;
     bool local = false;
     if (m_bLocalUpdates)
-        local = PurgeKeepingAdjacency(w, renew, &grid, &newIndex);
+        local = PurgeKeepingAdjacency(w, renew, &maps);
     else
         w.PurgeDeletedTriangles();
+    // The settled marks follow the vertices; without the numbering they are
+    // made anew.
+    std::vector<uint8_t> settled;
+    if (local) {
+        settled.resize(maps.oldVertex.size(), 0);
+        for (size_t v = 0; v < settled.size(); ++v) {
+            const size_t old = static_cast<size_t>(maps.oldVertex[v]);
+            settled[v] = old < m_vSettled.size() ? m_vSettled[old] : 0;
+        }
+    }
+    m_vSettled.swap(settled);
+    // The average edge length the hole filler reads, without a second pass
+    // after the merge: the patches' lengths continue the same sum.
+    if (local)
+        SetAverageEdgeLength(w, 0, 0.0f);
+    else
+        m_fEdgeLengthSum = -1.0f;
     if (kept)
         *kept = w.m_vPoints.size();
     if (!local) {
@@ -171,8 +196,9 @@ void CCastBlockOutManualDlg::FillAndLiftHoles(CObjTriMesh& cut, size_t* kept)
             w.UpdateNormalsFromAdjacency();
         }
         w.ComputeBoundingBox();
-        if (grid && grid->UpdateAfterEdit(newIndex, static_cast<size_t>(first)))
-            w.m_pMeshGrid = std::move(grid);
+        if (maps.grid && maps.grid->UpdateAfterEdit(maps.newTriangle, static_cast<size_t>(first)))
+            w.m_pMeshGrid = std::move(maps.grid);
+        SetAverageEdgeLength(w, static_cast<size_t>(first), m_fEdgeLengthSum);
     }
     m_nNormalsTriangles = w.m_vTriangles.size();
     m_nNormalsPoints = w.m_vPoints.size();
@@ -324,15 +350,53 @@ void CCastBlockOutManualDlg::TakeOverFromBlocked(CObjTriMesh& mesh, size_t first
     // The blocked model's own untagged vertices are asked again at every
     // application: many thousands on a large model. Each answer stands
     // alone, so the queries run on all processors.
+    // With local updates the untagged vertices whose tag is already the
+    // answer where they stand are passed over.
+    const bool marks = m_bLocalUpdates && &mesh == m_pWorkingCopy;
+    if (marks)
+        m_vSettled.resize(mesh.m_vPoints.size(), 0);
     std::vector<int32_t> asked;
     for (size_t i = 0; i < mesh.m_vPoints.size(); ++i)
-        if (i >= first || mesh.m_vPoints[i].tag == -1)
+        if (i >= first || (mesh.m_vPoints[i].tag == -1 && !(marks && m_vSettled[i])))
             asked.push_back(static_cast<int32_t>(i));
     const int64_t count = static_cast<int64_t>(asked.size());
     const int threads = orvena::objects::MeshLoopThreads(asked.size(), kTakeOverGrain);
 #pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
-    for (int64_t k = 0; k < count; ++k)
-        TakeOverNearest(grid, mesh.m_vPoints[static_cast<size_t>(asked[static_cast<size_t>(k)])], TagDistance);
+    for (int64_t k = 0; k < count; ++k) {
+        CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(asked[static_cast<size_t>(k)])];
+        TakeOverNearest(grid, p, TagDistance);
+        if (marks)
+            m_vSettled[static_cast<size_t>(asked[static_cast<size_t>(k)])] = p.tag == -1 ? 1 : 0;
+    }
+}
+
+void CCastBlockOutManualDlg::SetAverageEdgeLength(CObjTriMesh& mesh, size_t from, float sum)
+{
+    const size_t n = mesh.m_vTriangles.size();
+    if (n == 0 || from > n || !(sum >= 0.0f)) {
+        m_fEdgeLengthSum = -1.0f;
+        mesh.ComputeAverageEdgeLength();
+        return;
+    }
+    // ComputeAverageEdgeLength's lengths and its one sum in triangle order.
+    std::vector<float> lengths(3 * (n - from));
+    const int64_t count = static_cast<int64_t>(n - from);
+    const int threads = orvena::objects::MeshLoopThreads(n - from);
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+    for (int64_t k = 0; k < count; ++k) {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[from + static_cast<size_t>(k)];
+        const CORVAPt& p0 = mesh.m_vPoints[static_cast<size_t>(tri.i0)];
+        const CORVAPt& p1 = mesh.m_vPoints[static_cast<size_t>(tri.i1)];
+        const CORVAPt& p2 = mesh.m_vPoints[static_cast<size_t>(tri.i2)];
+        float* out = &lengths[3 * static_cast<size_t>(k)];
+        out[0] = std::sqrt(SquaredLength(p0, p1));
+        out[1] = std::sqrt(SquaredLength(p1, p2));
+        out[2] = std::sqrt(SquaredLength(p2, p0));
+    }
+    for (const float length : lengths)
+        sum += length;
+    m_fEdgeLengthSum = sum;
+    mesh.m_fAverageEdgeLength = sum / (3.0f * static_cast<float>(n));
 }
 
 void CCastBlockOutManualDlg::TakeOverTagsAndColours(CObjTriMesh& reference, CObjTriMesh& mesh, float distance)

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <numeric>
 
-#include "mesh/topology/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/MeshObjectUtils.h"
 #include "objects/grids/CORVAMeshGrid.h"
@@ -41,73 +40,118 @@ bool PlainAround(const Edges& edges, const CORVAMeshTri& tri)
     return true;
 }
 
+// The purge's scheme on the indices 0 .. count - 1 of which `gone`
+// (ascending) leave: a leaving index's place takes the last one, which is
+// examined next. `moves` gets (place, old index) of every index that moves;
+// returns how many are left. Only the places of leaving indices are visited:
+// the last place always holds its own index, since moves fill places before
+// the one examined.
+size_t SimulatePurge(size_t count, const std::vector<int32_t>& gone, std::vector<std::pair<int32_t, int32_t>>& moves)
+{
+    size_t size = count;
+    for (const int32_t place : gone) {
+        if (static_cast<size_t>(place) >= size)
+            break;   // taken from the end already
+        for (;;) {
+            const auto last = static_cast<int32_t>(--size);
+            if (last == place)
+                break;
+            if (!std::binary_search(gone.begin(), gone.end(), last)) {
+                moves.emplace_back(place, last);
+                break;
+            }
+        }
+    }
+    return size;
+}
+
+// values = 0, 1, ..., count - 1.
+void Identity(std::vector<int32_t>& values, size_t count, int threads)
+{
+    values.resize(count);
+    const int64_t n = static_cast<int64_t>(count);
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+    for (int64_t i = 0; i < n; ++i)
+        values[static_cast<size_t>(i)] = static_cast<int32_t>(i);
+}
+
 }   // namespace
 
 bool CCastBlockOutManualDlg::PurgeKeepingAdjacency(CObjTriMesh& mesh, std::vector<int32_t>& renew, PurgeMaps* maps)
 {
     renew.clear();
     const size_t nT = mesh.m_vTriangles.size(), nP = mesh.m_vPoints.size();
-    if (!orvena::mesh::HasCurrentAdjacency(mesh) || nT == 0) {
+    const Edges* current = mesh.GetMeshEdges();
+    // Tables made for this triangle vector (the brush keeps its corners valid).
+    if (!current || current->m_pMesh != &mesh || current->m_pBuiltOn != mesh.m_vTriangles.data() ||
+        current->m_vNeighbours.size() != 3 * nT || current->m_vVertexOffsets.size() != nP + 1 || nT == 0) {
         mesh.PurgeDeletedTriangles();
         return false;
     }
-    const Edges& old = *mesh.GetMeshEdges();
+    const Edges& old = *current;
     const CORVAMeshTri* base = mesh.m_vTriangles.data();
 
-    // The purge's own scheme on indices: a removed triangle's place takes the
-    // last one, which is examined next; then the same for unused vertices.
-    std::vector<int32_t> order(nT);
-    std::iota(order.begin(), order.end(), 0);
     std::vector<int32_t> removed;
-    size_t size = nT;
-    for (size_t t = 0; t < size;) {
-        if (mesh.m_vTriangles[static_cast<size_t>(order[t])].tag == kDeleted) {
-            removed.push_back(order[t]);
-            order[t] = order[size - 1];
-            --size;
-            continue;
-        }
-        ++t;
-    }
-    order.resize(size);
+    for (size_t t = 0; t < nT; ++t)
+        if (mesh.m_vTriangles[t].tag == kDeleted)
+            removed.push_back(static_cast<int32_t>(t));
+    std::vector<std::pair<int32_t, int32_t>> moves;
+    const size_t size = SimulatePurge(nT, removed, moves);
     if (removed.empty() || size == 0) {
         mesh.PurgeDeletedTriangles();
         return false;
     }
-    std::vector<int32_t> newTriangle(nT, -1);
-    for (size_t t = 0; t < size; ++t)
-        newTriangle[static_cast<size_t>(order[t])] = static_cast<int32_t>(t);
     bool plain = true;
     for (int32_t r : removed)
         plain = plain && PlainAround(old, mesh.m_vTriangles[static_cast<size_t>(r)]);
-    for (size_t t = 0; plain && t < size; ++t)
-        if (order[t] != static_cast<int32_t>(t))
-            plain = PlainAround(old, mesh.m_vTriangles[static_cast<size_t>(order[t])]);
+    for (const auto& [place, from] : moves)
+        plain = plain && PlainAround(old, mesh.m_vTriangles[static_cast<size_t>(from)]);
     if (!plain) {
         mesh.PurgeDeletedTriangles();
         return false;
     }
-
-    std::vector<uint8_t> used(nP, 0);
-    for (const CORVAMeshTri& tri : mesh.m_vTriangles)
-        if (tri.tag != kDeleted)
-            used[static_cast<size_t>(tri.i0)] = used[static_cast<size_t>(tri.i1)] = used[static_cast<size_t>(tri.i2)] =
-                1;
-    std::vector<int32_t> vertexOrder(nP);
-    std::iota(vertexOrder.begin(), vertexOrder.end(), 0);
-    size_t points = nP;
-    for (size_t v = 0; v < points;) {
-        if (used[static_cast<size_t>(vertexOrder[v])]) {
-            ++v;
-            continue;
-        }
-        vertexOrder[v] = vertexOrder[points - 1];
-        --points;
+    const int threads = orvena::objects::MeshLoopThreads(nT);
+    std::vector<int32_t> order, newTriangle;
+    Identity(order, size, threads);
+    Identity(newTriangle, nT, threads);
+    for (int32_t r : removed)
+        newTriangle[static_cast<size_t>(r)] = -1;
+    for (const auto& [place, from] : moves) {
+        order[static_cast<size_t>(place)] = from;
+        newTriangle[static_cast<size_t>(from)] = place;
     }
-    vertexOrder.resize(points);
-    std::vector<int32_t> newVertex(nP, -1);
-    for (size_t v = 0; v < points; ++v)
-        newVertex[static_cast<size_t>(vertexOrder[v])] = static_cast<int32_t>(v);
+
+    // Vertices left without triangles: corners of removed triangles all of
+    // whose triangles go, and vertices that had none.
+    std::vector<int32_t> gone;
+    auto unused = [&](size_t v) {
+        for (int32_t k = old.m_vVertexOffsets[v]; k < old.m_vVertexOffsets[v + 1]; ++k)
+            if (old.m_vVertexTriangles[static_cast<size_t>(k)]->tag != kDeleted)
+                return false;
+        return true;
+    };
+    for (int32_t r : removed) {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(r)];
+        for (int k = 0; k < 3; ++k)
+            if (unused(static_cast<size_t>(tri.Corner(k))))
+                gone.push_back(tri.Corner(k));
+    }
+    for (size_t v = 0; v < nP; ++v)
+        if (old.m_vVertexOffsets[v] == old.m_vVertexOffsets[v + 1])
+            gone.push_back(static_cast<int32_t>(v));
+    std::sort(gone.begin(), gone.end());
+    gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+    std::vector<std::pair<int32_t, int32_t>> vertexMoves;
+    const size_t points = SimulatePurge(nP, gone, vertexMoves);
+    std::vector<int32_t> vertexOrder, newVertex;
+    Identity(vertexOrder, points, threads);
+    Identity(newVertex, nP, threads);
+    for (int32_t v : gone)
+        newVertex[static_cast<size_t>(v)] = -1;
+    for (const auto& [place, from] : vertexMoves) {
+        vertexOrder[static_cast<size_t>(place)] = from;
+        newVertex[static_cast<size_t>(from)] = place;
+    }
     // A vertex's normal is the sum over its row in ascending order: the
     // corners of the removed triangles lost terms, those of the moved ones
     // may sum in another order.
@@ -119,9 +163,8 @@ bool CCastBlockOutManualDlg::PurgeKeepingAdjacency(CObjTriMesh& mesh, std::vecto
     };
     for (int32_t r : removed)
         addCorners(r);
-    for (size_t t = 0; t < size; ++t)
-        if (order[t] != static_cast<int32_t>(t))
-            addCorners(order[t]);
+    for (const auto& [place, from] : moves)
+        addCorners(from);
     std::sort(renew.begin(), renew.end());
     renew.erase(std::unique(renew.begin(), renew.end()), renew.end());
 
@@ -132,9 +175,8 @@ bool CCastBlockOutManualDlg::PurgeKeepingAdjacency(CObjTriMesh& mesh, std::vecto
     std::unique_ptr<CORVAMeshGrid> carried;
     if (maps && mesh.m_pMeshGrid) {
         std::vector<int32_t> changing = removed;
-        for (size_t t = 0; t < size; ++t)
-            if (order[t] != static_cast<int32_t>(t))
-                changing.push_back(order[t]);
+        for (const auto& [place, from] : moves)
+            changing.push_back(from);
         carried = std::move(mesh.m_pMeshGrid);
         carried->NoteChangingTriangles(changing);
     }
@@ -145,7 +187,6 @@ bool CCastBlockOutManualDlg::PurgeKeepingAdjacency(CObjTriMesh& mesh, std::vecto
         return false;
     }
 
-    const int threads = orvena::objects::MeshLoopThreads(nT);
     const int64_t triangles = static_cast<int64_t>(size), vertices = static_cast<int64_t>(points);
     Edges::Table<int32_t> neighbours;
     neighbours.reserve(edges->m_vNeighbours.capacity());

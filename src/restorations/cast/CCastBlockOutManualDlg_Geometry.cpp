@@ -196,8 +196,12 @@ void CCastBlockOutManualDlg::FillAndLiftHoles(CObjTriMesh& cut, size_t* kept)
             w.UpdateNormalsFromAdjacency();
         }
         w.ComputeBoundingBox();
+        // A grid the filling may have made meanwhile belongs to the mesh
+        // before the merge.
         if (maps.grid && maps.grid->UpdateAfterEdit(maps.newTriangle, static_cast<size_t>(first)))
             w.m_pMeshGrid = std::move(maps.grid);
+        else
+            w.DeleteMeshGrid();
         SetAverageEdgeLength(w, static_cast<size_t>(first), m_fEdgeLengthSum);
     }
     m_nNormalsTriangles = w.m_vTriangles.size();

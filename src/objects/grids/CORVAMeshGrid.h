@@ -499,7 +499,7 @@ private:
     // The cells a triangle overlaps as the build files it, appended as
     // (i, j, k) triples.
     void AppendTriangleCells(const CORVAMeshTri& tri, std::vector<int32_t>& ijk) const;
-    // The bounds and cell counts the constructor gives for the mesh's box.
+    // The bounds and cell counts for the mesh's box (the constructor's).
     void BoundsForMesh(float* bounds, int32_t* cells) const;
     // Per OpenMP thread: one visit bit per triangle and the list of set bits.
     // Slots live in segments that never move once made (segment s holds

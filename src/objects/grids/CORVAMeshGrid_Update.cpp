@@ -11,13 +11,15 @@
 
 void CORVAMeshGrid::BoundsForMesh(float* bounds, int32_t* cells) const
 {
-    // The constructor's arithmetic.
     float box[6];
     m_pMesh->GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
     const float w = 0.001f * m_fCellSize;
     for (int a = 0; a < 3; ++a) {
         bounds[2 * a] = box[2 * a] - w;
         bounds[2 * a + 1] = box[2 * a + 1] + w;
+        // A box too large for the index range (or not finite) is capped so
+        // that cell arithmetic never overflows; its triangles beyond the cap
+        // are then reported as not inserted.
         const float n = std::ceil((bounds[2 * a + 1] - bounds[2 * a]) / m_fCellSize);
         cells[a] = !(n > 0.0f) ? 1 : (n >= static_cast<float>(FarIndex) ? FarIndex : static_cast<int32_t>(n));
     }

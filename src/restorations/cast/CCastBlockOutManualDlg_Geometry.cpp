@@ -351,11 +351,10 @@ void CCastBlockOutManualDlg::TakeOverFromBlocked(CObjTriMesh& mesh, size_t first
     const float spacing = m_BlockedCloud.GetAveragePointDistance();
     const CORVACloudGrid* grid =
         m_BlockedCloud.m_vPoints.empty() || !(spacing > 0.0f) ? nullptr : m_BlockedCloud.GetCloudGrid(3.0f * spacing);
-    // The blocked model's own untagged vertices are asked again at every
-    // application: many thousands on a large model. Each answer stands
-    // alone, so the queries run on all processors.
-    // With local updates the untagged vertices whose tag is already the
-    // answer where they stand are passed over.
+    // The blocked model's own untagged vertices, many thousands on a large
+    // model, would be asked again at every application: with local updates
+    // those whose tag is already the answer where they stand are passed
+    // over. Each answer stands alone, so the queries run on all processors.
     const bool marks = m_bLocalUpdates && &mesh == m_pWorkingCopy;
     if (marks)
         m_vSettled.resize(mesh.m_vPoints.size(), 0);

@@ -111,15 +111,12 @@ bool CCastBlockOutManualDlg::PurgeKeepingAdjacency(CObjTriMesh& mesh, std::vecto
         return false;
     }
     const int threads = orvena::objects::MeshLoopThreads(nT);
-    std::vector<int32_t> order, newTriangle;
-    Identity(order, size, threads);
+    std::vector<int32_t> newTriangle;
     Identity(newTriangle, nT, threads);
     for (int32_t r : removed)
         newTriangle[static_cast<size_t>(r)] = -1;
-    for (const auto& [place, from] : moves) {
-        order[static_cast<size_t>(place)] = from;
+    for (const auto& [place, from] : moves)
         newTriangle[static_cast<size_t>(from)] = place;
-    }
 
     // Vertices left without triangles: corners of removed triangles all of
     // whose triangles go, and vertices that had none.
@@ -180,25 +177,71 @@ bool CCastBlockOutManualDlg::PurgeKeepingAdjacency(CObjTriMesh& mesh, std::vecto
         carried = std::move(mesh.m_pMeshGrid);
         carried->NoteChangingTriangles(changing);
     }
-    mesh.PurgeDeletedTriangles();
-    if (mesh.m_vTriangles.size() != size || mesh.m_vPoints.size() != points || mesh.m_vTriangles.data() != base) {
-        renew.clear();
-        mesh.EnsureMeshEdges();
-        return false;
+    // Neighbour rows that change: the moved ones and those of the kept
+    // neighbours of removed and moved triangles (the edges there have two
+    // triangles at most, so the relation is mutual), made from the old table
+    // before any is written.
+    std::vector<int32_t> changedRows;
+    auto addNeighbours = [&](int32_t t) {
+        for (size_t s = 0; s < 3; ++s)
+            if (const int32_t n = old.m_vNeighbours[3 * static_cast<size_t>(t) + s];
+                n >= 0 && newTriangle[static_cast<size_t>(n)] >= 0)
+                changedRows.push_back(n);
+    };
+    for (int32_t r : removed)
+        addNeighbours(r);
+    for (const auto& [place, from] : moves) {
+        addNeighbours(from);
+        changedRows.push_back(from);
     }
-
-    const int64_t triangles = static_cast<int64_t>(size), vertices = static_cast<int64_t>(points);
-    Edges::Table<int32_t> neighbours;
-    neighbours.reserve(edges->m_vNeighbours.capacity());
-    neighbours.resize(3 * size);
-#pragma omp parallel for schedule(static) num_threads(threads)
-    for (int64_t t = 0; t < triangles; ++t) {
-        const size_t from = 3 * static_cast<size_t>(order[static_cast<size_t>(t)]);
+    std::sort(changedRows.begin(), changedRows.end());
+    changedRows.erase(std::unique(changedRows.begin(), changedRows.end()), changedRows.end());
+    std::vector<int32_t> rowValues(3 * changedRows.size());
+    for (size_t i = 0; i < changedRows.size(); ++i)
         for (size_t s = 0; s < 3; ++s) {
-            const int32_t n = edges->m_vNeighbours[from + s];
-            neighbours[3 * static_cast<size_t>(t) + s] = n < 0 ? -1 : newTriangle[static_cast<size_t>(n)];
+            const int32_t n = old.m_vNeighbours[3 * static_cast<size_t>(changedRows[i]) + s];
+            rowValues[3 * i + s] = n < 0 ? -1 : newTriangle[static_cast<size_t>(n)];
         }
+    // The old vertex rows of the moved vertices, read before the purge.
+    std::vector<int32_t> renamed;   // (new triangle, old corner, new corner)
+    for (const auto& [place, from] : vertexMoves)
+        for (int32_t k = old.m_vVertexOffsets[static_cast<size_t>(from)];
+             k < old.m_vVertexOffsets[static_cast<size_t>(from) + 1]; ++k)
+            if (const int32_t t =
+                    newTriangle[static_cast<size_t>(old.m_vVertexTriangles[static_cast<size_t>(k)] - base)];
+                t >= 0)
+                renamed.insert(renamed.end(), {t, from, place});
+
+    // PurgeDeletedTriangles at the removed places: the later triangles and
+    // vertices moved into them, the moved vertices' triangles renamed, and
+    // what the purge drops or renews.
+    for (const auto& [place, from] : moves)
+        mesh.m_vTriangles[static_cast<size_t>(place)] = mesh.m_vTriangles[static_cast<size_t>(from)];
+    mesh.m_vTriangles.erase(mesh.m_vTriangles.begin() + static_cast<std::ptrdiff_t>(size), mesh.m_vTriangles.end());
+    for (const auto& [place, from] : vertexMoves)
+        mesh.m_vPoints[static_cast<size_t>(place)] = mesh.m_vPoints[static_cast<size_t>(from)];
+    mesh.m_vPoints.erase(mesh.m_vPoints.begin() + static_cast<std::ptrdiff_t>(points), mesh.m_vPoints.end());
+    for (size_t e = 0; e < renamed.size(); e += 3) {
+        CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(renamed[e])];
+        for (int32_t* corner : {&tri.i0, &tri.i1, &tri.i2})
+            if (*corner == renamed[e + 1])
+                *corner = renamed[e + 2];
     }
+    mesh.DeleteMeshEdges();
+    mesh.DeleteMeshGrid();
+    mesh.m_fAverageEdgeLength = -1.0f;
+    mesh.m_fMinEdgeLength = -1.0f;
+    mesh.ComputeBoundingBox();
+    mesh.m_bCenterValid = 0;
+
+    const int64_t vertices = static_cast<int64_t>(points);
+    for (size_t i = 0; i < changedRows.size(); ++i) {
+        const size_t t = static_cast<size_t>(newTriangle[static_cast<size_t>(changedRows[i])]);
+        std::copy(rowValues.begin() + static_cast<std::ptrdiff_t>(3 * i),
+                  rowValues.begin() + static_cast<std::ptrdiff_t>(3 * i + 3),
+                  edges->m_vNeighbours.begin() + static_cast<std::ptrdiff_t>(3 * t));
+    }
+    edges->m_vNeighbours.resize(3 * size);
 
     // Vertex rows: the old row of the vertex that now holds the place, the
     // removed triangles left out, the others at their new places, ascending.
@@ -234,7 +277,6 @@ bool CCastBlockOutManualDlg::PurgeKeepingAdjacency(CObjTriMesh& mesh, std::vecto
         if (!std::is_sorted(start, out))
             std::sort(start, out);
     }
-    edges->m_vNeighbours.swap(neighbours);
     edges->m_vVertexOffsets.swap(offsets);
     edges->m_vVertexTriangles.swap(rows);
     edges->m_pBuiltOn = now;

@@ -84,6 +84,7 @@ bool CCastBlockOutManualDlg::OnInitDialog()
         // The blocked model's cloud grid for the brush's tag take-over.
         CObjTriMesh none;
         TakeOverFromBlocked(none, 0);
+        PrepareLocalUpdates();
     }
     BuildBrushOutline();
     m_BrushPoint.tag = -1;

@@ -176,6 +176,11 @@ private:
     // tags an earlier take-over gave them), through a cloud grid of the
     // blocked model built once: it does not change while the tool runs.
     void TakeOverFromBlocked(CObjTriMesh& mesh, size_t first);
+    // At the opening, what lets the first application update locally: the
+    // normals' record when the working copy's normals are already those
+    // UpdateNormals gives, and the settled marks of the untagged vertices
+    // that the take-over would leave as they are. Nothing of the copy changes.
+    void PrepareLocalUpdates();
     // The cached average edge length of the working copy as
     // ComputeAverageEdgeLength gives it (the same sum, in triangle order),
     // adding the lengths of the triangles from `from` on to `sum`.

@@ -1,6 +1,7 @@
 // The manual block-out tool's geometry: the brush cut with its lifted hole
 // patches, and the final model that never lies below the starting one.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -370,6 +371,54 @@ void CCastBlockOutManualDlg::TakeOverFromBlocked(CObjTriMesh& mesh, size_t first
         TakeOverNearest(grid, p, TagDistance);
         if (marks)
             m_vSettled[static_cast<size_t>(asked[static_cast<size_t>(k)])] = p.tag == -1 ? 1 : 0;
+    }
+}
+
+void CCastBlockOutManualDlg::PrepareLocalUpdates()
+{
+    CObjTriMesh& w = *m_pWorkingCopy;
+    w.EnsureMeshEdges();
+    const int64_t triangles = static_cast<int64_t>(w.m_vTriangles.size());
+    const int64_t points = static_cast<int64_t>(w.m_vPoints.size());
+    const int threads = orvena::objects::MeshLoopThreads(w.m_vTriangles.size());
+    int64_t differ = 0;
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1) reduction(+ : differ)
+    for (int64_t t = 0; t < triangles; ++t) {
+        const CORVAMeshTri& tri = w.m_vTriangles[static_cast<size_t>(t)];
+        float n[3];
+        w.ComputeTriangleNormalAt(static_cast<int>(t), n);
+        differ += std::bit_cast<uint32_t>(n[0]) != std::bit_cast<uint32_t>(tri.nx) ||
+                  std::bit_cast<uint32_t>(n[1]) != std::bit_cast<uint32_t>(tri.ny) ||
+                  std::bit_cast<uint32_t>(n[2]) != std::bit_cast<uint32_t>(tri.nz);
+    }
+    // The vertex sums read the stored triangle normals: they count only
+    // when those are right.
+    if (differ == 0) {
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1) reduction(+ : differ)
+        for (int64_t v = 0; v < points; ++v) {
+            const CORVAPt& p = w.m_vPoints[static_cast<size_t>(v)];
+            float n[3];
+            w.ComputeVertexNormalAt(static_cast<int>(v), n);
+            differ += std::bit_cast<uint32_t>(n[0]) != std::bit_cast<uint32_t>(p.nx) ||
+                      std::bit_cast<uint32_t>(n[1]) != std::bit_cast<uint32_t>(p.ny) ||
+                      std::bit_cast<uint32_t>(n[2]) != std::bit_cast<uint32_t>(p.nz);
+        }
+    }
+    m_nNormalsTriangles = differ == 0 ? w.m_vTriangles.size() : 0;
+    m_nNormalsPoints = differ == 0 ? w.m_vPoints.size() : 0;
+
+    const float spacing = m_BlockedCloud.GetAveragePointDistance();
+    const CORVACloudGrid* grid =
+        m_BlockedCloud.m_vPoints.empty() || !(spacing > 0.0f) ? nullptr : m_BlockedCloud.GetCloudGrid(3.0f * spacing);
+    m_vSettled.assign(w.m_vPoints.size(), 0);
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+    for (int64_t v = 0; v < points; ++v) {
+        const CORVAPt& p = w.m_vPoints[static_cast<size_t>(v)];
+        if (p.tag != -1)
+            continue;
+        CORVAPt answer = p;
+        TakeOverNearest(grid, answer, TagDistance);
+        m_vSettled[static_cast<size_t>(v)] = answer.tag == -1 && answer.colour == p.colour ? 1 : 0;
     }
 }
 

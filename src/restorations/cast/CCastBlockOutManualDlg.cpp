@@ -78,6 +78,10 @@ bool CCastBlockOutManualDlg::OnInitDialog()
         m_pDoc->AddObject(m_pBlockedModel, m_pWorkingCopy, 1);
         *m_pWorkingCopy = *m_pBlockedModel;
         m_Backup = *m_pBlockedModel;
+        // Room for the patches of many applications: the vectors then stay
+        // where the adjacency and the grid saw them.
+        const int triangles = m_pWorkingCopy->GetNumTriangles(), points = m_pWorkingCopy->GetNumPoints();
+        m_pWorkingCopy->ReserveTrianglesAndPoints(triangles + triangles / 8 + 1024, points + points / 8 + 1024);
         m_pWorkingCopy->ComputeBoundingBox();
         m_pWorkingCopy->GetMeshGrid(m_pWorkingCopy->GetAverageEdgeLength());
         m_pWorkingCopy->EnsureMeshEdges();

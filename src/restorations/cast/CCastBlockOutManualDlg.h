@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "core/CORVAPt.h"
+#include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CInteractionDlg.h"
@@ -121,6 +122,11 @@ public:
         std::vector<int32_t> newTriangle;
         std::vector<int32_t> oldVertex;
         std::unique_ptr<CORVAMeshGrid> grid;
+        // Storage kept from one purge to the next (the old tables' among it),
+        // so that a large model's purge does not fault in fresh pages.
+        std::vector<int32_t> newVertex;
+        CORVAMeshEdges::Table<int32_t> offsets;
+        CORVAMeshEdges::Table<CORVAMeshTri*> rows;
     };
     static bool PurgeKeepingAdjacency(CObjTriMesh& mesh, std::vector<int32_t>& renew, PurgeMaps* maps = nullptr);
     // Updates after a brush application round the cut and the patches only
@@ -212,4 +218,6 @@ private:
     // ComputeAverageEdgeLength's running sum after the working copy's last
     // triangle, -1 while not known.
     float m_fEdgeLengthSum = -1.0f;
+    PurgeMaps m_PurgeMaps;
+    std::vector<float> m_vLengthScratch;
 };

@@ -111,7 +111,9 @@ bool CCastBlockOutManualDlg::PurgeKeepingAdjacency(CObjTriMesh& mesh, std::vecto
         return false;
     }
     const int threads = orvena::objects::MeshLoopThreads(nT);
-    std::vector<int32_t> newTriangle;
+    PurgeMaps own;
+    PurgeMaps& m = maps ? *maps : own;
+    std::vector<int32_t>& newTriangle = m.newTriangle;
     Identity(newTriangle, nT, threads);
     for (int32_t r : removed)
         newTriangle[static_cast<size_t>(r)] = -1;
@@ -140,7 +142,8 @@ bool CCastBlockOutManualDlg::PurgeKeepingAdjacency(CObjTriMesh& mesh, std::vecto
     gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
     std::vector<std::pair<int32_t, int32_t>> vertexMoves;
     const size_t points = SimulatePurge(nP, gone, vertexMoves);
-    std::vector<int32_t> vertexOrder, newVertex;
+    std::vector<int32_t>& vertexOrder = m.oldVertex;
+    std::vector<int32_t>& newVertex = m.newVertex;
     Identity(vertexOrder, points, threads);
     Identity(newVertex, nP, threads);
     for (int32_t v : gone)
@@ -245,7 +248,7 @@ bool CCastBlockOutManualDlg::PurgeKeepingAdjacency(CObjTriMesh& mesh, std::vecto
 
     // Vertex rows: the old row of the vertex that now holds the place, the
     // removed triangles left out, the others at their new places, ascending.
-    Edges::Table<int32_t> offsets;
+    Edges::Table<int32_t>& offsets = m.offsets;
     offsets.reserve(edges->m_vVertexOffsets.capacity());
     offsets.resize(points + 1);
 #pragma omp parallel for schedule(static) num_threads(threads)
@@ -259,7 +262,7 @@ bool CCastBlockOutManualDlg::PurgeKeepingAdjacency(CObjTriMesh& mesh, std::vecto
     offsets[0] = 0;
     for (size_t v = 0; v < points; ++v)
         offsets[v + 1] += offsets[v];
-    Edges::Table<CORVAMeshTri*> rows;
+    Edges::Table<CORVAMeshTri*>& rows = m.rows;
     rows.reserve(edges->m_vVertexTriangles.capacity());
     rows.resize(static_cast<size_t>(offsets[points]));
     CORVAMeshTri* now = mesh.m_vTriangles.data();
@@ -281,10 +284,6 @@ bool CCastBlockOutManualDlg::PurgeKeepingAdjacency(CObjTriMesh& mesh, std::vecto
     edges->m_vVertexTriangles.swap(rows);
     edges->m_pBuiltOn = now;
     mesh.m_pMeshEdges = std::move(edges);
-    if (maps) {
-        maps->grid = std::move(carried);
-        maps->newTriangle.swap(newTriangle);
-        maps->oldVertex.swap(vertexOrder);
-    }
+    m.grid = std::move(carried);
     return true;
 }

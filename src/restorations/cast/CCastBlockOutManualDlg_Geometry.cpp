@@ -132,7 +132,7 @@ void CCastBlockOutManualDlg::FillAndLiftHoles(CObjTriMesh& cut, size_t* kept)
     for (CORVAMeshTri& t : w.m_vTriangles)
         t.tag = t.tag == 1 ? -1 : 1;
     std::vector<int32_t> renew;
-    PurgeMaps maps;
+    PurgeMaps& maps = m_PurgeMaps;
     bool local = false;
     if (m_bLocalUpdates)
         local = PurgeKeepingAdjacency(w, renew, &maps);
@@ -203,6 +203,7 @@ void CCastBlockOutManualDlg::FillAndLiftHoles(CObjTriMesh& cut, size_t* kept)
             w.m_pMeshGrid = std::move(maps.grid);
         else
             w.DeleteMeshGrid();
+        maps.grid.reset();
         SetAverageEdgeLength(w, static_cast<size_t>(first), m_fEdgeLengthSum);
     }
     m_nNormalsTriangles = w.m_vTriangles.size();
@@ -430,23 +431,28 @@ void CCastBlockOutManualDlg::SetAverageEdgeLength(CObjTriMesh& mesh, size_t from
         mesh.ComputeAverageEdgeLength();
         return;
     }
-    // ComputeAverageEdgeLength's lengths and its one sum in triangle order.
-    std::vector<float> lengths(3 * (n - from));
-    const int64_t count = static_cast<int64_t>(n - from);
-    const int threads = orvena::objects::MeshLoopThreads(n - from);
+    // ComputeAverageEdgeLength's lengths and its one sum in triangle order,
+    // a block of triangles at a time in a buffer kept for the next call.
+    constexpr size_t kBlock = 65536;
+    m_vLengthScratch.resize(3 * std::min(kBlock, n - from));
+    const int threads = orvena::objects::MeshLoopThreads(std::min(kBlock, n - from));
+    for (size_t begin = from; begin < n; begin += kBlock) {
+        const int64_t count = static_cast<int64_t>(std::min(kBlock, n - begin));
+        float* lengths = m_vLengthScratch.data();
 #pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
-    for (int64_t k = 0; k < count; ++k) {
-        const CORVAMeshTri& tri = mesh.m_vTriangles[from + static_cast<size_t>(k)];
-        const CORVAPt& p0 = mesh.m_vPoints[static_cast<size_t>(tri.i0)];
-        const CORVAPt& p1 = mesh.m_vPoints[static_cast<size_t>(tri.i1)];
-        const CORVAPt& p2 = mesh.m_vPoints[static_cast<size_t>(tri.i2)];
-        float* out = &lengths[3 * static_cast<size_t>(k)];
-        out[0] = std::sqrt(SquaredLength(p0, p1));
-        out[1] = std::sqrt(SquaredLength(p1, p2));
-        out[2] = std::sqrt(SquaredLength(p2, p0));
+        for (int64_t k = 0; k < count; ++k) {
+            const CORVAMeshTri& tri = mesh.m_vTriangles[begin + static_cast<size_t>(k)];
+            const CORVAPt& p0 = mesh.m_vPoints[static_cast<size_t>(tri.i0)];
+            const CORVAPt& p1 = mesh.m_vPoints[static_cast<size_t>(tri.i1)];
+            const CORVAPt& p2 = mesh.m_vPoints[static_cast<size_t>(tri.i2)];
+            float* out = lengths + 3 * k;
+            out[0] = std::sqrt(SquaredLength(p0, p1));
+            out[1] = std::sqrt(SquaredLength(p1, p2));
+            out[2] = std::sqrt(SquaredLength(p2, p0));
+        }
+        for (int64_t k = 0; k < 3 * count; ++k)
+            sum += lengths[k];
     }
-    for (const float length : lengths)
-        sum += length;
     m_fEdgeLengthSum = sum;
     mesh.m_fAverageEdgeLength = sum / (3.0f * static_cast<float>(n));
 }

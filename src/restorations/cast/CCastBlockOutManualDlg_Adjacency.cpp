@@ -2,7 +2,6 @@
 // tables are carried through the purge of the cut triangles, so that a
 // stroke on a large model pays for linear copies, not for the sorted build.
 #include <algorithm>
-#include <numeric>
 
 #include "objects/CORVAMeshEdges.h"
 #include "objects/MeshObjectUtils.h"

@@ -122,6 +122,8 @@ public:
         std::vector<int32_t> newTriangle;
         std::vector<int32_t> oldVertex;
         std::unique_ptr<CORVAMeshGrid> grid;
+        // The first triangle place the purge changed.
+        size_t firstChanged = 0;
         // Storage kept from one purge to the next (the old tables' among it),
         // so that a large model's purge does not fault in fresh pages.
         std::vector<int32_t> newVertex;
@@ -189,7 +191,8 @@ private:
     void PrepareLocalUpdates();
     // The cached average edge length of the working copy as
     // ComputeAverageEdgeLength gives it (the same sum, in triangle order),
-    // adding the lengths of the triangles from `from` on to `sum`.
+    // adding the lengths of the triangles from `from` on to `sum`; the
+    // running sums are kept per triangle.
     void SetAverageEdgeLength(CObjTriMesh& mesh, size_t from, float sum);
     void ShowRadius();
     void SetBusy(bool on, int stringId, const char* fallback);
@@ -216,8 +219,10 @@ private:
     // while not known.
     std::vector<uint8_t> m_vSettled;
     // ComputeAverageEdgeLength's running sum after the working copy's last
-    // triangle, -1 while not known.
+    // triangle, -1 while not known, and after each of its triangles (empty
+    // while not known).
     float m_fEdgeLengthSum = -1.0f;
+    std::vector<float> m_vEdgeLengthSums;
     PurgeMaps m_PurgeMaps;
     std::vector<float> m_vLengthScratch;
 };

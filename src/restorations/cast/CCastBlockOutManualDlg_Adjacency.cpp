@@ -284,5 +284,6 @@ bool CCastBlockOutManualDlg::PurgeKeepingAdjacency(CObjTriMesh& mesh, std::vecto
     edges->m_pBuiltOn = now;
     mesh.m_pMeshEdges = std::move(edges);
     m.grid = std::move(carried);
+    m.firstChanged = static_cast<size_t>(removed.front());
     return true;
 }

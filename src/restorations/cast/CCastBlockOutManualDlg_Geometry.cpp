@@ -133,6 +133,7 @@ void CCastBlockOutManualDlg::FillAndLiftHoles(CObjTriMesh& cut, size_t* kept)
         t.tag = t.tag == 1 ? -1 : 1;
     std::vector<int32_t> renew;
     PurgeMaps& maps = m_PurgeMaps;
+    const size_t before = w.m_vTriangles.size();
     bool local = false;
     if (m_bLocalUpdates)
         local = PurgeKeepingAdjacency(w, renew, &maps);
@@ -150,11 +151,17 @@ void CCastBlockOutManualDlg::FillAndLiftHoles(CObjTriMesh& cut, size_t* kept)
     }
     m_vSettled.swap(settled);
     // The average edge length the hole filler reads, without a second pass
-    // after the merge: the patches' lengths continue the same sum.
-    if (local)
-        SetAverageEdgeLength(w, 0, 0.0f);
-    else
+    // after the merge: the patches' lengths continue the same sum. Before
+    // the first place the purge changed, the sums are those of the last
+    // application (a renamed corner stands where it stood).
+    if (local) {
+        const bool known = m_vEdgeLengthSums.size() == before && maps.firstChanged > 0;
+        const size_t from = known ? std::min(maps.firstChanged, w.m_vTriangles.size()) : 0;
+        SetAverageEdgeLength(w, from, from > 0 ? m_vEdgeLengthSums[from - 1] : 0.0f);
+    } else {
         m_fEdgeLengthSum = -1.0f;
+        m_vEdgeLengthSums.clear();
+    }
     if (kept)
         *kept = w.m_vPoints.size();
     if (!local) {
@@ -426,11 +433,13 @@ void CCastBlockOutManualDlg::PrepareLocalUpdates()
 void CCastBlockOutManualDlg::SetAverageEdgeLength(CObjTriMesh& mesh, size_t from, float sum)
 {
     const size_t n = mesh.m_vTriangles.size();
-    if (n == 0 || from > n || !(sum >= 0.0f)) {
+    if (n == 0 || from > n || !(sum >= 0.0f) || (from > 0 && m_vEdgeLengthSums.size() < from)) {
         m_fEdgeLengthSum = -1.0f;
+        m_vEdgeLengthSums.clear();
         mesh.ComputeAverageEdgeLength();
         return;
     }
+    m_vEdgeLengthSums.resize(n);
     // ComputeAverageEdgeLength's lengths and its one sum in triangle order,
     // a block of triangles at a time in a buffer kept for the next call.
     constexpr size_t kBlock = 65536;
@@ -450,8 +459,12 @@ void CCastBlockOutManualDlg::SetAverageEdgeLength(CObjTriMesh& mesh, size_t from
             out[1] = std::sqrt(SquaredLength(p1, p2));
             out[2] = std::sqrt(SquaredLength(p2, p0));
         }
-        for (int64_t k = 0; k < 3 * count; ++k)
-            sum += lengths[k];
+        for (int64_t k = 0; k < count; ++k) {
+            sum += lengths[3 * k];
+            sum += lengths[3 * k + 1];
+            sum += lengths[3 * k + 2];
+            m_vEdgeLengthSums[begin + static_cast<size_t>(k)] = sum;
+        }
     }
     m_fEdgeLengthSum = sum;
     mesh.m_fAverageEdgeLength = sum / (3.0f * static_cast<float>(n));

@@ -1,6 +1,7 @@
 #include "objects/CORVAMeshEdges.h"
 
 #include <omp.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstring>
@@ -18,6 +19,27 @@ namespace {
 
 // A fan walk stops and shows what it collected after this many triangles.
 constexpr size_t FanWalkLimit = 20;
+
+// Asks for transparent huge pages under a table's reserved storage when the
+// reserve just gave it new storage (nothing written yet). The tables of a
+// few million triangles are a hundred megabytes and more, first written by
+// all threads at once; on small pages their faults contend for the same
+// page-table locks and cost more than the build itself. The system may
+// refuse; nothing else changes.
+template <class Table>
+void ReserveOnHugePages(Table& table, size_t room)
+{
+    const auto* before = table.data();
+    table.reserve(room);
+    constexpr uintptr_t HugePage = uintptr_t{2} << 20;
+    const size_t bytes = table.capacity() * sizeof(typename Table::value_type);
+    if (table.data() == before || !table.empty() || bytes < 4 * HugePage)
+        return;
+    const auto start = reinterpret_cast<uintptr_t>(table.data());
+    const uintptr_t from = (start + HugePage - 1) & ~(HugePage - 1), to = (start + bytes) & ~(HugePage - 1);
+    if (to > from)
+        (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
 
 }   // namespace
 
@@ -42,9 +64,9 @@ void CORVAMeshEdges::Build()
     // to the mesh then extend the tables in place (AppendTriangles) instead
     // of moving them. Reserved storage is not touched until it is used.
     const size_t slots = static_cast<size_t>(3 * nT), rows = static_cast<size_t>(nP) + 1;
-    m_vNeighbours.reserve(slots + slots / 8);
-    m_vVertexTriangles.reserve(slots + slots / 8);
-    m_vVertexOffsets.reserve(rows + rows / 8);
+    ReserveOnHugePages(m_vNeighbours, slots + slots / 8);
+    ReserveOnHugePages(m_vVertexTriangles, slots + slots / 8);
+    ReserveOnHugePages(m_vVertexOffsets, rows + rows / 8);
     // Every entry is written below; the storage is not initialised first.
     m_vNeighbours.resize(static_cast<size_t>(3 * nT));
     m_vVertexOffsets.resize(static_cast<size_t>(nP) + 1);

@@ -1,7 +1,6 @@
 #include "objects/CORVAMeshEdges.h"
 
 #include <omp.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstring>
@@ -20,25 +19,15 @@ namespace {
 // A fan walk stops and shows what it collected after this many triangles.
 constexpr size_t FanWalkLimit = 20;
 
-// Asks for transparent huge pages under a table's reserved storage when the
-// reserve just gave it new storage (nothing written yet). The tables of a
-// few million triangles are a hundred megabytes and more, first written by
-// all threads at once; on small pages their faults contend for the same
-// page-table locks and cost more than the build itself. The system may
-// refuse; nothing else changes.
+// New storage of a large table on huge pages (see AskHugePages): only when
+// the reserve just gave the empty table new storage, nothing written yet.
 template <class Table>
 void ReserveOnHugePages(Table& table, size_t room)
 {
     const auto* before = table.data();
     table.reserve(room);
-    constexpr uintptr_t HugePage = uintptr_t{2} << 20;
-    const size_t bytes = table.capacity() * sizeof(typename Table::value_type);
-    if (table.data() == before || !table.empty() || bytes < 4 * HugePage)
-        return;
-    const auto start = reinterpret_cast<uintptr_t>(table.data());
-    const uintptr_t from = (start + HugePage - 1) & ~(HugePage - 1), to = (start + bytes) & ~(HugePage - 1);
-    if (to > from)
-        (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    if (table.data() != before && table.empty())
+        orvena::objects::detail::AskHugePages(table.data(), table.capacity() * sizeof(typename Table::value_type));
 }
 
 }   // namespace

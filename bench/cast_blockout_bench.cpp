@@ -3,12 +3,18 @@
 // model and the depth tags, as BlockOut computes them (goal <= 3 s on 300 k);
 // then the manual block-out tool's brush (radius 2.5) applied at 20 places
 // along the arch's crowns, with the median, 95th percentile and maximum of
-// the applications (goal p95 <= 50 ms). Best of "--rounds R" (3 without it),
-// the load average printed last. The program always exits 0.
+// the applications (goal p95 <= 50 ms), and the fingerprint of the working
+// copy after the stroke (vertices with normals and tags, triangles with tags
+// and normals). Best of "--rounds R" (3 without it), the load average printed
+// last. "brush": the brush alone, without the BlockOut times; "1cpu": one
+// processor (OpenMP and the mesh loops held to one). The program always
+// exits 0.
 
+#include <cinttypes>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -52,8 +58,8 @@ BlockOutRun BlockOutOnce(const CObjTriMesh& jaw)
 }
 
 // Brush applications over the crowns of the blocked model, seen from above:
-// the times of each in milliseconds.
-std::vector<double> BrushStroke(const CObjTriMesh& blocked)
+// the times of each in milliseconds; fingerprint gets the working copy's.
+std::vector<double> BrushStroke(const CObjTriMesh& blocked, uint64_t& fingerprint)
 {
     orvena::test::ToolDocument td;
     td.views.Main().LookDownZ(0.0f, 10.0f, kHalfView, kPixels, kPixels);
@@ -78,14 +84,16 @@ std::vector<double> BrushStroke(const CObjTriMesh& blocked)
         tool->ApplyBrush();
         ms.push_back(1000.0 * orvena::bench::Seconds(start));
     }
+    using orvena::bench::MeshFingerprint;
+    if (const CObjTriMesh* copy = tool->GetWorkingCopy())
+        fingerprint = MeshFingerprint::Of(*copy, MeshFingerprint::AllPointValues | MeshFingerprint::TriangleTag |
+                                                     MeshFingerprint::TriangleNormal);
     tool->OnCancel();
     return ms;
 }
 
-void RunSize(int triangles, int rounds)
+void TimeBlockOut(const CObjTriMesh& jaw, int rounds)
 {
-    const CObjTriMesh jaw = orvena::test::MakeBulgedCrownJaw(triangles, 0.6f);
-    std::printf("bulged crowned jaw: %d triangles\n", jaw.GetNumTriangles());
     BlockOutRun best;
     best.seconds = 1e30;
     for (int r = 0; r < rounds; ++r) {
@@ -96,6 +104,14 @@ void RunSize(int triangles, int rounds)
     std::printf(
         "  BlockOut: %.3f s (result %d, blocked model %d triangles, fingerprint %016llx; goal <= 3 s on 300 k)\n",
         best.seconds, best.result, best.triangles, static_cast<unsigned long long>(best.fingerprint));
+}
+
+void RunSize(int triangles, int rounds, bool blockOut)
+{
+    const CObjTriMesh jaw = orvena::test::MakeBulgedCrownJaw(triangles, 0.6f);
+    std::printf("bulged crowned jaw: %d triangles\n", jaw.GetNumTriangles());
+    if (blockOut)
+        TimeBlockOut(jaw, rounds);
 
     CObjTriMesh work = jaw, blocked;
     float level = 0.0f;
@@ -104,13 +120,20 @@ void RunSize(int triangles, int rounds)
         return;
     }
     orvena::bench::EventStats stats{};
+    uint64_t fingerprint = 0;
     for (int r = 0; r < rounds; ++r) {
-        const orvena::bench::EventStats s = orvena::bench::SummariseEvents(BrushStroke(blocked));
+        uint64_t f = 0;
+        const orvena::bench::EventStats s = orvena::bench::SummariseEvents(BrushStroke(blocked, f));
         if (r == 0 || s.p95 < stats.p95)
             stats = s;
+        // Every round edits a fresh copy of the same model.
+        if (r > 0 && f != fingerprint)
+            std::printf("  rounds differ: %016" PRIx64 " after %016" PRIx64 "\n", f, fingerprint);
+        fingerprint = f;
     }
     std::printf("  ApplyBrush (radius 2.5, %d places): median %.1f ms, p95 %.1f ms, max %.1f ms (goal p95 <= 50 ms)\n",
                 kBrushPlaces, stats.median, stats.p95, stats.max);
+    std::printf("  working copy after the stroke: fingerprint %016" PRIx64 "\n", fingerprint);
 }
 
 }   // namespace
@@ -118,10 +141,17 @@ void RunSize(int triangles, int rounds)
 int main(int argc, char** argv)
 {
     const orvena::bench::BenchOptions options = orvena::bench::ParseBenchOptions(argc, argv);
+    bool blockOut = true;
+    for (const std::string& arg : options.others) {
+        if (arg == "brush")
+            blockOut = false;
+        else if (arg == "1cpu")
+            orvena::bench::UseThreads(1);
+    }
     orvena::bench::PrintLoad("at the start");
-    RunSize(orvena::bench::kJawTriangles, options.rounds);
+    RunSize(orvena::bench::kJawTriangles, options.rounds, blockOut);
     if (options.large)
-        RunSize(orvena::bench::kLargeJawTriangles, options.rounds);
+        RunSize(orvena::bench::kLargeJawTriangles, options.rounds, blockOut);
     orvena::bench::PrintLoad("at the end");
     return 0;
 }

@@ -33,7 +33,15 @@
 // on one thread, or before and after a change, can be compared.
 //
 // Arguments: triangles of the old jaw (300000); "no1" as the second leaves
-// out the one-thread runs. The program always exits 0.
+// out the one-thread runs, "partial" runs only the partial jaw on every
+// processor (to compare builds one after the other); "all" as the third
+// holds the mesh loops to every processor on the runs on every processor,
+// as a quiet machine has them (they otherwise take only the processors idle
+// at the time, one on a loaded machine); a count as the fourth repeats the
+// design step's core operation (the initial tray from the same work model,
+// contour and values) that many times after the design step, with each time,
+// their median and a fingerprint of what each repeat made. The program
+// always exits 0.
 
 #include <stdlib.h>
 
@@ -75,6 +83,45 @@ using orvena::bench::TimedCore;
 constexpr double kStepGoalSeconds = 2.0;
 constexpr double kOrderGoalSeconds = 15.0;
 constexpr double kWizardShareGoal = 0.02;
+
+// The mesh loops held to every processor on the runs on every processor.
+bool g_everyProcessor = false;
+// Repeats of the design step's core operation after the design step.
+int g_designRepeats = 0;
+
+// The initial tray made again `repeats` times from the order's work model
+// and contour (spacer, thickness and local spacer as given), each timed.
+void RepeatDesign(IKerbixStepCore& core, CORVADoc& doc, float spacer, float thickness, int repeats)
+{
+    auto* work = dynamic_cast<CObjTriMesh*>(doc.GetObjects().FindByName("WorkModel"));
+    auto* contour = dynamic_cast<CObjPtCloud*>(doc.GetObjects().FindByName("TrayBoundaryCurve"));
+    if (!work || !contour || repeats <= 0)
+        return;
+    std::vector<double> seconds;
+    std::vector<uint64_t> prints;
+    for (int r = 0; r < repeats; ++r) {
+        CObjTriMesh tray, noGo;
+        CObjPtCloud inner, outer;
+        const Clock::time_point start = Clock::now();
+        const int result = core.BuildInitialTray(*work, *contour, {}, spacer, thickness, 0.0f, tray, noGo, inner,
+                                                 outer);
+        seconds.push_back(Seconds(start));
+        MeshFingerprint fingerprint;
+        fingerprint.Add(tray);
+        fingerprint.Add(noGo);
+        fingerprint.Add(inner.m_vPoints);
+        fingerprint.Add(outer.m_vPoints);
+        prints.push_back(result == 0 ? fingerprint.Value() : 0);
+    }
+    std::printf("design core repeated:");
+    for (double t : seconds)
+        std::printf(" %.3f", t);
+    std::vector<double> sorted = seconds;
+    std::sort(sorted.begin(), sorted.end());
+    const bool same = std::all_of(prints.begin(), prints.end(), [&](uint64_t v) { return v == prints.front(); });
+    std::printf(" s; median %.3f s; fingerprint %016llx%s\n", sorted[sorted.size() / 2],
+                static_cast<unsigned long long>(prints.front()), same ? "" : " (repeats differ)");
+}
 
 // The headless user interface, but the save dialog answers with `answer`.
 class SaveAnswer final : public orvena::platform::IUi {
@@ -231,7 +278,8 @@ OrderFigures RunOrder(const CObjTriMesh& scan, const CObjPtCloud& contour, const
     // The mesh loops take their own thread counts; on fewer threads than
     // processors they are held to the same count, so that the figure is
     // really that many cores.
-    orvena::objects::SetMeshLoopThreadOverride(threads == omp_get_num_procs() ? 0 : threads);
+    orvena::objects::SetMeshLoopThreadOverride(threads == omp_get_num_procs() ? (g_everyProcessor ? threads : 0)
+                                                                              : threads);
     char pattern[] = "/tmp/kerbix_wizard_bench_XXXXXX";
     const char* made = mkdtemp(pattern);
     if (!made) {
@@ -322,6 +370,9 @@ OrderFigures RunOrder(const CObjTriMesh& scan, const CObjPtCloud& contour, const
             return figures;
         }
         Print(labels[step], split, wizard->m_nStep);
+        if (step == 5 && g_designRepeats > 0)
+            RepeatDesign(wizard->EmbeddedStepCore(), doc, static_cast<float>(std::atof(spacer)),
+                         static_cast<float>(std::atof(thickness)), g_designRepeats);
         figures.steps[step] = split.total;
         figures.total += split.total;
         if (step >= 1 && step <= 6) {
@@ -414,7 +465,10 @@ int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int triangles = argc > 1 ? std::max(1000, std::atoi(argv[1])) : orvena::bench::kJawTriangles;
-    const bool oneThread = !(argc > 2 && std::strcmp(argv[2], "no1") == 0);
+    const bool partialOnly = argc > 2 && std::strcmp(argv[2], "partial") == 0;
+    g_everyProcessor = argc > 3 && std::strcmp(argv[3], "all") == 0;
+    g_designRepeats = argc > 4 ? std::max(0, std::atoi(argv[4])) : 0;
+    const bool oneThread = !partialOnly && !(argc > 2 && std::strcmp(argv[2], "no1") == 0);
     const int all = omp_get_num_procs();
 
     // The old synthetic jaw (S/T/E 0/2/1.5) and the family's partial jaw with
@@ -431,20 +485,28 @@ int main(int argc, char** argv)
         int threads;
         OrderFigures figures;
     };
-    std::vector<Run> runs = {
-        {"old synthetic jaw, S/T/E 0/2/1.5", old, oldContour, "0.000", "2.000", "1.500", all, {}},
-        {"partial jaw with a post, S/T/E 0.5/2/1.5", partial.mesh, partial.contour, "0.500", "2.000", "1.500", all, {}},
+    // The old jaw and the partial jaw on `threads`.
+    std::vector<Run> runs;
+    const auto add = [&](bool oldJaw, int threads) {
+        if (oldJaw)
+            runs.push_back(
+                {"old synthetic jaw, S/T/E 0/2/1.5", old, oldContour, "0.000", "2.000", "1.500", threads, {}});
+        else
+            runs.push_back({"partial jaw with a post, S/T/E 0.5/2/1.5",
+                            partial.mesh,
+                            partial.contour,
+                            "0.500",
+                            "2.000",
+                            "1.500",
+                            threads,
+                            {}});
     };
+    if (!partialOnly)
+        add(true, all);
+    add(false, all);
     if (oneThread) {
-        runs.push_back({"old synthetic jaw, S/T/E 0/2/1.5", old, oldContour, "0.000", "2.000", "1.500", 1, {}});
-        runs.push_back({"partial jaw with a post, S/T/E 0.5/2/1.5",
-                        partial.mesh,
-                        partial.contour,
-                        "0.500",
-                        "2.000",
-                        "1.500",
-                        1,
-                        {}});
+        add(true, 1);
+        add(false, 1);
     }
     for (Run& run : runs) {
         std::printf("\n==== Tray wizard on the %s", run.name);
@@ -478,7 +540,7 @@ int main(int argc, char** argv)
         "worst %d, %s (steps under %.0f s: worst %d); reset after each step: %s\n",
         kProgressGoalPoints, kProgressGoalSeconds, worst, worst <= kProgressGoalPoints ? "met" : "missed",
         kProgressGoalSeconds, worstShort, reset ? "yes" : "no");
-    const OrderFigures& goal = runs[1].figures;
+    const OrderFigures& goal = runs[partialOnly ? 0 : 1].figures;
     std::printf(
         "goal: the order on the %d-triangle partial jaw with a post, %d threads, %.3f s against %.0f s (%.2f of "
         "it): %s\n",

@@ -19,6 +19,17 @@ namespace {
 // A fan walk stops and shows what it collected after this many triangles.
 constexpr size_t FanWalkLimit = 20;
 
+// New storage of a large table on huge pages (see AskHugePages): only when
+// the reserve just gave the empty table new storage, nothing written yet.
+template <class Table>
+void ReserveOnHugePages(Table& table, size_t room)
+{
+    const auto* before = table.data();
+    table.reserve(room);
+    if (table.data() != before && table.empty())
+        orvena::objects::detail::AskHugePages(table.data(), table.capacity() * sizeof(typename Table::value_type));
+}
+
 }   // namespace
 
 CORVAMeshEdges::CORVAMeshEdges(CObjTriMesh* mesh) : m_pMesh(mesh)
@@ -42,9 +53,9 @@ void CORVAMeshEdges::Build()
     // to the mesh then extend the tables in place (AppendTriangles) instead
     // of moving them. Reserved storage is not touched until it is used.
     const size_t slots = static_cast<size_t>(3 * nT), rows = static_cast<size_t>(nP) + 1;
-    m_vNeighbours.reserve(slots + slots / 8);
-    m_vVertexTriangles.reserve(slots + slots / 8);
-    m_vVertexOffsets.reserve(rows + rows / 8);
+    ReserveOnHugePages(m_vNeighbours, slots + slots / 8);
+    ReserveOnHugePages(m_vVertexTriangles, slots + slots / 8);
+    ReserveOnHugePages(m_vVertexOffsets, rows + rows / 8);
     // Every entry is written below; the storage is not initialised first.
     m_vNeighbours.resize(static_cast<size_t>(3 * nT));
     m_vVertexOffsets.resize(static_cast<size_t>(nP) + 1);

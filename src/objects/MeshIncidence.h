@@ -10,6 +10,7 @@
 // adjacency.
 
 #include <omp.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -19,6 +20,22 @@
 #include "objects/CORVAMeshTri.h"
 
 namespace orvena::objects::detail {
+
+// Asks for transparent huge pages under fresh, still untouched storage of
+// 8 MB or more. The incidence tables of a few million triangles are first
+// written by all threads at once; on small pages their faults contend for
+// the same page-table locks and cost more than the sort. The system may
+// refuse; nothing else changes.
+inline void AskHugePages(const void* data, size_t bytes)
+{
+    constexpr uintptr_t HugePage = uintptr_t{2} << 20;
+    if (!data || bytes < 4 * HugePage)
+        return;
+    const auto start = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t from = (start + HugePage - 1) & ~(HugePage - 1), to = (start + bytes) & ~(HugePage - 1);
+    if (to > from)
+        (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
 
 // Elements per chunk of the parallel loops over vertices: about four chunks
 // per thread, from 256 to 8192. The results do not depend on the schedule,
@@ -106,6 +123,8 @@ void BuildVertexIncidence(const CORVAMeshTri* triangles, int64_t nT, int64_t nP,
     std::unique_ptr<uint16_t[]> inBucket(new uint16_t[3 * static_cast<size_t>(nT)]);
     uint32_t* codes = bucketed.get();
     uint16_t* locals = inBucket.get();
+    AskHugePages(codes, 3 * static_cast<size_t>(nT) * sizeof(uint32_t));
+    AskHugePages(locals, 3 * static_cast<size_t>(nT) * sizeof(uint16_t));
 
 #pragma omp parallel num_threads(threads)
     {

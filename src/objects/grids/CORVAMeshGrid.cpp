@@ -24,19 +24,7 @@
 CORVAMeshGrid::CORVAMeshGrid(CObjTriMesh* mesh, float cellSize)
     : m_fCellSize(cellSize > 0.0f ? cellSize : 1.0f), m_pMesh(mesh)
 {
-    float box[6];
-    mesh->GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
-    const float w = 0.001f * m_fCellSize;
-    for (int a = 0; a < 3; ++a) {
-        m_fBounds[2 * a] = box[2 * a] - w;
-        m_fBounds[2 * a + 1] = box[2 * a + 1] + w;
-        // A box too large for the index range (or not finite) is capped so
-        // that cell arithmetic never overflows; its triangles beyond the cap
-        // are then reported as not inserted.
-        const float cells = std::ceil((m_fBounds[2 * a + 1] - m_fBounds[2 * a]) / m_fCellSize);
-        m_nCells[a] =
-            !(cells > 0.0f) ? 1 : (cells >= static_cast<float>(FarIndex) ? FarIndex : static_cast<int32_t>(cells));
-    }
+    BoundsForMesh(m_fBounds, m_nCells);
     m_vTriResetList.reserve(1000);
     m_nHashTableSize = HashTableSize;
     m_nHashModulus = HashModulus;

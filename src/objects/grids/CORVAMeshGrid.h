@@ -240,6 +240,21 @@ public:
     void Build();
     void BuildSerial();
 
+    // ---- update across an edit (CORVAMeshGrid_Update.cpp) ------------------
+    // For an edit that removes triangles, moves others to new places and
+    // appends new ones, touching the cells of those triangles only. Before
+    // the edit, while the positions are those the grid was built on:
+    // NoteChangingTriangles with every triangle that will be removed or
+    // moved. After it: UpdateAfterEdit with newIndex[old index] (the new
+    // index, -1 for a removed triangle; one entry per triangle before the
+    // edit) and the first appended triangle. The cells then hold what a
+    // build at this cell size gives (the same cells, in another order, and
+    // the same ascending runs). False, with the grid to be deleted, when the
+    // mesh's bounding box (which must be current) has another low corner or
+    // fewer cells along an axis.
+    void NoteChangingTriangles(const std::vector<int32_t>& triangles);
+    bool UpdateAfterEdit(const std::vector<int32_t>& newIndex, size_t firstAppended);
+
 private:
     struct LineWalk;
 
@@ -479,6 +494,13 @@ private:
     std::vector<float> m_vCubeCentres;
     std::vector<float> m_vCubeDistances;
     std::vector<CORVAPt*> m_vVertexResetList;
+    // NoteChangingTriangles: the cells of the noted triangles.
+    std::vector<int32_t> m_vNotedCubes;
+    // The cells a triangle overlaps as the build files it, appended as
+    // (i, j, k) triples.
+    void AppendTriangleCells(const CORVAMeshTri& tri, std::vector<int32_t>& ijk) const;
+    // The bounds and cell counts for the mesh's box (the constructor's).
+    void BoundsForMesh(float* bounds, int32_t* cells) const;
     // Per OpenMP thread: one visit bit per triangle and the list of set bits.
     // Slots live in segments that never move once made (segment s holds
     // 32 << s slots), so a thread reaches its slot without a lock while others

@@ -39,6 +39,15 @@ float CCastBlockOutManualDlg::EdgeLength()
     return m_pBlockedModel ? m_pBlockedModel->GetAverageEdgeLength() : m_Backup.GetAverageEdgeLength();
 }
 
+CORVAMeshGrid* CCastBlockOutManualDlg::PickingGrid()
+{
+    if (!m_pWorkingCopy)
+        return nullptr;
+    if (m_bLocalUpdates && m_pWorkingCopy->m_pMeshGrid)
+        return m_pWorkingCopy->m_pMeshGrid.get();
+    return m_pWorkingCopy->GetMeshGrid(m_pWorkingCopy->GetAverageEdgeLength());
+}
+
 float CCastBlockOutManualDlg::MinRadius() { return 2.0f * EdgeLength(); }
 
 float CCastBlockOutManualDlg::MaxRadius() { return 50.0f * EdgeLength(); }
@@ -69,12 +78,17 @@ bool CCastBlockOutManualDlg::OnInitDialog()
         m_pDoc->AddObject(m_pBlockedModel, m_pWorkingCopy, 1);
         *m_pWorkingCopy = *m_pBlockedModel;
         m_Backup = *m_pBlockedModel;
+        // Room for the patches of many applications: the vectors then stay
+        // where the adjacency and the grid saw them.
+        const int triangles = m_pWorkingCopy->GetNumTriangles(), points = m_pWorkingCopy->GetNumPoints();
+        m_pWorkingCopy->ReserveTrianglesAndPoints(triangles + triangles / 8 + 1024, points + points / 8 + 1024);
         m_pWorkingCopy->ComputeBoundingBox();
         m_pWorkingCopy->GetMeshGrid(m_pWorkingCopy->GetAverageEdgeLength());
         m_pWorkingCopy->EnsureMeshEdges();
         // The blocked model's cloud grid for the brush's tag take-over.
         CObjTriMesh none;
         TakeOverFromBlocked(none, 0);
+        PrepareLocalUpdates();
     }
     BuildBrushOutline();
     m_BrushPoint.tag = -1;
@@ -114,7 +128,7 @@ bool CCastBlockOutManualDlg::PlaceBrush(int x, int y, bool minStep)
     if (m_pView->ClientToWorld(x, y, PickDepth, origin)) {
         m_pView->GetViewDirection(toEye);
         const float ray[3] = {-toEye[0], -toEye[1], -toEye[2]};
-        if (const CORVAMeshGrid* grid = m_pWorkingCopy->GetMeshGrid(m_pWorkingCopy->GetAverageEdgeLength())) {
+        if (const CORVAMeshGrid* grid = PickingGrid()) {
             grid->IntersectRay(origin, ray, triangle, point, nullptr);
             hit = triangle >= 0;
         }
@@ -285,6 +299,8 @@ void CCastBlockOutManualDlg::OnOK()
         orvena::platform::WaitCursor wait;
         SetBusy(true, kCalculatingString, "Calculating...");
         if (m_pWorkingCopy) {
+            // The final model's tests take a grid at the average edge length.
+            m_pWorkingCopy->DeleteMeshGrid();
             CObjTriMesh final;
             if (BuildFinalModel(m_Backup, *m_pWorkingCopy, final) == 0) {
                 *m_pWorkingCopy = final;

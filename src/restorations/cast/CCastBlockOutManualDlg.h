@@ -27,13 +27,17 @@
 // Millimetres. User-interface thread only.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/CORVAPt.h"
+#include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CInteractionDlg.h"
+
+class CORVAMeshGrid;
 
 class CCastBlockOutManualDlg : public CInteractionDlg {
 public:
@@ -104,6 +108,36 @@ public:
     // `kept` (optional): the vertex count left after the cut, before the
     // patches' new vertices.
     void FillAndLiftHoles(CObjTriMesh& cut, size_t* kept = nullptr);
+    // PurgeDeletedTriangles with the mesh's adjacency carried through it (the
+    // tables a build would give) when they were current and no edge of a
+    // removed or moved triangle is shared by more than two; true then, with
+    // `renew` the vertices whose normals the purge left stale (the surviving
+    // corners of the removed triangles and the corners of the moved ones),
+    // ascending. False, with the tables dropped, otherwise. With `maps` the
+    // purge's numbering (only when true is returned): the new index of every
+    // triangle (-1 for the removed ones) and the old index of every vertex
+    // left; and the mesh's grid, when it has one, leaves it into
+    // `maps->grid`, noted for CORVAMeshGrid::UpdateAfterEdit.
+    struct PurgeMaps {
+        std::vector<int32_t> newTriangle;
+        std::vector<int32_t> oldVertex;
+        std::unique_ptr<CORVAMeshGrid> grid;
+        // The first triangle place the purge changed.
+        size_t firstChanged = 0;
+        // Storage kept from one purge to the next (the old tables' among it),
+        // so that a large model's purge does not fault in fresh pages.
+        std::vector<int32_t> newVertex;
+        CORVAMeshEdges::Table<int32_t> offsets;
+        CORVAMeshEdges::Table<CORVAMeshTri*> rows;
+    };
+    static bool PurgeKeepingAdjacency(CObjTriMesh& mesh, std::vector<int32_t>& renew, PurgeMaps* maps = nullptr);
+    // Updates after a brush application round the cut and the patches only
+    // (on by default); off, every application rebuilds the adjacency, the
+    // normals and the grid over the whole working copy. The same mesh either
+    // way; the grid carried across keeps the cell size it was built with
+    // (see PickingGrid), until the box's low corner moves. OK builds the
+    // final model on a grid at the average edge length either way.
+    void SetLocalUpdates(bool on) { m_bLocalUpdates = on; }
     // Tags and colour words of the nearest reference vertex within distance,
     // else tag -1 and the colour kept.
     static void TakeOverTagsAndColours(CObjTriMesh& reference, CObjTriMesh& mesh, float distance);
@@ -140,11 +174,26 @@ public:
 
 private:
     float EdgeLength();
+    // The working copy's grid for the brush's picking: with local updates
+    // the one carried across the applications, whatever its cell size (a
+    // picking answer depends on it only in the last bits of the hit point);
+    // built at the average edge length when missing, or without them.
+    CORVAMeshGrid* PickingGrid();
     // TakeOverTagsAndColours from the blocked model within TagDistance for
     // the vertices from `first` on and those tagged -1 (the others kept the
     // tags an earlier take-over gave them), through a cloud grid of the
     // blocked model built once: it does not change while the tool runs.
     void TakeOverFromBlocked(CObjTriMesh& mesh, size_t first);
+    // At the opening, what lets the first application update locally: the
+    // normals' record when the working copy's normals are already those
+    // UpdateNormals gives, and the settled marks of the untagged vertices
+    // that the take-over would leave as they are. Nothing of the copy changes.
+    void PrepareLocalUpdates();
+    // The cached average edge length of the working copy as
+    // ComputeAverageEdgeLength gives it (the same sum, in triangle order),
+    // adding the lengths of the triangles from `from` on to `sum`; the
+    // running sums are kept per triangle.
+    void SetAverageEdgeLength(CObjTriMesh& mesh, size_t from, float sum);
     void ShowRadius();
     void SetBusy(bool on, int stringId, const char* fallback);
 
@@ -159,4 +208,21 @@ private:
     CObjPtCloud m_Outline;
     CObjPtCloud m_BlockedCloud;
     bool m_bBlockedCloudBuilt = false;
+    bool m_bLocalUpdates = true;
+    // The working copy's sizes when its normals were last made as
+    // UpdateNormals(false) makes them (0, 0: not known to be).
+    size_t m_nNormalsTriangles = 0;
+    size_t m_nNormalsPoints = 0;
+    // Per vertex of the working copy (local updates only): 1 where the tag
+    // -1 is the take-over's own answer for the vertex where it stands, which
+    // no later application changes; such vertices are not asked again. Empty
+    // while not known.
+    std::vector<uint8_t> m_vSettled;
+    // ComputeAverageEdgeLength's running sum after the working copy's last
+    // triangle, -1 while not known, and after each of its triangles (empty
+    // while not known).
+    float m_fEdgeLengthSum = -1.0f;
+    std::vector<float> m_vEdgeLengthSums;
+    PurgeMaps m_PurgeMaps;
+    std::vector<float> m_vLengthScratch;
 };

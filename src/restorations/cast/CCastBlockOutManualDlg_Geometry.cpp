@@ -1,6 +1,7 @@
 // The manual block-out tool's geometry: the brush cut with its lifted hole
 // patches, and the final model that never lies below the starting one.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -12,6 +13,9 @@
 #include "mesh/repair/CORVAFillHole.h"
 #include "mesh/repair/CORVAFillHole2.h"
 #include "mesh/topology/CORVAMeshFunc.h"
+#include "mesh/topology/MeshAdjacency.h"
+#include "objects/CORVAMeshEdges.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "pointcloud/CORVAEditFunc.h"
@@ -25,6 +29,8 @@ constexpr float kFillRefineFactor = 1.0f;
 constexpr float kRemeshMaxAngleDeg = 120.0f;
 constexpr float kRemeshRadiusFactor = 2.5f;
 constexpr float kFinalHoleArea = 10.0f;
+// Vertex queries of the tag take-over from which a second thread pays.
+constexpr size_t kTakeOverGrain = 4096;
 
 float Distance(const CORVAPt& a, const CORVAPt& b)
 {
@@ -67,6 +73,13 @@ void TakeOverNearest(const CORVACloudGrid* grid, CORVAPt& p, float distance)
     }
 }
 
+// As the mesh's average edge length squares an edge.
+float SquaredLength(const CORVAPt& a, const CORVAPt& b)
+{
+    const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
 void PrepareGrid(CObjTriMesh& mesh)
 {
     mesh.ComputeBoundingBox();
@@ -82,36 +95,80 @@ void CCastBlockOutManualDlg::ApplyBrush()
     CObjTriMesh& w = *m_pWorkingCopy;
     // The cut marks the vertices in their tags; the tags the last take-over
     // gave them come back before the vertices move.
+    const int64_t points = static_cast<int64_t>(w.m_vPoints.size());
+    const int threads = orvena::objects::MeshLoopThreads(w.m_vPoints.size());
     std::vector<int32_t> tags(w.m_vPoints.size());
-    for (size_t i = 0; i < tags.size(); ++i)
-        tags[i] = w.m_vPoints[i].tag;
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+    for (int64_t i = 0; i < points; ++i)
+        tags[static_cast<size_t>(i)] = w.m_vPoints[static_cast<size_t>(i)].tag;
     CObjTriMesh cut;
     CutBrushRegion(cut);
-    for (size_t i = 0; i < tags.size(); ++i)
-        w.m_vPoints[i].tag = tags[i];
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+    for (int64_t i = 0; i < points; ++i)
+        w.m_vPoints[static_cast<size_t>(i)].tag = tags[static_cast<size_t>(i)];
     size_t kept = 0;
     FillAndLiftHoles(cut, &kept);
     TakeOverFromBlocked(w, kept);
     // The merge of the patches left the box, the adjacency and the normals
-    // (the same bits as UpdateNormals) current.
-    w.ComputeAverageEdgeLength();
-    w.DeleteMeshGrid();
-    w.GetMeshGrid(w.GetAverageEdgeLength());
+    // (the same bits as UpdateNormals) current, and the grid when it could
+    // be carried across.
+    if (!(m_fEdgeLengthSum >= 0.0f))
+        w.ComputeAverageEdgeLength();
+    if (!m_bLocalUpdates)
+        w.DeleteMeshGrid();
+    PickingGrid();
     w.EnsureMeshEdges();
 }
 
 void CCastBlockOutManualDlg::FillAndLiftHoles(CObjTriMesh& cut, size_t* kept)
 {
     CObjTriMesh& w = *m_pWorkingCopy;
+    // The normals round the cut and the patches are renewed alone when all
+    // others are those UpdateNormals gives.
+    const bool normalsCurrent = m_bLocalUpdates && m_nNormalsTriangles == w.m_vTriangles.size() &&
+                                m_nNormalsPoints == w.m_vPoints.size() && m_nNormalsTriangles > 0;
+    m_nNormalsTriangles = m_nNormalsPoints = 0;
     // The region leaves the working copy.
     for (CORVAMeshTri& t : w.m_vTriangles)
         t.tag = t.tag == 1 ? -1 : 1;
-    w.PurgeDeletedTriangles();
+    std::vector<int32_t> renew;
+    PurgeMaps& maps = m_PurgeMaps;
+    const size_t before = w.m_vTriangles.size();
+    bool local = false;
+    if (m_bLocalUpdates)
+        local = PurgeKeepingAdjacency(w, renew, &maps);
+    else
+        w.PurgeDeletedTriangles();
+    // The settled marks follow the vertices; without the numbering they are
+    // made anew.
+    std::vector<uint8_t> settled;
+    if (local) {
+        settled.resize(maps.oldVertex.size(), 0);
+        for (size_t v = 0; v < settled.size(); ++v) {
+            const size_t old = static_cast<size_t>(maps.oldVertex[v]);
+            settled[v] = old < m_vSettled.size() ? m_vSettled[old] : 0;
+        }
+    }
+    m_vSettled.swap(settled);
+    // The average edge length the hole filler reads, without a second pass
+    // after the merge: the patches' lengths continue the same sum. Before
+    // the first place the purge changed, the sums are those of the last
+    // application (a renamed corner stands where it stood).
+    if (local) {
+        const bool known = m_vEdgeLengthSums.size() == before && maps.firstChanged > 0;
+        const size_t from = known ? std::min(maps.firstChanged, w.m_vTriangles.size()) : 0;
+        SetAverageEdgeLength(w, from, from > 0 ? m_vEdgeLengthSums[from - 1] : 0.0f);
+    } else {
+        m_fEdgeLengthSum = -1.0f;
+        m_vEdgeLengthSums.clear();
+    }
     if (kept)
         *kept = w.m_vPoints.size();
-    w.DeleteMeshEdges();
-    w.DeleteMeshGrid();
-    w.EnsureMeshEdges();
+    if (!local) {
+        w.DeleteMeshEdges();
+        w.DeleteMeshGrid();
+        w.EnsureMeshEdges();
+    }
     w.ComputeBoundingBox();
 
     CORVAFillHole2 filler;
@@ -123,7 +180,41 @@ void CCastBlockOutManualDlg::FillAndLiftHoles(CObjTriMesh& cut, size_t* kept)
         if (CObjTriMesh* patch = filler.GetHolePatch(i))
             LiftPatch(*patch, cut);
     }
-    filler.MergeAllPatches();
+    if (!local) {
+        filler.MergeAllPatches();
+    } else {
+        // MergeAllPatches' merge, with the tables extended in place.
+        const int first = w.GetNumTriangles();
+        for (int i = 0; i < holes; ++i)
+            if (CObjTriMesh* patch = filler.GetHolePatch(i))
+                filler.MergePatch(*patch);
+        w.GetMeshEdges()->AppendTriangles();
+        if (normalsCurrent) {
+            orvena::mesh::UpdateAppendedNormals(w, first);
+            // The vertices the purge left stale and no patch touched.
+            for (int32_t v : renew) {
+                float n[3];
+                w.ComputeVertexNormalAt(v, n);
+                CORVAPt& p = w.m_vPoints[static_cast<size_t>(v)];
+                p.nx = n[0];
+                p.ny = n[1];
+                p.nz = n[2];
+            }
+        } else {
+            w.UpdateNormalsFromAdjacency();
+        }
+        w.ComputeBoundingBox();
+        // A grid the filling may have made meanwhile belongs to the mesh
+        // before the merge.
+        if (maps.grid && maps.grid->UpdateAfterEdit(maps.newTriangle, static_cast<size_t>(first)))
+            w.m_pMeshGrid = std::move(maps.grid);
+        else
+            w.DeleteMeshGrid();
+        maps.grid.reset();
+        SetAverageEdgeLength(w, static_cast<size_t>(first), m_fEdgeLengthSum);
+    }
+    m_nNormalsTriangles = w.m_vTriangles.size();
+    m_nNormalsPoints = w.m_vPoints.size();
 }
 
 void CCastBlockOutManualDlg::CutBrushRegion(CObjTriMesh& patch)
@@ -136,13 +227,23 @@ void CCastBlockOutManualDlg::CutBrushRegion(CObjTriMesh& patch)
     float R[9], t[3];
     m_pMathCore->ComputeAlignmentTransform(centre, origin, normal, up, R, t, false);
     const float r2 = m_fRadius * m_fRadius;
-    for (CORVAPt& p : w.m_vPoints) {
+    const CORVAMathCore* math = m_pMathCore;
+    const int64_t points = static_cast<int64_t>(w.m_vPoints.size());
+    const int64_t triangles = static_cast<int64_t>(w.m_vTriangles.size());
+    // Every element on its own: the same tags on any number of threads.
+    const int pointThreads = orvena::objects::MeshLoopThreads(w.m_vPoints.size());
+#pragma omp parallel for schedule(static) num_threads(pointThreads) if (pointThreads > 1)
+    for (int64_t i = 0; i < points; ++i) {
+        CORVAPt& p = w.m_vPoints[static_cast<size_t>(i)];
         const float in[3] = {p.x, p.y, p.z};
         float local[3];
-        m_pMathCore->TransformPoint(in, local, R, t);
+        math->TransformPoint(in, local, R, t);
         p.tag = local[0] * local[0] + local[1] * local[1] < r2 ? 1 : -1;
     }
-    for (CORVAMeshTri& tri : w.m_vTriangles) {
+    const int triangleThreads = orvena::objects::MeshLoopThreads(w.m_vTriangles.size());
+#pragma omp parallel for schedule(static) num_threads(triangleThreads) if (triangleThreads > 1)
+    for (int64_t i = 0; i < triangles; ++i) {
+        CORVAMeshTri& tri = w.m_vTriangles[static_cast<size_t>(i)];
         const bool inside = w.m_vPoints[static_cast<size_t>(tri.i0)].tag == 1 &&
                             w.m_vPoints[static_cast<size_t>(tri.i1)].tag == 1 &&
                             w.m_vPoints[static_cast<size_t>(tri.i2)].tag == 1;
@@ -151,8 +252,9 @@ void CCastBlockOutManualDlg::CutBrushRegion(CObjTriMesh& patch)
     w.EnsureMeshEdges();
     std::vector<int> marks(w.m_vTriangles.size(), -1);
     GrowRegion(w, {m_BrushPoint.tag}, marks);
-    for (size_t i = 0; i < marks.size(); ++i)
-        w.m_vTriangles[i].tag = marks[i];
+#pragma omp parallel for schedule(static) num_threads(triangleThreads) if (triangleThreads > 1)
+    for (int64_t i = 0; i < triangles; ++i)
+        w.m_vTriangles[static_cast<size_t>(i)].tag = marks[static_cast<size_t>(i)];
     w.CopyWithoutDeletedTriangles(patch);
 }
 
@@ -258,12 +360,114 @@ void CCastBlockOutManualDlg::TakeOverFromBlocked(CObjTriMesh& mesh, size_t first
     const float spacing = m_BlockedCloud.GetAveragePointDistance();
     const CORVACloudGrid* grid =
         m_BlockedCloud.m_vPoints.empty() || !(spacing > 0.0f) ? nullptr : m_BlockedCloud.GetCloudGrid(3.0f * spacing);
-    for (size_t i = 0; i < mesh.m_vPoints.size(); ++i) {
-        CORVAPt& p = mesh.m_vPoints[i];
-        if (i < first && p.tag != -1)
-            continue;
+    // The blocked model's own untagged vertices, many thousands on a large
+    // model, would be asked again at every application: with local updates
+    // those whose tag is already the answer where they stand are passed
+    // over. Each answer stands alone, so the queries run on all processors.
+    const bool marks = m_bLocalUpdates && &mesh == m_pWorkingCopy;
+    if (marks)
+        m_vSettled.resize(mesh.m_vPoints.size(), 0);
+    std::vector<int32_t> asked;
+    for (size_t i = 0; i < mesh.m_vPoints.size(); ++i)
+        if (i >= first || (mesh.m_vPoints[i].tag == -1 && !(marks && m_vSettled[i])))
+            asked.push_back(static_cast<int32_t>(i));
+    const int64_t count = static_cast<int64_t>(asked.size());
+    const int threads = orvena::objects::MeshLoopThreads(asked.size(), kTakeOverGrain);
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+    for (int64_t k = 0; k < count; ++k) {
+        CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(asked[static_cast<size_t>(k)])];
         TakeOverNearest(grid, p, TagDistance);
+        if (marks)
+            m_vSettled[static_cast<size_t>(asked[static_cast<size_t>(k)])] = p.tag == -1 ? 1 : 0;
     }
+}
+
+void CCastBlockOutManualDlg::PrepareLocalUpdates()
+{
+    CObjTriMesh& w = *m_pWorkingCopy;
+    w.EnsureMeshEdges();
+    const int64_t triangles = static_cast<int64_t>(w.m_vTriangles.size());
+    const int64_t points = static_cast<int64_t>(w.m_vPoints.size());
+    const int threads = orvena::objects::MeshLoopThreads(w.m_vTriangles.size());
+    int64_t differ = 0;
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1) reduction(+ : differ)
+    for (int64_t t = 0; t < triangles; ++t) {
+        const CORVAMeshTri& tri = w.m_vTriangles[static_cast<size_t>(t)];
+        float n[3];
+        w.ComputeTriangleNormalAt(static_cast<int>(t), n);
+        differ += std::bit_cast<uint32_t>(n[0]) != std::bit_cast<uint32_t>(tri.nx) ||
+                  std::bit_cast<uint32_t>(n[1]) != std::bit_cast<uint32_t>(tri.ny) ||
+                  std::bit_cast<uint32_t>(n[2]) != std::bit_cast<uint32_t>(tri.nz);
+    }
+    // The vertex sums read the stored triangle normals: they count only
+    // when those are right.
+    if (differ == 0) {
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1) reduction(+ : differ)
+        for (int64_t v = 0; v < points; ++v) {
+            const CORVAPt& p = w.m_vPoints[static_cast<size_t>(v)];
+            float n[3];
+            w.ComputeVertexNormalAt(static_cast<int>(v), n);
+            differ += std::bit_cast<uint32_t>(n[0]) != std::bit_cast<uint32_t>(p.nx) ||
+                      std::bit_cast<uint32_t>(n[1]) != std::bit_cast<uint32_t>(p.ny) ||
+                      std::bit_cast<uint32_t>(n[2]) != std::bit_cast<uint32_t>(p.nz);
+        }
+    }
+    m_nNormalsTriangles = differ == 0 ? w.m_vTriangles.size() : 0;
+    m_nNormalsPoints = differ == 0 ? w.m_vPoints.size() : 0;
+
+    const float spacing = m_BlockedCloud.GetAveragePointDistance();
+    const CORVACloudGrid* grid =
+        m_BlockedCloud.m_vPoints.empty() || !(spacing > 0.0f) ? nullptr : m_BlockedCloud.GetCloudGrid(3.0f * spacing);
+    m_vSettled.assign(w.m_vPoints.size(), 0);
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+    for (int64_t v = 0; v < points; ++v) {
+        const CORVAPt& p = w.m_vPoints[static_cast<size_t>(v)];
+        if (p.tag != -1)
+            continue;
+        CORVAPt answer = p;
+        TakeOverNearest(grid, answer, TagDistance);
+        m_vSettled[static_cast<size_t>(v)] = answer.tag == -1 && answer.colour == p.colour ? 1 : 0;
+    }
+}
+
+void CCastBlockOutManualDlg::SetAverageEdgeLength(CObjTriMesh& mesh, size_t from, float sum)
+{
+    const size_t n = mesh.m_vTriangles.size();
+    if (n == 0 || from > n || !(sum >= 0.0f) || (from > 0 && m_vEdgeLengthSums.size() < from)) {
+        m_fEdgeLengthSum = -1.0f;
+        m_vEdgeLengthSums.clear();
+        mesh.ComputeAverageEdgeLength();
+        return;
+    }
+    m_vEdgeLengthSums.resize(n);
+    // ComputeAverageEdgeLength's lengths and its one sum in triangle order,
+    // a block of triangles at a time in a buffer kept for the next call.
+    constexpr size_t kBlock = 65536;
+    m_vLengthScratch.resize(3 * std::min(kBlock, n - from));
+    const int threads = orvena::objects::MeshLoopThreads(std::min(kBlock, n - from));
+    for (size_t begin = from; begin < n; begin += kBlock) {
+        const int64_t count = static_cast<int64_t>(std::min(kBlock, n - begin));
+        float* lengths = m_vLengthScratch.data();
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+        for (int64_t k = 0; k < count; ++k) {
+            const CORVAMeshTri& tri = mesh.m_vTriangles[begin + static_cast<size_t>(k)];
+            const CORVAPt& p0 = mesh.m_vPoints[static_cast<size_t>(tri.i0)];
+            const CORVAPt& p1 = mesh.m_vPoints[static_cast<size_t>(tri.i1)];
+            const CORVAPt& p2 = mesh.m_vPoints[static_cast<size_t>(tri.i2)];
+            float* out = lengths + 3 * k;
+            out[0] = std::sqrt(SquaredLength(p0, p1));
+            out[1] = std::sqrt(SquaredLength(p1, p2));
+            out[2] = std::sqrt(SquaredLength(p2, p0));
+        }
+        for (int64_t k = 0; k < count; ++k) {
+            sum += lengths[3 * k];
+            sum += lengths[3 * k + 1];
+            sum += lengths[3 * k + 2];
+            m_vEdgeLengthSums[begin + static_cast<size_t>(k)] = sum;
+        }
+    }
+    m_fEdgeLengthSum = sum;
+    mesh.m_fAverageEdgeLength = sum / (3.0f * static_cast<float>(n));
 }
 
 void CCastBlockOutManualDlg::TakeOverTagsAndColours(CObjTriMesh& reference, CObjTriMesh& mesh, float distance)

@@ -384,6 +384,13 @@ public:
     // 0 and the rest -1, and builds the no-go area from the inner surface.
     // 0, or -1 (also when the inner offset fails or is empty).
     int BuildNoGoArea(CObjTriMesh& tray, int innerTriangles, int firstInnerTriangle, CObjTriMesh& noGo);
+    // BuildNoGoArea in its two parts, for a caller that runs the second
+    // beside other work: the offset over the tray's inner surface (the tags
+    // as BuildNoGoArea gives them), then the area shaped from that offset.
+    // Each 0, or -1; the second reads only `offset`.
+    struct NoGoInnerOffset;
+    int OffsetNoGoInnerSurface(CObjTriMesh& tray, int innerTriangles, int firstInnerTriangle, NoGoInnerOffset& offset);
+    int ShapeNoGoArea(NoGoInnerOffset& offset, CObjTriMesh& noGo);
     // The closed polyline offset by `distance` in the XY plane along its
     // outward (for a counter-clockwise loop) normals. Always 0.
     int OffsetOutlineInPlane(CObjPtCloud& polyline, CObjPtCloud& result, float distance);

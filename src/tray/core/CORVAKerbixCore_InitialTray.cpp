@@ -47,6 +47,14 @@
 #include "tray/core/TrayFlaws.h"
 #include "volume/booleans/CORVAOffsetParallel.h"
 
+struct CORVAKerbixCore::NoGoInnerOffset {
+    // The offset over the inner surface turned outward, the rotation that
+    // turns the insertion direction into +z, the cell of the offset's grid.
+    CObjTriMesh offset;
+    float rotation[9] = {};
+    float gridCell = 0.0f;
+};
+
 namespace {
 
 // The initial tray's share of the progress bar (per mille), from the
@@ -468,10 +476,13 @@ struct EarlyNoGoArea {
 
 // Steps 14 and 15: `mend`, the stitched tray's mends, and the no-go area.
 // The no-go area needs only the inner surface, which the mends leave as it
-// is unless they mend it too: it is made beside them, when there are threads
-// to spare, from a copy of the tray as the mends find it, and kept when the
-// mended tray's inner surface is that copy's to the bit; else it is made
-// from the mended tray. False when the no-go area fails.
+// is unless they mend it too: it is made from a copy of the tray as the
+// mends find it, and kept when the mended tray's inner surface is that
+// copy's to the bit; else it is made from the mended tray. When there are
+// threads to spare its offset is made first, on every processor, and the
+// rest of it (the outline, the band and the level, mostly on one thread)
+// beside the mends, which keep the other processors busy. False when the
+// no-go area fails.
 bool MendBesideNoGoArea(CORVAKerbixCore& core, CORVAMonitor* monitor, CObjTriMesh& tray, int innerTriangles,
                         int firstInner, CObjTriMesh& noGo, const std::function<void()>& mend)
 {
@@ -480,9 +491,25 @@ bool MendBesideNoGoArea(CORVAKerbixCore& core, CORVAMonitor* monitor, CObjTriMes
     before.m_vTriangles = tray.m_vTriangles;
     CObjTriMesh made;
     int madeResult = CORVAKerbixCore::Failure;
-    const bool beside = orvena::core::RunBeside(monitor, mend, [&] {
-        madeResult = core.BuildNoGoArea(before, innerTriangles, firstInner, made);
-    });
+    bool beside = false;
+    if (orvena::core::CanRunBeside()) {
+        CORVAKerbixCore::NoGoInnerOffset offset;
+        {
+            // As beside: the offset reports no progress and echoes nothing.
+            CORVAApp::BesideTask quiet;
+            ScopedEchoOff echo(monitor);
+            const bool logging = !monitor || monitor->m_bLogging;
+            madeResult = core.OffsetNoGoInnerSurface(before, innerTriangles, firstInner, offset);
+            if (monitor)
+                monitor->m_bLogging = logging;
+        }
+        if (madeResult >= 0)
+            beside = orvena::core::RunBeside(monitor, mend, [&] { madeResult = core.ShapeNoGoArea(offset, made); });
+        else
+            mend();
+    } else {
+        mend();
+    }
     if (beside && madeResult >= 0 && SameInnerSurface(before, firstInner, tray, firstInner, 0, innerTriangles)) {
         TagInnerSurface(tray, innerTriangles, firstInner);
         noGo.SwapGeometry(made);
@@ -904,12 +931,24 @@ void CORVAKerbixCore::RestoreInnerSurface(CObjTriMesh& tray, const CObjTriMesh& 
 int CORVAKerbixCore::BuildNoGoArea(CObjTriMesh& tray, int innerTriangles, int firstInnerTriangle, CObjTriMesh& noGo)
 {
     try {
+        NoGoInnerOffset offset;
+        if (OffsetNoGoInnerSurface(tray, innerTriangles, firstInnerTriangle, offset) < 0)
+            return Failure;
+        return ShapeNoGoArea(offset, noGo);
+    } catch (...) {
+        return Failure;
+    }
+}
+
+int CORVAKerbixCore::OffsetNoGoInnerSurface(CObjTriMesh& tray, int innerTriangles, int firstInnerTriangle,
+                                            NoGoInnerOffset& made)
+{
+    try {
         const int total = tray.GetNumTriangles();
         if (innerTriangles <= 0 || firstInnerTriangle < 0 || firstInnerTriangle + innerTriangles > total)
             return Failure;
         TagInnerSurface(tray, innerTriangles, firstInnerTriangle);
-        float R[9];
-        if (!InsertionRotation(m_pDoc, *m_pMathCore, R))
+        if (!InsertionRotation(m_pDoc, *m_pMathCore, made.rotation))
             return Failure;
 
         CObjTriMesh inner;
@@ -920,7 +959,7 @@ int CORVAKerbixCore::BuildNoGoArea(CObjTriMesh& tray, int innerTriangles, int fi
 
         // The offset surface over the inner surface decides sides later on;
         // without it the no-go area would have nothing to mark.
-        CObjTriMesh offset;
+        CObjTriMesh& offset = made.offset;
         CORVAOffsetParallel offsetter;
         const std::vector<float> offsets(inner.m_vPoints.size(), NoGoOffset);
         if (offsetter.OffsetMesh(inner, offset, NoGoResolution, offsets, -1.0f, 1.0f, 1, 1) < 0 ||
@@ -928,14 +967,26 @@ int CORVAKerbixCore::BuildNoGoArea(CObjTriMesh& tray, int innerTriangles, int fi
             return Failure;
         offset.ComputeBoundingBox();
         offset.UpdateNormals();
+        made.gridCell = GridCellFactor * inner.GetAverageEdgeLength();
+        return Success;
+    } catch (...) {
+        return Failure;
+    }
+}
 
+int CORVAKerbixCore::ShapeNoGoArea(NoGoInnerOffset& made, CObjTriMesh& noGo)
+{
+    try {
+        const float* R = made.rotation;
+        CObjTriMesh& offset = made.offset;
+        const float gridCell = made.gridCell;
+        CORVAMeshFunc meshFunc;
         CObjTriMesh area;
         meshFunc.TransformCopyParallel(offset, area, R, NoTranslation);
         area.ComputeBoundingBox();
 
         // The rest reads the offset no more: its grid, for the tags at the
         // end, is built beside the outline, the band and the level.
-        const float gridCell = GridCellFactor * inner.GetAverageEdgeLength();
         const auto shape = [&]() -> int {
             CObjPtCloud loop;
             if (meshFunc.GetLongestMeshBoundary(area, loop) != 0 || loop.GetNumPoints() < 3)

@@ -19,6 +19,8 @@
 
 #include "core/CORVAMonitor.h"
 #include "core/CORVAPt.h"
+#include "core/DefaultInitAllocator.h"
+#include "mesh/topology/MeshParts.h"
 #include "objects/CORVAMeshTri.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
@@ -79,6 +81,8 @@ public:
             std::atomic_ref<int32_t>(start[Column(store[p].x, store[p].y) + 1]).fetch_add(1, std::memory_order_relaxed);
         for (size_t c = 1; c < m_start.size(); ++c)
             m_start[c] += m_start[c - 1];
+        m_entries.reserve(static_cast<size_t>(n));
+        orvena::mesh::AdviseHugePages(m_entries.data(), static_cast<size_t>(n) * sizeof(Entry));
         m_entries.resize(static_cast<size_t>(n));
         std::vector<int32_t> fill(m_start.begin(), m_start.end() - 1);
         int32_t* next = fill.data();
@@ -202,8 +206,12 @@ private:
 
     const CORVAMCGrid& m_grid;
     bool m_built = false;
-    std::vector<int32_t> m_start;
-    std::vector<Entry> m_entries;
+    // Left unwritten by resize: every entry is set by the threads that fill
+    // the table (a serial zeroing of the entries cost as much as the rest).
+    template <class T>
+    using Table = std::vector<T, orvena::core::DefaultInitAllocator<T>>;
+    Table<int32_t> m_start;
+    Table<Entry> m_entries;
 };
 
 std::string Format(const char* format, int32_t n)
@@ -232,7 +240,9 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     // crossing lists (ascending in store position, so that a crossed edge's
     // place in its list follows from its voxel's position).
     const int32_t firstPoint = mesh.GetNumPoints();
-    std::vector<int32_t> crossings[3];
+    // Filled in full by the threads that write the points: left unwritten
+    // (and on huge pages) until then.
+    std::vector<int32_t, orvena::core::DefaultInitAllocator<int32_t>> crossings[3];
     std::unique_ptr<int32_t[]> tables[3];
     std::unique_ptr<uint8_t[]> marks, outside;
     std::vector<std::array<int64_t, 4>> offsets;
@@ -261,8 +271,11 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         offsets = orvena::volume::detail::MarkedEdgeOffsets(mask, static_cast<size_t>(n), threads,
                                                             {0, 0, 0, int64_t(firstPoint)});
         const auto& totals = offsets.back();
-        for (int a = 0; a < 3; ++a)
+        for (int a = 0; a < 3; ++a) {
+            crossings[a].reserve(static_cast<size_t>(totals[a]));
+            orvena::mesh::AdviseHugePages(crossings[a].data(), static_cast<size_t>(totals[a]) * sizeof(int32_t));
             crossings[a].resize(static_cast<size_t>(totals[a]));
+        }
         orvena::volume::detail::GrowInTouchedPages(mesh.m_vPoints, static_cast<size_t>(totals[3]), threads);
     } catch (...) {
         pointTime.Cancel();

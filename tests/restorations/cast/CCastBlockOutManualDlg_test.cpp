@@ -2,19 +2,27 @@
 // document: opening and closing, the radius and the brush's placement, the
 // cut under the brush, the lifted cap and the final model on OK.
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "core/NumericLocale.h"
+#include "objects/CORVAMeshEdges.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/CToolWindow.h"
 #include "objects/grids/CORVACloudGrid.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "restorations/cast/CCastBlockOut.h"
 #include "restorations/cast/CCastBlockOutFixtures.h"
 #include "restorations/cast/CCastBlockOutManualDlg.h"
+#include "support/BulgedCrownJaw.h"
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
 
@@ -508,4 +516,215 @@ TEST(CastBlockOutManual, OkWithoutBrushKeepsTheCopyAndUndoBringsTheModelBack)
     EXPECT_EQ(t.td.doc.m_Undo.GetRemovedObjects().front(), t.blocked);
     t.td.doc.m_Undo.Undo();
     EXPECT_EQ(FindMesh(t.td, "BlockedModel"), t.blocked);
+}
+
+namespace {
+
+// The blocked crowned jaw seen from above, as the tool gets it.
+CObjTriMesh BlockedCrownJaw(int triangles)
+{
+    CObjTriMesh work = orvena::test::MakeBulgedCrownJaw(triangles, 0.6f), blocked;
+    float level = 0.0f;
+    CCastBlockOut().ComputeBlockedModel(work, level, CCastBlockOut::DefaultDraftAngle, blocked);
+    return blocked;
+}
+
+// The tool over a model that fills a 100 mm view of 500 pixels seen from
+// above (the arch's centre at y = 10).
+struct JawTool {
+    explicit JawTool(const CObjTriMesh& blocked, bool local)
+    {
+        td.views.Main().LookDownZ(0.0f, 10.0f, 50.0f, 500, 500);
+        AddMesh(td, blocked, "BlockedModel");
+        CCastBlockOut().StartManualBlockOut();
+        tool = dynamic_cast<CCastBlockOutManualDlg*>(td.views.Current());
+        if (tool)
+            tool->SetLocalUpdates(local);
+    }
+    // Places the brush over the arch at angle phi (degrees) and applies it.
+    bool ApplyAt(double phi)
+    {
+        const double a = phi * 3.14159265358979 / 180.0;
+        const double x = 25.0 * std::sin(a), y = 38.0 * std::cos(a);
+        tool->OnMouseMove(static_cast<int>((x / 50.0 * 0.5 + 0.5) * 500),
+                          static_cast<int>((0.5 - (y - 10.0) / 100.0) * 500), 0);
+        if (!tool->IsBrushPlaced())
+            return false;
+        tool->ApplyBrush();
+        return true;
+    }
+    ToolDocument td;
+    CCastBlockOutManualDlg* tool = nullptr;
+};
+
+// The adjacency as triangle indices: the neighbour table, then per vertex
+// its count and its triangles.
+std::vector<int64_t> AdjacencyOf(const CObjTriMesh& mesh, const CORVAMeshEdges& edges)
+{
+    std::vector<int64_t> out(edges.m_vNeighbours.begin(), edges.m_vNeighbours.end());
+    for (size_t v = 0; v < mesh.m_vPoints.size(); ++v) {
+        CORVAMeshTri* const* list = nullptr;
+        const int count = edges.GetVertexTriangleList(static_cast<int>(v), list);
+        out.push_back(count);
+        for (int k = 0; k < count; ++k)
+            out.push_back(list[k] - mesh.m_vTriangles.data());
+    }
+    return out;
+}
+
+// The triangles of every cell of the grid, keyed by the cell.
+std::map<std::array<int32_t, 3>, std::vector<int32_t>> CellsOf(const CORVAMeshGrid& grid)
+{
+    std::map<std::array<int32_t, 3>, std::vector<int32_t>> cells;
+    const std::vector<int32_t>& entries = grid.GetTriangleIndices();
+    for (const CORVAMeshGrid::CGridCube& cube : grid.GetCubes())
+        cells[{cube.i, cube.j, cube.k}].assign(entries.begin() + cube.first, entries.begin() + cube.first + cube.count);
+    return cells;
+}
+
+// The working copy's grid against builds: the cells of a build at its cell
+// size, and the first hits of vertical rays over the model as a build at
+// the average edge length (what a rebuild takes) gives them: the same
+// triangles, the points within 1e-5 mm. True when the
+// grid was carried across the last application (its cell size is not the
+// average edge length).
+bool CheckGridAgainstBuilds(CObjTriMesh& w)
+{
+    const CORVAMeshGrid* kept = w.m_pMeshGrid.get();
+    EXPECT_NE(kept, nullptr);
+    if (!kept)
+        return false;
+    w.ComputeBoundingBox();
+    CORVAMeshGrid same(&w, kept->GetCellSize()), rebuilt(&w, w.GetAverageEdgeLength());
+    EXPECT_EQ(CellsOf(*kept), CellsOf(same));
+    const float* box = same.GetBounds();
+    int differ = 0;
+    for (int a = 0; a < 40; ++a)
+        for (int b = 0; b < 40; ++b) {
+            const float start[3] = {box[0] + (box[1] - box[0]) * (a + 0.37f) / 40.0f,
+                                    box[2] + (box[3] - box[2]) * (b + 0.61f) / 40.0f, box[5] + 1.0f};
+            const float down[3] = {0.0f, 0.0f, -1.0f};
+            int t1 = -1, t2 = -1;
+            float p1[3] = {0, 0, 0}, p2[3] = {0, 0, 0};
+            kept->IntersectRay(start, down, t1, p1, nullptr);
+            rebuilt.IntersectRay(start, down, t2, p2, nullptr);
+            // The walk starts a thousandth of a cell behind the start, so the
+            // hit point may differ in its last bits between cell sizes.
+            differ += t1 != t2 || std::hypot(p1[0] - p2[0], p1[1] - p2[1], p1[2] - p2[2]) > 1e-5f ? 1 : 0;
+        }
+    EXPECT_EQ(differ, 0);
+    return kept->GetCellSize() != w.GetAverageEdgeLength();
+}
+
+bool SameBits(const std::vector<CORVAPt>& a, const std::vector<CORVAPt>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(CORVAPt)) == 0;
+}
+bool SameBits(const std::vector<CORVAMeshTri>& a, const std::vector<CORVAMeshTri>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(CORVAMeshTri)) == 0;
+}
+
+}   // namespace
+
+// A stroke along the arch, once with the updates round the cut and once
+// with everything rebuilt after each application: the same vertices (with
+// normals, tags and colours), triangles (with tags and normals), the same
+// adjacency as a fresh build, and the same brush placement; on one thread the
+// same as on all.
+TEST(CastBlockOutManual, LocalUpdatesGiveWhatAFullRebuildGives)
+{
+    const CObjTriMesh blocked = BlockedCrownJaw(40000);
+    ASSERT_GT(blocked.GetNumTriangles(), 10000);
+    // The working copy after each application (one tool at a time: the
+    // tool document is the application's current one).
+    int carried = 0;
+    auto stroke = [&blocked, &carried](bool local, int threads, bool checkTables) {
+        const int before = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        orvena::objects::SetMeshLoopThreadOverride(threads);
+        std::vector<CObjTriMesh> after;
+        {
+            JawTool t(blocked, local);
+            EXPECT_NE(t.tool, nullptr);
+            for (int k = 0; t.tool && k < 8; ++k) {
+                if (!t.ApplyAt(-80.0 + 160.0 * k / 7.0))
+                    continue;
+                CObjTriMesh& w = *t.tool->GetWorkingCopy();
+                after.push_back(w);
+                EXPECT_NE(w.GetMeshEdges(), nullptr);
+                if (checkTables && w.GetMeshEdges()) {
+                    CObjTriMesh copy = w;
+                    CORVAMeshEdges fresh(&copy);
+                    fresh.Build();
+                    EXPECT_EQ(AdjacencyOf(w, *w.GetMeshEdges()), AdjacencyOf(copy, fresh)) << "place " << k;
+                    carried += CheckGridAgainstBuilds(w) ? 1 : 0;
+                }
+            }
+            if (t.tool)
+                t.tool->OnCancel();
+        }
+        orvena::objects::SetMeshLoopThreadOverride(0);
+        omp_set_num_threads(before);
+        return after;
+    };
+    const std::vector<CObjTriMesh> full = stroke(false, 16, false);
+    ASSERT_GE(full.size(), 6u);
+    for (int threads : {16, 1}) {
+        const std::vector<CObjTriMesh> local = stroke(true, threads, true);
+        ASSERT_EQ(local.size(), full.size()) << threads;
+        for (size_t k = 0; k < full.size(); ++k) {
+            ASSERT_TRUE(SameBits(local[k].m_vPoints, full[k].m_vPoints)) << "vertices after " << k << ", " << threads;
+            ASSERT_TRUE(SameBits(local[k].m_vTriangles, full[k].m_vTriangles))
+                << "triangles after " << k << ", " << threads;
+        }
+    }
+    EXPECT_GE(carried, 4) << "applications whose grid was carried across";
+}
+
+// The purge that carries the adjacency through: the mesh PurgeDeletedTriangles
+// leaves and the tables a fresh build gives, for a disc cut out of the model's
+// middle, the last triangles (nothing moves into a gap) and the first ones.
+TEST(CastBlockOutManual, PurgeKeepingAdjacencyGivesTheTablesOfAFreshBuild)
+{
+    const CObjTriMesh model = BlockedCrownJaw(20000);
+    const int nT = model.GetNumTriangles();
+    ASSERT_GT(nT, 1000);
+    const std::vector<std::pair<int, int>> cuts = {{nT / 2 - 200, nT / 2 + 200}, {nT - 300, nT}, {0, 250}};
+    for (const auto& [from, to] : cuts) {
+        CObjTriMesh local = model, plain = model;
+        local.EnsureMeshEdges();
+        for (CObjTriMesh* m : {&local, &plain})
+            for (int t = 0; t < nT; ++t)
+                m->m_vTriangles[static_cast<size_t>(t)].tag = t >= from && t < to ? -1 : 1;
+        std::vector<int32_t> opened;
+        ASSERT_TRUE(CCastBlockOutManualDlg::PurgeKeepingAdjacency(local, opened)) << from;
+        plain.PurgeDeletedTriangles();
+        ASSERT_TRUE(SameBits(local.m_vPoints, plain.m_vPoints)) << from;
+        ASSERT_TRUE(SameBits(local.m_vTriangles, plain.m_vTriangles)) << from;
+        plain.EnsureMeshEdges();
+        ASSERT_NE(local.GetMeshEdges(), nullptr);
+        EXPECT_EQ(AdjacencyOf(local, *local.GetMeshEdges()), AdjacencyOf(plain, *plain.GetMeshEdges())) << from;
+        EXPECT_FALSE(opened.empty());
+    }
+
+    // A fin on the diagonal of the first square (three triangles on one edge)
+    // and that square's first triangle cut: a build could choose another
+    // neighbour there, so the tables are dropped and the purge is the plain one.
+    CObjTriMesh finned = FlatGrid(4, 0.0f);
+    const CORVAMeshTri square = finned.m_vTriangles[0];
+    CORVAPt tip = finned.m_vPoints[static_cast<size_t>(square.i0)];
+    tip.z = 1.0f;
+    finned.AddVertex(tip);
+    finned.m_vTriangles.emplace_back(square.i0, square.i2, finned.GetNumPoints() - 1);
+    finned.UpdateNormals(false);
+    finned.EnsureMeshEdges();
+    finned.m_vTriangles[0].tag = -1;
+    CObjTriMesh plain = finned;
+    std::vector<int32_t> opened;
+    EXPECT_FALSE(CCastBlockOutManualDlg::PurgeKeepingAdjacency(finned, opened));
+    plain.PurgeDeletedTriangles();
+    EXPECT_TRUE(SameBits(finned.m_vPoints, plain.m_vPoints));
+    EXPECT_TRUE(SameBits(finned.m_vTriangles, plain.m_vTriangles));
+    EXPECT_EQ(finned.GetMeshEdges(), nullptr);
 }

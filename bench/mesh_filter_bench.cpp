@@ -10,12 +10,15 @@
 //
 // Neither OpenMesh nor CGAL has this filter (thresholded normal filtering
 // followed by the normal-driven vertex update), so there is no peer run: the
-// program prints times, rates and the peak memory.
+// program prints times, rates, a fingerprint of each result (its points,
+// triangles and normals: equal before and after a change, and on every
+// thread count) and the peak memory.
 //
 // Usage: mesh_filter_bench [repeats (default 3)]
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -91,8 +94,12 @@ double MaxMove(const CObjTriMesh& input, const CObjTriMesh& result)
 void Report(const char* label, const CObjTriMesh& input, const Run& run)
 {
     const double nT = static_cast<double>(input.m_vTriangles.size());
-    std::printf("  %-34s %8.4f s  %7.2f M tris/s  max move %.4f mm\n", label, run.best, nT / run.best * 1e-6,
-                MaxMove(input, run.result));
+    using orvena::bench::MeshFingerprint;
+    const uint64_t fingerprint = MeshFingerprint::Of(run.result, MeshFingerprint::AllPointValues |
+                                                                     MeshFingerprint::TriangleNormal |
+                                                                     MeshFingerprint::TriangleTag);
+    std::printf("  %-34s %8.4f s  %7.2f M tris/s  max move %.4f mm  fingerprint %016llx\n", label, run.best,
+                nT / run.best * 1e-6, MaxMove(input, run.result), static_cast<unsigned long long>(fingerprint));
 }
 
 }   // namespace

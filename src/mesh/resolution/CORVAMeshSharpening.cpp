@@ -59,6 +59,117 @@ inline Float4 LoadNormal(const float* from, size_t i)
     return v;
 }
 
+// x, y and z lanes of four normals a, b, c, d.
+__attribute__((always_inline)) inline void Transpose(Float4 a, Float4 b, Float4 c, Float4 d, Float4& x, Float4& y,
+                                                     Float4& z)
+{
+    const Int4 low = {0, 4, 1, 5}, high = {2, 6, 3, 7}, first2 = {0, 1, 4, 5}, second2 = {2, 3, 6, 7};
+    const Float4 ab = __builtin_shuffle(a, b, low), cd = __builtin_shuffle(c, d, low);
+    const Float4 abz = __builtin_shuffle(a, b, high), cdz = __builtin_shuffle(c, d, high);
+    x = __builtin_shuffle(ab, cd, first2);
+    y = __builtin_shuffle(ab, cd, second2);
+    z = __builtin_shuffle(abz, cdz, first2);
+}
+
+// Adds one neighbour per lane: w·m with w = (n·m - T)² where that is not
+// negative and the lane is live, else w = 0 (which leaves the sum exactly as
+// it was). By reference so that the eight-lane loop can use it too.
+template <class V, class I>
+__attribute__((always_inline)) inline void AddNeighbour(const V& nx, const V& ny, const V& nz, const V& mx, const V& my,
+                                                        const V& mz, const I& live, const V& limit, const V& zero,
+                                                        V& sx, V& sy, V& sz)
+{
+    const V d = nx * mx + ny * my + nz * mz - limit;
+    const I counts = live & ~(d < zero);
+    const V w = reinterpret_cast<V>(reinterpret_cast<I>(d * d) & counts);
+    sx += w * mx;
+    sy += w * my;
+    sz += w * mz;
+}
+
+// Writes the lanes' sums normalised as the normals of triangles i, i + 1, ...
+template <int Lanes, class V>
+__attribute__((always_inline)) inline void StoreNormals(const V& sx, const V& sy, const V& sz,
+                                                        const CORVAMathCore& math, float* to, int64_t i)
+{
+    for (int q = 0; q < Lanes; ++q) {
+        float x = sx[q], y = sy[q], z = sz[q];
+        math.Normalize(x, y, z);
+        float* out = to + NormalStride * static_cast<size_t>(i + q);
+        out[0] = x;
+        out[1] = y;
+        out[2] = z;
+    }
+}
+
+typedef float Float8 __attribute__((vector_size(32)));
+typedef int32_t Int8 __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"), always_inline)) inline Float8 Join(Float4 low, Float4 high)
+{
+    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// The x, y and z lanes of the eight normals at m.
+__attribute__((target("avx2"), always_inline)) inline void Gather8(const float* from, const size_t* m, Float8& x,
+                                                                   Float8& y, Float8& z)
+{
+    Float4 x0, y0, z0, x1, y1, z1;
+    Transpose(LoadNormal(from, m[0]), LoadNormal(from, m[1]), LoadNormal(from, m[2]), LoadNormal(from, m[3]), x0, y0,
+              z0);
+    Transpose(LoadNormal(from, m[4]), LoadNormal(from, m[5]), LoadNormal(from, m[6]), LoadNormal(from, m[7]), x1, y1,
+              z1);
+    x = Join(x0, x1);
+    y = Join(y0, y1);
+    z = Join(z0, z1);
+}
+
+// The four-lane loop of FilterNormalsOfRange on eight lanes (the processor's
+// 32-byte vectors): each lane adds its own neighbours in the same order and
+// with the same operations (no fused multiply-adds), so the bits are those
+// of the narrower loops. Returns the first triangle it left for them.
+__attribute__((target("avx2"))) int64_t FilterNormalsOfRange8(const float* from, float* to, const int32_t* neighbours,
+                                                              const int32_t* starts, const int32_t* ends, float T,
+                                                              const CORVAMathCore& math, int64_t begin, int64_t end)
+{
+    const Float8 limit = {T, T, T, T, T, T, T, T};
+    const Float8 zero = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    int64_t i = begin;
+    for (; i + 8 <= end; i += 8) {
+        // A lane past the end of its neighbourhood reads its last neighbour
+        // again (its own index where it has none) and adds w = 0.
+        size_t own[8];
+        int32_t ownIndex[8];
+        const int32_t* list[8];
+        Int8 length;
+        int32_t last[8];
+        int32_t longest = 0;
+        for (int q = 0; q < 8; ++q) {
+            own[q] = static_cast<size_t>(i + q);
+            ownIndex[q] = static_cast<int32_t>(i + q);
+            length[q] = ends[i + q] - starts[i + q];
+            list[q] = length[q] > 0 ? neighbours + starts[i + q] : ownIndex + q;
+            last[q] = std::max(length[q] - 1, 0);
+            longest = std::max(longest, length[q]);
+        }
+        Float8 nx, ny, nz;
+        Gather8(from, own, nx, ny, nz);
+        Float8 sx = zero, sy = zero, sz = zero;
+        for (int32_t j = 0; j < longest; ++j) {
+            size_t m[8];
+            for (int q = 0; q < 8; ++q)
+                m[q] = static_cast<size_t>(list[q][std::min(j, last[q])]);
+            const Int8 step = {j, j, j, j, j, j, j, j};
+            const Int8 live = step < length;
+            Float8 mx, my, mz;
+            Gather8(from, m, mx, my, mz);
+            AddNeighbour(nx, ny, nz, mx, my, mz, live, limit, zero, sx, sy, sz);
+        }
+        StoreNormals<8>(sx, sy, sz, math, to, i);
+    }
+    return i;
+}
+
 // One normal pass over triangles begin .. end - 1: each new normal is the
 // normalised sum of w·n_j over the neighbourhood in its order, with
 // w = (n_i·n_j - T)² where that difference is not negative, all read from
@@ -68,25 +179,20 @@ inline Float4 LoadNormal(const float* from, size_t i)
 // give the same bits; a lane past the end of its neighbourhood, or at a
 // neighbour that does not count, adds w = 0, which leaves the sum exactly as
 // it was. The four neighbours' normals are loaded whole and turned into
-// their x, y and z lanes by shuffles.
+// their x, y and z lanes by shuffles. Where the processor has 32-byte
+// vectors, eight triangles go side by side first (FilterNormalsOfRange8).
 void FilterNormalsOfRange(const float* from, float* to, const int32_t* neighbours, const int32_t* starts,
                           const int32_t* ends, float T, const CORVAMathCore& math, int64_t begin, int64_t end)
 {
     const Float4 limit = {T, T, T, T};
     const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
-    const Int4 low = {0, 4, 1, 5}, high = {2, 6, 3, 7}, first2 = {0, 1, 4, 5}, second2 = {2, 3, 6, 7};
-    // x, y and z lanes of four normals a, b, c, d.
-    const auto transpose = [&](Float4 a, Float4 b, Float4 c, Float4 d, Float4& x, Float4& y, Float4& z) {
-        const Float4 ab = __builtin_shuffle(a, b, low), cd = __builtin_shuffle(c, d, low);
-        const Float4 abz = __builtin_shuffle(a, b, high), cdz = __builtin_shuffle(c, d, high);
-        x = __builtin_shuffle(ab, cd, first2);
-        y = __builtin_shuffle(ab, cd, second2);
-        z = __builtin_shuffle(abz, cdz, first2);
-    };
+    static const bool eightLanes = __builtin_cpu_supports("avx2");
     int64_t i = begin;
+    if (eightLanes)
+        i = FilterNormalsOfRange8(from, to, neighbours, starts, ends, T, math, begin, end);
     for (; i + 4 <= end; i += 4) {
         Float4 nx, ny, nz;
-        transpose(LoadNormal(from, static_cast<size_t>(i)), LoadNormal(from, static_cast<size_t>(i + 1)),
+        Transpose(LoadNormal(from, static_cast<size_t>(i)), LoadNormal(from, static_cast<size_t>(i + 1)),
                   LoadNormal(from, static_cast<size_t>(i + 2)), LoadNormal(from, static_cast<size_t>(i + 3)), nx, ny,
                   nz);
         int32_t first[4], length[4];
@@ -106,23 +212,11 @@ void FilterNormalsOfRange(const float* from, float* to, const int32_t* neighbour
                 live[q] = in ? -1 : 0;
             }
             Float4 mx, my, mz;
-            transpose(LoadNormal(from, m[0]), LoadNormal(from, m[1]), LoadNormal(from, m[2]), LoadNormal(from, m[3]),
+            Transpose(LoadNormal(from, m[0]), LoadNormal(from, m[1]), LoadNormal(from, m[2]), LoadNormal(from, m[3]),
                       mx, my, mz);
-            const Float4 d = nx * mx + ny * my + nz * mz - limit;
-            const Int4 counts = live & ~(d < zero);
-            const Float4 w = reinterpret_cast<Float4>(reinterpret_cast<Int4>(d * d) & counts);
-            sx += w * mx;
-            sy += w * my;
-            sz += w * mz;
+            AddNeighbour(nx, ny, nz, mx, my, mz, live, limit, zero, sx, sy, sz);
         }
-        for (int q = 0; q < 4; ++q) {
-            float x = sx[q], y = sy[q], z = sz[q];
-            math.Normalize(x, y, z);
-            float* out = to + NormalStride * static_cast<size_t>(i + q);
-            out[0] = x;
-            out[1] = y;
-            out[2] = z;
-        }
+        StoreNormals<4>(sx, sy, sz, math, to, i);
     }
     for (; i < end; ++i) {
         const float* ni = from + NormalStride * static_cast<size_t>(i);

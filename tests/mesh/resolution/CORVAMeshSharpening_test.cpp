@@ -446,37 +446,41 @@ TEST(FilterFaceNormals, ZeroPassesKeepNormalsAndBuildTheNeighbourhoods)
 
 TEST(FilterFaceNormals, OnePassIsTheThresholdedWeightedMeanOfTheNeighbourhood)
 {
-    // 98 triangles (not a multiple of four), noisy enough that at 30° some
-    // neighbours do not count.
-    CObjTriMesh sphere = MakeSphere(8, 7, 1.0f);
-    AddNoise(sphere, 0.3f, 13);
-    const CObjTriMesh before = sphere;
-    CORVAMeshSharpening filter;
-    const float angle = 0.5235988f;
-    ASSERT_EQ(filter.FilterFaceNormals(sphere, angle, 1), 0);
-    const float T = std::cos(angle);
-    int ignored = 0;
-    for (size_t t = 0; t < sphere.m_vTriangles.size(); ++t) {
-        const CORVAMeshTri& ni = before.m_vTriangles[t];
-        float sum[3] = {0.0f, 0.0f, 0.0f};
-        for (int32_t j = filter.m_neighbourStart[t]; j < filter.m_neighbourEnd[t]; ++j) {
-            const CORVAMeshTri& nj = before.m_vTriangles[static_cast<size_t>(filter.m_neighbours[j])];
-            const float d = ni.nx * nj.nx + ni.ny * nj.ny + ni.nz * nj.nz - T;
-            if (d < 0.0f) {
-                ++ignored;
-                continue;
+    // 98 triangles (eight-lane groups, then two alone) and 126 (eight-lane
+    // groups, one four-lane group, two alone), noisy enough that at 30° some
+    // neighbours do not count: every way through the pass gives the bits of
+    // the plain sum.
+    for (const int segments : {7, 9}) {
+        CObjTriMesh sphere = MakeSphere(8, segments, 1.0f);
+        AddNoise(sphere, 0.3f, 13);
+        const CObjTriMesh before = sphere;
+        CORVAMeshSharpening filter;
+        const float angle = 0.5235988f;
+        ASSERT_EQ(filter.FilterFaceNormals(sphere, angle, 1), 0);
+        const float T = std::cos(angle);
+        int ignored = 0;
+        for (size_t t = 0; t < sphere.m_vTriangles.size(); ++t) {
+            const CORVAMeshTri& ni = before.m_vTriangles[t];
+            float sum[3] = {0.0f, 0.0f, 0.0f};
+            for (int32_t j = filter.m_neighbourStart[t]; j < filter.m_neighbourEnd[t]; ++j) {
+                const CORVAMeshTri& nj = before.m_vTriangles[static_cast<size_t>(filter.m_neighbours[j])];
+                const float d = ni.nx * nj.nx + ni.ny * nj.ny + ni.nz * nj.nz - T;
+                if (d < 0.0f) {
+                    ++ignored;
+                    continue;
+                }
+                sum[0] += d * d * nj.nx;
+                sum[1] += d * d * nj.ny;
+                sum[2] += d * d * nj.nz;
             }
-            sum[0] += d * d * nj.nx;
-            sum[1] += d * d * nj.ny;
-            sum[2] += d * d * nj.nz;
+            filter.m_MathCore.Normalize(sum[0], sum[1], sum[2]);
+            const CORVAMeshTri& got = sphere.m_vTriangles[t];
+            EXPECT_EQ(got.nx, sum[0]) << t;
+            EXPECT_EQ(got.ny, sum[1]) << t;
+            EXPECT_EQ(got.nz, sum[2]) << t;
         }
-        filter.m_MathCore.Normalize(sum[0], sum[1], sum[2]);
-        const CORVAMeshTri& got = sphere.m_vTriangles[t];
-        EXPECT_EQ(got.nx, sum[0]) << t;
-        EXPECT_EQ(got.ny, sum[1]) << t;
-        EXPECT_EQ(got.nz, sum[2]) << t;
+        EXPECT_GT(ignored, 0);
     }
-    EXPECT_GT(ignored, 0);
 }
 
 TEST(FilterFaceNormals, SmallAngleIgnoresTheFarSideOfACrease)

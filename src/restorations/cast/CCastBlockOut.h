@@ -104,6 +104,12 @@ public:
     static constexpr double PocketOnChain = 0.01;
     // Border vertices a pocket's chain may take in beyond its group's ends.
     static constexpr size_t PocketExtend = 6;
+    // A work vertex farther than this outside the blocked model is left
+    // uncovered; how far off its surface the check measures one at most.
+    static constexpr float UncoveredTolerance = 0.05f;
+    static constexpr float UncoveredRange = 10.0f;
+    // The point cloud that marks the uncovered work vertices after BlockOut.
+    static constexpr const char* FlawsName = "BlockOutFlaws";
 
     CCastBlockOut();
     ~CCastBlockOut() override;
@@ -212,9 +218,22 @@ public:
     int CloseInPlace(CObjTriMesh& mesh, float level);
     // Vertices on the border of the mesh.
     static int CountBorderVertices(CObjTriMesh& mesh);
+    // The work model's vertices (ascending) that lie neither within
+    // UncoveredTolerance of the closed blocked model nor inside it, and the
+    // farthest distance of one of them off its surface (UncoveredRange at
+    // most).
+    struct Uncovered {
+        std::vector<int32_t> vertices;
+        float worst = 0.0f;
+    };
+    static Uncovered FindUncoveredVertices(const CObjTriMesh& workModel, CObjTriMesh& blocked);
 
 private:
     void SetWorking(bool on, int statusString, const char* fallback);
+    // After BlockOut: the work vertices the blocked model leaves outside go
+    // into a point cloud FlawsName in the undo step, with a message saying
+    // how many and how far; the marks of an earlier run go.
+    void MarkUncoveredVertices(const CObjTriMesh& work, CObjTriMesh& blocked);
     void ShowMessage(int stringId, const char* fallback);
     // For each vertex of mesh: the reference vertex index nearest within
     // distance, or -1 (negative distance: 3 x the average point distance).

@@ -92,6 +92,11 @@ public:
     static constexpr int CollarRounds = 8;
     // In the last of those rounds a run that still crosses gives way whole.
     static constexpr int CollarLastRounds = 3;
+    // Where the collar still crosses after those rounds on a border of short
+    // edges, it is tried again with this many rounds for each border edge
+    // within the reach, in which a run also gives way whole once a round
+    // has left the collar as it was.
+    static constexpr double CollarRoundsPerReach = 2.0;
     // Border vertices between two pockets' vertices that still keep them
     // apart, the clearance round a pocket's vertices and how far at most its
     // way back may rise above the highest of them (mm).
@@ -105,9 +110,8 @@ public:
     // Border vertices a pocket's chain may take in beyond its group's ends.
     static constexpr size_t PocketExtend = 6;
     // A work vertex farther than this outside the blocked model is left
-    // uncovered; how far off its surface the check measures one at most.
+    // uncovered.
     static constexpr float UncoveredTolerance = 0.05f;
-    static constexpr float UncoveredRange = 10.0f;
     // The point cloud that marks the uncovered work vertices after BlockOut.
     static constexpr const char* FlawsName = "BlockOutFlaws";
 
@@ -220,8 +224,7 @@ public:
     static int CountBorderVertices(CObjTriMesh& mesh);
     // The work model's vertices (ascending) that lie neither within
     // UncoveredTolerance of the closed blocked model nor inside it, and the
-    // farthest distance of one of them off its surface (UncoveredRange at
-    // most).
+    // farthest distance of one of them off its surface.
     struct Uncovered {
         std::vector<int32_t> vertices;
         float worst = 0.0f;
@@ -245,4 +248,15 @@ private:
     // Takes away the triangles along a border that doubles back on itself
     // seen from above; `unfolded` tells whether any went. 0 or -1.
     int UnfoldBorder(CObjTriMesh& mesh, bool& unfolded);
+    // Takes away the triangles about an edge that more than two of them
+    // share, and parts that come loose (the undercut removal leaves such
+    // fins on dense models; the border has no single way on from them);
+    // `dropped` tells whether any went. 0 or -1.
+    int DropNonManifoldTriangles(CObjTriMesh& mesh, bool& dropped);
+    // AddCollar along the single border `loop` in `rounds` rounds of
+    // evening (`stalls`: a round that changes nothing is followed by the
+    // last rounds'): 1 with the collar in mesh, 0 when nothing needs it, -1
+    // (mesh unchanged) when it still crosses.
+    int CollarAlong(CObjTriMesh& workModel, CObjTriMesh& mesh, const std::vector<int32_t>& loop, int rounds,
+                    bool stalls);
 };

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -908,4 +910,58 @@ TEST(CastBlockOut, CrownedJawThroughBrushAndFinalisationToTheFixedModel)
     EXPECT_EQ(dense.wrong, 0) << "of " << dense.meeting << " lines 0.1 apart";
     for (const char* name : {"CrownPos1", "CrownPos2", "CrownPos3", "GingivaModel"})
         EXPECT_EQ(CountNamed(td, name), 1) << name;
+}
+
+// The undercut removal can leave a fin: a triangle on an edge that two
+// others share. The straightening takes it away, so that the surface has
+// one border to close with walls.
+TEST(CastBlockOut, StraighteningTakesAwayTrianglesOnAnEdgeOfThree)
+{
+    constexpr int N = 12;
+    constexpr float Step = 0.5f;
+    CObjTriMesh surface;
+    for (int j = 0; j <= N; ++j)
+        for (int i = 0; i <= N; ++i) {
+            CORVAPt p;
+            p.x = Step * static_cast<float>(i);
+            p.y = Step * static_cast<float>(j);
+            p.z = 0.05f * std::sin(0.7f * static_cast<float>(i + 3 * j));
+            surface.AddVertex(p);
+        }
+    for (int j = 0; j < N; ++j)
+        for (int i = 0; i < N; ++i) {
+            const int a = j * (N + 1) + i, b = a + 1, d = a + N + 1, e = d + 1;
+            surface.m_vTriangles.emplace_back(a, b, e);
+            surface.m_vTriangles.emplace_back(a, e, d);
+        }
+    surface.UpdateNormals(false);
+    CObjTriMesh work = surface;
+    // The fin on the edge from vertex (6, 6) to (7, 6), leaning over the
+    // surface so that it faces up.
+    const int a = 6 * (N + 1) + 6, b = a + 1;
+    CORVAPt tip = surface.m_vPoints[static_cast<size_t>(a)];
+    tip.x += 0.5f * Step;
+    tip.y += 0.4f;
+    tip.z += 0.25f;
+    surface.AddVertex(tip);
+    surface.m_vTriangles.emplace_back(a, b, static_cast<int32_t>(surface.m_vPoints.size() - 1));
+    surface.UpdateNormals(false);
+    surface.ComputeBoundingBox();
+
+    CCastBlockOut blockOut;
+    ASSERT_EQ(blockOut.StraightenWalls(work, surface), 0);
+    // No edge of more than two triangles is left, and the surface closes.
+    std::map<std::pair<int32_t, int32_t>, int> uses;
+    for (const CORVAMeshTri& tri : surface.m_vTriangles)
+        for (int k = 0; k < 3; ++k) {
+            const int32_t u = tri.Corner(k), v = tri.Corner((k + 1) % 3);
+            ++uses[{std::min(u, v), std::max(u, v)}];
+        }
+    int shared = 0;
+    for (const auto& [edge, n] : uses)
+        shared += n > 2 ? 1 : 0;
+    EXPECT_EQ(shared, 0);
+    EXPECT_GT(surface.m_vTriangles.size(), static_cast<size_t>(2 * N * N - 6));
+    ASSERT_EQ(blockOut.CloseWithWalls(surface, -1.0f), 0) << "one border";
+    EXPECT_EQ(orvena::test::SolidFaults(surface, "cast_blockout_fin"), "");
 }

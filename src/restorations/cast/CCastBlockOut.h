@@ -253,6 +253,9 @@ private:
     // fins on dense models; the border has no single way on from them);
     // `dropped` tells whether any went. 0 or -1.
     int DropNonManifoldTriangles(CObjTriMesh& mesh, bool& dropped);
+    // The mesh without its triangles tagged -1, and without the parts that
+    // then come loose. 0 or -1.
+    int KeepLargestUntagged(CObjTriMesh& mesh);
     // AddCollar along the single border `loop` in `rounds` rounds of
     // evening (`stalls`: a round that changes nothing is followed by the
     // last rounds'): 1 with the collar in mesh, 0 when nothing needs it, -1

@@ -413,12 +413,15 @@ int CCastBlockOut::TrimSteepFall(CObjTriMesh& workModel, CObjTriMesh& blocked, b
         blocked.m_vTriangles[t].tag = removed[t] ? -1 : 0;
         trimmed = trimmed || removed[t];
     }
-    if (!trimmed)
-        return 0;
+    return trimmed ? KeepLargestUntagged(blocked) : 0;
+}
+
+int CCastBlockOut::KeepLargestUntagged(CObjTriMesh& mesh)
+{
     CObjTriMesh kept;
-    blocked.CopyWithoutDeletedTriangles(kept);
+    mesh.CopyWithoutDeletedTriangles(kept);
     ScopedLoggingOff quiet(m_pMonitor);
-    return CORVAMeshFunc().RemoveOutlierParts(kept, blocked, -1) == 0 ? 0 : -1;
+    return CORVAMeshFunc().RemoveOutlierParts(kept, mesh, -1) == 0 ? 0 : -1;
 }
 
 int CCastBlockOut::StraightenWalls(CObjTriMesh& workModel, CObjTriMesh& blocked)
@@ -470,12 +473,7 @@ int CCastBlockOut::DropNonManifoldTriangles(CObjTriMesh& mesh, bool& dropped)
             if (!pair || borderEdges[static_cast<size_t>(edges[k][2])] > 0)
                 mesh.m_vTriangles[static_cast<size_t>(edges[k][2])].tag = -1;
     });
-    if (!dropped)
-        return 0;
-    CObjTriMesh kept;
-    mesh.CopyWithoutDeletedTriangles(kept);
-    ScopedLoggingOff quiet(m_pMonitor);
-    return CORVAMeshFunc().RemoveOutlierParts(kept, mesh, -1) == 0 ? 0 : -1;
+    return dropped ? KeepLargestUntagged(mesh) : 0;
 }
 
 int CCastBlockOut::CloseWithWalls(CObjTriMesh& mesh, float level)

@@ -81,6 +81,9 @@ public:
     static constexpr int NotchRounds = 4;
     // Rounds of trimming and unfolding at most.
     static constexpr int StraightenRounds = 8;
+    // Border loops besides the longest of at most this many vertices are
+    // holes, which the straightening fills.
+    static constexpr size_t SmallHoleVertices = 16;
     // The collar clears the work model by this much, reaches at most this
     // far out, and runs on this many border vertices each way beyond the
     // ones that need it.
@@ -256,6 +259,10 @@ private:
     // The mesh without its triangles tagged -1, and without the parts that
     // then come loose. 0 or -1.
     int KeepLargestUntagged(CObjTriMesh& mesh);
+    // Spans each hole of at most SmallHoleVertices border vertices seen from
+    // above (the undercut removal leaves a few on dense models; walls need a
+    // single border). The number of holes filled.
+    int FillSmallHoles(CObjTriMesh& mesh);
     // AddCollar along the single border `loop` in `rounds` rounds of
     // evening (`stalls`: a round that changes nothing is followed by the
     // last rounds'): 1 with the collar in mesh, 0 when nothing needs it, -1

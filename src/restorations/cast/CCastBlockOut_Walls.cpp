@@ -435,6 +435,7 @@ int CCastBlockOut::StraightenWalls(CObjTriMesh& workModel, CObjTriMesh& blocked)
         if (!trimmed && !unfolded && !parted)
             break;
     }
+    FillSmallHoles(blocked);
     RemeshSteepFill(workModel, blocked);
     FlipFoldedTriangles(blocked);
     // A span can give the flips new neighbours to work with, and the other
@@ -445,6 +446,32 @@ int CCastBlockOut::StraightenWalls(CObjTriMesh& workModel, CObjTriMesh& blocked)
     blocked.UpdateNormals(false);
     blocked.ComputeBoundingBox();
     return 0;
+}
+
+int CCastBlockOut::FillSmallHoles(CObjTriMesh& mesh)
+{
+    std::vector<std::vector<int32_t>> loops = BorderLoops(mesh.m_vTriangles);
+    if (loops.size() < 2u)
+        return 0;
+    // The longest border is the outer one; the others, short, are holes,
+    // which run clockwise seen from above and are spanned the other way.
+    const auto outer = std::max_element(loops.begin(), loops.end(),
+                                        [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    int filled = 0;
+    std::vector<int32_t> corners;
+    for (auto l = loops.begin(); l != loops.end(); ++l) {
+        if (l == outer || l->size() > SmallHoleVertices)
+            continue;
+        std::reverse(l->begin(), l->end());
+        if (!SpanFromAbove(mesh, {*l}, corners))
+            continue;
+        for (size_t k = 0; k + 2 < corners.size(); k += 3)
+            mesh.m_vTriangles.emplace_back(corners[k], corners[k + 1], corners[k + 2]);
+        ++filled;
+    }
+    if (filled > 0)
+        mesh.UpdateNormals(false);
+    return filled;
 }
 
 int CCastBlockOut::DropNonManifoldTriangles(CObjTriMesh& mesh, bool& dropped)

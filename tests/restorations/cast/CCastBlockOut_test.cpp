@@ -1043,44 +1043,66 @@ TEST(CastBlockOut, WorkVerticesLeftOutsideAreReportedAndMarked)
     EXPECT_EQ(CountNamed(sound, "BlockOutFlaws"), 1) << "Undo brings the earlier marks back";
 }
 
-// The undercut removal can leave a fin: a triangle on an edge that two
-// others share. The straightening takes it away, so that the surface has
-// one border to close with walls.
-TEST(CastBlockOut, StraighteningTakesAwayTrianglesOnAnEdgeOfThree)
+// The undercut removal can leave a fin (a triangle on an edge that two
+// others share) or a small hole in the surface on dense models. The
+// straightening takes the fin away and fills the hole, so that the surface
+// has one border to close with walls.
+TEST(CastBlockOut, StraighteningLeavesOneBorderOfTwoTrianglesAnEdge)
 {
-    constexpr int N = 12;
-    constexpr float Step = 0.5f;
-    CObjTriMesh surface = GridSurface(N, Step, [](int i, int j, CORVAPt& p) {
-        p.z = 0.05f * std::sin(0.7f * static_cast<float>(i + 3 * j));
-    });
-    surface.UpdateNormals(false);
-    CObjTriMesh work = surface;
-    // The fin on the edge from vertex (6, 6) to (7, 6), leaning over the
-    // surface so that it faces up.
-    const int a = 6 * (N + 1) + 6, b = a + 1;
-    CORVAPt tip = surface.m_vPoints[static_cast<size_t>(a)];
-    tip.x += 0.5f * Step;
-    tip.y += 0.4f;
-    tip.z += 0.25f;
-    surface.AddVertex(tip);
-    surface.m_vTriangles.emplace_back(a, b, static_cast<int32_t>(surface.m_vPoints.size() - 1));
-    surface.UpdateNormals(false);
-    surface.ComputeBoundingBox();
+    static constexpr int N = 12;
+    static constexpr float Step = 0.5f;
+    // The cell or edge from vertex (6, 6).
+    static constexpr int32_t Corner = 6 * (N + 1) + 6;
+    struct Case {
+        const char* name;
+        void (*change)(CObjTriMesh& surface);
+        size_t triangles;
+    };
+    const Case cases[] = {
+        {"a fin leaning over the surface on an edge of two triangles",
+         [](CObjTriMesh& surface) {
+             CORVAPt tip = surface.m_vPoints[static_cast<size_t>(Corner)];
+             tip.x += 0.5f * Step;
+             tip.y += 0.4f;
+             tip.z += 0.25f;
+             surface.AddVertex(tip);
+             surface.m_vTriangles.emplace_back(Corner, Corner + 1, static_cast<int32_t>(surface.m_vPoints.size() - 1));
+         },
+         2 * N * N},
+        {"a hole of one cell",
+         [](CObjTriMesh& surface) {
+             const size_t cell = 2 * (6 * N + 6);
+             surface.m_vTriangles.erase(surface.m_vTriangles.begin() + static_cast<std::ptrdiff_t>(cell),
+                                        surface.m_vTriangles.begin() + static_cast<std::ptrdiff_t>(cell + 2));
+         },
+         2 * N * N},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObjTriMesh surface = GridSurface(N, Step, [](int i, int j, CORVAPt& p) {
+            p.z = 0.05f * std::sin(0.7f * static_cast<float>(i + 3 * j));
+        });
+        surface.UpdateNormals(false);
+        CObjTriMesh work = surface;
+        c.change(surface);
+        surface.UpdateNormals(false);
+        surface.ComputeBoundingBox();
 
-    CCastBlockOut blockOut;
-    ASSERT_EQ(blockOut.StraightenWalls(work, surface), 0);
-    // No edge of more than two triangles is left, and the surface closes.
-    std::map<std::pair<int32_t, int32_t>, int> uses;
-    for (const CORVAMeshTri& tri : surface.m_vTriangles)
-        for (int k = 0; k < 3; ++k) {
-            const int32_t u = tri.Corner(k), v = tri.Corner((k + 1) % 3);
-            ++uses[{std::min(u, v), std::max(u, v)}];
-        }
-    int shared = 0;
-    for (const auto& [edge, n] : uses)
-        shared += n > 2 ? 1 : 0;
-    EXPECT_EQ(shared, 0);
-    EXPECT_GT(surface.m_vTriangles.size(), static_cast<size_t>(2 * N * N - 6));
-    ASSERT_EQ(blockOut.CloseWithWalls(surface, -1.0f), 0) << "one border";
-    EXPECT_EQ(orvena::test::SolidFaults(surface, "cast_blockout_fin"), "");
+        CCastBlockOut blockOut;
+        ASSERT_EQ(blockOut.StraightenWalls(work, surface), 0);
+        // No edge of more than two triangles is left, and the surface closes.
+        std::map<std::pair<int32_t, int32_t>, int> uses;
+        for (const CORVAMeshTri& tri : surface.m_vTriangles)
+            for (int k = 0; k < 3; ++k) {
+                const int32_t u = tri.Corner(k), v = tri.Corner((k + 1) % 3);
+                ++uses[{std::min(u, v), std::max(u, v)}];
+            }
+        int shared = 0;
+        for (const auto& [edge, n] : uses)
+            shared += n > 2 ? 1 : 0;
+        EXPECT_EQ(shared, 0);
+        EXPECT_EQ(surface.m_vTriangles.size(), c.triangles);
+        ASSERT_EQ(blockOut.CloseWithWalls(surface, -1.0f), 0) << "one border";
+        EXPECT_EQ(orvena::test::SolidFaults(surface, "cast_blockout_straighten"), "");
+    }
 }

@@ -835,6 +835,10 @@ int CCastBlockOut::CollarAlong(CObjTriMesh& workModel, CObjTriMesh& mesh, const 
         for (const auto& [a, b] : crossings)
             for (const size_t k : {owner[a], owner[b]}) {
                 crossing[k] = 1;
+                // A segment out to the next vertex's collar goes with it
+                // too, or a crossing there never gives way.
+                if (stalls)
+                    crossing[(k + 1) % n] = 1;
                 for (size_t m = n - 1; m <= n + 1; ++m)
                     touched[(k + m) % n] = 1;
             }

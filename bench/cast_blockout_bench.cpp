@@ -1,6 +1,7 @@
 // The cast block-out on the bulged crowned jaw of about 300 k triangles (and
 // 1.3 M unless "--no-large"): the blocked model along +z, the closed work
-// model and the depth tags, as BlockOut computes them (goal <= 3 s on 300 k);
+// model and the depth tags, as BlockOut computes them (goal <= 3 s on 300 k),
+// and the work-model vertices it leaves outside;
 // then the manual block-out tool's brush (radius 2.5) applied at 20 places
 // along the arch's crowns, with the median, 95th percentile and maximum of
 // the applications (goal p95 <= 50 ms), and the fingerprint of the working
@@ -35,6 +36,9 @@ struct BlockOutRun {
     int result = -1;
     int triangles = 0;
     uint64_t fingerprint = 0;
+    // Work-model vertices the blocked model leaves outside, and the farthest.
+    size_t outside = 0;
+    float worst = 0.0f;
 };
 
 BlockOutRun BlockOutOnce(const CObjTriMesh& jaw)
@@ -54,7 +58,8 @@ BlockOutRun BlockOutOnce(const CObjTriMesh& jaw)
     const double seconds = orvena::bench::Seconds(start);
     // The blocked model and the depth tags, which every round must give alike.
     const uint64_t fingerprint = orvena::bench::MeshFingerprint().Add(blocked).Add(closed).Value();
-    return {seconds, result, blocked.GetNumTriangles(), fingerprint};
+    const CCastBlockOut::Uncovered uncovered = CCastBlockOut::FindUncoveredVertices(jaw, blocked);
+    return {seconds, result, blocked.GetNumTriangles(), fingerprint, uncovered.vertices.size(), uncovered.worst};
 }
 
 // Brush applications over the crowns of the blocked model, seen from above:
@@ -104,6 +109,8 @@ void TimeBlockOut(const CObjTriMesh& jaw, int rounds)
     std::printf(
         "  BlockOut: %.3f s (result %d, blocked model %d triangles, fingerprint %016llx; goal <= 3 s on 300 k)\n",
         best.seconds, best.result, best.triangles, static_cast<unsigned long long>(best.fingerprint));
+    std::printf("  work-model vertices outside the blocked model: %zu, the farthest %.3f mm off it\n", best.outside,
+                static_cast<double>(best.worst));
 }
 
 void RunSize(int triangles, int rounds, bool blockOut)

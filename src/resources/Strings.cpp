@@ -307,6 +307,10 @@ constexpr Entry kTable[] = {
     {5391, QT_TRANSLATE_NOOP3("StringTable", "gingiva stops: %d", "5391")},
     {5392, QT_TRANSLATE_NOOP3("StringTable", "attached elements: %d", "5392")},
     {5393, QT_TRANSLATE_NOOP3("StringTable", "the holes, engravings and other changes of the finished tray", "5393")},
+    {5394, QT_TRANSLATE_NOOP3("StringTable",
+                              "The blocked model leaves %d vertices of the work model outside, up to %.2f mm.\n"
+                              "They are marked in \"%s\": block them out by hand.",
+                              "5394")},
     // Command prompts: status-bar text, then the tool tip.
     {32786, QT_TRANSLATE_NOOP3("StringTable", "Rotates the view freely with the mouse\nFree Rotation", "32786")},
     {32797, QT_TRANSLATE_NOOP3("StringTable", "Shows all objects from the top\nReset View", "32797")},

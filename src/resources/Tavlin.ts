@@ -2689,6 +2689,13 @@ Möchten Sie fortfahren?</translation>
         <translation>die Löcher, Gravuren und anderen Änderungen der fertigen Basis</translation>
     </message>
     <message>
+        <source>The blocked model leaves %d vertices of the work model outside, up to %.2f mm.
+They are marked in &quot;%s&quot;: block them out by hand.</source>
+        <comment>5394</comment>
+        <translation>Das ausgeblockte Modell lässt %d Punkte des Arbeitsmodells außen, bis zu %.2f mm.
+Sie sind in &quot;%s&quot; markiert: blocken Sie sie von Hand aus.</translation>
+    </message>
+    <message>
         <source>Rotates the view freely with the mouse
 Free Rotation</source>
         <comment>32786</comment>

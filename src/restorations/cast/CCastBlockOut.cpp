@@ -37,6 +37,10 @@ constexpr int kBlockOutString = 283;
 constexpr int kFewTrianglesString = 285;
 constexpr int kBorderedString = 286;
 constexpr int kGingivaFailedString = 343;
+constexpr int kUncoveredString = 5394;
+constexpr const char* kUncoveredEnglish =
+    "The blocked model leaves %d vertices of the work model outside, up to %.2f mm.\n"
+    "They are marked in \"%s\": block them out by hand.";
 
 constexpr const char* kWorkModel = "WorkModel";
 constexpr const char* kBlockedModel = "BlockedModel";
@@ -49,6 +53,10 @@ constexpr const char* kInsertionDir = "InsertionDir";
 constexpr float kDecimationTolerance = 0.005f;
 constexpr int kDecimationPasses = 3;
 constexpr uint8_t kDecimationLimit = 20;
+
+// The marks of uncovered work vertices: red points, drawn large.
+constexpr uint32_t kFlawsColour = 0x0000FF;
+constexpr float kFlawsPointSize = 6.0f;
 
 constexpr int kBlockedDrawStyle = 1;
 constexpr int kFixedDrawStyle = 2;
@@ -172,9 +180,38 @@ void CCastBlockOut::BlockOut()
     c->SetVisible(0);
     c->m_bVertexColors = vertexColours;
 
+    MarkUncoveredVertices(*work, *b);
+
     m_pDoc->m_bChanged = 1;
     m_pDoc->OnToolCommitted();
     m_pDoc->UpdateAllViews(0);
+}
+
+void CCastBlockOut::MarkUncoveredVertices(const CObjTriMesh& work, CObjTriMesh& blocked)
+{
+    // The marks of an earlier run went with its blocked model.
+    if (CORVAObject* old = m_pDoc->GetObjects().FindByName(FlawsName))
+        m_pDoc->m_Undo.AddRemovedObject(m_pDoc->GetObjects().RemoveById(old->GetId()));
+    const Uncovered uncovered = FindUncoveredVertices(work, blocked);
+    if (uncovered.vertices.empty())
+        return;
+    // The blocked model stays, to be mended with the manual block-out; the
+    // technician is told how much of the work model it leaves out, and where.
+    auto* marks = new CObjPtCloud;
+    for (const int32_t v : uncovered.vertices)
+        marks->m_vPoints.push_back(work.m_vPoints[static_cast<size_t>(v)]);
+    marks->ComputeBoundingBox();
+    m_pDoc->AddObject(nullptr, marks, 0);
+    m_pDoc->m_Undo.AddCreatedObjectId(marks->GetId());
+    marks->SetName(FlawsName);
+    marks->SetStatus("Uncovered");
+    marks->SetColor(kFlawsColour);
+    marks->SetDisplayMode(dispPoints);
+    marks->SetPointSize(kFlawsPointSize);
+    const std::string text = StrPrintf(TableText(kUncoveredString, kUncoveredEnglish).c_str(),
+                                       static_cast<int>(uncovered.vertices.size()),
+                                       static_cast<double>(uncovered.worst), FlawsName);
+    orvena::platform::Ui().Message(text, orvena::platform::MsgButtons::Ok);
 }
 
 void CCastBlockOut::StartManualBlockOut()

@@ -81,6 +81,9 @@ public:
     static constexpr int NotchRounds = 4;
     // Rounds of trimming and unfolding at most.
     static constexpr int StraightenRounds = 8;
+    // Border loops besides the longest of at most this many vertices are
+    // holes, which the straightening fills.
+    static constexpr size_t SmallHoleVertices = 16;
     // The collar clears the work model by this much, reaches at most this
     // far out, and runs on this many border vertices each way beyond the
     // ones that need it.
@@ -92,6 +95,11 @@ public:
     static constexpr int CollarRounds = 8;
     // In the last of those rounds a run that still crosses gives way whole.
     static constexpr int CollarLastRounds = 3;
+    // Where the collar still crosses after those rounds on a border of short
+    // edges, it is tried again with this many rounds for each border edge
+    // within the reach, in which a run also gives way whole once a round
+    // has left the collar as it was.
+    static constexpr double CollarRoundsPerReach = 2.0;
     // Border vertices between two pockets' vertices that still keep them
     // apart, the clearance round a pocket's vertices and how far at most its
     // way back may rise above the highest of them (mm).
@@ -104,6 +112,11 @@ public:
     static constexpr double PocketOnChain = 0.01;
     // Border vertices a pocket's chain may take in beyond its group's ends.
     static constexpr size_t PocketExtend = 6;
+    // A work vertex farther than this outside the blocked model is left
+    // uncovered.
+    static constexpr float UncoveredTolerance = 0.05f;
+    // The point cloud that marks the uncovered work vertices after BlockOut.
+    static constexpr const char* FlawsName = "BlockOutFlaws";
 
     CCastBlockOut();
     ~CCastBlockOut() override;
@@ -212,9 +225,21 @@ public:
     int CloseInPlace(CObjTriMesh& mesh, float level);
     // Vertices on the border of the mesh.
     static int CountBorderVertices(CObjTriMesh& mesh);
+    // The work model's vertices (ascending) that lie neither within
+    // UncoveredTolerance of the closed blocked model nor inside it, and the
+    // farthest distance of one of them off its surface.
+    struct Uncovered {
+        std::vector<int32_t> vertices;
+        float worst = 0.0f;
+    };
+    static Uncovered FindUncoveredVertices(const CObjTriMesh& workModel, CObjTriMesh& blocked);
 
 private:
     void SetWorking(bool on, int statusString, const char* fallback);
+    // After BlockOut: the work vertices the blocked model leaves outside go
+    // into a point cloud FlawsName in the undo step, with a message saying
+    // how many and how far; the marks of an earlier run go.
+    void MarkUncoveredVertices(const CObjTriMesh& work, CObjTriMesh& blocked);
     void ShowMessage(int stringId, const char* fallback);
     // For each vertex of mesh: the reference vertex index nearest within
     // distance, or -1 (negative distance: 3 x the average point distance).
@@ -226,4 +251,22 @@ private:
     // Takes away the triangles along a border that doubles back on itself
     // seen from above; `unfolded` tells whether any went. 0 or -1.
     int UnfoldBorder(CObjTriMesh& mesh, bool& unfolded);
+    // Takes away the triangles about an edge that more than two of them
+    // share, and parts that come loose (the undercut removal leaves such
+    // fins on dense models; the border has no single way on from them);
+    // `dropped` tells whether any went. 0 or -1.
+    int DropNonManifoldTriangles(CObjTriMesh& mesh, bool& dropped);
+    // The mesh without its triangles tagged -1, and without the parts that
+    // then come loose. 0 or -1.
+    int KeepLargestUntagged(CObjTriMesh& mesh);
+    // Spans each hole of at most SmallHoleVertices border vertices seen from
+    // above (the undercut removal leaves a few on dense models; walls need a
+    // single border). The number of holes filled.
+    int FillSmallHoles(CObjTriMesh& mesh);
+    // AddCollar along the single border `loop` in `rounds` rounds of
+    // evening (`stalls`: a round that changes nothing is followed by the
+    // last rounds'): 1 with the collar in mesh, 0 when nothing needs it, -1
+    // (mesh unchanged) when it still crosses.
+    int CollarAlong(CObjTriMesh& workModel, CObjTriMesh& mesh, const std::vector<int32_t>& loop, int rounds,
+                    bool stalls);
 };

@@ -53,6 +53,12 @@ void ForEachEdge(const std::vector<std::array<int32_t, 4>>& edges, F f)
     }
 }
 
+// Whether the triangle of an edge entry runs along it from its low vertex.
+bool OrientedFrom(const CObjTriMesh& mesh, const std::array<int32_t, 4>& edge)
+{
+    return mesh.m_vTriangles[static_cast<size_t>(edge[2])].Corner(edge[3]) == edge[0];
+}
+
 }   // namespace
 
 namespace blockout {
@@ -407,24 +413,29 @@ int CCastBlockOut::TrimSteepFall(CObjTriMesh& workModel, CObjTriMesh& blocked, b
         blocked.m_vTriangles[t].tag = removed[t] ? -1 : 0;
         trimmed = trimmed || removed[t];
     }
-    if (!trimmed)
-        return 0;
+    return trimmed ? KeepLargestUntagged(blocked) : 0;
+}
+
+int CCastBlockOut::KeepLargestUntagged(CObjTriMesh& mesh)
+{
     CObjTriMesh kept;
-    blocked.CopyWithoutDeletedTriangles(kept);
+    mesh.CopyWithoutDeletedTriangles(kept);
     ScopedLoggingOff quiet(m_pMonitor);
-    return CORVAMeshFunc().RemoveOutlierParts(kept, blocked, -1) == 0 ? 0 : -1;
+    return CORVAMeshFunc().RemoveOutlierParts(kept, mesh, -1) == 0 ? 0 : -1;
 }
 
 int CCastBlockOut::StraightenWalls(CObjTriMesh& workModel, CObjTriMesh& blocked)
 {
     // Each trim and each unfolding can leave a new border for the other.
     for (int round = 0; round < StraightenRounds; ++round) {
-        bool trimmed = false, unfolded = false;
-        if (TrimSteepFall(workModel, blocked, trimmed) != 0 || UnfoldBorder(blocked, unfolded) != 0)
+        bool trimmed = false, unfolded = false, parted = false;
+        if (TrimSteepFall(workModel, blocked, trimmed) != 0 || UnfoldBorder(blocked, unfolded) != 0 ||
+            DropNonManifoldTriangles(blocked, parted) != 0)
             return -1;
-        if (!trimmed && !unfolded)
+        if (!trimmed && !unfolded && !parted)
             break;
     }
+    FillSmallHoles(blocked);
     RemeshSteepFill(workModel, blocked);
     FlipFoldedTriangles(blocked);
     // A span can give the flips new neighbours to work with, and the other
@@ -435,6 +446,61 @@ int CCastBlockOut::StraightenWalls(CObjTriMesh& workModel, CObjTriMesh& blocked)
     blocked.UpdateNormals(false);
     blocked.ComputeBoundingBox();
     return 0;
+}
+
+int CCastBlockOut::FillSmallHoles(CObjTriMesh& mesh)
+{
+    std::vector<std::vector<int32_t>> loops = BorderLoops(mesh.m_vTriangles);
+    if (loops.size() < 2u)
+        return 0;
+    // The longest border is the outer one; the others, short, are holes,
+    // which run clockwise seen from above and are spanned the other way.
+    const auto outer = std::max_element(loops.begin(), loops.end(),
+                                        [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    int filled = 0;
+    std::vector<int32_t> corners;
+    for (auto l = loops.begin(); l != loops.end(); ++l) {
+        if (l == outer || l->size() > SmallHoleVertices)
+            continue;
+        std::reverse(l->begin(), l->end());
+        if (!SpanFromAbove(mesh, {*l}, corners))
+            continue;
+        for (size_t k = 0; k + 2 < corners.size(); k += 3)
+            mesh.m_vTriangles.emplace_back(corners[k], corners[k + 1], corners[k + 2]);
+        ++filled;
+    }
+    if (filled > 0)
+        mesh.UpdateNormals(false);
+    return filled;
+}
+
+int CCastBlockOut::DropNonManifoldTriangles(CObjTriMesh& mesh, bool& dropped)
+{
+    dropped = false;
+    const auto edges = SortedEdges(mesh.m_vTriangles);
+    std::vector<int> borderEdges(mesh.m_vTriangles.size(), 0);
+    ForEachEdge(edges, [&](size_t i, size_t j) {
+        if (j - i == 1)
+            ++borderEdges[static_cast<size_t>(edges[i][2])];
+    });
+    for (CORVAMeshTri& tri : mesh.m_vTriangles)
+        tri.tag = 0;
+    ForEachEdge(edges, [&](size_t i, size_t j) {
+        if (j - i <= 2)
+            return;
+        dropped = true;
+        // A fin has a border of its own: where the two left turn the edge
+        // opposite ways, only the fins go; otherwise every triangle there.
+        std::vector<size_t> kept;
+        for (size_t k = i; k < j; ++k)
+            if (borderEdges[static_cast<size_t>(edges[k][2])] == 0)
+                kept.push_back(k);
+        const bool pair = kept.size() == 2u && OrientedFrom(mesh, edges[kept[0]]) != OrientedFrom(mesh, edges[kept[1]]);
+        for (size_t k = i; k < j; ++k)
+            if (!pair || borderEdges[static_cast<size_t>(edges[k][2])] > 0)
+                mesh.m_vTriangles[static_cast<size_t>(edges[k][2])].tag = -1;
+    });
+    return dropped ? KeepLargestUntagged(mesh) : 0;
 }
 
 int CCastBlockOut::CloseWithWalls(CObjTriMesh& mesh, float level)
@@ -488,6 +554,32 @@ bool CCastBlockOut::AddCollar(CObjTriMesh& workModel, CObjTriMesh& mesh)
     if (loops.size() != 1u)
         return false;
     const std::vector<int32_t>& loop = loops.front();
+    const int first = CollarAlong(workModel, mesh, loop, CollarRounds, false);
+    if (first >= 0)
+        return first == 1;
+    // Each round of evening reaches one border vertex farther along the
+    // border, and a crossing reaches as far as the rungs are long: on a
+    // border of edges much shorter than the reach the rounds follow the
+    // number of border vertices within the reach.
+    const size_t n = loop.size();
+    double length = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const CORVAPt& a = mesh.m_vPoints[static_cast<size_t>(loop[i])];
+        const CORVAPt& b = mesh.m_vPoints[static_cast<size_t>(loop[(i + 1) % n])];
+        length += std::hypot(b.x - static_cast<double>(a.x), b.y - static_cast<double>(a.y));
+    }
+    const double mean = length / static_cast<double>(n);
+    if (!(mean > 0.0))
+        return false;
+    const double rounds = std::ceil(CollarRoundsPerReach * CollarReach / mean);
+    if (!(rounds > CollarRounds))
+        return false;
+    return CollarAlong(workModel, mesh, loop, static_cast<int>(std::min(rounds, 1000.0)), true) == 1;
+}
+
+int CCastBlockOut::CollarAlong(CObjTriMesh& workModel, CObjTriMesh& mesh, const std::vector<int32_t>& loop, int rounds,
+                               bool stalls)
+{
     const size_t n = loop.size();
     auto point = [&](size_t i) -> const CORVAPt& { return mesh.m_vPoints[static_cast<size_t>(loop[i % n])]; };
     double area = 0.0;
@@ -671,7 +763,7 @@ bool CCastBlockOut::AddCollar(CObjTriMesh& workModel, CObjTriMesh& mesh)
         }
     }
     if (!any)
-        return false;
+        return 0;
     // Widened along the border, so that the collar's edge runs smoothly.
     std::vector<double> wideReach(n, 0.0), wideHeight(n, -1e30);
     for (size_t i = 0; i < n; ++i)
@@ -711,6 +803,8 @@ bool CCastBlockOut::AddCollar(CObjTriMesh& workModel, CObjTriMesh& mesh)
     // whose segments cross.
     // How often each border vertex was evened out (at most 2).
     std::vector<char> evened(n, 0);
+    // Whether runs that still cross give way whole from now on.
+    bool whole = false;
     for (int round = 0;; ++round) {
         std::vector<Segment> segments;
         std::vector<size_t> owner;
@@ -735,16 +829,21 @@ bool CCastBlockOut::AddCollar(CObjTriMesh& workModel, CObjTriMesh& mesh)
         const auto crossings = CrossingSegments(segments);
         if (crossings.empty())
             break;
-        if (round + 1 == CollarRounds)
-            return false;
+        if (round + 1 == rounds)
+            return -1;
         std::vector<char> touched(n, 0), crossing(n, 0);
         for (const auto& [a, b] : crossings)
             for (const size_t k : {owner[a], owner[b]}) {
                 crossing[k] = 1;
+                // A segment out to the next vertex's collar goes with it
+                // too, or a crossing there never gives way.
+                if (stalls)
+                    crossing[(k + 1) % n] = 1;
                 for (size_t m = n - 1; m <= n + 1; ++m)
                     touched[(k + m) % n] = 1;
             }
         // Runs of touched vertices, each evened out on its own.
+        bool changed = false;
         for (size_t start = 0; start < n; ++start) {
             if (!touched[start] || touched[(start + n - 1) % n])
                 continue;
@@ -766,19 +865,22 @@ bool CCastBlockOut::AddCollar(CObjTriMesh& workModel, CObjTriMesh& mesh)
                 // Once evened twice, only the vertices whose segments cross
                 // give way, so that the collar stays where the crossing is
                 // not; in the last rounds the whole run does.
-                const bool giveWay = crossing[i] || round + CollarLastRounds >= CollarRounds;
+                const bool giveWay = crossing[i] || whole || round + CollarLastRounds >= rounds;
+                const double before = wideReach[i];
                 wideReach[i] = times < 2 ? farthest : giveWay ? 0.0 : wideReach[i];
                 wideHeight[i] = highest;
+                changed = changed || wideReach[i] != before || times < 2;
                 if (times == 1 && (along.x != 0.0 || along.y != 0.0))
                     vertexNormal[i] = along;
                 evened[i] = static_cast<char>(std::min(times + 1, 2));
             }
         }
+        whole = whole || (stalls && !changed);
         bool all = true;
         for (size_t i = 0; i < n; ++i)
             all = all && touched[i];
         if (all)
-            return false;
+            return -1;
         for (size_t i = 0; i < n; ++i)
             place(i);
     }
@@ -812,7 +914,7 @@ bool CCastBlockOut::AddCollar(CObjTriMesh& workModel, CObjTriMesh& mesh)
     AddPockets(workModel, mesh, loop, wideReach, uncovered);
     mesh.UpdateNormals(false);
     mesh.ComputeBoundingBox();
-    return true;
+    return 1;
 }
 
 bool CCastBlockOut::SpanFromAbove(const CObjTriMesh& mesh, const std::vector<std::vector<int32_t>>& loops,

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "restorations/cast/CCastBlockOutManualDlg.h"
 #include "restorations/cast/CCastExposeUCDlg.h"
 #include "support/BulgedCrownJaw.h"
+#include "support/MeshShapes.h"
 #include "support/SolidChecks.h"
 #include "support/SyntheticJaw.h"
 #include "support/ToolTestSupport.h"
@@ -151,6 +154,29 @@ int AllJawVerticesOutside(CObjTriMesh& blocked, const CObjTriMesh& jaw)
     return outside;
 }
 
+// A square surface of n x n cells of `step` from the origin, two triangles a
+// cell facing up; `shift(i, j, p)` moves vertex (i, j) off the grid.
+template <typename Shift>
+CObjTriMesh GridSurface(int n, float step, Shift shift)
+{
+    CObjTriMesh surface;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) {
+            CORVAPt p;
+            p.x = step * static_cast<float>(i);
+            p.y = step * static_cast<float>(j);
+            shift(i, j, p);
+            surface.AddVertex(p);
+        }
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int a = j * (n + 1) + i, b = a + 1, d = a + n + 1, e = d + 1;
+            surface.m_vTriangles.emplace_back(a, b, e);
+            surface.m_vTriangles.emplace_back(a, e, d);
+        }
+    return surface;
+}
+
 // The blocked model's tags: 0 on the work model, -1 on filled surface, both
 // present, and no other value.
 void ExpectBlockedTags(const CObjTriMesh& blocked)
@@ -188,6 +214,7 @@ void BlockOutJaw(ToolDocument& td, int triangles, BlockedJaw& out)
     CCastBlockOut().BlockOut();
     ASSERT_TRUE(td.services.ui.Done());
     ASSERT_TRUE(td.services.ui.Messages().empty()) << td.services.ui.Messages().front();
+    EXPECT_EQ(CountNamed(td, "BlockOutFlaws"), 0);
     out.blocked = FindMesh(td, "BlockedModel");
     out.closed = FindMesh(td, "WorkModel");
     ASSERT_NE(out.blocked, nullptr);
@@ -333,22 +360,11 @@ TEST(CastBlockOut, PocketsHoldTheWorkVerticesWhereTheCollarGivesWay)
     constexpr float Step = 0.5f;
     for (const PocketCase& c : cases) {
         SCOPED_TRACE(c.name);
-        CObjTriMesh surface;
-        for (int j = 0; j <= N; ++j)
-            for (int i = 0; i <= N; ++i) {
-                CORVAPt p;
-                p.x = Step * static_cast<float>(i);
-                // A border that runs straight would leave the pockets
-                // triangles without area between its vertices.
-                p.y = Step * static_cast<float>(j) + 0.01f * std::sin(1.3f * static_cast<float>(i + 7 * j));
-                surface.AddVertex(p);
-            }
-        for (int j = 0; j < N; ++j)
-            for (int i = 0; i < N; ++i) {
-                const int a = j * (N + 1) + i, b = a + 1, d = a + N + 1, e = d + 1;
-                surface.m_vTriangles.emplace_back(a, b, e);
-                surface.m_vTriangles.emplace_back(a, e, d);
-            }
+        // A border that runs straight would leave the pockets triangles
+        // without area between its vertices.
+        CObjTriMesh surface = GridSurface(N, Step, [](int i, int j, CORVAPt& p) {
+            p.y += 0.01f * std::sin(1.3f * static_cast<float>(i + 7 * j));
+        });
         // The border counter-clockwise seen from above, from the origin.
         std::vector<int32_t> loop;
         for (int i = 0; i < N; ++i)
@@ -908,4 +924,185 @@ TEST(CastBlockOut, CrownedJawThroughBrushAndFinalisationToTheFixedModel)
     EXPECT_EQ(dense.wrong, 0) << "of " << dense.meeting << " lines 0.1 apart";
     for (const char* name : {"CrownPos1", "CrownPos2", "CrownPos3", "GingivaModel"})
         EXPECT_EQ(CountNamed(td, name), 1) << name;
+}
+
+// The check of the work vertices a blocked model leaves uncovered, on a cube
+// of 4 whose faces are split along their diagonals: a vertex on or inside it
+// (also straight under a diagonal of the top, where the line up meets two
+// triangles at their edge) is held; one outside by more than 0.05 is not,
+// with its distance.
+TEST(CastBlockOut, UncoveredVerticesAreThoseOutsideTheBlockedModel)
+{
+    struct Case {
+        const char* name;
+        std::array<float, 3> p;
+        bool uncovered;
+        float distance;
+    };
+    const Case cases[] = {
+        {"on a face", {1.3f, 2.1f, 4.0f}, false, 0.0f},
+        {"inside", {1.3f, 2.6f, 1.0f}, false, 0.0f},
+        {"inside under the top's diagonal", {2.0f, 2.0f, 0.5f}, false, 0.0f},
+        {"inside under a corner of the top", {4.0f - 0.01f, 4.0f - 0.01f, 3.98f}, false, 0.0f},
+        {"outside within the tolerance", {1.3f, 2.1f, 4.04f}, false, 0.0f},
+        {"just outside the tolerance", {1.3f, 2.1f, 4.06f}, true, 0.06f},
+        {"beside a side", {-2.0f, 1.0f, 1.0f}, true, 2.0f},
+        {"far off", {30.0f, 2.0f, 2.0f}, true, 26.0f},
+    };
+    CObjTriMesh cube = orvena::test::MakeCube(4.0f);
+    CObjTriMesh work;
+    for (const Case& c : cases)
+        work.AddVertex(CORVAPt::At(c.p.data()));
+    const CCastBlockOut::Uncovered uncovered = CCastBlockOut::FindUncoveredVertices(work, cube);
+    float worst = 0.0f;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const bool found = std::find(uncovered.vertices.begin(), uncovered.vertices.end(), static_cast<int32_t>(i)) !=
+                           uncovered.vertices.end();
+        EXPECT_EQ(found, c.uncovered) << c.name;
+        worst = std::max(worst, c.distance);
+    }
+    EXPECT_TRUE(std::is_sorted(uncovered.vertices.begin(), uncovered.vertices.end()));
+    EXPECT_NEAR(uncovered.worst, worst, 1e-3f);
+}
+
+// BlockOut keeps the largest part of the surface it fills: a loose piece of
+// scan beside the arch stays outside the blocked model. The technician is
+// told how many work vertices lie outside and how far, and they are marked
+// in a point cloud "BlockOutFlaws" in the same undo step; the blocked model
+// stays. A sound block-out gets neither, and drops the marks of a run before.
+TEST(CastBlockOut, WorkVerticesLeftOutsideAreReportedAndMarked)
+{
+    ToolDocument td;
+    CObjTriMesh jaw = orvena::test::MakeBulgedCrownJaw(20000, 0.6f);
+    // An icosahedron twice split (162 vertices) of radius 1 beside the arch's
+    // end, 3 above its lowest point.
+    jaw.ComputeBoundingBox();
+    float x0, x1, y0, y1, z0, z1;
+    jaw.GetBoundingBox(x0, x1, y0, y1, z0, z1);
+    const CObjTriMesh piece = orvena::test::MakeIcosphere(2, 1.0f, x1 + 8.0f, 0.5f * (y0 + y1), z0 + 3.0f);
+    CObjTriMesh scan = jaw;
+    const auto first = static_cast<int32_t>(scan.m_vPoints.size());
+    for (const CORVAPt& p : piece.m_vPoints)
+        scan.AddVertex(p);
+    for (const CORVAMeshTri& t : piece.m_vTriangles)
+        scan.m_vTriangles.emplace_back(t.i0 + first, t.i1 + first, t.i2 + first);
+    scan.UpdateNormals(false);
+    scan.ComputeBoundingBox();
+
+    CObjTriMesh* work = AddMesh(td, scan, "WorkModel");
+    TagAll(*work, 1);
+    AnswerDraftAngle(td);
+    td.services.ui.ExpectMessageStartingWith("The blocked model leaves 162 vertices of the work model outside, up to ");
+    CCastBlockOut().BlockOut();
+    ASSERT_TRUE(td.services.ui.Done());
+    ASSERT_EQ(td.services.ui.Messages().size(), 1u);
+    const std::string& message = td.services.ui.Messages().front();
+    EXPECT_NE(message.find("They are marked in \"BlockOutFlaws\""), std::string::npos) << message;
+    CObjTriMesh* blocked = FindMesh(td, "BlockedModel");
+    ASSERT_NE(blocked, nullptr);
+    // How far: the farthest of the piece's vertices off the blocked model.
+    float farthest = 0.0f;
+    for (const CORVAPt& p : piece.m_vPoints)
+        farthest = std::max(farthest, DistanceToSurface(*blocked, p, 100.0f));
+    const size_t at = message.find("up to ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NEAR(std::stof(message.substr(at + 6)), farthest, 0.006f) << message;
+    EXPECT_GT(farthest, 8.0f);
+    EXPECT_EQ(blocked->GetStatus(), "Calculated");
+    EXPECT_EQ(AllJawVerticesOutside(*blocked, jaw), 0) << "the jaw itself is held";
+    auto* marks = dynamic_cast<CObjPtCloud*>(td.doc.GetObjects().FindByName("BlockOutFlaws"));
+    ASSERT_NE(marks, nullptr);
+    ASSERT_EQ(marks->m_vPoints.size(), piece.m_vPoints.size());
+    for (size_t i = 0; i < piece.m_vPoints.size(); ++i) {
+        EXPECT_EQ(marks->m_vPoints[i].x, piece.m_vPoints[i].x);
+        EXPECT_EQ(marks->m_vPoints[i].y, piece.m_vPoints[i].y);
+        EXPECT_EQ(marks->m_vPoints[i].z, piece.m_vPoints[i].z);
+    }
+    EXPECT_EQ(marks->GetDisplayMode(), dispPoints);
+
+    // Undo takes the marks out with the blocked model.
+    td.doc.m_Undo.Undo();
+    EXPECT_EQ(CountNamed(td, "BlockOutFlaws"), 0);
+    EXPECT_EQ(FindMesh(td, "BlockedModel"), nullptr);
+
+    // A run on the jaw alone holds it: no message, and the marks of the run
+    // before go.
+    ToolDocument sound;
+    CObjTriMesh* alone = AddMesh(sound, jaw, "WorkModel");
+    TagAll(*alone, 1);
+    auto* stale = new CObjPtCloud;
+    sound.doc.AddObject(nullptr, stale, 0);
+    stale->SetName("BlockOutFlaws");
+    AnswerDraftAngle(sound);
+    CCastBlockOut().BlockOut();
+    ASSERT_TRUE(sound.services.ui.Done());
+    EXPECT_TRUE(sound.services.ui.Messages().empty());
+    EXPECT_EQ(CountNamed(sound, "BlockOutFlaws"), 0);
+    sound.doc.m_Undo.Undo();
+    EXPECT_EQ(CountNamed(sound, "BlockOutFlaws"), 1) << "Undo brings the earlier marks back";
+}
+
+// The undercut removal can leave a fin (a triangle on an edge that two
+// others share) or a small hole in the surface on dense models. The
+// straightening takes the fin away and fills the hole, so that the surface
+// has one border to close with walls.
+TEST(CastBlockOut, StraighteningLeavesOneBorderOfTwoTrianglesAnEdge)
+{
+    static constexpr int N = 12;
+    static constexpr float Step = 0.5f;
+    // The cell or edge from vertex (6, 6).
+    static constexpr int32_t Corner = 6 * (N + 1) + 6;
+    struct Case {
+        const char* name;
+        void (*change)(CObjTriMesh& surface);
+        size_t triangles;
+    };
+    const Case cases[] = {
+        {"a fin leaning over the surface on an edge of two triangles",
+         [](CObjTriMesh& surface) {
+             CORVAPt tip = surface.m_vPoints[static_cast<size_t>(Corner)];
+             tip.x += 0.5f * Step;
+             tip.y += 0.4f;
+             tip.z += 0.25f;
+             surface.AddVertex(tip);
+             surface.m_vTriangles.emplace_back(Corner, Corner + 1, static_cast<int32_t>(surface.m_vPoints.size() - 1));
+         },
+         2 * N * N},
+        {"a hole of one cell",
+         [](CObjTriMesh& surface) {
+             const size_t cell = 2 * (6 * N + 6);
+             surface.m_vTriangles.erase(surface.m_vTriangles.begin() + static_cast<std::ptrdiff_t>(cell),
+                                        surface.m_vTriangles.begin() + static_cast<std::ptrdiff_t>(cell + 2));
+         },
+         2 * N * N},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObjTriMesh surface = GridSurface(N, Step, [](int i, int j, CORVAPt& p) {
+            p.z = 0.05f * std::sin(0.7f * static_cast<float>(i + 3 * j));
+        });
+        surface.UpdateNormals(false);
+        CObjTriMesh work = surface;
+        c.change(surface);
+        surface.UpdateNormals(false);
+        surface.ComputeBoundingBox();
+
+        CCastBlockOut blockOut;
+        ASSERT_EQ(blockOut.StraightenWalls(work, surface), 0);
+        // No edge of more than two triangles is left, and the surface closes.
+        std::map<std::pair<int32_t, int32_t>, int> uses;
+        for (const CORVAMeshTri& tri : surface.m_vTriangles)
+            for (int k = 0; k < 3; ++k) {
+                const int32_t u = tri.Corner(k), v = tri.Corner((k + 1) % 3);
+                ++uses[{std::min(u, v), std::max(u, v)}];
+            }
+        int shared = 0;
+        for (const auto& [edge, n] : uses)
+            shared += n > 2 ? 1 : 0;
+        EXPECT_EQ(shared, 0);
+        EXPECT_EQ(surface.m_vTriangles.size(), c.triangles);
+        ASSERT_EQ(blockOut.CloseWithWalls(surface, -1.0f), 0) << "one border";
+        EXPECT_EQ(orvena::test::SolidFaults(surface, "cast_blockout_straighten"), "");
+    }
 }

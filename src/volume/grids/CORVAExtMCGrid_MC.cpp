@@ -189,11 +189,33 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
     const int32_t* const listData[3] = {lists[0].data(), lists[1].data(), lists[2].data()};
     const size_t listSizes[3] = {lists[0].size(), lists[1].size(), lists[2].size()};
     CubeFiling filing(grid, nPoints, mapData, listData, listSizes);
+    // The triangles' storage is constructed beside the sweep, before their
+    // number is known, for as many triangles as a closed surface through
+    // these vertices has (twice the vertex count, less the Euler
+    // characteristic's share); the few more or fewer are made or dropped
+    // after the sweep. Construction (one thread) so no longer waits on the
+    // sweep's end; the capacity leaves a margin so that the correction
+    // seldom moves the storage.
+    const size_t expected = std::min<size_t>(2 * nPoints, static_cast<size_t>(MaxCubeCorners / 3) * nSet);
+    try {
+        mesh.m_vTriangles.reserve(expected + expected / 16 + 64);
+    } catch (...) {
+        return -1;
+    }
+    void* storage = mesh.m_vTriangles.data();
+    const size_t bytes = expected * sizeof(CORVAMeshTri);
+    orvena::mesh::AdviseHugePages(storage, mesh.m_vTriangles.capacity() * sizeof(CORVAMeshTri));
     // One thread runs `beside` (the points' construction, which needs no
-    // slab) while the others start on the slabs; it joins them when done.
+    // slab) and another the triangles' construction (their pages first
+    // touched by all) while the others start on the slabs; each joins them
+    // when done.
     std::atomic<int> status{0};
 #pragma omp parallel num_threads(threads)
     {
+        if (threads > 1) {
+            orvena::mesh::TouchPageShare(storage, bytes, omp_get_thread_num(), omp_get_num_threads());
+#pragma omp barrier
+        }
 #pragma omp single nowait
         {
             try {
@@ -202,6 +224,9 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
                 SetFailed(status);
             }
         }
+        // Within the capacity reserved: resize does not allocate.
+#pragma omp single nowait
+        mesh.m_vTriangles.resize(expected);
 #pragma omp for schedule(dynamic, 1) nowait
         for (int64_t sx = 0; sx < slabs; ++sx) {
             const uint32_t slabStart = MaxCubeCorners / 3 * slabFirst[static_cast<size_t>(sx)];
@@ -237,26 +262,16 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
     const int64_t nEntries = filing.Entries();
     const int64_t blocks = LoopBlocks(threads, nEntries);
     std::vector<size_t> blockCount(static_cast<size_t>(blocks) + 1, 0);
-    // One pass of all threads: the triangles' storage prepared (its pages
-    // first touched by all, the triangles constructed by one thread), and
-    // meanwhile the vertices written and the entries' triangles counted.
+    // The triangles' storage to their number (a shrink, or a short growth).
     try {
-        mesh.m_vTriangles.reserve(nTriangles);
+        mesh.m_vTriangles.resize(nTriangles);
     } catch (...) {
         return -1;
     }
-    void* storage = mesh.m_vTriangles.data();
-    const size_t bytes = nTriangles * sizeof(CORVAMeshTri);
-    orvena::mesh::AdviseHugePages(storage, bytes);
+    // One pass of all threads: the vertices written and the entries'
+    // triangles counted.
 #pragma omp parallel num_threads(threads)
     {
-        if (threads > 1) {
-            orvena::mesh::TouchPageShare(storage, bytes, omp_get_thread_num(), omp_get_num_threads());
-#pragma omp barrier
-        }
-        // Within the capacity reserved: resize does not allocate.
-#pragma omp single nowait
-        mesh.m_vTriangles.resize(nTriangles);
 #pragma omp for schedule(dynamic, 1) nowait
         for (int64_t b = 0; b < pointBlocks; ++b)
             writePointBlock(b, voxelCount * b / pointBlocks, voxelCount * (b + 1) / pointBlocks);

@@ -49,21 +49,48 @@ inline uint8_t CubeConfig(const uint8_t* outside, const int32_t corners[8])
     return static_cast<uint8_t>(config);
 }
 
-// Writes the classic table's triangles of the cube with these corner voxels
-// as vertex triples at out (room for MaxCubeCorners); a triangle on an edge
-// without a vertex is left out and counted. Returns the triangles written.
-inline int WriteCubeTriangles(const int32_t corners[8], const uint8_t* outside, const int32_t* const maps[3],
-                              int32_t* out, int32_t& skipped)
+// Per configuration its crossed edges (bit e: the corners of edge e differ).
+constexpr std::array<uint16_t, 256> CrossedEdgeMasks()
 {
-    const CMarchingCubes33::TableRow& row = CMarchingCubes33::ClassicTableRow(CubeConfig(outside, corners));
+    std::array<uint16_t, 256> masks{};
+    for (unsigned config = 0; config < 256; ++config)
+        for (int e = 0; e < 12; ++e)
+            if (((config >> DualMCEdgeCorners[e][0]) ^ (config >> DualMCEdgeCorners[e][1])) & 1u)
+                masks[config] = static_cast<uint16_t>(masks[config] | (1u << e));
+    return masks;
+}
+constexpr std::array<uint16_t, 256> kCrossedEdges = CrossedEdgeMasks();
+
+// The vertices on the cube's twelve edges (-1 for none). A cube with all
+// eight corners has a vertex exactly on its crossed edges (its corners' own
+// signs make the configuration, as they make the edges' marks), so only
+// those are looked up; a cube with a missing corner looks up every edge
+// whose lower corner exists.
+inline void CubeEdgeVertices(const int32_t corners[8], uint8_t config, const int32_t* const maps[3],
+                             int32_t edgeVertex[12])
+{
+    const bool complete =
+        (corners[0] | corners[1] | corners[2] | corners[3] | corners[4] | corners[5] | corners[6] | corners[7]) >= 0;
+    const unsigned crossed = complete ? kCrossedEdges[config] : 0xFFFu;
+    for (int e = 0; e < 12; ++e) {
+        const int32_t lower = corners[DualMCEdgeCorners[e][0]];
+        edgeVertex[e] = ((crossed >> e) & 1u) && lower >= 0 ? maps[DualMCEdgeAxis[e]][lower] : -1;
+    }
+}
+
+// Writes the classic table's triangles of the cube with this configuration
+// and these edge vertices as vertex triples at out (room for
+// MaxCubeCorners); a triangle on an edge without a vertex is left out and
+// counted. Returns the triangles written.
+inline int WriteCubeTriangles(uint8_t config, const int32_t edgeVertex[12], int32_t* out, int32_t& skipped)
+{
+    const CMarchingCubes33::TableRow& row = CMarchingCubes33::ClassicTableRow(config);
     int written = 0;
     for (int t = 0; t + 2 < 16 && row[static_cast<size_t>(t)] >= 0; t += 3) {
         int32_t* ids = out + 3 * written;
         bool valid = true;
         for (int k = 0; k < 3; ++k) {
-            const int e = row[static_cast<size_t>(t + k)];
-            const int32_t lower = corners[DualMCEdgeCorners[e][0]];
-            ids[k] = lower >= 0 ? maps[DualMCEdgeAxis[e]][lower] : -1;
+            ids[k] = edgeVertex[row[static_cast<size_t>(t + k)]];
             valid = valid && ids[k] >= 0;
         }
         if (valid)
@@ -236,13 +263,16 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
             set.ForEachInSlab(static_cast<uint64_t>(sx), [&](uint32_t rank, int32_t i, int32_t j, int32_t k) {
                 int32_t corners[8];
                 cursor.Corners(i, j, k, corners);
-                const int n = WriteCubeTriangles(corners, outside, mapData, spatial + 3 * static_cast<size_t>(at),
+                const uint8_t config = CubeConfig(outside, corners);
+                int32_t edgeVertex[12];
+                CubeEdgeVertices(corners, config, mapData, edgeVertex);
+                const int n = WriteCubeTriangles(config, edgeVertex, spatial + 3 * static_cast<size_t>(at),
                                                  mineSkipped);
                 first[rank] = at;
                 counts[rank] = static_cast<uint8_t>(n);
                 at += static_cast<uint32_t>(n);
                 const int32_t cube[3] = {i, j, k};
-                filing.File(rank, cube, corners);
+                filing.FileEdges(rank, cube, corners, edgeVertex);
             });
             slabTriangles[static_cast<size_t>(sx)] = at - slabStart;
         }

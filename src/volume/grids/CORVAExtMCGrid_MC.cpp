@@ -232,15 +232,19 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
     void* storage = mesh.m_vTriangles.data();
     const size_t bytes = expected * sizeof(CORVAMeshTri);
     orvena::mesh::AdviseHugePages(storage, mesh.m_vTriangles.capacity() * sizeof(CORVAMeshTri));
-    // One thread runs `beside` (the points' construction, which needs no
-    // slab) and another the triangles' construction (their pages first
-    // touched by all) while the others start on the slabs; each joins them
-    // when done.
+    // The vertices' storage, reserved for nPoints and not yet touched.
+    void* pointStorage = mesh.m_vPoints.data();
+    const size_t pointBytes = mesh.m_vPoints.capacity() >= nPoints ? nPoints * sizeof(CORVAPt) : 0;
+    // The pages of both storages are first touched by all threads; then one
+    // thread runs `beside` (the points' construction, which needs no slab)
+    // and another the triangles' construction while the others start on the
+    // slabs; each joins them when done.
     std::atomic<int> status{0};
 #pragma omp parallel num_threads(threads)
     {
         if (threads > 1) {
             orvena::mesh::TouchPageShare(storage, bytes, omp_get_thread_num(), omp_get_num_threads());
+            orvena::mesh::TouchPageShare(pointStorage, pointBytes, omp_get_thread_num(), omp_get_num_threads());
 #pragma omp barrier
         }
 #pragma omp single nowait
@@ -527,7 +531,6 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         try {
             offsets = MarkedEdgeOffsets(marks, n, threads, {0, 0, 0, 0});
             const auto& totals = offsets.back();
-            ReserveInTouchedPages(mesh.m_vPoints, static_cast<size_t>(totals[3]), threads);
             for (int a = 0; a < 3; ++a)
                 lists[a].resize(static_cast<size_t>(totals[a]));
             entries = static_cast<size_t>(totals[0] + totals[1] + totals[2]);
@@ -540,6 +543,15 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                 cubeBits.reset(static_cast<uint64_t*>(std::calloc(static_cast<size_t>((box.bits + 63) / 64), 8)));
                 if (!cubeBits)
                     return -1;
+            }
+            // The sweep's threads first touch the vertices' pages as they
+            // start; without it, the threads of a pass of their own.
+            const auto nPoints = static_cast<size_t>(totals[3]);
+            if (cubeBits) {
+                mesh.m_vPoints.reserve(nPoints);
+                orvena::mesh::AdviseHugePages(mesh.m_vPoints.data(), nPoints * sizeof(CORVAPt));
+            } else {
+                ReserveInTouchedPages(mesh.m_vPoints, nPoints, threads);
             }
         } catch (...) {
             return -1;

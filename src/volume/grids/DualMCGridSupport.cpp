@@ -223,42 +223,92 @@ void VoxelIndex::Build(const CORVAExtMCGrid& grid)
         return;
     const int threads = LoopThreads(n);
     const auto count = static_cast<int64_t>(n);
-    int32_t loX = std::numeric_limits<int32_t>::max(), loY = loX, loZ = loX;
-    int32_t hiX = std::numeric_limits<int32_t>::min(), hiY = hiX, hiZ = hiX;
-#pragma omp parallel for schedule(static) num_threads(threads) reduction(min                            \
-                                                                         : loX, loY, loZ) reduction(max \
-                                                                                                    : hiX, hiY, hiZ)
-    for (int64_t p = 0; p < count; ++p) {
-        const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
-        loX = std::min(loX, v.x);
-        hiX = std::max(hiX, v.x);
-        loY = std::min(loY, v.y);
-        hiY = std::max(hiY, v.y);
-        loZ = std::min(loZ, v.z);
-        hiZ = std::max(hiZ, v.z);
-    }
-    m_bounded = true;
-    m_lo = {loX, loY, loZ};
-    m_hi = {hiX, hiY, hiZ};
-    const auto nx = static_cast<uint64_t>(int64_t(hiX) - loX + 1);
-    const auto ny = static_cast<uint64_t>(int64_t(hiY) - loY + 1);
-    // A sparse (x, y) range would make the column table larger than the
-    // store: the hash chains serve such grids.
-    if (nx > (uint64_t(1) << 32) || ny > (uint64_t(1) << 32) || nx * ny > 8 * uint64_t(n) + (uint64_t(1) << 22))
-        return;
-    m_x0 = loX;
-    m_y0 = loY;
-    m_nx = nx;
-    m_ny = ny;
-    const size_t columns = static_cast<size_t>(nx * ny);
-    m_start.assign(columns + 1, 0);
-    m_entries.reset(new Entry[n]);
-    uint32_t* start = m_start.data();
-    Entry* entries = m_entries.get();
+    const auto tooSparse = [n](uint64_t nx, uint64_t ny) {
+        return nx > (uint64_t(1) << 32) || ny > (uint64_t(1) << 32) || nx * ny > 8 * uint64_t(n) + (uint64_t(1) << 22);
+    };
     const auto columnOf = [&](const CExtMCVoxel& v) {
         return static_cast<size_t>(static_cast<uint64_t>(int64_t(v.x) - m_x0) * m_ny +
                                    static_cast<uint64_t>(int64_t(v.y) - m_y0));
     };
+    int32_t loX = std::numeric_limits<int32_t>::max(), loY = loX, loZ = loX;
+    int32_t hiX = std::numeric_limits<int32_t>::min(), hiY = hiX, hiZ = hiX;
+    // Several threads: the columns laid over the grid's own box, so that the
+    // voxels are counted into their columns in the pass that finds their
+    // bounds (a pass over the store less). Where a voxel lies outside that
+    // box, or the box is too sparse for a table, the columns are laid over
+    // the voxels' bounds as on one thread. Lookups do not depend on the lay.
+    bool counted = false;
+    if (threads > 1 && grid.countX > 0 && grid.countY > 0 &&
+        !tooSparse(static_cast<uint64_t>(grid.countX), static_cast<uint64_t>(grid.countY))) {
+        m_x0 = grid.minX;
+        m_y0 = grid.minY;
+        m_nx = static_cast<uint64_t>(grid.countX);
+        m_ny = static_cast<uint64_t>(grid.countY);
+        m_start.assign(static_cast<size_t>(m_nx * m_ny) + 1, 0);
+        uint32_t* start = m_start.data();
+        bool stray = false;
+#pragma omp parallel for schedule(dynamic, kVoxelBlock) num_threads(threads) reduction(min              \
+                                                                                       : loX, loY, loZ) \
+    reduction(max                                                                                       \
+              : hiX, hiY, hiZ) reduction(||                                                             \
+                                         : stray)
+        for (int64_t p = 0; p < count; ++p) {
+            const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
+            if (static_cast<uint64_t>(int64_t(v.x) - m_x0) >= m_nx ||
+                static_cast<uint64_t>(int64_t(v.y) - m_y0) >= m_ny) {
+                stray = true;
+                continue;
+            }
+            loX = std::min(loX, v.x);
+            hiX = std::max(hiX, v.x);
+            loY = std::min(loY, v.y);
+            hiY = std::max(hiY, v.y);
+            loZ = std::min(loZ, v.z);
+            hiZ = std::max(hiZ, v.z);
+            std::atomic_ref<uint32_t>(start[columnOf(v) + 1]).fetch_add(1, std::memory_order_relaxed);
+        }
+        counted = !stray;
+        if (!counted) {
+            loX = loY = loZ = std::numeric_limits<int32_t>::max();
+            hiX = hiY = hiZ = std::numeric_limits<int32_t>::min();
+        }
+    }
+    if (!counted) {
+#pragma omp parallel for schedule(static) num_threads(threads) reduction(min                            \
+                                                                         : loX, loY, loZ) reduction(max \
+                                                                                                    : hiX, hiY, hiZ)
+        for (int64_t p = 0; p < count; ++p) {
+            const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
+            loX = std::min(loX, v.x);
+            hiX = std::max(hiX, v.x);
+            loY = std::min(loY, v.y);
+            hiY = std::max(hiY, v.y);
+            loZ = std::min(loZ, v.z);
+            hiZ = std::max(hiZ, v.z);
+        }
+    }
+    m_bounded = true;
+    m_lo = {loX, loY, loZ};
+    m_hi = {hiX, hiY, hiZ};
+    if (!counted) {
+        const auto nx = static_cast<uint64_t>(int64_t(hiX) - loX + 1);
+        const auto ny = static_cast<uint64_t>(int64_t(hiY) - loY + 1);
+        // A sparse (x, y) range would make the column table larger than the
+        // store: the hash chains serve such grids.
+        if (tooSparse(nx, ny)) {
+            m_start.clear();
+            return;
+        }
+        m_x0 = loX;
+        m_y0 = loY;
+        m_nx = nx;
+        m_ny = ny;
+        m_start.assign(static_cast<size_t>(nx * ny) + 1, 0);
+    }
+    const size_t columns = static_cast<size_t>(m_nx * m_ny);
+    m_entries.reset(new Entry[n]);
+    uint32_t* start = m_start.data();
+    Entry* entries = m_entries.get();
     if (threads == 1) {
         for (const CExtMCVoxel& v : voxels)
             ++start[columnOf(v) + 1];
@@ -271,10 +321,12 @@ void VoxelIndex::Build(const CORVAExtMCGrid& grid)
         }
         // Store order within a column: filled in store order, sorted by z below.
     } else {
+        if (!counted) {
 #pragma omp parallel for schedule(dynamic, kVoxelBlock) num_threads(threads)
-        for (int64_t p = 0; p < count; ++p)
-            std::atomic_ref<uint32_t>(start[columnOf(voxels[static_cast<size_t>(p)]) + 1])
-                .fetch_add(1, std::memory_order_relaxed);
+            for (int64_t p = 0; p < count; ++p)
+                std::atomic_ref<uint32_t>(start[columnOf(voxels[static_cast<size_t>(p)]) + 1])
+                    .fetch_add(1, std::memory_order_relaxed);
+        }
         for (size_t c = 0; c < columns; ++c)
             start[c + 1] += start[c];
         std::vector<uint32_t> cursor(m_start.begin(), m_start.end() - 1);

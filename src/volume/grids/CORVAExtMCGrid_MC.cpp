@@ -220,9 +220,9 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
     // number is known, for as many triangles as a closed surface through
     // these vertices has (twice the vertex count, less the Euler
     // characteristic's share); the few more or fewer are made or dropped
-    // after the sweep. Construction (one thread) so no longer waits on the
-    // sweep's end; the capacity leaves a margin so that the correction
-    // seldom moves the storage.
+    // after the sweep. Its construction (one thread) so no longer holds up
+    // the pass after the sweep; the capacity leaves a margin so that the
+    // correction seldom moves the storage.
     const size_t expected = std::min<size_t>(2 * nPoints, static_cast<size_t>(MaxCubeCorners / 3) * nSet);
     try {
         mesh.m_vTriangles.reserve(expected + expected / 16 + 64);

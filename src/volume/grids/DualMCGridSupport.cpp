@@ -22,6 +22,19 @@ namespace {
 // Block [begin, end) of thread `me` of `team` over n items.
 int64_t BlockBegin(int64_t n, int64_t me, int64_t team) { return n * me / team; }
 
+// The voxel's coordinates taken into the bounds (the loops' reduction
+// variables).
+inline void Widen(const CExtMCVoxel& v, int32_t& loX, int32_t& hiX, int32_t& loY, int32_t& hiY, int32_t& loZ,
+                  int32_t& hiZ)
+{
+    loX = std::min(loX, v.x);
+    hiX = std::max(hiX, v.x);
+    loY = std::min(loY, v.y);
+    hiY = std::max(hiY, v.y);
+    loZ = std::min(loZ, v.z);
+    hiZ = std::max(hiZ, v.z);
+}
+
 // Around an edge along axis a, with b and c the other axes in order, the
 // cubes come as offsets (0, 0), (-1, 0), (-1, -1), (0, -1) on (b, c).
 constexpr int32_t kAround[4][2] = {{0, 0}, {-1, 0}, {-1, -1}, {0, -1}};
@@ -259,12 +272,7 @@ void VoxelIndex::Build(const CORVAExtMCGrid& grid)
                 stray = true;
                 continue;
             }
-            loX = std::min(loX, v.x);
-            hiX = std::max(hiX, v.x);
-            loY = std::min(loY, v.y);
-            hiY = std::max(hiY, v.y);
-            loZ = std::min(loZ, v.z);
-            hiZ = std::max(hiZ, v.z);
+            Widen(v, loX, hiX, loY, hiY, loZ, hiZ);
             std::atomic_ref<uint32_t>(start[columnOf(v) + 1]).fetch_add(1, std::memory_order_relaxed);
         }
         counted = !stray;
@@ -279,12 +287,7 @@ void VoxelIndex::Build(const CORVAExtMCGrid& grid)
                                                                                                     : hiX, hiY, hiZ)
         for (int64_t p = 0; p < count; ++p) {
             const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
-            loX = std::min(loX, v.x);
-            hiX = std::max(hiX, v.x);
-            loY = std::min(loY, v.y);
-            hiY = std::max(hiY, v.y);
-            loZ = std::min(loZ, v.z);
-            hiZ = std::max(hiZ, v.z);
+            Widen(v, loX, hiX, loY, hiY, loZ, hiZ);
         }
     }
     m_bounded = true;
@@ -386,12 +389,7 @@ bool CubeBox::Init(const CORVAExtMCGrid& grid, size_t entries, int threads)
                                                                                                     : hiX, hiY, hiZ)
     for (int64_t p = 0; p < n; ++p) {
         const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
-        loX = std::min(loX, v.x);
-        hiX = std::max(hiX, v.x);
-        loY = std::min(loY, v.y);
-        hiY = std::max(hiY, v.y);
-        loZ = std::min(loZ, v.z);
-        hiZ = std::max(hiZ, v.z);
+        Widen(v, loX, hiX, loY, hiY, loZ, hiZ);
     }
     const int32_t l[3] = {loX, loY, loZ}, h[3] = {hiX, hiY, hiZ};
     return Init(l, h, entries);

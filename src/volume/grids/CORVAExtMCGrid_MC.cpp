@@ -49,21 +49,48 @@ inline uint8_t CubeConfig(const uint8_t* outside, const int32_t corners[8])
     return static_cast<uint8_t>(config);
 }
 
-// Writes the classic table's triangles of the cube with these corner voxels
-// as vertex triples at out (room for MaxCubeCorners); a triangle on an edge
-// without a vertex is left out and counted. Returns the triangles written.
-inline int WriteCubeTriangles(const int32_t corners[8], const uint8_t* outside, const int32_t* const maps[3],
-                              int32_t* out, int32_t& skipped)
+// Per configuration its crossed edges (bit e: the corners of edge e differ).
+constexpr std::array<uint16_t, 256> CrossedEdgeMasks()
 {
-    const CMarchingCubes33::TableRow& row = CMarchingCubes33::ClassicTableRow(CubeConfig(outside, corners));
+    std::array<uint16_t, 256> masks{};
+    for (unsigned config = 0; config < 256; ++config)
+        for (int e = 0; e < 12; ++e)
+            if (((config >> DualMCEdgeCorners[e][0]) ^ (config >> DualMCEdgeCorners[e][1])) & 1u)
+                masks[config] = static_cast<uint16_t>(masks[config] | (1u << e));
+    return masks;
+}
+constexpr std::array<uint16_t, 256> kCrossedEdges = CrossedEdgeMasks();
+
+// The vertices on the cube's twelve edges (-1 for none). A cube with all
+// eight corners has a vertex exactly on its crossed edges (its corners' own
+// signs make the configuration, as they make the edges' marks), so only
+// those are looked up; a cube with a missing corner looks up every edge
+// whose lower corner exists.
+inline void CubeEdgeVertices(const int32_t corners[8], uint8_t config, const int32_t* const maps[3],
+                             int32_t edgeVertex[12])
+{
+    const bool complete =
+        (corners[0] | corners[1] | corners[2] | corners[3] | corners[4] | corners[5] | corners[6] | corners[7]) >= 0;
+    const unsigned crossed = complete ? kCrossedEdges[config] : 0xFFFu;
+    for (int e = 0; e < 12; ++e) {
+        const int32_t lower = corners[DualMCEdgeCorners[e][0]];
+        edgeVertex[e] = ((crossed >> e) & 1u) && lower >= 0 ? maps[DualMCEdgeAxis[e]][lower] : -1;
+    }
+}
+
+// Writes the classic table's triangles of the cube with this configuration
+// and these edge vertices as vertex triples at out (room for
+// MaxCubeCorners); a triangle on an edge without a vertex is left out and
+// counted. Returns the triangles written.
+inline int WriteCubeTriangles(uint8_t config, const int32_t edgeVertex[12], int32_t* out, int32_t& skipped)
+{
+    const CMarchingCubes33::TableRow& row = CMarchingCubes33::ClassicTableRow(config);
     int written = 0;
     for (int t = 0; t + 2 < 16 && row[static_cast<size_t>(t)] >= 0; t += 3) {
         int32_t* ids = out + 3 * written;
         bool valid = true;
         for (int k = 0; k < 3; ++k) {
-            const int e = row[static_cast<size_t>(t + k)];
-            const int32_t lower = corners[DualMCEdgeCorners[e][0]];
-            ids[k] = lower >= 0 ? maps[DualMCEdgeAxis[e]][lower] : -1;
+            ids[k] = edgeVertex[row[static_cast<size_t>(t + k)]];
             valid = valid && ids[k] >= 0;
         }
         if (valid)
@@ -189,11 +216,37 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
     const int32_t* const listData[3] = {lists[0].data(), lists[1].data(), lists[2].data()};
     const size_t listSizes[3] = {lists[0].size(), lists[1].size(), lists[2].size()};
     CubeFiling filing(grid, nPoints, mapData, listData, listSizes);
-    // One thread runs `beside` (the points' construction, which needs no
-    // slab) while the others start on the slabs; it joins them when done.
+    // The triangles' storage is constructed beside the sweep, before their
+    // number is known, for as many triangles as a closed surface through
+    // these vertices has (twice the vertex count, less the Euler
+    // characteristic's share); the few more or fewer are made or dropped
+    // after the sweep. Its construction (one thread) so no longer holds up
+    // the pass after the sweep; the capacity leaves a margin so that the
+    // correction seldom moves the storage.
+    const size_t expected = std::min<size_t>(2 * nPoints, static_cast<size_t>(MaxCubeCorners / 3) * nSet);
+    try {
+        mesh.m_vTriangles.reserve(expected + expected / 16 + 64);
+    } catch (...) {
+        return -1;
+    }
+    void* storage = mesh.m_vTriangles.data();
+    const size_t bytes = expected * sizeof(CORVAMeshTri);
+    orvena::mesh::AdviseHugePages(storage, mesh.m_vTriangles.capacity() * sizeof(CORVAMeshTri));
+    // The vertices' storage, reserved for nPoints and not yet touched.
+    void* pointStorage = mesh.m_vPoints.data();
+    const size_t pointBytes = mesh.m_vPoints.capacity() >= nPoints ? nPoints * sizeof(CORVAPt) : 0;
+    // The pages of both storages are first touched by all threads; then one
+    // thread runs `beside` (the points' construction, which needs no slab)
+    // and another the triangles' construction while the others start on the
+    // slabs; each joins them when done.
     std::atomic<int> status{0};
 #pragma omp parallel num_threads(threads)
     {
+        if (threads > 1) {
+            orvena::mesh::TouchPageShare(storage, bytes, omp_get_thread_num(), omp_get_num_threads());
+            orvena::mesh::TouchPageShare(pointStorage, pointBytes, omp_get_thread_num(), omp_get_num_threads());
+#pragma omp barrier
+        }
 #pragma omp single nowait
         {
             try {
@@ -202,6 +255,9 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
                 SetFailed(status);
             }
         }
+        // Within the capacity reserved: resize does not allocate.
+#pragma omp single nowait
+        mesh.m_vTriangles.resize(expected);
 #pragma omp for schedule(dynamic, 1) nowait
         for (int64_t sx = 0; sx < slabs; ++sx) {
             const uint32_t slabStart = MaxCubeCorners / 3 * slabFirst[static_cast<size_t>(sx)];
@@ -211,13 +267,16 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
             set.ForEachInSlab(static_cast<uint64_t>(sx), [&](uint32_t rank, int32_t i, int32_t j, int32_t k) {
                 int32_t corners[8];
                 cursor.Corners(i, j, k, corners);
-                const int n = WriteCubeTriangles(corners, outside, mapData, spatial + 3 * static_cast<size_t>(at),
+                const uint8_t config = CubeConfig(outside, corners);
+                int32_t edgeVertex[12];
+                CubeEdgeVertices(corners, config, mapData, edgeVertex);
+                const int n = WriteCubeTriangles(config, edgeVertex, spatial + 3 * static_cast<size_t>(at),
                                                  mineSkipped);
                 first[rank] = at;
                 counts[rank] = static_cast<uint8_t>(n);
                 at += static_cast<uint32_t>(n);
                 const int32_t cube[3] = {i, j, k};
-                filing.File(rank, cube, corners);
+                filing.FileEdges(rank, cube, corners, edgeVertex);
             });
             slabTriangles[static_cast<size_t>(sx)] = at - slabStart;
         }
@@ -237,26 +296,16 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
     const int64_t nEntries = filing.Entries();
     const int64_t blocks = LoopBlocks(threads, nEntries);
     std::vector<size_t> blockCount(static_cast<size_t>(blocks) + 1, 0);
-    // One pass of all threads: the triangles' storage prepared (its pages
-    // first touched by all, the triangles constructed by one thread), and
-    // meanwhile the vertices written and the entries' triangles counted.
+    // The triangles' storage to their number (a shrink, or a short growth).
     try {
-        mesh.m_vTriangles.reserve(nTriangles);
+        mesh.m_vTriangles.resize(nTriangles);
     } catch (...) {
         return -1;
     }
-    void* storage = mesh.m_vTriangles.data();
-    const size_t bytes = nTriangles * sizeof(CORVAMeshTri);
-    orvena::mesh::AdviseHugePages(storage, bytes);
+    // One pass of all threads: the vertices written and the entries'
+    // triangles counted.
 #pragma omp parallel num_threads(threads)
     {
-        if (threads > 1) {
-            orvena::mesh::TouchPageShare(storage, bytes, omp_get_thread_num(), omp_get_num_threads());
-#pragma omp barrier
-        }
-        // Within the capacity reserved: resize does not allocate.
-#pragma omp single nowait
-        mesh.m_vTriangles.resize(nTriangles);
 #pragma omp for schedule(dynamic, 1) nowait
         for (int64_t b = 0; b < pointBlocks; ++b)
             writePointBlock(b, voxelCount * b / pointBlocks, voxelCount * (b + 1) / pointBlocks);
@@ -482,7 +531,6 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         try {
             offsets = MarkedEdgeOffsets(marks, n, threads, {0, 0, 0, 0});
             const auto& totals = offsets.back();
-            ReserveInTouchedPages(mesh.m_vPoints, static_cast<size_t>(totals[3]), threads);
             for (int a = 0; a < 3; ++a)
                 lists[a].resize(static_cast<size_t>(totals[a]));
             entries = static_cast<size_t>(totals[0] + totals[1] + totals[2]);
@@ -495,6 +543,15 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                 cubeBits.reset(static_cast<uint64_t*>(std::calloc(static_cast<size_t>((box.bits + 63) / 64), 8)));
                 if (!cubeBits)
                     return -1;
+            }
+            // The sweep's threads first touch the vertices' pages as they
+            // start; without it, the threads of a pass of their own.
+            const auto nPoints = static_cast<size_t>(totals[3]);
+            if (cubeBits) {
+                mesh.m_vPoints.reserve(nPoints);
+                orvena::mesh::AdviseHugePages(mesh.m_vPoints.data(), nPoints * sizeof(CORVAPt));
+            } else {
+                ReserveInTouchedPages(mesh.m_vPoints, nPoints, threads);
             }
         } catch (...) {
             return -1;

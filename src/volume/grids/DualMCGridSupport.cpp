@@ -22,6 +22,19 @@ namespace {
 // Block [begin, end) of thread `me` of `team` over n items.
 int64_t BlockBegin(int64_t n, int64_t me, int64_t team) { return n * me / team; }
 
+// The voxel's coordinates taken into the bounds (the loops' reduction
+// variables).
+inline void Widen(const CExtMCVoxel& v, int32_t& loX, int32_t& hiX, int32_t& loY, int32_t& hiY, int32_t& loZ,
+                  int32_t& hiZ)
+{
+    loX = std::min(loX, v.x);
+    hiX = std::max(hiX, v.x);
+    loY = std::min(loY, v.y);
+    hiY = std::max(hiY, v.y);
+    loZ = std::min(loZ, v.z);
+    hiZ = std::max(hiZ, v.z);
+}
+
 // Around an edge along axis a, with b and c the other axes in order, the
 // cubes come as offsets (0, 0), (-1, 0), (-1, -1), (0, -1) on (b, c).
 constexpr int32_t kAround[4][2] = {{0, 0}, {-1, 0}, {-1, -1}, {0, -1}};
@@ -223,42 +236,82 @@ void VoxelIndex::Build(const CORVAExtMCGrid& grid)
         return;
     const int threads = LoopThreads(n);
     const auto count = static_cast<int64_t>(n);
-    int32_t loX = std::numeric_limits<int32_t>::max(), loY = loX, loZ = loX;
-    int32_t hiX = std::numeric_limits<int32_t>::min(), hiY = hiX, hiZ = hiX;
-#pragma omp parallel for schedule(static) num_threads(threads) reduction(min                            \
-                                                                         : loX, loY, loZ) reduction(max \
-                                                                                                    : hiX, hiY, hiZ)
-    for (int64_t p = 0; p < count; ++p) {
-        const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
-        loX = std::min(loX, v.x);
-        hiX = std::max(hiX, v.x);
-        loY = std::min(loY, v.y);
-        hiY = std::max(hiY, v.y);
-        loZ = std::min(loZ, v.z);
-        hiZ = std::max(hiZ, v.z);
-    }
-    m_bounded = true;
-    m_lo = {loX, loY, loZ};
-    m_hi = {hiX, hiY, hiZ};
-    const auto nx = static_cast<uint64_t>(int64_t(hiX) - loX + 1);
-    const auto ny = static_cast<uint64_t>(int64_t(hiY) - loY + 1);
-    // A sparse (x, y) range would make the column table larger than the
-    // store: the hash chains serve such grids.
-    if (nx > (uint64_t(1) << 32) || ny > (uint64_t(1) << 32) || nx * ny > 8 * uint64_t(n) + (uint64_t(1) << 22))
-        return;
-    m_x0 = loX;
-    m_y0 = loY;
-    m_nx = nx;
-    m_ny = ny;
-    const size_t columns = static_cast<size_t>(nx * ny);
-    m_start.assign(columns + 1, 0);
-    m_entries.reset(new Entry[n]);
-    uint32_t* start = m_start.data();
-    Entry* entries = m_entries.get();
+    const auto tooSparse = [n](uint64_t nx, uint64_t ny) {
+        return nx > (uint64_t(1) << 32) || ny > (uint64_t(1) << 32) || nx * ny > 8 * uint64_t(n) + (uint64_t(1) << 22);
+    };
     const auto columnOf = [&](const CExtMCVoxel& v) {
         return static_cast<size_t>(static_cast<uint64_t>(int64_t(v.x) - m_x0) * m_ny +
                                    static_cast<uint64_t>(int64_t(v.y) - m_y0));
     };
+    int32_t loX = std::numeric_limits<int32_t>::max(), loY = loX, loZ = loX;
+    int32_t hiX = std::numeric_limits<int32_t>::min(), hiY = hiX, hiZ = hiX;
+    // Several threads: the columns laid over the grid's own box, so that the
+    // voxels are counted into their columns in the pass that finds their
+    // bounds (a pass over the store less). Where a voxel lies outside that
+    // box, or the box is too sparse for a table, the columns are laid over
+    // the voxels' bounds as on one thread. Lookups do not depend on the lay.
+    bool counted = false;
+    if (threads > 1 && grid.countX > 0 && grid.countY > 0 &&
+        !tooSparse(static_cast<uint64_t>(grid.countX), static_cast<uint64_t>(grid.countY))) {
+        m_x0 = grid.minX;
+        m_y0 = grid.minY;
+        m_nx = static_cast<uint64_t>(grid.countX);
+        m_ny = static_cast<uint64_t>(grid.countY);
+        m_start.assign(static_cast<size_t>(m_nx * m_ny) + 1, 0);
+        uint32_t* start = m_start.data();
+        bool stray = false;
+#pragma omp parallel for schedule(dynamic, kVoxelBlock) num_threads(threads) reduction(min              \
+                                                                                       : loX, loY, loZ) \
+    reduction(max                                                                                       \
+              : hiX, hiY, hiZ) reduction(||                                                             \
+                                         : stray)
+        for (int64_t p = 0; p < count; ++p) {
+            const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
+            if (static_cast<uint64_t>(int64_t(v.x) - m_x0) >= m_nx ||
+                static_cast<uint64_t>(int64_t(v.y) - m_y0) >= m_ny) {
+                stray = true;
+                continue;
+            }
+            Widen(v, loX, hiX, loY, hiY, loZ, hiZ);
+            std::atomic_ref<uint32_t>(start[columnOf(v) + 1]).fetch_add(1, std::memory_order_relaxed);
+        }
+        counted = !stray;
+        if (!counted) {
+            loX = loY = loZ = std::numeric_limits<int32_t>::max();
+            hiX = hiY = hiZ = std::numeric_limits<int32_t>::min();
+        }
+    }
+    if (!counted) {
+#pragma omp parallel for schedule(static) num_threads(threads) reduction(min                            \
+                                                                         : loX, loY, loZ) reduction(max \
+                                                                                                    : hiX, hiY, hiZ)
+        for (int64_t p = 0; p < count; ++p) {
+            const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
+            Widen(v, loX, hiX, loY, hiY, loZ, hiZ);
+        }
+    }
+    m_bounded = true;
+    m_lo = {loX, loY, loZ};
+    m_hi = {hiX, hiY, hiZ};
+    if (!counted) {
+        const auto nx = static_cast<uint64_t>(int64_t(hiX) - loX + 1);
+        const auto ny = static_cast<uint64_t>(int64_t(hiY) - loY + 1);
+        // A sparse (x, y) range would make the column table larger than the
+        // store: the hash chains serve such grids.
+        if (tooSparse(nx, ny)) {
+            m_start.clear();
+            return;
+        }
+        m_x0 = loX;
+        m_y0 = loY;
+        m_nx = nx;
+        m_ny = ny;
+        m_start.assign(static_cast<size_t>(nx * ny) + 1, 0);
+    }
+    const size_t columns = static_cast<size_t>(m_nx * m_ny);
+    m_entries.reset(new Entry[n]);
+    uint32_t* start = m_start.data();
+    Entry* entries = m_entries.get();
     if (threads == 1) {
         for (const CExtMCVoxel& v : voxels)
             ++start[columnOf(v) + 1];
@@ -271,10 +324,12 @@ void VoxelIndex::Build(const CORVAExtMCGrid& grid)
         }
         // Store order within a column: filled in store order, sorted by z below.
     } else {
+        if (!counted) {
 #pragma omp parallel for schedule(dynamic, kVoxelBlock) num_threads(threads)
-        for (int64_t p = 0; p < count; ++p)
-            std::atomic_ref<uint32_t>(start[columnOf(voxels[static_cast<size_t>(p)]) + 1])
-                .fetch_add(1, std::memory_order_relaxed);
+            for (int64_t p = 0; p < count; ++p)
+                std::atomic_ref<uint32_t>(start[columnOf(voxels[static_cast<size_t>(p)]) + 1])
+                    .fetch_add(1, std::memory_order_relaxed);
+        }
         for (size_t c = 0; c < columns; ++c)
             start[c + 1] += start[c];
         std::vector<uint32_t> cursor(m_start.begin(), m_start.end() - 1);
@@ -334,12 +389,7 @@ bool CubeBox::Init(const CORVAExtMCGrid& grid, size_t entries, int threads)
                                                                                                     : hiX, hiY, hiZ)
     for (int64_t p = 0; p < n; ++p) {
         const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
-        loX = std::min(loX, v.x);
-        hiX = std::max(hiX, v.x);
-        loY = std::min(loY, v.y);
-        hiY = std::max(hiY, v.y);
-        loZ = std::min(loZ, v.z);
-        hiZ = std::max(hiZ, v.z);
+        Widen(v, loX, hiX, loY, hiY, loZ, hiZ);
     }
     const int32_t l[3] = {loX, loY, loZ}, h[3] = {hiX, hiY, hiZ};
     return Init(l, h, entries);

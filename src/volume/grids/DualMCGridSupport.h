@@ -545,8 +545,11 @@ inline constexpr uint32_t ListedFlag = uint32_t(1) << 31;
 // edge): that entry gets ListedFlag. Around an edge along a, with b and c
 // the other axes, the cube one cell below on b, c or both is position 1, 2
 // or 3 (as CollectCubes numbers them). Each entry belongs to one cube.
-inline void FileCube(uint32_t rank, const int32_t cube[3], const int32_t corners[8], const int32_t* const maps[3],
-                     const int32_t first[3], const int32_t last[3], uint32_t* around)
+// With edgeVertex[e] the vertex on cube edge e (maps[DualMCEdgeAxis[e]] of
+// the edge's lower corner, -1 where that corner is missing or the edge has
+// no vertex), read once for the cube's triangles and its filing.
+inline void FileCubeEdges(uint32_t rank, const int32_t cube[3], const int32_t corners[8], const int32_t edgeVertex[12],
+                          const int32_t first[3], const int32_t last[3], uint32_t* around)
 {
     // Per axis its four edges of the cube.
     static constexpr int kAxisEdges[3][4] = {{0, 2, 4, 6}, {1, 3, 5, 7}, {8, 9, 10, 11}};
@@ -558,9 +561,7 @@ inline void FileCube(uint32_t rank, const int32_t cube[3], const int32_t corners
         for (const int e : kAxisEdges[a]) {
             const int corner = DualMCEdgeCorners[e][0];
             const int32_t p = corners[corner];
-            if (p < 0)
-                continue;
-            const int32_t v = maps[a][p];
+            const int32_t v = edgeVertex[e];
             if (v < 0)
                 continue;
             const int32_t* offset = DualMCCornerOffset[corner];
@@ -580,6 +581,17 @@ inline void FileCube(uint32_t rank, const int32_t cube[3], const int32_t corners
         around[listed] |= ListedFlag;
 }
 
+inline void FileCube(uint32_t rank, const int32_t cube[3], const int32_t corners[8], const int32_t* const maps[3],
+                     const int32_t first[3], const int32_t last[3], uint32_t* around)
+{
+    int32_t edgeVertex[12];
+    for (int e = 0; e < 12; ++e) {
+        const int32_t p = corners[DualMCEdgeCorners[e][0]];
+        edgeVertex[e] = p >= 0 ? maps[DualMCEdgeAxis[e]][p] : -1;
+    }
+    FileCubeEdges(rank, cube, corners, edgeVertex, first, last, around);
+}
+
 // The FileCube table of a mesher's edge points (maps[a][p]: the point on
 // the edge along a of the voxel at store position p, -1 for none), zeroed,
 // and the three lists' entries (the voxels with a point, numbered across the
@@ -592,6 +604,11 @@ public:
     void File(uint32_t rank, const int32_t cube[3], const int32_t corners[8])
     {
         FileCube(rank, cube, corners, m_maps, m_first, m_last, m_slots.get());
+    }
+    // File with the cube's edge vertices given (see FileCubeEdges).
+    void FileEdges(uint32_t rank, const int32_t cube[3], const int32_t corners[8], const int32_t edgeVertex[12])
+    {
+        FileCubeEdges(rank, cube, corners, edgeVertex, m_first, m_last, m_slots.get());
     }
     int64_t Entries() const { return static_cast<int64_t>(m_base[3]); }
     // The four entries of list entry e, by position around its edge.

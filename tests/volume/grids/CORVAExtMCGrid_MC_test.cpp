@@ -117,6 +117,58 @@ TEST(CORVAExtMCGridMC, ResultDoesNotDependOnThreads)
     }
 }
 
+// The voxel index laid over the grid's box (several threads) or over the
+// voxels' bounds (one thread, or a voxel outside the grid's box) answers
+// every lookup alike: each voxel's position, misses around the voxels, and
+// the voxels' bounds.
+TEST(CORVAExtMCGridMC, VoxelIndexAnswersAlikeOverTheGridBoxAndTheVoxelBounds)
+{
+    using orvena::volume::detail::VoxelIndex;
+    CORVAExtMCGrid grid;
+    FillGridFromSolid(grid, SolidFixtures()[1].solid, 0.25f);
+    ASSERT_GT(grid.voxels.size(), 1000u);
+    VoxelIndex reference;
+    {
+        ThreadOverride one(1);
+        reference.Build(grid);
+    }
+    ASSERT_TRUE(reference.Dense());
+    int32_t lo[3], hi[3];
+    ASSERT_TRUE(reference.Bounds(lo, hi));
+    const auto expectAlike = [&](const CORVAExtMCGrid& g, const std::string& what) {
+        for (const int threads : {1, 4, 16}) {
+            ThreadOverride override(threads);
+            VoxelIndex index;
+            index.Build(g);
+            ASSERT_TRUE(index.Dense()) << what << ", " << threads << " threads";
+            int32_t l[3], h[3];
+            ASSERT_TRUE(index.Bounds(l, h));
+            for (int a = 0; a < 3; ++a) {
+                EXPECT_EQ(l[a], lo[a]) << what;
+                EXPECT_EQ(h[a], hi[a]) << what;
+            }
+            for (const CExtMCVoxel& v : g.voxels)
+                for (const int32_t dz : {-1, 0, 1})
+                    for (const int32_t dx : {-1, 0, 1}) {
+                        ASSERT_EQ(index.Find(v.x + dx, v.y, v.z + dz), reference.Find(v.x + dx, v.y, v.z + dz))
+                            << what << ", " << threads << " threads";
+                        ASSERT_EQ(index.Find(v.x, v.y + dx, v.z + dz), reference.Find(v.x, v.y + dx, v.z + dz))
+                            << what << ", " << threads << " threads";
+                    }
+            EXPECT_EQ(index.Find(lo[0] - 1, lo[1], lo[2]), -1) << what;
+            EXPECT_EQ(index.Find(hi[0] + 1, hi[1], hi[2]), -1) << what;
+        }
+    };
+    expectAlike(grid, "the grid's box");
+    // A box that leaves voxels outside (not made by the grid): the lay falls
+    // back to the voxels' bounds instead of writing past the table.
+    CORVAExtMCGrid shrunk = grid;
+    shrunk.minX = lo[0] + 1;
+    shrunk.countX = hi[0] - lo[0] - 1;
+    shrunk.countY = 1;
+    expectAlike(shrunk, "a box smaller than the voxels");
+}
+
 void ExpectSameMesh(const CObjTriMesh& a, const CObjTriMesh& b, const std::string& what)
 {
     ASSERT_EQ(a.GetNumPoints(), b.GetNumPoints()) << what;

@@ -1,6 +1,7 @@
 // Construction, cells and build of the triangle grid, and its statistics.
 
 #include "objects/grids/CORVAMeshGrid.h"
+#include "objects/grids/MeshGridTriangleCells.h"
 
 #include "objects/document/CORVAView.h"
 
@@ -416,31 +417,14 @@ bool CORVAMeshGrid::BuildDense()
     std::vector<int32_t> counter(n, 0);
     std::vector<uint32_t> entries;
     entries.reserve(4 * n);
-    const float c = m_fCellSize;
-    const float size[3] = {c, c, c};
     const uint64_t ny = static_cast<uint64_t>(m_nCells[1]), nz = static_cast<uint64_t>(m_nCells[2]);
     for (size_t t = 0; t < n; ++t) {
-        const CORVAMeshTri& tri = triangles[t];
-        int lo[3], hi[3];
-        if (!ClampedTriangleCellRange(tri, lo, hi))
-            continue;
-        const float* A = Position(tri.i0);
-        const float* B = Position(tri.i1);
-        const float* C = Position(tri.i2);
-        int32_t found = 0;
-        for (int i = lo[0]; i <= hi[0]; ++i)
-            for (int j = lo[1]; j <= hi[1]; ++j)
-                for (int k = lo[2]; k <= hi[2]; ++k) {
-                    const float corner[3] = {m_fBounds[0] + i * c, m_fBounds[2] + j * c, m_fBounds[4] + k * c};
-                    if (!orvena::geometry::TriangleBoxOverlap(corner, size, A, B, C))
-                        continue;
-                    const uint64_t bit = (static_cast<uint64_t>(i) * ny + static_cast<uint64_t>(j)) * nz +
-                                         static_cast<uint64_t>(k);
-                    entries.push_back(static_cast<uint32_t>(bit));
-                    m_vCellBits[bit >> 6] |= uint64_t(1) << (bit & 63);
-                    ++found;
-                }
-        counter[t] = found;
+        counter[t] = ForEachTriangleCell(triangles[t], [&](int i, int j, int k) {
+            const uint64_t bit = (static_cast<uint64_t>(i) * ny + static_cast<uint64_t>(j)) * nz +
+                                 static_cast<uint64_t>(k);
+            entries.push_back(static_cast<uint32_t>(bit));
+            m_vCellBits[bit >> 6] |= uint64_t(1) << (bit & 63);
+        });
     }
     if (monitor)
         monitor->StopTimer(overlapTimer, "Cube overlaps");
@@ -510,8 +494,6 @@ bool CORVAMeshGrid::BuildDenseParallel(int threads)
     std::vector<int32_t> counter;
     orvena::objects::AssignParallel(counter, static_cast<size_t>(n), 0, threads);
     int status = 0;
-    const float c = m_fCellSize;
-    const float size[3] = {c, c, c};
     const uint64_t ny = static_cast<uint64_t>(m_nCells[1]), nz = static_cast<uint64_t>(m_nCells[2]);
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (int64_t chunk = 0; chunk < chunks; ++chunk) {
@@ -526,30 +508,16 @@ bool CORVAMeshGrid::BuildDenseParallel(int threads)
             mine.reserve(4 * ChunkSize);
             const int64_t end = std::min(n, (chunk + 1) * ChunkSize);
             for (int64_t t = chunk * ChunkSize; t < end; ++t) {
-                const CORVAMeshTri& tri = triangles[static_cast<size_t>(t)];
-                int lo[3], hi[3];
-                if (!ClampedTriangleCellRange(tri, lo, hi))
-                    continue;
-                const float* A = Position(tri.i0);
-                const float* B = Position(tri.i1);
-                const float* C = Position(tri.i2);
-                int32_t found = 0;
-                for (int i = lo[0]; i <= hi[0]; ++i)
-                    for (int j = lo[1]; j <= hi[1]; ++j)
-                        for (int k = lo[2]; k <= hi[2]; ++k) {
-                            const float corner[3] = {m_fBounds[0] + i * c, m_fBounds[2] + j * c, m_fBounds[4] + k * c};
-                            if (!orvena::geometry::TriangleBoxOverlap(corner, size, A, B, C))
-                                continue;
-                            const uint64_t bit = (static_cast<uint64_t>(i) * ny + static_cast<uint64_t>(j)) * nz +
-                                                 static_cast<uint64_t>(k);
-                            mine.push_back(static_cast<uint32_t>(bit));
-                            std::atomic_ref<uint64_t> word(m_vCellBits[bit >> 6]);
-                            const uint64_t mask = uint64_t(1) << (bit & 63);
-                            if (!(word.load(std::memory_order_relaxed) & mask))
-                                word.fetch_or(mask, std::memory_order_relaxed);
-                            ++found;
-                        }
-                counter[static_cast<size_t>(t)] = found;
+                counter[static_cast<size_t>(t)] =
+                    ForEachTriangleCell(triangles[static_cast<size_t>(t)], [&](int i, int j, int k) {
+                        const uint64_t bit = (static_cast<uint64_t>(i) * ny + static_cast<uint64_t>(j)) * nz +
+                                             static_cast<uint64_t>(k);
+                        mine.push_back(static_cast<uint32_t>(bit));
+                        std::atomic_ref<uint64_t> word(m_vCellBits[bit >> 6]);
+                        const uint64_t mask = uint64_t(1) << (bit & 63);
+                        if (!(word.load(std::memory_order_relaxed) & mask))
+                            word.fetch_or(mask, std::memory_order_relaxed);
+                    });
             }
             chunkEntries[static_cast<size_t>(chunk)] = std::move(mine);
         } catch (...) {
@@ -921,28 +889,12 @@ void CORVAMeshGrid::BuildSerial()
     std::vector<int32_t> cellOfEntry;
     std::vector<int32_t> counter(n, 0);
     m_vCubes.reserve(1000);
-    const float c = m_fCellSize;
-    const float size[3] = {c, c, c};
-    for (size_t t = 0; t < n; ++t) {
-        const CORVAMeshTri& tri = triangles[t];
-        int lo[3], hi[3];
-        if (!ClampedTriangleCellRange(tri, lo, hi))
-            continue;
-        const float* A = Position(tri.i0);
-        const float* B = Position(tri.i1);
-        const float* C = Position(tri.i2);
-        for (int i = lo[0]; i <= hi[0]; ++i)
-            for (int j = lo[1]; j <= hi[1]; ++j)
-                for (int k = lo[2]; k <= hi[2]; ++k) {
-                    const float corner[3] = {m_fBounds[0] + i * c, m_fBounds[2] + j * c, m_fBounds[4] + k * c};
-                    if (orvena::geometry::TriangleBoxOverlap(corner, size, A, B, C)) {
-                        const int cell = FindOrAddCell(i, j, k);
-                        ++m_vCubes[cell].count;
-                        cellOfEntry.push_back(cell);
-                        ++counter[t];
-                    }
-                }
-    }
+    for (size_t t = 0; t < n; ++t)
+        counter[t] = ForEachTriangleCell(triangles[t], [&](int i, int j, int k) {
+            const int cell = FindOrAddCell(i, j, k);
+            ++m_vCubes[cell].count;
+            cellOfEntry.push_back(cell);
+        });
     const int64_t missing = std::count(counter.begin(), counter.end(), 0);
     if (missing > 0 && m_pMonitor)
         m_pMonitor->LogFormat("Grid insertion: %d triangles not inserted !\n", static_cast<int>(missing));

@@ -282,6 +282,9 @@ private:
     // GetTriangleCellRange limited to the grid: cells outside it are never
     // visited by a query.
     bool ClampedTriangleCellRange(const CORVAMeshTri& tri, int* lo, int* hi) const;
+    // Defined in MeshGridTriangleCells.h (the grid's own sources include it).
+    template <class Visit>
+    int ForEachTriangleCell(const CORVAMeshTri& tri, Visit&& visit) const;
     // Prefix sums of the cell counts into run starts; the counts restart at 0.
     void StartRuns(size_t entries);
     // The cell bits with their ranks and runs, and the block table, from the

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/TriangleBoxOverlap.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
 #include "objects/grids/CORVAMeshGrid.h"
+#include "objects/grids/MeshGridTriangleCells.h"
 
 void CORVAMeshGrid::BoundsForMesh(float* bounds, int32_t* cells) const
 {
@@ -27,21 +27,7 @@ void CORVAMeshGrid::BoundsForMesh(float* bounds, int32_t* cells) const
 
 void CORVAMeshGrid::AppendTriangleCells(const CORVAMeshTri& tri, std::vector<int32_t>& ijk) const
 {
-    int lo[3], hi[3];
-    if (!ClampedTriangleCellRange(tri, lo, hi))
-        return;
-    const float c = m_fCellSize;
-    const float size[3] = {c, c, c};
-    const float* A = Position(tri.i0);
-    const float* B = Position(tri.i1);
-    const float* C = Position(tri.i2);
-    for (int i = lo[0]; i <= hi[0]; ++i)
-        for (int j = lo[1]; j <= hi[1]; ++j)
-            for (int k = lo[2]; k <= hi[2]; ++k) {
-                const float corner[3] = {m_fBounds[0] + i * c, m_fBounds[2] + j * c, m_fBounds[4] + k * c};
-                if (orvena::geometry::TriangleBoxOverlap(corner, size, A, B, C))
-                    ijk.insert(ijk.end(), {i, j, k});
-            }
+    ForEachTriangleCell(tri, [&](int i, int j, int k) { ijk.insert(ijk.end(), {i, j, k}); });
 }
 
 void CORVAMeshGrid::NoteChangingTriangles(const std::vector<int32_t>& triangles)

@@ -206,16 +206,8 @@ void CORVAMeshGrid::BuildOccupancy(bool cellBitsReady, int threads)
             m_vBlockTable[at] = 1;
         }
     }
-    if (m_bBlockTable) {
-        for (int i = 1; i <= m_nBlocks[0]; ++i)
-            for (int j = 1; j <= m_nBlocks[1]; ++j)
-                for (int k = 1; k <= m_nBlocks[2]; ++k)
-                    m_vBlockTable[i * sx + j * sy + k] +=
-                        m_vBlockTable[(i - 1) * sx + j * sy + k] + m_vBlockTable[i * sx + (j - 1) * sy + k] +
-                        m_vBlockTable[i * sx + j * sy + k - 1] - m_vBlockTable[(i - 1) * sx + (j - 1) * sy + k] -
-                        m_vBlockTable[(i - 1) * sx + j * sy + k - 1] - m_vBlockTable[i * sx + (j - 1) * sy + k - 1] +
-                        m_vBlockTable[(i - 1) * sx + (j - 1) * sy + k - 1];
-    }
+    if (m_bBlockTable)
+        SumBlockTable();
     if (cellBitsReady)
         return;
     m_vBlockBits.clear();
@@ -247,6 +239,19 @@ void CORVAMeshGrid::BuildOccupancy(bool cellBitsReady, int threads)
                            static_cast<uint32_t>(orvena::core::PopCount64(word & ((uint64_t(1) << (bit & 63)) - 1)));
         m_vCellRuns[r] = {cube.first, cube.count};
     }
+}
+
+void CORVAMeshGrid::SumBlockTable()
+{
+    const int64_t sy = m_nBlocks[2] + 1, sx = sy * (m_nBlocks[1] + 1);
+    for (int i = 1; i <= m_nBlocks[0]; ++i)
+        for (int j = 1; j <= m_nBlocks[1]; ++j)
+            for (int k = 1; k <= m_nBlocks[2]; ++k)
+                m_vBlockTable[i * sx + j * sy + k] +=
+                    m_vBlockTable[(i - 1) * sx + j * sy + k] + m_vBlockTable[i * sx + (j - 1) * sy + k] +
+                    m_vBlockTable[i * sx + j * sy + k - 1] - m_vBlockTable[(i - 1) * sx + (j - 1) * sy + k] -
+                    m_vBlockTable[(i - 1) * sx + j * sy + k - 1] - m_vBlockTable[i * sx + (j - 1) * sy + k - 1] +
+                    m_vBlockTable[(i - 1) * sx + (j - 1) * sy + k - 1];
 }
 
 void CORVAMeshGrid::StartRuns(size_t entries)

@@ -254,6 +254,9 @@ public:
     // fewer cells along an axis.
     void NoteChangingTriangles(const std::vector<int32_t>& triangles);
     bool UpdateAfterEdit(const std::vector<int32_t>& newIndex, size_t firstAppended);
+    // Makes the occupancy tables (cell bits, their ranks and runs, block bits
+    // and table) again from the cells and tells whether they were the same.
+    bool OccupancyMatchesRebuild();
 
 private:
     struct LineWalk;
@@ -293,6 +296,9 @@ private:
     // runs, the block bits and the block marks; only the marks are summed.
     // The cell bits' pages are first touched on `threads` threads.
     void BuildOccupancy(bool cellBitsReady = false, int threads = 1);
+    // The block table's marks (1 at the +1 slot of each block holding a
+    // cell, else 0) summed in place into the table.
+    void SumBlockTable();
     // The one-thread build through the cell bits, on cells just reset: a
     // cell is found by the rank of its bit instead of a hash chain. Needs
     // the cell bits; false (cells reset, nothing built) when the entries do
@@ -504,6 +510,18 @@ private:
     void AppendTriangleCells(const CORVAMeshTri& tri, std::vector<int32_t>& ijk) const;
     // The bounds and cell counts for the mesh's box (the constructor's).
     void BoundsForMesh(float* bounds, int32_t* cells) const;
+    // The cells an edit made, emptied (cell bits) and whose runs it changed.
+    struct OccupancyChange;
+    // The occupancy tables mended at the changed cells, with the cell bits
+    // and the layout the tables were built for; false (nothing changed) when
+    // the tables do not hold the cells before the edit.
+    bool UpdateOccupancy(OccupancyChange& change);
+    // The block bits and summed table at the blocks of changed cells.
+    void UpdateBlocks(const OccupancyChange& change);
+    uint64_t CellBit(const CGridCube& cube) const
+    {
+        return (static_cast<uint64_t>(cube.i) * m_nCells[1] + cube.j) * m_nCells[2] + cube.k;
+    }
     // Per OpenMP thread: one visit bit per triangle and the list of set bits.
     // Slots live in segments that never move once made (segment s holds
     // 32 << s slots), so a thread reaches its slot without a lock while others

@@ -595,26 +595,41 @@ namespace orvena::volume::detail {
 void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::vector<int32_t>& firstVertex,
                 const int32_t* corners, int32_t dualVertices, std::vector<CORVAExtMCGrid::DualQuad>& quads,
                 std::atomic<int>& status, const uint8_t* outsideFlags, uint16_t* crossedMasks, const int32_t* cubes,
-                std::unique_ptr<int32_t[]>* lowerVoxels)
+                std::unique_ptr<int32_t[]>* lowerVoxels, const std::vector<int32_t>* edgePointMaps, size_t nEdgePoints)
 {
     const size_t nCubes = firstVertex.size();
     const int threads = LoopThreads(nCubes);
     const auto count = static_cast<int64_t>(nCubes);
     const CORVAPt* points = mesh.m_vPoints.data();
-    // Per grid edge (edge id) and quad position k, the listed cube that holds
-    // it. Each slot has one writer: the cube at that position.
-    const size_t slotCount = 12 * grid.voxels.size();
+    // Per crossed grid edge and quad position k, the listed cube that holds
+    // it. Each slot has one writer: the cube at that position. The edges are
+    // keyed by their edge points where every crossed edge has one (a quarter
+    // of the table of all grid edges, fewer pages to clear and to scatter
+    // into), else by edge id.
+    const int32_t* const pointOf[3] = {edgePointMaps ? edgePointMaps[0].data() : nullptr,
+                                       edgePointMaps ? edgePointMaps[1].data() : nullptr,
+                                       edgePointMaps ? edgePointMaps[2].data() : nullptr};
+    bool byPoint = edgePointMaps != nullptr;
+    const auto keyOf = [&](int32_t id) -> int64_t { return byPoint ? pointOf[id % 3][id / 3] : id; };
+    size_t slotCount = 0;
     std::unique_ptr<int32_t[]> holder;
-    try {
-        holder.reset(new int32_t[slotCount]);
-    } catch (...) {
-        SetFailed(status);
+    int32_t* slots = nullptr;
+    const auto makeSlots = [&] {
+        slotCount = byPoint ? 4 * nEdgePoints : 12 * grid.voxels.size();
+        try {
+            holder.reset(new int32_t[slotCount + 1]);
+        } catch (...) {
+            SetFailed(status);
+            return false;
+        }
+        slots = holder.get();
+        // Fresh storage, first written by all threads below: huge pages
+        // spare them most of its page faults.
+        orvena::mesh::AdviseHugePages(slots, slotCount * sizeof(int32_t));
+        return true;
+    };
+    if (!makeSlots())
         return;
-    }
-    int32_t* slots = holder.get();
-    // Fresh storage, first written by all threads below: huge pages spare
-    // them most of its page faults.
-    orvena::mesh::AdviseHugePages(slots, slotCount * sizeof(int32_t));
     std::unique_ptr<uint8_t[]> flags;
     if (!outsideFlags) {
         try {
@@ -651,27 +666,43 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
                 return v;
         return -1;
     };
+    // A crossed edge without an edge point sends the pass back to the table
+    // keyed by edge id.
+    std::atomic<bool> unkeyed{false};
+    const auto fillSlots = [&] {
 #pragma omp parallel num_threads(threads)
-    {
-        const int64_t team = omp_get_num_threads();
-        const int64_t me = omp_get_thread_num();
-        const int64_t begin = count * me / team, end = count * (me + 1) / team;
+        {
+            const int64_t team = omp_get_num_threads();
+            const int64_t me = omp_get_thread_num();
+            const int64_t begin = count * me / team, end = count * (me + 1) / team;
 
-        const auto slotCount64 = static_cast<int64_t>(slotCount);
-        for (int64_t s = slotCount64 * me / team; s < slotCount64 * (me + 1) / team; ++s)
-            slots[s] = -1;
+            const auto slotCount64 = static_cast<int64_t>(slotCount);
+            for (int64_t s = slotCount64 * me / team; s < slotCount64 * (me + 1) / team; ++s)
+                slots[s] = -1;
 #pragma omp barrier
-        for (int64_t c = begin; c < end; ++c) {
-            const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
-            const unsigned mask = masksGiven ? crossedOf[c] : CrossedCubeEdges(outside, cubeCorners);
-            for (int32_t e = 0; e < 12; ++e) {
-                if (!(mask & (1u << e)))
-                    continue;
-                const int32_t id = 3 * cubeCorners[DualMCEdgeCorners[e][0]] + DualMCEdgeAxis[e];
-                slots[4 * static_cast<size_t>(id) + static_cast<size_t>(kEdgeSlot[e])] = static_cast<int32_t>(c);
+            for (int64_t c = begin; c < end; ++c) {
+                const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
+                const unsigned mask = masksGiven ? crossedOf[c] : CrossedCubeEdges(outside, cubeCorners);
+                for (int32_t e = 0; e < 12; ++e) {
+                    if (!(mask & (1u << e)))
+                        continue;
+                    const int64_t key = keyOf(3 * cubeCorners[DualMCEdgeCorners[e][0]] + DualMCEdgeAxis[e]);
+                    if (key < 0) {
+                        unkeyed.store(true, std::memory_order_relaxed);
+                        continue;
+                    }
+                    slots[4 * static_cast<size_t>(key) + static_cast<size_t>(kEdgeSlot[e])] = static_cast<int32_t>(c);
+                }
+                crossedOf[c] = static_cast<uint16_t>(mask);
             }
-            crossedOf[c] = static_cast<uint16_t>(mask);
         }
+    };
+    fillSlots();
+    if (unkeyed.load()) {
+        byPoint = false;
+        if (!makeSlots())
+            return;
+        fillSlots();
     }
     // The quad belongs to the first listed cube around its edge. Each cube
     // keeps the crossed edges it owns (in place of its crossed edges: the
@@ -687,37 +718,37 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
     // Block b's first quad of each pass: the quads before it, pass by pass.
     std::vector<std::array<int64_t, 3>> offsets;
     try {
-        offsets = orvena::core::CountBlocks(threads, blocks,
-                                            std::array<int64_t, 3>{static_cast<int64_t>(quads.size()), 0, 0},
-                                            orvena::core::SlotOrder::KindsInSequence, [&](int64_t block) {
-                                                std::array<int64_t, 3> counts = {0, 0, 0};
-                                                for (int64_t c = BlockFirst(count, blocks, block);
-                                                     c < BlockFirst(count, blocks, block + 1); ++c) {
-                                                    const unsigned mask = crossedOf[c];
-                                                    if (mask == 0)
-                                                        continue;
-                                                    const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
-                                                    unsigned owned = 0;
-                                                    for (int32_t e = 0; e < 12; ++e) {
-                                                        if (!(mask & (1u << e)))
-                                                            continue;
-                                                        const int32_t id = 3 * cubeCorners[DualMCEdgeCorners[e][0]] +
-                                                                           DualMCEdgeAxis[e];
-                                                        const int32_t* around = &slots[4 * static_cast<size_t>(id)];
-                                                        int32_t owner = std::numeric_limits<int32_t>::max();
-                                                        for (int m = 0; m < 4; ++m)
-                                                            if (around[m] >= 0)
-                                                                owner = std::min(owner, around[m]);
-                                                        if (owner == c)
-                                                            owned |= 1u << e;
-                                                    }
-                                                    crossedOf[c] = static_cast<uint16_t>(owned);
-                                                    for (int pass = 0; pass < 3; ++pass)
-                                                        counts[static_cast<size_t>(pass)] +=
-                                                            orvena::core::PopCount64(owned & passMasks[pass]);
-                                                }
-                                                return counts;
-                                            });
+        offsets =
+            orvena::core::CountBlocks(threads, blocks, std::array<int64_t, 3>{static_cast<int64_t>(quads.size()), 0, 0},
+                                      orvena::core::SlotOrder::KindsInSequence, [&](int64_t block) {
+                                          std::array<int64_t, 3> counts = {0, 0, 0};
+                                          for (int64_t c = BlockFirst(count, blocks, block);
+                                               c < BlockFirst(count, blocks, block + 1); ++c) {
+                                              const unsigned mask = crossedOf[c];
+                                              if (mask == 0)
+                                                  continue;
+                                              const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
+                                              unsigned owned = 0;
+                                              for (int32_t e = 0; e < 12; ++e) {
+                                                  if (!(mask & (1u << e)))
+                                                      continue;
+                                                  const int32_t id = 3 * cubeCorners[DualMCEdgeCorners[e][0]] +
+                                                                     DualMCEdgeAxis[e];
+                                                  const int32_t* around = &slots[4 * static_cast<size_t>(keyOf(id))];
+                                                  int32_t owner = std::numeric_limits<int32_t>::max();
+                                                  for (int m = 0; m < 4; ++m)
+                                                      if (around[m] >= 0)
+                                                          owner = std::min(owner, around[m]);
+                                                  if (owner == c)
+                                                      owned |= 1u << e;
+                                              }
+                                              crossedOf[c] = static_cast<uint16_t>(owned);
+                                              for (int pass = 0; pass < 3; ++pass)
+                                                  counts[static_cast<size_t>(pass)] +=
+                                                      orvena::core::PopCount64(owned & passMasks[pass]);
+                                          }
+                                          return counts;
+                                      });
     } catch (...) {
         SetFailed(status);
         return;
@@ -753,7 +784,7 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
                     if (!(owned & (1u << e)))
                         continue;
                     const int32_t id = 3 * cubeCorners[DualMCEdgeCorners[e][0]] + DualMCEdgeAxis[e];
-                    const int32_t* around = &slots[4 * static_cast<size_t>(id)];
+                    const int32_t* around = &slots[4 * static_cast<size_t>(keyOf(id))];
                     const int32_t wPos = id / 3;
                     const int32_t uPos = cubeCorners[DualMCEdgeCorners[e][1]];
                     const bool wOutside = outside[wPos] != 0;
@@ -1381,7 +1412,8 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     configs.reset();
     std::unique_ptr<int32_t[]> lowerVoxels;
     BuildQuads(*this, mesh, firstVertex, corners.get(), dualVertices, quads, status, outsideFlags.get(),
-               crossedMasks.get(), cubes.data(), &lowerVoxels);
+               crossedMasks.get(), cubes.data(), &lowerVoxels, maps,
+               static_cast<size_t>(edgePointCloud.GetNumPoints()));
     if (Failed(status))
         return -1;
     timers.Step(FormatCount("  Calculating %d quads", static_cast<long long>(quads.size())));

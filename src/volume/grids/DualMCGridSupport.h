@@ -706,11 +706,14 @@ int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjP
 // given, holds per cube its crossed edges (CrossedCubeEdges) and is used up
 // as the pass's work table. With cubes (the cube list's (i, j, k) triples)
 // and lowerVoxels, also per quad the coordinates of its edge's lower voxel
-// (three per quad, for TriangulateDualQuads).
+// (three per quad, for TriangulateDualQuads). With edgePointMaps (per axis,
+// the edge point of each voxel's edge or -1, nEdgePoints in all), the quads'
+// work table is keyed by edge point; the same quads in the same order.
 void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::vector<int32_t>& firstVertex,
                 const int32_t* corners, int32_t dualVertices, std::vector<CORVAExtMCGrid::DualQuad>& quads,
                 std::atomic<int>& status, const uint8_t* outsideFlags = nullptr, uint16_t* crossedMasks = nullptr,
-                const int32_t* cubes = nullptr, std::unique_ptr<int32_t[]>* lowerVoxels = nullptr);
+                const int32_t* cubes = nullptr, std::unique_ptr<int32_t[]>* lowerVoxels = nullptr,
+                const std::vector<int32_t>* edgePointMaps = nullptr, size_t nEdgePoints = 0);
 // The crossed edges of a cube (bit e for cube edge e): both corner voxels
 // exist and one reads outside, the other inside.
 inline unsigned CrossedCubeEdges(const uint8_t* outside, const int32_t corners[8])

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -1136,6 +1137,40 @@ TEST(CORVAExtMCGridDMC, BuildDualQuadsGivesOneQuadPerCrossedEdge)
         EXPECT_TRUE(std::none_of(q.v, q.v + 4, [](int32_t v) { return v < 0; }));
         EXPECT_GT(grid.voxels[static_cast<size_t>(q.outsideVoxel)].ex, 0.0f);
         EXPECT_LE(grid.voxels[static_cast<size_t>(q.insideVoxel)].ex, 0.0f);
+    }
+}
+
+// A crossed edge whose point was never recorded still gets its quad (its
+// cubes' vertices come from their other edges), so the surface stays closed.
+TEST(CORVAExtMCGridDMC, ACrossedEdgeWithoutItsPointKeepsItsQuad)
+{
+    CORVAExtMCGrid grid;
+    FillGridFromSolid(grid, SphereSolid({0.05, 0.1, 0.15}, 1.2), 0.3f);
+    CObjTriMesh whole;
+    ASSERT_EQ(grid.MeshDualMarchingCubes(whole, false), 0);
+    size_t dropped = grid.edgePoints.size();
+    for (size_t id = grid.edgePoints.size() / 2; id < grid.edgePoints.size(); ++id)
+        if (grid.edgePoints[id] >= 0) {
+            dropped = id;
+            break;
+        }
+    ASSERT_LT(dropped, grid.edgePoints.size());
+    grid.edgePoints[dropped] = -1;
+    for (const int threads : {1, 16}) {
+        SCOPED_TRACE(threads);
+        CObjTriMesh mesh;
+        {
+            ThreadOverride use(threads);
+            ASSERT_EQ(grid.MeshDualMarchingCubes(mesh, false), 0);
+        }
+        EXPECT_EQ(mesh.GetNumTriangles(), whole.GetNumTriangles());
+        std::map<std::pair<int32_t, int32_t>, int> uses;
+        for (const CORVAMeshTri& t : mesh.m_vTriangles)
+            for (int k = 0; k < 3; ++k) {
+                const int32_t a = t.Corner(k), b = t.Corner((k + 1) % 3);
+                ++uses[{std::min(a, b), std::max(a, b)}];
+            }
+        EXPECT_TRUE(std::all_of(uses.begin(), uses.end(), [](const auto& u) { return u.second == 2; }));
     }
 }
 

@@ -20,6 +20,7 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "pointcloud/CORVAEditFunc.h"
 #include "restorations/cast/CCastBlockOutManualDlg.h"
+#include "restorations/cast/CCastBlockOutSupport.h"
 
 namespace {
 
@@ -499,36 +500,19 @@ void CCastBlockOutManualDlg::SplitInsideOutside(const CObjTriMesh& owner, const 
     inside.clear();
     float xmin, xmax, ymin, ymax, zmin, zmax;
     closed.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
-    // A segment through an edge or a corner meets each triangle there, so
-    // its count says nothing: the next far point is tried, and the first
-    // count stands only when every one passes so.
+    // Toward the far corners below the box, the next where a segment meets an
+    // edge or a corner.
     const float far[4][3] = {{xmin - 1.0f, ymin - 1.0f, zmin - 1.0f},
                              {xmax + 1.3f, ymin - 1.1f, zmin - 1.7f},
                              {xmin - 1.2f, ymax + 1.4f, zmin - 1.1f},
                              {xmax + 1.1f, ymax + 1.6f, zmin - 1.3f}};
     CORVAMeshGrid* grid = closed.GetMeshGrid(closed.GetAverageEdgeLength());
-    std::vector<CORVAMeshTri*> triangles;
-    std::vector<int32_t> locations;
-    std::vector<float> points;
+    blockout::SegmentScratch scratch;
     for (int index : list) {
         const CORVAPt& p = owner.m_vPoints[static_cast<size_t>(index)];
         const float start[3] = {p.x, p.y, p.z};
-        size_t first = 0;
-        for (int k = 0; k < 4; ++k) {
-            triangles.clear();
-            locations.clear();
-            points.clear();
-            if (grid)
-                grid->IntersectSegmentParallel(start, far[k], triangles, locations, points);
-            if (k == 0)
-                first = triangles.size();
-            if (std::all_of(locations.begin(), locations.end(),
-                            [](int32_t l) { return l == CORVAMathCore::LocInside; })) {
-                first = triangles.size();
-                break;
-            }
-        }
-        (first % 2 == 1 ? inside : outside).push_back(index);
+        const bool in = grid && blockout::InsideByCrossings(*grid, start, far, 4, scratch);
+        (in ? inside : outside).push_back(index);
     }
 }
 

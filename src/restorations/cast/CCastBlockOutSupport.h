@@ -10,6 +10,8 @@
 #include "core/CORVAPt.h"
 #include "objects/CORVAMeshTri.h"
 
+class CORVAMeshGrid;
+
 namespace blockout {
 
 // The border loops as vertex sequences in the direction of their triangles'
@@ -34,5 +36,20 @@ struct Segment {
 // sorted, each once; the segments binned in cells of about twice their mean
 // length.
 std::vector<std::pair<size_t, size_t>> CrossingSegments(const std::vector<Segment>& segments);
+
+// The scratch lists of one thread's segment queries.
+struct SegmentScratch {
+    std::vector<CORVAMeshTri*> triangles;
+    std::vector<int32_t> locations;
+    std::vector<float> points;
+};
+
+// Whether start lies inside the closed mesh of grid: the parity of the
+// crossings of the segment from start to ends[0]. A segment through an edge
+// or a corner meets each triangle there, so that its count says nothing: the
+// next end is then tried, and the first segment that meets every triangle
+// inside it decides; where none does, the first count stands.
+bool InsideByCrossings(CORVAMeshGrid& grid, const float start[3], const float (*ends)[3], size_t count,
+                       SegmentScratch& scratch);
 
 }   // namespace blockout

@@ -10,32 +10,47 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "restorations/cast/CCastBlockOut.h"
+#include "restorations/cast/CCastBlockOutSupport.h"
+
+namespace blockout {
+
+bool InsideByCrossings(CORVAMeshGrid& grid, const float start[3], const float (*ends)[3], size_t count,
+                       SegmentScratch& scratch)
+{
+    size_t first = 0;
+    for (size_t k = 0; k < count; ++k) {
+        scratch.triangles.clear();
+        scratch.locations.clear();
+        scratch.points.clear();
+        grid.IntersectSegmentParallel(start, ends[k], scratch.triangles, scratch.locations, scratch.points);
+        if (k == 0)
+            first = scratch.triangles.size();
+        if (std::all_of(scratch.locations.begin(), scratch.locations.end(),
+                        [](int32_t l) { return l == CORVAMathCore::LocInside; }))
+            return scratch.triangles.size() % 2 == 1;
+    }
+    return first % 2 == 1;
+}
+
+}   // namespace blockout
 
 namespace {
 
-// Whether p lies inside the closed mesh: the parity of the crossings of a
-// segment from p up past the mesh's top. A segment through an edge or a
-// corner meets each triangle there, so that its count says nothing: it is
-// then tilted a little, up to three times, and the last count stands.
-bool InsideFromAbove(CORVAMeshGrid& grid, const CORVAPt& p, float top, std::vector<CORVAMeshTri*>& triangles,
-                     std::vector<int32_t>& locations, std::vector<float>& points)
+// Whether p lies inside the closed mesh, by the crossings of a segment from p
+// up past the mesh's top, tilted a little where it meets an edge or a corner.
+bool InsideFromAbove(CORVAMeshGrid& grid, const CORVAPt& p, float top, blockout::SegmentScratch& scratch)
 {
     constexpr std::array<std::array<float, 2>, 4> tilts{
         {{0.0f, 0.0f}, {0.0123f, 0.0071f}, {-0.0089f, 0.0137f}, {0.0061f, -0.0113f}}};
     const float start[3] = {p.x, p.y, p.z};
     const float rise = top + 1.0f - p.z;
-    size_t crossings = 0;
-    for (const auto& tilt : tilts) {
-        const float end[3] = {p.x + tilt[0] * rise, p.y + tilt[1] * rise, top + 1.0f};
-        triangles.clear();
-        locations.clear();
-        points.clear();
-        grid.IntersectSegmentParallel(start, end, triangles, locations, points);
-        crossings = triangles.size();
-        if (std::all_of(locations.begin(), locations.end(), [](int32_t l) { return l == CORVAMathCore::LocInside; }))
-            break;
+    float ends[4][3];
+    for (size_t k = 0; k < tilts.size(); ++k) {
+        ends[k][0] = p.x + tilts[k][0] * rise;
+        ends[k][1] = p.y + tilts[k][1] * rise;
+        ends[k][2] = top + 1.0f;
     }
-    return crossings % 2 == 1;
+    return blockout::InsideByCrossings(grid, start, ends, tilts.size(), scratch);
 }
 
 }   // namespace
@@ -69,9 +84,7 @@ CCastBlockOut::Uncovered CCastBlockOut::FindUncoveredVertices(const CObjTriMesh&
     std::vector<float> off(static_cast<size_t>(n), -1.0f);
 #pragma omp parallel
     {
-        std::vector<CORVAMeshTri*> triangles;
-        std::vector<int32_t> locations;
-        std::vector<float> points;
+        blockout::SegmentScratch scratch;
 #pragma omp for schedule(dynamic, 4096)
         for (long i = 0; i < n; ++i) {
             const CORVAPt& p = workModel.m_vPoints[static_cast<size_t>(i)];
@@ -80,7 +93,7 @@ CCastBlockOut::Uncovered CCastBlockOut::FindUncoveredVertices(const CObjTriMesh&
             int location = 0;
             if (grid->FindNearestTriangle(q, UncoveredTolerance, s, t, distance, location, false))
                 continue;
-            if (InsideFromAbove(*grid, p, zmax, triangles, locations, points))
+            if (InsideFromAbove(*grid, p, zmax, scratch))
                 continue;
             distance = range;
             grid->FindNearestTriangle(q, range, s, t, distance, location, false);

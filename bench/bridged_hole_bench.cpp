@@ -9,6 +9,13 @@
 // written by SavePatchFile and read back with its validation by
 // LoadPatchFile (best of five each).
 //
+// FillBridgedHole and CGAL's default search run alternately, A B A B A B
+// (five rounds, a new filler each round): every round's ratio, their median
+// and the load average last. The fingerprints of the bridged and of the
+// unbridged patch (points with their normals and tags, triangles with their
+// normals) compare runs on one thread and on sixteen, before and after a
+// change.
+//
 // Usage: bridged_hole_bench [--no-exhaustive]. The ratios (ours / CGAL's
 // default; save and load against their 50 ms goal) are printed last.
 
@@ -42,6 +49,7 @@
 #endif
 
 using orvena::bench::Clock;
+using orvena::bench::MeshFingerprint;
 using orvena::bench::PeakMb;
 using orvena::bench::Seconds;
 
@@ -204,6 +212,7 @@ int main(int argc, char** argv)
             exhaustive = false;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     GetMonitor()->m_bLogging = false;
+    orvena::bench::PrintLoad("before");
 
     auto start = Clock::now();
     const CObjTriMesh bowl = MakeBumpyBowl();
@@ -217,18 +226,42 @@ int main(int argc, char** argv)
     std::printf("bumpy bowl %d triangles, holed %d, hole of %d border points (%.2f s to build)\n",
                 bowl.GetNumTriangles(), holed.GetNumTriangles(), loop->GetNumPoints(), Seconds(start));
 
-    // Ours, bridged.
+    // Ours, bridged, alternated with CGAL's default search.
+    constexpr int kRounds = 5;
+    constexpr unsigned kPatchFields = MeshFingerprint::AllPointValues | MeshFingerprint::TriangleNormal;
     CORVAFillHole2 filler;
-    filler.SetMesh(loop.get(), &holed);
-    const int refused = AddThreeBridges(filler, *loop);
-    start = Clock::now();
-    const int result = filler.FillBridgedHole();
-    const double bridgedMs = 1000.0 * Seconds(start);
-    const int bridgedFaces = filler.GetPatch() ? filler.GetPatch()->GetNumTriangles() : 0;
+    std::vector<double> bridgedTimes, peerTimes, ratios;
+    int refused = 0, result = 0, bridgedFaces = 0;
+    uint64_t bridgedPrint = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        CORVAFillHole2 trial;
+        CORVAFillHole2& run = round + 1 == kRounds ? filler : trial;
+        run.SetMesh(loop.get(), &holed);
+        refused = AddThreeBridges(run, *loop);
+        start = Clock::now();
+        result = run.FillBridgedHole();
+        const double ms = 1000.0 * Seconds(start);
+        bridgedTimes.push_back(ms);
+        bridgedFaces = run.GetPatch() ? run.GetPatch()->GetNumTriangles() : 0;
+        const uint64_t print = run.GetPatch() ? MeshFingerprint(kPatchFields).Add(*run.GetPatch()).Value() : 0;
+        if (round > 0 && print != bridgedPrint)
+            std::printf("round %d: the bridged patch differs from the round before\n", round + 1);
+        bridgedPrint = print;
+        std::printf("round %d: FillBridgedHole %.1f ms", round + 1, ms);
+#ifdef ORVENA_HAVE_CGAL
+        const double peer = 1000.0 * RunCgal(holed, true).seconds;
+        peerTimes.push_back(peer);
+        ratios.push_back(ms / peer);
+        std::printf(", CGAL default %.1f ms, ratio %.2f", peer, ms / peer);
+#endif
+        std::printf("\n");
+    }
+    const double bridgedMs = orvena::bench::Median(bridgedTimes);
     std::printf(
-        "FillBridgedHole, 3 bridges (%d refused by CheckBridge): %.1f ms, result %d, %d faces, "
-        "open edges after merge %d, peak %.0f MB\n",
-        refused, bridgedMs, result, bridgedFaces, OpenEdgesAfterMerge(filler, holed), PeakMb());
+        "FillBridgedHole, 3 bridges (%d refused by CheckBridge): median %.1f ms, result %d, %d faces, "
+        "open edges after merge %d, peak %.0f MB, fingerprint %016llx\n",
+        refused, bridgedMs, result, bridgedFaces, OpenEdgesAfterMerge(filler, holed), PeakMb(),
+        static_cast<unsigned long long>(bridgedPrint));
 
     // Ours, unbridged, for comparison.
     {
@@ -236,16 +269,16 @@ int main(int argc, char** argv)
         start = Clock::now();
         const int r = plain.TriangulateBorder(loop.get(), &holed);
         const double ms = 1000.0 * Seconds(start);
-        std::printf("TriangulateBorder, no bridge: %.1f ms, result %d, %d faces\n", ms, r,
-                    plain.GetPatch() ? plain.GetPatch()->GetNumTriangles() : 0);
+        std::printf("TriangulateBorder, no bridge: %.1f ms, result %d, %d faces, fingerprint %016llx\n", ms, r,
+                    plain.GetPatch() ? plain.GetPatch()->GetNumTriangles() : 0,
+                    static_cast<unsigned long long>(
+                        plain.GetPatch() ? MeshFingerprint(kPatchFields).Add(*plain.GetPatch()).Value() : 0));
     }
 
     double peerMs = -1.0;
 #ifdef ORVENA_HAVE_CGAL
-    const PeerRun peer = RunCgal(holed, true);
-    peerMs = 1000.0 * peer.seconds;
-    std::printf("CGAL triangulate_hole, default search: %.1f ms, %zu faces, peak %.0f MB\n", peerMs, peer.faces,
-                PeakMb());
+    peerMs = orvena::bench::Median(peerTimes);
+    std::printf("CGAL triangulate_hole, default search: median %.1f ms, peak %.0f MB\n", peerMs, PeakMb());
     if (exhaustive) {
         const PeerRun full = RunCgal(holed, false);
         std::printf("CGAL triangulate_hole, exhaustive search: %.1f ms, %zu faces, peak %.0f MB\n",
@@ -298,8 +331,10 @@ int main(int argc, char** argv)
     std::filesystem::remove(file);
 
     if (peerMs > 0.0)
-        std::printf("ratio FillBridgedHole / CGAL default: %.2f (goal <= 1.0)\n", bridgedMs / peerMs);
+        std::printf("ratio FillBridgedHole / CGAL default: median of %d rounds %.2f (goal <= 1.0)\n", kRounds,
+                    orvena::bench::Median(ratios));
     std::printf("ratio SavePatchFile / %.0f ms: %.2f (goal <= 1.0)\n", kGoalMs, saveMs / kGoalMs);
     std::printf("ratio LoadPatchFile / %.0f ms: %.2f (goal <= 1.0)\n", kGoalMs, loadMs / kGoalMs);
+    orvena::bench::PrintLoad("after");
     return 0;
 }

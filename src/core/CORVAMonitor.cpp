@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "core/CORVAApp.h"
 #include "core/CORVAString.h"
@@ -62,6 +63,10 @@ int64_t CORVAMonitor::Counter() { return std::chrono::steady_clock::now().time_s
 void CORVAMonitor::WriteLine(const char* text, size_t length)
 {
     std::lock_guard lock(m_mutex);
+    if (m_bKeepLines) {
+        m_vKeptLines.emplace_back(text, length);
+        return;
+    }
     if (m_pOutputWnd && m_bEcho && omp_get_thread_num() == 0)
         m_pOutputWnd->AppendText(std::string(text, length));
     if (m_bFileOpen && m_pFile) {
@@ -101,7 +106,7 @@ void CORVAMonitor::LogFormat(const char* format, ...)
         return;
     {
         std::lock_guard lock(m_mutex);
-        if (!m_pOutputWnd && !m_bFileOpen)
+        if (!m_pOutputWnd && !m_bFileOpen && !m_bKeepLines)
             return;
     }
     char buffer[MaxFormattedLength + 1];
@@ -240,6 +245,18 @@ double ScopedStopwatch::Stop()
     const double seconds = m_pMonitor->StopTimer(m_nSlot, m_label);
     m_pMonitor = nullptr;
     return seconds;
+}
+
+void CORVAMonitor::KeepLines(bool keep)
+{
+    std::lock_guard lock(m_mutex);
+    m_bKeepLines = keep;
+}
+
+std::vector<std::string> CORVAMonitor::TakeKeptLines()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_vKeptLines, {});
 }
 
 bool CORVAMonitor::GetEcho() const

@@ -68,6 +68,13 @@ public:
     bool GetEcho() const;
     void SetEcho(bool echo);
 
+    // While on, every line is kept in memory in place of the file and the
+    // output window: the monitor of a worker whose lines its caller writes
+    // later, in an order of its own. TakeKeptLines hands them over in the
+    // order they came and empties the list.
+    void KeepLines(bool keep);
+    std::vector<std::string> TakeKeptLines();
+
     // Master switch of all logging and timing. Callers save it, clear it
     // around noisy calls and restore it. Atomic: a task beside the main one
     // (RunBeside) reads it while the other switches it.
@@ -89,6 +96,8 @@ private:
     bool m_bFileOpen = false;
     int m_nNextTimer = 0;
     bool m_bEcho = true;
+    bool m_bKeepLines = false;
+    std::vector<std::string> m_vKeptLines;
     std::vector<std::filesystem::path> m_logFolders;
     std::filesystem::path m_logPath;
 };

@@ -603,7 +603,9 @@ void CORVAMinMaxFitBase::SampleCloud(CObjPtCloud& cloud, int m, CObjPtCloud& sam
     }
     // The points farthest out by the sample's measure, ties to the earlier
     // point: a strict order, so the best of each block's best are the best
-    // of all, in the same order.
+    // of all, in the same order. Each block only gathers its best at its
+    // front; the best of all are then gathered and sorted, and the order of
+    // the rest of the ranking is left open.
     auto before = [](const std::pair<const CORVAPt*, float>& a, const std::pair<const CORVAPt*, float>& b) {
         return a.second != b.second ? a.second > b.second : a.first < b.first;
     };
@@ -620,16 +622,19 @@ void CORVAMinMaxFitBase::SampleCloud(CObjPtCloud& cloud, int m, CObjPtCloud& sam
                                                                  : std::fabs(d)};
         }
         const size_t best = std::min(static_cast<size_t>(h), last - first);
-        std::partial_sort(ranking.begin() + static_cast<std::ptrdiff_t>(first),
-                          ranking.begin() + static_cast<std::ptrdiff_t>(first + best),
-                          ranking.begin() + static_cast<std::ptrdiff_t>(last), before);
+        if (best < last - first)
+            std::nth_element(ranking.begin() + static_cast<std::ptrdiff_t>(first),
+                             ranking.begin() + static_cast<std::ptrdiff_t>(first + best),
+                             ranking.begin() + static_cast<std::ptrdiff_t>(last), before);
         kept[block] = best;
     });
     orvena::fitting::CloseUpMinMaxPassBlocks(ranking, kept);
     sampleRanking.swap(ranking);
     const size_t take = std::min(static_cast<size_t>(h), sampleRanking.size());
-    std::partial_sort(sampleRanking.begin(), sampleRanking.begin() + static_cast<std::ptrdiff_t>(take),
-                      sampleRanking.end(), before);
+    const auto front = sampleRanking.begin() + static_cast<std::ptrdiff_t>(take);
+    if (take < sampleRanking.size())
+        std::nth_element(sampleRanking.begin(), front, sampleRanking.end(), before);
+    std::sort(sampleRanking.begin(), front, before);
     for (size_t i = 0; i < take; ++i)
         sample.m_vPoints[i] = *sampleRanking[i].first;
 }

@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/testing/TestDoubles.h"
 
@@ -191,6 +192,33 @@ TEST_F(MonitorTest, LoggingSwitchSilencesEverything)
     EXPECT_EQ(m.StartTimer(), 0);   // nothing was handed out while off
     m.FlushLog();
     EXPECT_EQ(ReadFile(folder / "Logfile.txt"), "");
+}
+
+// Kept lines reach neither the file nor the window, even from a monitor
+// without either, come back whole in their order, and are handed over once.
+TEST_F(MonitorTest, KeptLinesComeBackInOrderOnce)
+{
+    CORVAMonitor withFile({folder}), without({});
+    for (CORVAMonitor* m : {&withFile, &without}) {
+        m->KeepLines(true);
+        m->Log("first\n");
+        m->LogFormat("%d points\n", 12);
+        m->StopTimer(m->StartTimer(), "Step");
+        const std::vector<std::string> lines = m->TakeKeptLines();
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], "first\n");
+        EXPECT_EQ(lines[1], "12 points\n");
+        EXPECT_EQ(lines[2].rfind("Step: ", 0), 0u) << lines[2];
+        EXPECT_TRUE(m->TakeKeptLines().empty());
+        m->m_bLogging = false;
+        m->Log("silenced\n");
+        EXPECT_TRUE(m->TakeKeptLines().empty());
+        m->m_bLogging = true;
+        m->KeepLines(false);
+    }
+    withFile.Log("written\n");
+    withFile.FlushLog();
+    EXPECT_EQ(ReadFile(folder / "Logfile.txt"), "written\r\n");
 }
 
 TEST_F(MonitorTest, OutputWindowShowsOnlyLinesWhileOpen)

@@ -46,6 +46,47 @@ constexpr double kCosineMargin = 1e-4;
 // dot products, far less than the limit's own margin.
 constexpr float kRawCosineSlack = 1e-5f;
 
+// Candidates weighed together by the scan for the next candidate that can
+// win: a block is passed over when every one of them is.
+constexpr int kScanBlock = 8;
+
+template <int Step>
+bool BlockAbove(const float* row, const float* column, int t, int step, float best)
+{
+    const int stride = Step > 0 ? Step : step;
+    bool within = false;
+    for (int j = 0; j < kScanBlock; ++j)
+        within |= !(std::max(row[t + j * stride], column[t + j * stride]) > best);
+    return !within;
+}
+
+// The first t from `t` on, in steps of `step` and below `end`, whose parts'
+// angle, the larger of row[t] and column[t], does not exceed `best` (a NaN
+// one does not), or a t at or beyond `end` where there is none. Every
+// candidate passed over fails the split's first test.
+template <int Step>
+int NextWithinBlocks(const float* row, const float* column, int t, int end, int step, float best)
+{
+    while (t + (kScanBlock - 1) * step < end && BlockAbove<Step>(row, column, t, step, best))
+        t += kScanBlock * step;
+    for (; t < end; t += step)
+        if (!(std::max(row[t], column[t]) > best))
+            return t;
+    return t;
+}
+
+int NextWithin(const float* row, const float* column, int t, int end, int step, float best)
+{
+    switch (step) {
+    case 1:
+        return NextWithinBlocks<1>(row, column, t, end, step, best);
+    case 2:
+        return NextWithinBlocks<2>(row, column, t, end, step, best);
+    default:
+        return NextWithinBlocks<0>(row, column, t, end, step, best);
+    }
+}
+
 void NormalOf(const CORVAPt& a, const CORVAPt& b, const CORVAPt& c, const CORVAMathCore& math, float* normal)
 {
     // (b - c) x (a - c): the orientation of the patch triangle (c, b, a)
@@ -283,6 +324,8 @@ void CORVAFillHole2::DecideCell(int i, int k, int step)
     const CORVAPt &A = p[static_cast<size_t>(i)], &C = p[static_cast<size_t>(k)];
     float bestAngle = 0.0f, bestArea = 0.0f, bestNormal[3] = {0.0f, 0.0f, 0.0f};
     float cosineLimit = -2.0f;
+    // The cosine of the best angle, taken when the angle was set.
+    double bestCosine = 1.0;
     int bestSplit = -1;
     // The angles of (i, m) and (m, k) for m = i + 1, i + 2, ...: row i of
     // the table and column k of its copy, both contiguous in m.
@@ -292,10 +335,21 @@ void CORVAFillHole2::DecideCell(int i, int k, int step)
     const float* columnCosines = m_vColumnCosines.data() + ColumnCell(0, k);
     const bool closing = i == 0 && k == m_nTableSize - 1;
     for (int m = i + 1; m < k; m += step) {
+        if (bestSplit >= 0) {
+            m = i + 1 + NextWithin(rowAngles, columnAngles + i + 1, m - i - 1, k - i - 1, step, bestAngle);
+            if (m >= k)
+                break;
+        }
         const float parts = std::max(rowAngles[m - i - 1], columnAngles[m]);
         if (bestSplit >= 0 && parts > bestAngle)
             continue;
         const size_t left = Cell(i, m), right = Cell(m, k);
+        // At the best angle a candidate wins only with less area; its area,
+        // its triangle's (never negative) added to its parts' sum, is not
+        // below that sum, nor is its angle below its parts' one.
+        const float partsArea = m_vAreas[left] + m_vAreas[right];
+        if (bestSplit >= 0 && parts == bestAngle && !(partsArea < bestArea))
+            continue;
         const CORVAPt& B = p[static_cast<size_t>(m)];
         // The cosine tests on the normal before it is made unit: the dot
         // products of the plain cross product, against a cosine times its
@@ -341,12 +395,14 @@ void CORVAFillHole2::DecideCell(int i, int k, int step)
                 continue;
         }
         float area = TriangleArea(i, m, k, dihedral);
-        area += m_vAreas[left] + m_vAreas[right];
+        area += partsArea;
         if (bestSplit < 0 || angle < bestAngle || (angle == bestAngle && area < bestArea)) {
             if (partsDecide)
                 NormalOf(A, B, C, *m_pMathCore, normal);
-            if (bestSplit < 0 || angle < bestAngle)
-                cosineLimit = static_cast<float>(std::cos(static_cast<double>(angle)) - kCosineMargin);
+            if (bestSplit < 0 || angle < bestAngle) {
+                bestCosine = std::cos(static_cast<double>(angle));
+                cosineLimit = static_cast<float>(bestCosine - kCosineMargin);
+            }
             bestAngle = angle;
             bestArea = area;
             bestSplit = m;
@@ -356,8 +412,7 @@ void CORVAFillHole2::DecideCell(int i, int k, int step)
     const size_t cell = Cell(i, k);
     m_vAngles[cell] = bestAngle;
     m_vColumnAngles[ColumnCell(i, k)] = bestAngle;
-    m_vCosines[cell] = m_vColumnCosines[ColumnCell(i, k)] =
-        static_cast<float>(std::cos(static_cast<double>(bestAngle)));
+    m_vCosines[cell] = m_vColumnCosines[ColumnCell(i, k)] = static_cast<float>(bestCosine);
     m_vAreas[cell] = bestArea;
     m_vSplits[cell] = bestSplit;
     std::copy(bestNormal, bestNormal + 3, &m_vNormals[3 * cell]);

@@ -274,6 +274,14 @@ private:
     // Whether the mesh runs from `to` to `from` around from's vertex.
     bool MeshRunsBackwards(const CORVAPt& from, const CORVAPt& to) const;
     void FinishManualPatch();
+    // Threads for the parts of a bridged hole triangulated at once; 1: one
+    // part after the other.
+    int PartThreads(const std::vector<std::unique_ptr<CObjPtCloud>>& parts) const;
+    // Each part on a filler of its own, `threads` shared among them; false
+    // when a part fails. The parts' log lines in part order, up to the first
+    // that fails.
+    bool TriangulatePartsAtOnce(const std::vector<std::unique_ptr<CObjPtCloud>>& parts,
+                                std::vector<std::unique_ptr<CObjTriMesh>>& patches, int threads);
     // Every point of the border stands for an open edge of the mesh.
     bool BorderFitsMesh(const CObjPtCloud& border) const;
 

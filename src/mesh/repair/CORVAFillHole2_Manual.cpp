@@ -6,20 +6,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <omp.h>
+
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <system_error>
 #include <unordered_map>
 
 #include "core/CORVAFile.h"
 #include "core/CORVAMonitor.h"
+#include "core/RunBeside.h"
 #include "mesh/repair/CORVAFillHole2.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "platform/Services.h"
 
 static_assert(std::endian::native == std::endian::little, "patch files are decoded as little-endian memory");
@@ -80,6 +86,15 @@ int32_t PartnerIn(const std::vector<int32_t>& pairs, int32_t x)
     }
     return 0;
 }
+
+// Parts whose work tables need more bytes than this in all are triangulated
+// one after the other, so that no more than one part's tables are held.
+constexpr double kPartsAtOnceTableBytes = 2.0 * 1024.0 * 1024.0 * 1024.0;
+
+// Split candidates per thread from which the parts are triangulated at once:
+// about a millisecond of the search on one thread, many times the start of a
+// thread.
+constexpr size_t kPartCandidates = 500000;
 
 }   // namespace
 
@@ -278,9 +293,19 @@ int CORVAFillHole2::FillBridgedHole()
     // Each part is triangulated on its own; the loops inside run in parallel.
     std::vector<std::unique_ptr<CObjTriMesh>> partPatches;
     CObjTriMesh* keptPatch = m_pCurrentPatch;
-    for (std::unique_ptr<CObjPtCloud>& part : partBorders) {
+    const int threads = PartThreads(partBorders);
+    if (threads > 1) {
+        for (size_t s = 0; s < partBorders.size(); ++s)
+            partPatches.push_back(std::make_unique<CObjTriMesh>());
+        if (!TriangulatePartsAtOnce(partBorders, partPatches, threads)) {
+            m_pCurrentBorder = m_pManualBorder;
+            m_pCurrentPatch = keptPatch;
+            return -1;
+        }
+    }
+    for (size_t s = 0; threads <= 1 && s < partBorders.size(); ++s) {
         partPatches.push_back(std::make_unique<CObjTriMesh>());
-        m_pCurrentBorder = part.get();
+        m_pCurrentBorder = partBorders[s].get();
         m_pCurrentPatch = partPatches.back().get();
         if (TriangulateBestWeight() != 0) {
             m_pCurrentBorder = m_pManualBorder;
@@ -297,6 +322,76 @@ int CORVAFillHole2::FillBridgedHole()
     m_pManualPatch = std::move(merged);
     FinishManualPatch();
     return 0;
+}
+
+int CORVAFillHole2::PartThreads(const std::vector<std::unique_ptr<CObjPtCloud>>& parts) const
+{
+    if (parts.size() < 2 || !orvena::core::CanRunBeside())
+        return 1;
+    const int divisor = SplitStepDivisor > 0 ? SplitStepDivisor : 400;
+    double candidates = 0.0, tableBytes = 0.0;
+    for (const std::unique_ptr<CObjPtCloud>& part : parts) {
+        const double n = part->GetNumPoints();
+        candidates += n * n * n / (6.0 * (part->GetNumPoints() / divisor + 1));
+        tableBytes += n * n * 18.0;
+    }
+    if (tableBytes > kPartsAtOnceTableBytes)
+        return 1;
+    return orvena::objects::MeshLoopThreads(static_cast<size_t>(candidates), kPartCandidates);
+}
+
+bool CORVAFillHole2::TriangulatePartsAtOnce(const std::vector<std::unique_ptr<CObjPtCloud>>& parts,
+                                            std::vector<std::unique_ptr<CObjTriMesh>>& patches, int threads)
+{
+    const size_t count = parts.size();
+    const int workers = std::min(threads, static_cast<int>(count));
+    const int share = std::max(1, threads / workers);
+    std::vector<int> results(count, -1);
+    std::vector<std::vector<std::string>> lines(count);
+    std::atomic<size_t> next{0};
+    const bool logging = m_pMonitor->m_bLogging;
+    // Every part on a filler of its own (the tables belong to the filler)
+    // with a monitor that keeps its lines, so that they reach the log in
+    // part order, as one part after the other would write them.
+    auto work = [&] {
+        omp_set_num_threads(share);
+        for (size_t s = next.fetch_add(1); s < count; s = next.fetch_add(1)) {
+            CORVAMonitor monitor({});
+            monitor.m_bLogging = logging;
+            monitor.KeepLines(true);
+            CORVAFillHole2 worker;
+            worker.CORVABase::operator=(*this);
+            worker.m_pMonitor = &monitor;
+            worker.m_pMesh = m_pMesh;
+            worker.SplitStepDivisor = SplitStepDivisor;
+            worker.m_pCurrentBorder = parts[s].get();
+            worker.m_pCurrentPatch = patches[s].get();
+            results[s] = worker.TriangulateBestWeight();
+            lines[s] = monitor.TakeKeptLines();
+        }
+    };
+    {
+        const int before = omp_get_max_threads();
+        std::vector<std::unique_ptr<orvena::core::BesideThread>> beside;
+        try {
+            for (int w = 1; w < workers; ++w)
+                beside.push_back(std::make_unique<orvena::core::BesideThread>(nullptr, work));
+            work();
+        } catch (...) {
+            omp_set_num_threads(before);
+            throw;
+        }
+        omp_set_num_threads(before);
+        for (std::unique_ptr<orvena::core::BesideThread>& thread : beside)
+            thread->Join();
+    }
+    for (size_t s = 0; s < count; ++s) {
+        for (const std::string& line : lines[s])
+            m_pMonitor->Log(line);
+        if (results[s] != 0)
+            return false;
+    }
+    return true;
 }
 
 void CORVAFillHole2::AddBridgeTriangles(CObjTriMesh& patch, const std::vector<CORVAPt*>& bridgePoints)

@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "platform/testing/TestDoubles.h"
 #include "support/LogCapture.h"
 #include "support/MeshShapes.h"
@@ -206,6 +208,45 @@ TEST_F(ManualFillTest, BridgedPartsAreTheSameOnOneAndEightThreads)
     for (size_t t = 0; t < runs[0].size(); ++t)
         EXPECT_TRUE(runs[0][t].i0 == runs[1][t].i0 && runs[0][t].i1 == runs[1][t].i1 &&
                     runs[0][t].i2 == runs[1][t].i2 && runs[0][t].nx == runs[1][t].nx)
+            << t;
+}
+
+// The parts triangulated at once, each on a worker of its own, give the
+// patch of the parts one after the other, and the log gets the same lines in
+// the same order.
+TEST_F(ManualFillTest, PartsAtOnceGiveThePatchAndLogOfPartsInTurn)
+{
+    ASSERT_EQ(Bridge(20, 5), 0);
+    ASSERT_EQ(Bridge(10, 15), 0);
+    ASSERT_EQ(Bridge(25, 35), 0);
+    std::vector<std::vector<CORVAMeshTri>> runs;
+    std::vector<std::string> logs;
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(4);
+    for (int threads : {1, 4}) {
+        orvena::objects::SetMeshLoopThreadOverride(threads);
+        log.Clear();
+        const int result = filler.FillBridgedHole();
+        orvena::objects::SetMeshLoopThreadOverride(0);
+        ASSERT_EQ(result, 0) << threads;
+        runs.push_back(filler.GetPatch()->m_vTriangles);
+        // The lines without the stopwatch's, whose seconds differ.
+        std::string lines;
+        std::istringstream text(log.Text());
+        for (std::string line; std::getline(text, line);)
+            if (line.find(" sec.") == std::string::npos)
+                lines += line + "\n";
+        logs.push_back(lines);
+    }
+    omp_set_num_threads(before);
+    EXPECT_NE(logs[0].find("Border has"), std::string::npos);
+    EXPECT_NE(logs[0].find("Best weight"), std::string::npos);
+    EXPECT_EQ(logs[0], logs[1]);
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (size_t t = 0; t < runs[0].size(); ++t)
+        EXPECT_TRUE(runs[0][t].i0 == runs[1][t].i0 && runs[0][t].i1 == runs[1][t].i1 &&
+                    runs[0][t].i2 == runs[1][t].i2 && runs[0][t].nx == runs[1][t].nx &&
+                    runs[0][t].ny == runs[1][t].ny && runs[0][t].nz == runs[1][t].nz)
             << t;
 }
 

@@ -4,6 +4,7 @@
 
 #include "mesh/repair/CORVAFillHole2.h"
 
+#include <omp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <utility>
 
 #include "core/CORVAMonitor.h"
+#include "core/RunBeside.h"
 #include "mesh/meshing/TriangularTableSweep.h"
 #include "mesh/repair/FillHole2Support.h"
 #include "mesh/topology/MeshAdjacency.h"
@@ -649,11 +651,34 @@ int CORVAFillHole2::FillOneHole(int i, int maxPoints, int merge)
 
     auto patch = std::make_unique<CObjTriMesh>();
     m_pCurrentPatch = patch.get();
-    const int result = TriangulateBestWeight();
+    int result = -1;
+    bool closes = false;
+    auto triangulate = [&] {
+        result = TriangulateBestWeight();
+        closes = result == 0 && PatchClosesHole(*patch);
+    };
+    // The refinement's edge length is one sum over the whole mesh in its
+    // order (not parallel): where two processors are free it is taken beside
+    // the triangulation, which reads the mesh without writing it.
+    const bool measureBeside = RefineFactor > 0.0f && m_pMesh->m_fAverageEdgeLength < 0.0f &&
+                               orvena::objects::MeshLoopThreads(2, 1) >= 2;
+    if (measureBeside) {
+        CObjTriMesh& mesh = *m_pMesh;
+        orvena::core::RunBeside(m_pMonitor, triangulate, [&mesh] {
+            // On its one thread: a team of its own would start anew with each call.
+            omp_set_num_threads(1);
+            mesh.ComputeAverageEdgeLength();
+        });
+    } else {
+        triangulate();
+    }
     // An open edge left on the hole would count a hole as filled that is not.
-    if (result != 0 || !PatchClosesHole(*patch)) {
+    if (!closes) {
         if (result == 0)
             m_pMonitor->LogFormat("Hole %d stays open: its border passes a vertex twice\n", i);
+        // Without a refinement the mesh keeps no length it would not have kept.
+        if (measureBeside)
+            m_pMesh->m_fAverageEdgeLength = -1.0f;
         m_pCurrentPatch = nullptr;
         return -1;
     }

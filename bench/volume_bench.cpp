@@ -43,7 +43,9 @@
 // model's grid unless one is given: a cell size runs the spheres at that
 // cell only, "spheres" the spheres only, "jaw" the work model's grid only,
 // "alt" only the alternated rounds on the spheres' finer grid and the work
-// model's grid; `rounds` alternated rounds, default 7)
+// model's grid; `rounds` alternated rounds, default 7). With
+// VOLUME_BENCH_STAGES set, the meshers' stage clocks go to the log file
+// (Logfile.txt beside the program).
 
 #include <omp.h>
 #include <sched.h>
@@ -743,7 +745,7 @@ int main(int argc, char** argv)
             withJaw = false;
         }
     }
-    GetMonitor()->m_bLogging = false;
+    GetMonitor()->m_bLogging = std::getenv("VOLUME_BENCH_STAGES") != nullptr;
 
     double load[3] = {0, 0, 0};
     if (getloadavg(load, 3) < 0)

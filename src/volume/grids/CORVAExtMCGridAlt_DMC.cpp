@@ -368,6 +368,7 @@ int32_t CORVAExtMCGridAlt::MeshDualMarchingCubes(CObjTriMesh& mesh)
     CORVAMonitor* monitor = m_pMonitor;
     if (RefuseFilledMesh(monitor, mesh, "Meshing dual marching cubes"))
         return -1;
+    EmptyOnFailure emptyOnFailure(mesh);
     MesherTimers timers(monitor);
     try {
         // 1. Edge points on every crossed edge.
@@ -468,7 +469,7 @@ int32_t CORVAExtMCGridAlt::MeshDualMarchingCubes(CObjTriMesh& mesh)
     } catch (...) {
         return -1;
     }
-    return 0;
+    return emptyOnFailure.Keep();
 }
 
 // ---- marching cubes -------------------------------------------------------------------------------
@@ -478,6 +479,7 @@ int32_t CORVAExtMCGridAlt::MeshMarchingCubes(CObjTriMesh& mesh)
     CORVAMonitor* monitor = m_pMonitor;
     if (RefuseFilledMesh(monitor, mesh, "Meshing marching cubes"))
         return -1;
+    EmptyOnFailure emptyOnFailure(mesh);
     MesherTimers timers(monitor);
     try {
         // One vertex on every crossed edge, placed by the lower voxel's value.
@@ -557,5 +559,5 @@ int32_t CORVAExtMCGridAlt::MeshMarchingCubes(CObjTriMesh& mesh)
     } catch (...) {
         return -1;
     }
-    return 0;
+    return emptyOnFailure.Keep();
 }

@@ -403,6 +403,7 @@ int CORVAExtMCGridOld::MeshDualMarchingCubes(CObjTriMesh& mesh)
     CORVAMonitor* monitor = m_pMonitor;
     if (RefuseFilledMesh(monitor, mesh, "Meshing dual marching cubes"))
         return -1;
+    EmptyOnFailure emptyOnFailure(mesh);
     LentGrid lent(*this);
     CORVAExtMCGrid& grid = lent.Grid();
     MesherTimers timers(monitor);
@@ -534,7 +535,7 @@ int CORVAExtMCGridOld::MeshDualMarchingCubes(CObjTriMesh& mesh)
     mesh.UpdateNormals(false);
     timers.Step("  Normals");
     timers.Finish("Meshing dual marching cubes");
-    return 0;
+    return emptyOnFailure.Keep();
 }
 
 // ---- the steps on their own ----------------------------------------------------------------

@@ -1201,6 +1201,7 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     CORVAMonitor* monitor = GetMonitor();
     if (RefuseFilledMesh(monitor, mesh, "Meshing dual marching cubes"))
         return -1;
+    EmptyOnFailure emptyOnFailure(mesh);
     MesherTimers timers(monitor);
 
     VoxelIndex index;
@@ -1476,7 +1477,7 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
         mesh.ComputeVertexNormals();
     timers.Step("  Normals");
     timers.Finish("Meshing dual marching cubes");
-    return 0;
+    return emptyOnFailure.Keep();
 }
 
 void CORVAExtMCGrid::CopySubGrid(int32_t i0, int32_t i1, int32_t j0, int32_t j1, int32_t k0, int32_t k1,

@@ -485,6 +485,7 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     CORVAMonitor* monitor = GetMonitor();
     if (RefuseFilledMesh(monitor, mesh, "Meshing marching cubes"))
         return -1;
+    EmptyOnFailure emptyOnFailure(mesh);
     MesherTimers timers(monitor);
     const float s = cellSize;
     VoxelIndex index;
@@ -689,5 +690,5 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     }
     timers.Step("  Normals");
     timers.Finish("Tot meshing");
-    return 0;
+    return emptyOnFailure.Keep();
 }

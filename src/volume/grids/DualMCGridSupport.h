@@ -31,6 +31,30 @@ namespace orvena::volume::detail {
 // target mesh is not empty") where the mesh holds points or triangles.
 bool RefuseFilledMesh(CORVAMonitor* monitor, const CObjTriMesh& mesh, const char* mesher);
 
+// Empties the target mesh when a mesher leaves without Keep(): a run that
+// fails part way (memory) leaves the mesh as it came, empty, not part-made.
+class EmptyOnFailure {
+public:
+    explicit EmptyOnFailure(CObjTriMesh& mesh) : m_mesh(mesh) {}
+    ~EmptyOnFailure()
+    {
+        if (!m_kept)
+            m_mesh.Clear();
+    }
+    EmptyOnFailure(const EmptyOnFailure&) = delete;
+    EmptyOnFailure& operator=(const EmptyOnFailure&) = delete;
+    // The mesher's success: the mesh stays. Returns 0.
+    int Keep()
+    {
+        m_kept = true;
+        return 0;
+    }
+
+private:
+    CObjTriMesh& m_mesh;
+    bool m_kept = false;
+};
+
 // The timers of one mesher run on the monitor (none without one): the whole
 // run and the step under way; Step logs the step as it ends and starts the
 // next, Finish logs the whole run.

@@ -323,13 +323,14 @@ void orvena::lapack::ColumnPivotedQr(int m, int n, float* A, int* jpvt, float* t
     int pvt = isamax_(&n, norms, &one) - 1;
     for (int i = 0; i < mn; ++i) {
         if (pvt != i) {
-            // A swap of two columns is the swap of their pieces.
+            // A swap of two columns is the swap of their pieces (what sswap
+            // does, entry for entry, in the library's plain loops).
             const int parts = std::max(1, std::min({threads, n + 1, m / kSwapRows}));
 #pragma omp parallel for schedule(static) num_threads(parts) if (parts > 1)
             for (int part = 0; part < parts; ++part) {
                 const int first = static_cast<int>(static_cast<long long>(m) * part / parts);
                 const int count = static_cast<int>(static_cast<long long>(m) * (part + 1) / parts) - first;
-                sswap_(&count, column(pvt) + first, &one, column(i) + first, &one);
+                std::swap_ranges(column(pvt) + first, column(pvt) + first + count, column(i) + first);
             }
             std::swap(jpvt[pvt], jpvt[i]);
             norms[pvt] = norms[i];

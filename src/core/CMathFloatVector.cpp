@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include <emmintrin.h>
+
 #if __has_include(<suitesparse/umfpack.h>)
 #include <suitesparse/umfpack.h>
 #else
@@ -33,16 +35,33 @@ size_t Count(int n) { return static_cast<size_t>(std::max(n, 0)); }
 // The largest magnitude of `count` values, as LAPACK's slange('M') finds it
 // (the largest does not depend on the order, so all threads may look);
 // false when a value is NaN.
+// Four lanes at a time (the magnitudes' largest is the same in any order;
+// a NaN is only noted, as the caller gives up on it).
 bool LargestMagnitude(const float* values, size_t count, float& largest, int threads)
 {
     float top = 0.0f;
     bool nan = false;
-    const long long n = static_cast<long long>(count);
-#pragma omp parallel for reduction(max                                                                             \
-                                   : top) reduction(||                                                             \
-                                                    : nan) num_threads(threads) if (n >= (1 << 17) && threads > 1) \
+    const long long n = static_cast<long long>(count), quads = n / 4;
+#pragma omp parallel for reduction(max                                                                                 \
+                                   : top) reduction(||                                                                 \
+                                                    : nan) num_threads(threads) if (quads >= (1 << 15) && threads > 1) \
     schedule(static)
-    for (long long i = 0; i < n; ++i) {
+    for (long long piece = 0; piece < (quads + 1023) / 1024; ++piece) {
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        __m128 most = _mm_setzero_ps(), unordered = _mm_setzero_ps();
+        const long long end = std::min(quads, (piece + 1) * 1024);
+        for (long long q = piece * 1024; q < end; ++q) {
+            const __m128 a = _mm_and_ps(_mm_loadu_ps(values + 4 * q), magnitude);
+            unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(a, a));
+            most = _mm_max_ps(most, a);
+        }
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, most);
+        for (const float a : lanes)
+            top = std::max(top, a);
+        nan = nan || _mm_movemask_ps(unordered) != 0;
+    }
+    for (long long i = 4 * quads; i < n; ++i) {
         const float a = std::fabs(values[i]);
         nan = nan || a != a;
         top = std::max(top, a);
@@ -304,13 +323,14 @@ void orvena::lapack::ColumnPivotedQr(int m, int n, float* A, int* jpvt, float* t
     int pvt = isamax_(&n, norms, &one) - 1;
     for (int i = 0; i < mn; ++i) {
         if (pvt != i) {
-            // A swap of two columns is the swap of their pieces.
+            // A swap of two columns is the swap of their pieces (what sswap
+            // does, entry for entry, in the library's plain loops).
             const int parts = std::max(1, std::min({threads, n + 1, m / kSwapRows}));
 #pragma omp parallel for schedule(static) num_threads(parts) if (parts > 1)
             for (int part = 0; part < parts; ++part) {
                 const int first = static_cast<int>(static_cast<long long>(m) * part / parts);
                 const int count = static_cast<int>(static_cast<long long>(m) * (part + 1) / parts) - first;
-                sswap_(&count, column(pvt) + first, &one, column(i) + first, &one);
+                std::swap_ranges(column(pvt) + first, column(pvt) + first + count, column(i) + first);
             }
             std::swap(jpvt[pvt], jpvt[i]);
             norms[pvt] = norms[i];

@@ -59,6 +59,38 @@ int SquareSvd3(float* A, float* U, float* sigma)
     return info;
 }
 
+int SquareSvd3(double* A, double* U, double* sigma)
+{
+    const int three = 3, one = 1, lwork = 100;
+    int info = 0;
+    double largest = 0.0;
+    bool finite = true;
+    for (int i = 0; i < 9; ++i) {
+        finite = finite && std::isfinite(A[i]);
+        largest = std::max(largest, std::fabs(A[i]));
+    }
+    double work[100], vt[1];
+    if (!finite || !(largest >= 1e-130 && largest <= 1e130)) {
+        dgesvd_("A", "N", &three, &three, A, &three, sigma, U, &three, vt, &one, work, &lwork, &info, 1, 1);
+        return info;
+    }
+    // dgesvd's steps for a 3 x 3 matrix it does not scale, as in the float
+    // routine above.
+    const int zero = 0;
+    double e[3], tauq[3], taup[3], c[1];
+    dgebd2_(&three, &three, A, &three, sigma, e, tauq, taup, work, &info);
+    if (info != 0)
+        return info;
+    for (int col = 0; col < 3; ++col)
+        for (int row = col; row < 3; ++row)
+            U[3 * col + row] = A[3 * col + row];
+    dorg2r_(&three, &three, &three, U, &three, tauq, work, &info);
+    if (info != 0)
+        return info;
+    dbdsqr_("U", &three, &zero, &three, &zero, sigma, e, vt, &one, U, &three, c, &one, work, &info, 1);
+    return info;
+}
+
 }   // namespace orvena::lapack
 
 // Overrides the reference XERBLA, which prints and then executes STOP (the

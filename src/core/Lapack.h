@@ -211,6 +211,13 @@ int IllegalArgumentCount();
 // return from it).
 int SquareSvd3(float* A, float* U, float* sigma);
 
+// The same for a double matrix: bit for bit what dgesvd("A", "N", 3, 3, A, 3,
+// sigma, U, 3, ...) with a workspace of 100 gives, and its info; a matrix
+// with a largest entry from 1e-130 to 1e130 runs dgesvd's three steps
+// (dgebd2, dorg2r, dbdsqr) directly, any other one (a value that is not
+// finite among them) goes through dgesvd itself.
+int SquareSvd3(double* A, double* U, double* sigma);
+
 // sgeqpf(m, n, A, m, jpvt, tau, work) for jpvt all 0 on entry, bit for bit
 // in A, jpvt, tau and the column norms in work[0 .. 2n), with the same
 // operations in the same order as the reference slarfg, slarf, snrm2 and

@@ -51,7 +51,8 @@ public:
 
     // Centroid (float mean) and the unit normal of the plane through the
     // records: the left singular vector of the smallest singular value of the
-    // unnormalised scatter matrix (double, LAPACK dgesvd), with the sign the
+    // unnormalised scatter matrix (double, the bits of LAPACK dgesvd through
+    // orvena::lapack::SquareSvd3), with the sign the
     // decomposition gives. 0 on success; -1 for an empty list, a failed
     // decomposition or a result that is not finite (outputs then untouched).
     int FitNormalSVD(const std::vector<P*>& records, float* centroid, float* normal) const
@@ -78,10 +79,8 @@ public:
             zz += dz * dz;
         }
         double A[9] = {xx, xy, xz, xy, yy, yz, xz, yz, zz};
-        double s[3], U[9], vt[1], work[100];
-        const int three = 3, one = 1, lwork = 100;
-        int info = 0;
-        dgesvd_("A", "N", &three, &three, A, &three, s, U, &three, vt, &one, work, &lwork, &info, 1, 1);
+        double s[3], U[9];
+        const int info = orvena::lapack::SquareSvd3(A, U, s);
         const float m[3] = {static_cast<float>(U[6]), static_cast<float>(U[7]), static_cast<float>(U[8])};
         if (info != 0 || !std::isfinite(m[0]) || !std::isfinite(m[1]) || !std::isfinite(m[2]) || !std::isfinite(c[0]) ||
             !std::isfinite(c[1]) || !std::isfinite(c[2]))

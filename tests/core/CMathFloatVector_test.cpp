@@ -263,7 +263,8 @@ TEST(CMathFloatVector, SolveLeastSquaresGivesWhatSgelsxGives)
         float scale;
         // Column 2: 1 the same as column 1, 2 zero, 3 nearly column 1, 4 of
         // 1e-9 the size of the others (rank 4 of 5 at sgelsx's rcond); 5: the
-        // second half of the rows zero in every column.
+        // second half of the rows zero in every column; 6: none, the poison
+        // goes into A's last entry (past the last four-entry group).
         int deficiency;
         float poison;   // a value put into A(0, 0) when not 0
         float bScale;
@@ -297,6 +298,8 @@ TEST(CMathFloatVector, SolveLeastSquaresGivesWhatSgelsxGives)
         {"an infinity in A, 40,000 x 4", 40000, 4, 1.0f, 0, std::numeric_limits<float>::infinity(), 1.0f},
         {"A above the scaling limit, 40,000 x 4", 40000, 4, 1e34f, 0, 0.0f, 1.0f},
         {"A below the scaling limit, 40,000 x 4", 40000, 4, 1e-33f, 0, 0.0f, 1.0f},
+        {"a NaN in A's last entry, 40,001 x 5", 40001, 5, 1.0f, 6, nan, 1.0f},
+        {"an infinity in A's last entry, 40,001 x 5", 40001, 5, 1.0f, 6, std::numeric_limits<float>::infinity(), 1.0f},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -319,7 +322,7 @@ TEST(CMathFloatVector, SolveLeastSquaresGivesWhatSgelsxGives)
                     a.data[i + j * k.m] = 0.0f;
         }
         if (k.poison != 0.0f)
-            a.data[0] = k.poison;
+            a.data[k.deficiency == 6 ? k.m * k.n - 1 : 0] = k.poison;
         CMathFloatVector b(k.m);
         FillPseudo(b, 900 + k.m);
         for (int i = 0; i < k.m; ++i)

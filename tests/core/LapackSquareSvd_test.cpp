@@ -111,4 +111,65 @@ TEST(LapackSquareSvdTest, AMatrixHoldingAValueThatIsNotFiniteFailsAtOnce)
     }
 }
 
+// The double routine against dgesvd("A", "N") itself, bit for bit in the
+// singular values, the left vectors and info: scatter sums and general
+// matrices from 1e-160 to 1e160 (both sides of the direct path's bounds and
+// of dgesvd's scaling), the bounds themselves, the zero matrix, the
+// extremes of double precision and matrices holding a value that is not
+// finite.
+TEST(LapackSquareSvdTest, GivesTheBitsOfDgesvdForDoubleMatrices)
+{
+    const auto expectSame = [](const double* M, int draw) {
+        double A[9], B[9], U1[9] = {}, U2[9] = {}, s1[3] = {}, s2[3] = {}, vt[1], work[100];
+        std::copy(M, M + 9, A);
+        std::copy(M, M + 9, B);
+        const int three = 3, one = 1, lwork = 100;
+        int info1 = 0;
+        dgesvd_("A", "N", &three, &three, A, &three, s1, U1, &three, vt, &one, work, &lwork, &info1, 1, 1);
+        const int info2 = orvena::lapack::SquareSvd3(B, U2, s2);
+        ASSERT_EQ(info1, info2) << draw;
+        EXPECT_EQ(std::memcmp(s1, s2, sizeof s1), 0) << draw;
+        EXPECT_EQ(std::memcmp(U1, U2, sizeof U1), 0) << draw;
+    };
+    std::mt19937 random(23);
+    std::normal_distribution<double> gauss;
+    int draw = 0;
+    for (int scaleExp = -160; scaleExp <= 160; scaleExp += 10)
+        for (int shape = 0; shape < 4; ++shape)
+            for (int k = 0; k < 20; ++k) {
+                const double scale = std::pow(10.0, static_cast<double>(scaleExp));
+                double M[9] = {};
+                if (shape == 3) {   // general, not symmetric
+                    for (double& v : M)
+                        v = scale * gauss(random);
+                } else {
+                    for (int q = 0; q < 12; ++q) {
+                        double p[3] = {gauss(random), gauss(random), gauss(random)};
+                        if (shape == 1)
+                            p[2] *= 1e-4;   // nearly flat
+                        if (shape == 2)
+                            p[2] = 0.0;   // exactly flat: a zero singular value
+                        for (int r = 0; r < 3; ++r)
+                            for (int c = 0; c < 3; ++c)
+                                M[r + 3 * c] += scale * p[r] * p[c];
+                    }
+                }
+                expectSame(M, draw++);
+            }
+    const double inf = std::numeric_limits<double>::infinity();
+    const double edges[] = {0.0,
+                            1e-130,
+                            std::nextafter(1e-130, 0.0),
+                            1e130,
+                            std::nextafter(1e130, inf),
+                            std::numeric_limits<double>::denorm_min(),
+                            std::numeric_limits<double>::max(),
+                            inf,
+                            std::numeric_limits<double>::quiet_NaN()};
+    for (const double e : edges) {
+        const double M[9] = {e, 0.5 * e, 0, 0.5 * e, e, 0, 0, 0, 0.25 * e};
+        expectSame(M, draw++);
+    }
+}
+
 }   // namespace

@@ -615,6 +615,85 @@ TEST(CCalcFitCylinderOld, SelfTestsReturnMinusOneWithTheirLogLines)
               "  lower\n\t1.0000\n\t2.0000\t4.0000\n");
 }
 
+// The evaluation four points at a time against the point-by-point rows, bit
+// for bit in every residual and derivative, the used count and the sum: on
+// counts that are and are not multiples of four, with the radius free and
+// held, without derivatives, with points on the axis, just inside and just
+// outside the near-axis limit, a point holding a NaN and huge coordinates,
+// on 1 and 16 threads.
+TEST(CCalcFitCylinderOld, TheEvaluationFourPointsAtATimeGivesEachPointsRows)
+{
+    namespace oc = orvena::fitting::oldcylinder;
+    struct Case {
+        const char* name;
+        size_t points;
+        bool radiusHeld, derivatives;
+        int special;   // 0 none; 1 axis points and the near-axis limit; 2 a NaN and huge coordinates
+    };
+    const Case cases[] = {
+        {"a multiple of four", 40000, false, true, 0},   {"three left over", 40003, false, true, 1},
+        {"radius held", 20001, true, true, 1},           {"residuals only", 20002, false, false, 1},
+        {"a NaN and huge values", 1001, false, true, 2}, {"fewer than four", 3, false, true, 1},
+    };
+    const float p[5] = {0.31f, -0.27f, 0.4f, -0.85f, 2.5f};
+    const oc::Rotation R(p[2], p[3]);
+    const double nearAxis = 1e-4 * static_cast<double>(p[4]);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::mt19937 random(static_cast<unsigned>(k.points));
+        std::uniform_real_distribution<float> uniform(-4.0f, 4.0f);
+        std::vector<float> local(3 * k.points);
+        for (float& x : local)
+            x = uniform(random);
+        // Points whose rotated X, Y land on -p0, -p1 plus a small offset:
+        // on the axis, or at distances about the near-axis limit.
+        const auto onAxis = [&](size_t i, float offset) {
+            const float P[3] = {-p[0] + offset, -p[1], uniform(random)};
+            oc::Rotation::ApplyTransposed(R.m, P, &local[3 * i]);
+        };
+        if (k.special == 1)
+            for (size_t i = 0; i < k.points; i += 7) {
+                const float offsets[] = {0.0f, 0.5f * float(nearAxis), float(nearAxis), 2.0f * float(nearAxis)};
+                onAxis(i, offsets[(i / 7) % 4]);
+            }
+        if (k.special == 2) {
+            local[3 * 500 + 1] = std::nanf("");
+            local[3 * 17] = 3e18f;
+            local[3 * 18 + 2] = -2e19f;
+        }
+        const size_t rows = 3 * k.points;
+        const size_t columns = k.radiusHeld ? 4 : 5;
+        std::vector<float> r0(rows, 7.0f), j0(rows * 5, 7.0f);
+        int used0 = 0;
+        double sum0 = 0.0;
+        for (size_t i = 0; i < k.points; ++i)
+            if (oc::EvaluatePoint(local, i, rows, p, R, nearAxis, r0.data(), k.derivatives ? j0.data() : nullptr,
+                                  k.radiusHeld)) {
+                ++used0;
+                for (size_t c = 0; c < 3; ++c)
+                    sum0 += static_cast<double>(r0[3 * i + c]) * r0[3 * i + c];
+            }
+        for (int threads : {1, 16}) {
+            orvena::objects::SetMeshLoopThreadOverride(threads);
+            std::vector<float> r(rows, 7.0f), j(rows * 5, 7.0f);
+            const oc::Evaluation e = oc::EvaluateCylinder(local, p, r.data(), k.derivatives ? j.data() : nullptr,
+                                                          k.radiusHeld);
+            orvena::objects::SetMeshLoopThreadOverride(0);
+            EXPECT_EQ(e.used, used0) << threads;
+            if (std::isnan(sum0)) {
+                EXPECT_TRUE(std::isnan(e.sum)) << threads;
+            } else {
+                EXPECT_EQ(std::memcmp(&e.sum, &sum0, sizeof sum0), 0) << threads;
+            }
+            EXPECT_EQ(std::memcmp(r.data(), r0.data(), sizeof(float) * rows), 0) << threads;
+            EXPECT_EQ(std::memcmp(j.data(), j0.data(), sizeof(float) * rows * columns), 0) << threads;
+        }
+        if (k.special == 1) {
+            EXPECT_LT(used0, static_cast<int>(k.points));
+        }
+    }
+}
+
 }   // namespace
 
 // The evaluation runs on several threads for large clouds: residuals,

@@ -1025,6 +1025,13 @@ void CORVAMeshDecimation::BuildGuard(Phase phase, int parity, const std::vector<
             grid.lo = std::max(grid.lo, (*windows)[2 * static_cast<size_t>(g)]);
             grid.hi = std::min(grid.hi, (*windows)[2 * static_cast<size_t>(g) + 1]);
         }
+        // A record the group's removals reuse is one of its own from the
+        // start (all corners in its slabs) and was in the ring of a vertex
+        // it tries, so within its window: the triangles the grid would hold
+        // are then the shared ones it holds and the group's own live ones,
+        // whatever the removals made of them.
+        grid.ownByRings = grid.lo <= grid.hi;
+        grid.ownLimit = static_cast<float>(m_dOwnRingLimit * m_dStartEdge);
     }
 
     const int64_t nT = static_cast<int64_t>(triangles.size());
@@ -1033,13 +1040,19 @@ void CORVAMeshDecimation::BuildGuard(Phase phase, int parity, const std::vector<
     // Each thread takes one run of the records and lists, per group, those
     // of its run the group's grid may hold; the runs joined in order give
     // every group its records in record order, whatever the thread count.
+    // A group's own records no larger than its ownLimit are left to the
+    // rings: each run keeps only their largest extent per group, and the
+    // largest of the runs' is the group's ownExtent at the phase's start.
     std::vector<std::vector<std::vector<int32_t>>> runs(static_cast<size_t>(threads));
+    std::vector<std::vector<float>> runExtents(static_cast<size_t>(threads));
 #pragma omp parallel num_threads(threads)
     {
         const int64_t team = omp_get_num_threads();
         const int64_t me = omp_get_thread_num();
         std::vector<std::vector<int32_t>>& mine = runs[static_cast<size_t>(me)];
         mine.resize(static_cast<size_t>(groups));
+        std::vector<float>& extents = runExtents[static_cast<size_t>(me)];
+        extents.assign(static_cast<size_t>(groups), 0.0f);
         for (int64_t t = nT * me / team; t < nT * (me + 1) / team; ++t) {
             const CORVAMeshTri& tri = triangles[static_cast<size_t>(t)];
             uint8_t& group = m_vTriangleGroup[static_cast<size_t>(t)];
@@ -1051,14 +1064,27 @@ void CORVAMeshDecimation::BuildGuard(Phase phase, int parity, const std::vector<
             const int g1 = slabGroup[m_vSlabOf[static_cast<size_t>(tri.i1)]];
             const int g2 = slabGroup[m_vSlabOf[static_cast<size_t>(tri.i2)]];
             group = g0 >= 0 && g0 == g1 && g1 == g2 ? static_cast<uint8_t>(g0) : GuardShared;
-            const float c0 = Pos(points[static_cast<size_t>(tri.i0)])[a],
-                        c1 = Pos(points[static_cast<size_t>(tri.i1)])[a],
-                        c2 = Pos(points[static_cast<size_t>(tri.i2)])[a];
-            const float tlo = std::min({c0, c1, c2}), thi = std::max({c0, c1, c2});
-            // A group's own record, or a shared one, whose range meets the
-            // group's window.
-            const int from = group == GuardShared ? 0 : group, to = group == GuardShared ? groups : group + 1;
-            for (int g = from; g < to; ++g) {
+            const float* A = Pos(points[static_cast<size_t>(tri.i0)]);
+            const float* B = Pos(points[static_cast<size_t>(tri.i1)]);
+            const float* C = Pos(points[static_cast<size_t>(tri.i2)]);
+            const float tlo = std::min({A[a], B[a], C[a]}), thi = std::max({A[a], B[a], C[a]});
+            if (group != GuardShared) {
+                // The group's own record whose range meets its window: in
+                // the grid when large, else left to the rings.
+                const GuardGrid& grid = m_vGuard[group];
+                if (!(thi >= grid.lo && tlo <= grid.hi))
+                    continue;
+                float extent = 0.0f;
+                for (int k = 0; k < 3; ++k)
+                    extent = std::max(extent, std::max({A[k], B[k], C[k]}) - std::min({A[k], B[k], C[k]}));
+                if (grid.ownByRings && extent <= grid.ownLimit)
+                    extents[group] = std::max(extents[group], extent);
+                else
+                    mine[group].push_back(static_cast<int32_t>(t));
+                continue;
+            }
+            // A shared record whose range meets the group's window.
+            for (int g = 0; g < groups; ++g) {
                 const GuardGrid& grid = m_vGuard[static_cast<size_t>(g)];
                 if (thi >= grid.lo && tlo <= grid.hi)
                     mine[static_cast<size_t>(g)].push_back(static_cast<int32_t>(t));
@@ -1067,7 +1093,11 @@ void CORVAMeshDecimation::BuildGuard(Phase phase, int parity, const std::vector<
     }
 #pragma omp parallel for schedule(static) num_threads(std::max(1, std::min(threads, groups)))
     for (int g = 0; g < groups; ++g) {
-        std::vector<int32_t>& pool = m_vGuard[static_cast<size_t>(g)].pool;
+        GuardGrid& grid = m_vGuard[static_cast<size_t>(g)];
+        for (const std::vector<float>& extents : runExtents)
+            if (!extents.empty())
+                grid.ownExtent = std::max(grid.ownExtent, extents[static_cast<size_t>(g)]);
+        std::vector<int32_t>& pool = grid.pool;
         size_t size = 0;
         for (const auto& run : runs)
             size += run.empty() ? 0 : run[static_cast<size_t>(g)].size();
@@ -1085,19 +1115,11 @@ void CORVAMeshDecimation::EnsureGuard(GuardGrid& grid)
     grid.built = true;
     if (grid.lo > grid.hi)
         return;
-    // A record the group's removals reuse is one of its own from the start
-    // (all corners in its slabs) and was in the ring of a vertex it tries,
-    // so within its window: the triangles the grid would hold are then the
-    // shared ones it holds and the group's own live ones, whatever the
-    // removals made of them.
-    grid.ownByRings = true;
-    grid.ownLimit = static_cast<float>(m_dOwnRingLimit * m_dStartEdge);
-    for (const int32_t t : grid.pool) {
-        const uint8_t g = m_vTriangleGroup[static_cast<size_t>(t)];
-        const CORVAMeshTri& tri = m_pMesh->m_vTriangles[static_cast<size_t>(t)];
-        if (tri.tag != TriangleDeleted && (g == GuardShared || !grid.ownByRings || !NoteOwnTriangle(grid, tri)))
-            grid.candidates.push_back(t);
-    }
+    // The shared and large own records at the phase's start and the large
+    // ones its removals made since (the rebuild drops the deleted ones and
+    // those listed twice); the small ones the removals made since raised
+    // ownExtent.
+    grid.candidates.insert(grid.candidates.end(), grid.pool.begin(), grid.pool.end());
     grid.pool = std::vector<int32_t>();
     RebuildGuard(grid);
 }
@@ -2100,11 +2122,12 @@ bool CORVAMeshDecimation::CommitRemoval(int32_t v, Scratch& s)
         const int32_t record = static_cast<int32_t>(s.records[f] - base);
         ++m_vRecordVersion[static_cast<size_t>(record)];
         GuardGrid& guard = m_vGuard[static_cast<size_t>(s.group)];
-        if (guard.built && !(guard.ownByRings && NoteOwnTriangle(guard, *s.records[f]))) {
-            // A large own triangle stays a candidate through the rebuilds.
-            if (guard.ownByRings)
-                guard.candidates.push_back(record);
-            AddToGuard(guard, record);
+        if (guard.ownByRings && !NoteOwnTriangle(guard, *s.records[f])) {
+            // A large own triangle stays a candidate through the rebuilds,
+            // and enters a grid already built at once.
+            guard.candidates.push_back(record);
+            if (guard.built)
+                AddToGuard(guard, record);
         }
     }
     for (size_t i = 0; i < s.tracked.size(); ++i) {

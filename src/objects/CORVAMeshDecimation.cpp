@@ -231,10 +231,11 @@ bool CoplanarSegmentMayMeetTriangle(const float* P, const float* Q, const float*
 }
 
 // Segment PQ (neither end a corner of ABC) may pass through or touch the
-// closed triangle ABC.
-bool SegmentMayMeetTriangle(const float* P, const float* Q, const float* A, const float* B, const float* C)
+// closed triangle ABC; sp and sq are the sides of ABC's plane P and Q lie on
+// (Orient3(A, B, C, P) and Orient3(A, B, C, Q)).
+bool SegmentMayMeetTriangle(const float* P, const float* Q, const float* A, const float* B, const float* C, int sp,
+                            int sq)
 {
-    const int sp = Orient3(A, B, C, P), sq = Orient3(A, B, C, Q);
     if (sp != 0 && sp == sq)
         return false;
     if (sp == 0 && sq == 0)
@@ -246,15 +247,27 @@ bool SegmentMayMeetTriangle(const float* P, const float* Q, const float* A, cons
 // Two triangles (corner indices and positions) may cross: an edge of one
 // that uses no corner of the other passes through or touches the other.
 // Triangles that share an edge never do by this test; their fold is judged
-// by their normals.
+// by their normals. Each corner's side of the other triangle's plane, which
+// both of its edges ask for, is found once, when first asked for.
 bool TrianglesMayCross(const int32_t* ti, const float* const* tp, const int32_t* xi, const float* const* xp)
 {
     auto uses = [](const int32_t* corners, int32_t c) { return corners[0] == c || corners[1] == c || corners[2] == c; };
+    constexpr int Unknown = 2;
+    int tSide[3] = {Unknown, Unknown, Unknown}, xSide[3] = {Unknown, Unknown, Unknown};
+    auto side = [](int* sides, int k, const float* const* plane, const float* p) {
+        if (sides[k] == Unknown)
+            sides[k] = Orient3(plane[0], plane[1], plane[2], p);
+        return sides[k];
+    };
     for (int k = 0; k < 3; ++k) {
         const int l = (k + 1) % 3;
-        if (!uses(xi, ti[k]) && !uses(xi, ti[l]) && SegmentMayMeetTriangle(tp[k], tp[l], xp[0], xp[1], xp[2]))
+        if (!uses(xi, ti[k]) && !uses(xi, ti[l]) &&
+            SegmentMayMeetTriangle(tp[k], tp[l], xp[0], xp[1], xp[2], side(tSide, k, xp, tp[k]),
+                                   side(tSide, l, xp, tp[l])))
             return true;
-        if (!uses(ti, xi[k]) && !uses(ti, xi[l]) && SegmentMayMeetTriangle(xp[k], xp[l], tp[0], tp[1], tp[2]))
+        if (!uses(ti, xi[k]) && !uses(ti, xi[l]) &&
+            SegmentMayMeetTriangle(xp[k], xp[l], tp[0], tp[1], tp[2], side(xSide, k, tp, xp[k]),
+                                   side(xSide, l, tp, xp[l])))
             return true;
     }
     return false;

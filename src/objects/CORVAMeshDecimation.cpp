@@ -21,6 +21,7 @@
 #include "objects/LoopGrain.h"
 #include "objects/MeshIncidence.h"
 #include "objects/MeshObjectUtils.h"
+#include "objects/ParallelGrow.h"
 
 namespace {
 
@@ -451,8 +452,13 @@ int CORVAMeshDecimation::Decimate(const CObjTriMesh& source, float toleranceMm, 
     CObjTriMesh work;
     int result = Failed;
     try {
-        work.m_vPoints = source.m_vPoints;
-        work.m_vTriangles = source.m_vTriangles;
+        // The copy's pages are first touched on the threads the reduction
+        // takes (on one, their faults would take about as long as the copy).
+        const int threads = std::max(1, m_nThreads);
+        orvena::objects::PrepareGrowth(work.m_vPoints, source.m_vPoints.size(), threads);
+        orvena::objects::PrepareGrowth(work.m_vTriangles, source.m_vTriangles.size(), threads);
+        work.m_vPoints.assign(source.m_vPoints.begin(), source.m_vPoints.end());
+        work.m_vTriangles.assign(source.m_vTriangles.begin(), source.m_vTriangles.end());
         work.m_fAverageEdgeLength = source.m_fAverageEdgeLength;
         work.m_fMinEdgeLength = source.m_fMinEdgeLength;
         m_pMesh = &work;

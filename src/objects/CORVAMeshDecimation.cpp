@@ -1273,8 +1273,10 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
     m_bNearSheets = false;
     if (nP == 0 || !(radius > 0.0f))
         return;
-    // Vertex normals from the rings' unit triangle normals.
-    std::vector<float> normals(3 * points.size(), 0.0f);
+    // Vertex normals from the rings' unit triangle normals. The arrays that
+    // the loops below fill entirely are left uninitialised, so that their
+    // pages are first touched by the threads that fill them.
+    const std::unique_ptr<float[]> normals(new float[3 * points.size()]);
     const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(nP / 20000) + 1));
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t v = 0; v < nP; ++v) {
@@ -1285,9 +1287,9 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
             n[2] += tri->nz;
         }
         const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        if (l > 0.0)
-            for (int k = 0; k < 3; ++k)
-                normals[3 * static_cast<size_t>(v) + static_cast<size_t>(k)] = static_cast<float>(n[k] / l);
+        for (int k = 0; k < 3; ++k)
+            normals[3 * static_cast<size_t>(v) + static_cast<size_t>(k)] = l > 0.0 ? static_cast<float>(n[k] / l)
+                                                                                   : 0.0f;
     }
     // The vertices packed by cells of about the radius.
     double cell = radius;
@@ -1311,8 +1313,9 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
                static_cast<size_t>(cz);
     };
     const size_t cells = static_cast<size_t>(dims[0]) * static_cast<size_t>(dims[1]) * static_cast<size_t>(dims[2]);
-    std::vector<uint32_t> start(cells + 1, 0);
-    std::vector<size_t> cellOf(points.size());
+    std::vector<uint32_t> start;
+    orvena::objects::AssignParallel(start, cells + 1, 0u, threads);
+    const std::unique_ptr<size_t[]> cellOf(new size_t[points.size()]);
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t v = 0; v < nP; ++v) {
         const CORVAPt& p = points[static_cast<size_t>(v)];
@@ -1330,7 +1333,7 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
     }
     // Positions and normals in cell order, so that the searches below read
     // a cell's vertices in one run.
-    std::vector<float> xyz(3 * points.size()), nxyz(3 * points.size());
+    const std::unique_ptr<float[]> xyz(new float[3 * points.size()]), nxyz(new float[3 * points.size()]);
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t k = 0; k < nP; ++k) {
         const size_t w = static_cast<size_t>(packed[static_cast<size_t>(k)]);
@@ -1361,8 +1364,11 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
         cone[start[c]] = range;
     }
     const float r2 = radius * radius;
-    // The vertices in cell order: neighbours search the same cells.
-#pragma omp parallel for schedule(dynamic, 4096) num_threads(threads)
+    // The vertices in cell order: neighbours search the same cells. The
+    // search is most of the work and each vertex's is its own: it takes the
+    // threads of half the vertices per thread the passes above take.
+    const int searchThreads = std::max(1, std::min(m_nThreads, static_cast<int>(nP / 10000) + 1));
+#pragma omp parallel for schedule(dynamic, 4096) num_threads(searchThreads)
     for (int64_t e = 0; e < nP; ++e) {
         const float* p = &xyz[3 * static_cast<size_t>(e)];
         const float* n = &nxyz[3 * static_cast<size_t>(e)];

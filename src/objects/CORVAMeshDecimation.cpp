@@ -1191,26 +1191,35 @@ void CORVAMeshDecimation::BuildVertexLattice()
     lattice.cell = static_cast<float>(cell);
     const size_t cells = static_cast<size_t>(lattice.dims[0]) * static_cast<size_t>(lattice.dims[1]) *
                          static_cast<size_t>(lattice.dims[2]);
-    std::vector<uint32_t> cellOf(nP);
-    for (size_t v = 0; v < nP; ++v) {
+    // The cells, the counts' zeros and the coordinates in cell order on the
+    // threads the vertex count pays for, which also first touch the arrays'
+    // pages; the count and the packing, which fix the order (by index within
+    // a cell), in one pass each.
+    const int64_t n = static_cast<int64_t>(nP);
+    const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(n / 20000) + 1));
+    const std::unique_ptr<uint32_t[]> cellOf(new uint32_t[nP]);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t v = 0; v < n; ++v) {
         int c[3];
         for (int k = 0; k < 3; ++k)
-            c[k] = LatticeCoordinate(Pos(points[v])[k], k);
-        cellOf[v] = static_cast<uint32_t>(LatticeIndex(c[0], c[1], c[2]));
+            c[k] = LatticeCoordinate(Pos(points[static_cast<size_t>(v)])[k], k);
+        cellOf[static_cast<size_t>(v)] = static_cast<uint32_t>(LatticeIndex(c[0], c[1], c[2]));
     }
-    lattice.start.assign(cells + 1, 0);
+    orvena::objects::AssignParallel(lattice.start, cells + 1, 0u, threads);
     for (size_t v = 0; v < nP; ++v)
         ++lattice.start[cellOf[v] + 1];
     for (size_t c = 0; c < cells; ++c)
         lattice.start[c + 1] += lattice.start[c];
-    lattice.vertices.resize(nP);
-    lattice.xyz.resize(3 * nP);
+    orvena::objects::ResizeParallel(lattice.vertices, nP, threads);
+    orvena::objects::ResizeParallel(lattice.xyz, 3 * nP, threads);
     lattice.slab.assign(nP, 0);
     std::vector<uint32_t> fill(lattice.start.begin(), lattice.start.end() - 1);
-    for (size_t v = 0; v < nP; ++v) {
-        const uint32_t n = fill[cellOf[v]]++;
-        lattice.vertices[n] = static_cast<int32_t>(v);
-        std::copy(Pos(points[v]), Pos(points[v]) + 3, &lattice.xyz[3 * static_cast<size_t>(n)]);
+    for (size_t v = 0; v < nP; ++v)
+        lattice.vertices[fill[cellOf[v]]++] = static_cast<int32_t>(v);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t e = 0; e < n; ++e) {
+        const CORVAPt& p = points[static_cast<size_t>(lattice.vertices[static_cast<size_t>(e)])];
+        std::copy(Pos(p), Pos(p) + 3, &lattice.xyz[3 * static_cast<size_t>(e)]);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -702,29 +703,35 @@ void CORVAMeshDecimation::SplitIntoParts(int axis, int parts)
         m_vSlabHi[static_cast<size_t>(k)] = hi[axis];
     }
     // A vertex is interior to its slab when every corner of every one of its
-    // triangles lies in the slab; the others go to the seam part. Each
-    // vertex reads its whole ring here, which pays for the full team; the
-    // vertices are taken in index order, in which their rings and triangles
-    // lie in memory, rather than in axis order.
-    std::vector<uint8_t> partOfVertex(nP);
+    // triangles lies in the slab; the others go to the seam part. A live
+    // triangle is in the ring of each of its corners and a deleted one in
+    // none, and each corner of a triangle whose corners do not all share a
+    // slab has a corner of another slab beside it: the seam vertices are the
+    // corners of the live triangles across slabs, found in one walk over the
+    // records in memory order rather than through every vertex's ring.
+    std::vector<uint8_t> seam(nP, 0);
     const uint8_t* slabOf = m_vSlabOf.data();
     {
-        const int64_t n = static_cast<int64_t>(nP);
+        const CORVAMeshTri* triangles = m_pMesh->m_vTriangles.data();
+        const int64_t nT = static_cast<int64_t>(m_pMesh->m_vTriangles.size());
+        uint8_t* mark = seam.data();
 #pragma omp parallel for schedule(static) \
-    num_threads(std::max(1, std::min(m_nThreads, static_cast <int>(n / 10000) + 1)))
-        for (int64_t v = 0; v < n; ++v) {
-            if (!live[static_cast<size_t>(v)])
+    num_threads(std::max(1, std::min(m_nThreads, static_cast <int>(nT / 50000) + 1)))
+        for (int64_t t = 0; t < nT; ++t) {
+            const CORVAMeshTri& tri = triangles[t];
+            if (tri.tag == TriangleDeleted)
                 continue;
-            const uint8_t own = slabOf[v];
-            int part = own;
-            for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(v)])
-                if (slabOf[tri->i0] != own || slabOf[tri->i1] != own || slabOf[tri->i2] != own) {
-                    part = parts;
-                    break;
-                }
-            partOfVertex[static_cast<size_t>(v)] = static_cast<uint8_t>(part);
+            const uint8_t own = slabOf[tri.i0];
+            if (slabOf[tri.i1] == own && slabOf[tri.i2] == own)
+                continue;
+            for (int k = 0; k < 3; ++k)
+                std::atomic_ref<uint8_t>(mark[tri.Corner(k)]).store(1, std::memory_order_relaxed);
         }
     }
+    std::vector<uint8_t> partOfVertex(nP);
+    for (const int32_t v : candidates)
+        partOfVertex[static_cast<size_t>(v)] = seam[static_cast<size_t>(v)] ? static_cast<uint8_t>(parts)
+                                                                            : slabOf[static_cast<size_t>(v)];
     // The lists in one walk over the candidates, each in sorted order.
     std::vector<size_t> sizes(static_cast<size_t>(parts) + 1, 0);
     for (const int32_t v : candidates)

@@ -394,6 +394,7 @@ void CORVAMeshDecimation::ReleaseLists()
     m_vRecordVersion = {};
     m_vGuard = {};
     m_VertexLattice = {};
+    m_vGuardRecords = {};
 }
 
 void CORVAMeshDecimation::SetSlabFaultForTests(SlabFault fault)
@@ -563,8 +564,12 @@ int CORVAMeshDecimation::Reduce(int passLimit)
     // Another sheet matters where a fan could reach it: within a few
     // tolerances of the surface and an edge or two of its vertices.
     MarkNearSheets(static_cast<float>(3.0 * m_fTolerance + 2.0 * m_dStartEdge));
-    if (m_bNearSheets)
+    if (m_bNearSheets) {
         BuildVertexLattice();
+        m_vGuardRecords.resize(nT);
+        for (size_t t = 0; t < nT; ++t)
+            m_vGuardRecords[t] = static_cast<int32_t>(t);
+    }
     if (monitor)
         monitor->StopTimer(timer, "Preprocessing");
     SortAlongAxis(axis);
@@ -1060,17 +1065,22 @@ void CORVAMeshDecimation::BuildGuard(Phase phase, int parity, const std::vector<
         grid.ownLimit = static_cast<float>(m_dOwnRingLimit * m_dStartEdge);
     }
 
-    const int64_t nT = static_cast<int64_t>(triangles.size());
+    // The records not found deleted by an earlier phase, in record order.
+    std::vector<int32_t>& records = m_vGuardRecords;
+    const int64_t nT = static_cast<int64_t>(records.size());
     const int a = m_nAxis;
     const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(nT / 50000) + 1));
     // Each thread takes one run of the records and lists, per group, those
     // of its run the group's grid may hold; the runs joined in order give
     // every group its records in record order, whatever the thread count.
+    // Each run also keeps its live records at its front, in order, for the
+    // next phase: a deleted record never comes back (no ring holds it).
     // A group's own records no larger than its ownLimit are left to the
     // rings: each run keeps only their largest extent per group, and the
     // largest of the runs' is the group's ownExtent at the phase's start.
     std::vector<std::vector<std::vector<int32_t>>> runs(static_cast<size_t>(threads));
     std::vector<std::vector<float>> runExtents(static_cast<size_t>(threads));
+    std::vector<int64_t> runFrom(static_cast<size_t>(threads) + 1, 0), runLive(static_cast<size_t>(threads), 0);
 #pragma omp parallel num_threads(threads)
     {
         const int64_t team = omp_get_num_threads();
@@ -1079,13 +1089,18 @@ void CORVAMeshDecimation::BuildGuard(Phase phase, int parity, const std::vector<
         mine.resize(static_cast<size_t>(groups));
         std::vector<float>& extents = runExtents[static_cast<size_t>(me)];
         extents.assign(static_cast<size_t>(groups), 0.0f);
-        for (int64_t t = nT * me / team; t < nT * (me + 1) / team; ++t) {
+        const int64_t runStart = nT * me / team;
+        int64_t live = runStart;
+        runFrom[static_cast<size_t>(me)] = runStart;
+        for (int64_t i = runStart; i < nT * (me + 1) / team; ++i) {
+            const int32_t t = records[static_cast<size_t>(i)];
             const CORVAMeshTri& tri = triangles[static_cast<size_t>(t)];
             uint8_t& group = m_vTriangleGroup[static_cast<size_t>(t)];
             if (tri.tag == TriangleDeleted) {
                 group = Dead;
                 continue;
             }
+            records[static_cast<size_t>(live++)] = t;
             const int g0 = slabGroup[m_vSlabOf[static_cast<size_t>(tri.i0)]];
             const int g1 = slabGroup[m_vSlabOf[static_cast<size_t>(tri.i1)]];
             const int g2 = slabGroup[m_vSlabOf[static_cast<size_t>(tri.i2)]];
@@ -1116,7 +1131,16 @@ void CORVAMeshDecimation::BuildGuard(Phase phase, int parity, const std::vector<
                     mine[static_cast<size_t>(g)].push_back(static_cast<int32_t>(t));
             }
         }
+        runLive[static_cast<size_t>(me)] = live - runStart;
     }
+    // The runs' live records joined, in order.
+    int64_t kept = 0;
+    for (int r = 0; r < threads; ++r) {
+        const auto from = records.begin() + runFrom[static_cast<size_t>(r)];
+        std::copy(from, from + runLive[static_cast<size_t>(r)], records.begin() + kept);
+        kept += runLive[static_cast<size_t>(r)];
+    }
+    records.resize(static_cast<size_t>(kept));
 #pragma omp parallel for schedule(static) num_threads(std::max(1, std::min(threads, groups)))
     for (int g = 0; g < groups; ++g) {
         GuardGrid& grid = m_vGuard[static_cast<size_t>(g)];

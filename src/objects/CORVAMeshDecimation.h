@@ -511,6 +511,10 @@ private:
     std::vector<GuardGrid> m_vGuard;
     Phase m_nGuardPhase = Phase::Rest;
     VertexLattice m_VertexLattice;
+    // Where another sheet comes near: the triangle records not found deleted
+    // by the guard's last phase, in record order, which the next phase walks
+    // (a deleted record never comes back).
+    std::vector<int32_t> m_vGuardRecords;
     float m_fGuardOrigin[3] = {0.0f, 0.0f, 0.0f};
     float m_fGuardExtent[3] = {0.0f, 0.0f, 0.0f};
     // Triangle count and mean edge length when the reduction started.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "objects/LoopGrain.h"
 #include "objects/MeshIncidence.h"
 #include "objects/MeshObjectUtils.h"
+#include "objects/ParallelGrow.h"
 
 namespace {
 
@@ -231,10 +233,11 @@ bool CoplanarSegmentMayMeetTriangle(const float* P, const float* Q, const float*
 }
 
 // Segment PQ (neither end a corner of ABC) may pass through or touch the
-// closed triangle ABC.
-bool SegmentMayMeetTriangle(const float* P, const float* Q, const float* A, const float* B, const float* C)
+// closed triangle ABC; sp and sq are the sides of ABC's plane P and Q lie on
+// (Orient3(A, B, C, P) and Orient3(A, B, C, Q)).
+bool SegmentMayMeetTriangle(const float* P, const float* Q, const float* A, const float* B, const float* C, int sp,
+                            int sq)
 {
-    const int sp = Orient3(A, B, C, P), sq = Orient3(A, B, C, Q);
     if (sp != 0 && sp == sq)
         return false;
     if (sp == 0 && sq == 0)
@@ -246,15 +249,27 @@ bool SegmentMayMeetTriangle(const float* P, const float* Q, const float* A, cons
 // Two triangles (corner indices and positions) may cross: an edge of one
 // that uses no corner of the other passes through or touches the other.
 // Triangles that share an edge never do by this test; their fold is judged
-// by their normals.
+// by their normals. Each corner's side of the other triangle's plane, which
+// both of its edges ask for, is found once, when first asked for.
 bool TrianglesMayCross(const int32_t* ti, const float* const* tp, const int32_t* xi, const float* const* xp)
 {
     auto uses = [](const int32_t* corners, int32_t c) { return corners[0] == c || corners[1] == c || corners[2] == c; };
+    constexpr int Unknown = 2;
+    int tSide[3] = {Unknown, Unknown, Unknown}, xSide[3] = {Unknown, Unknown, Unknown};
+    auto side = [](int* sides, int k, const float* const* plane, const float* p) {
+        if (sides[k] == Unknown)
+            sides[k] = Orient3(plane[0], plane[1], plane[2], p);
+        return sides[k];
+    };
     for (int k = 0; k < 3; ++k) {
         const int l = (k + 1) % 3;
-        if (!uses(xi, ti[k]) && !uses(xi, ti[l]) && SegmentMayMeetTriangle(tp[k], tp[l], xp[0], xp[1], xp[2]))
+        if (!uses(xi, ti[k]) && !uses(xi, ti[l]) &&
+            SegmentMayMeetTriangle(tp[k], tp[l], xp[0], xp[1], xp[2], side(tSide, k, xp, tp[k]),
+                                   side(tSide, l, xp, tp[l])))
             return true;
-        if (!uses(ti, xi[k]) && !uses(ti, xi[l]) && SegmentMayMeetTriangle(xp[k], xp[l], tp[0], tp[1], tp[2]))
+        if (!uses(ti, xi[k]) && !uses(ti, xi[l]) &&
+            SegmentMayMeetTriangle(xp[k], xp[l], tp[0], tp[1], tp[2], side(xSide, k, tp, xp[k]),
+                                   side(xSide, l, tp, xp[l])))
             return true;
     }
     return false;
@@ -379,6 +394,7 @@ void CORVAMeshDecimation::ReleaseLists()
     m_vRecordVersion = {};
     m_vGuard = {};
     m_VertexLattice = {};
+    m_vGuardRecords = {};
 }
 
 void CORVAMeshDecimation::SetSlabFaultForTests(SlabFault fault)
@@ -438,8 +454,13 @@ int CORVAMeshDecimation::Decimate(const CObjTriMesh& source, float toleranceMm, 
     CObjTriMesh work;
     int result = Failed;
     try {
-        work.m_vPoints = source.m_vPoints;
-        work.m_vTriangles = source.m_vTriangles;
+        // The copy's pages are first touched on the threads the reduction
+        // takes (on one, their faults would take about as long as the copy).
+        const int threads = std::max(1, m_nThreads);
+        orvena::objects::PrepareGrowth(work.m_vPoints, source.m_vPoints.size(), threads);
+        orvena::objects::PrepareGrowth(work.m_vTriangles, source.m_vTriangles.size(), threads);
+        work.m_vPoints.assign(source.m_vPoints.begin(), source.m_vPoints.end());
+        work.m_vTriangles.assign(source.m_vTriangles.begin(), source.m_vTriangles.end());
         work.m_fAverageEdgeLength = source.m_fAverageEdgeLength;
         work.m_fMinEdgeLength = source.m_fMinEdgeLength;
         m_pMesh = &work;
@@ -543,8 +564,12 @@ int CORVAMeshDecimation::Reduce(int passLimit)
     // Another sheet matters where a fan could reach it: within a few
     // tolerances of the surface and an edge or two of its vertices.
     MarkNearSheets(static_cast<float>(3.0 * m_fTolerance + 2.0 * m_dStartEdge));
-    if (m_bNearSheets)
+    if (m_bNearSheets) {
         BuildVertexLattice();
+        m_vGuardRecords.resize(nT);
+        for (size_t t = 0; t < nT; ++t)
+            m_vGuardRecords[t] = static_cast<int32_t>(t);
+    }
     if (monitor)
         monitor->StopTimer(timer, "Preprocessing");
     SortAlongAxis(axis);
@@ -683,29 +708,35 @@ void CORVAMeshDecimation::SplitIntoParts(int axis, int parts)
         m_vSlabHi[static_cast<size_t>(k)] = hi[axis];
     }
     // A vertex is interior to its slab when every corner of every one of its
-    // triangles lies in the slab; the others go to the seam part. Each
-    // vertex reads its whole ring here, which pays for the full team; the
-    // vertices are taken in index order, in which their rings and triangles
-    // lie in memory, rather than in axis order.
-    std::vector<uint8_t> partOfVertex(nP);
+    // triangles lies in the slab; the others go to the seam part. A live
+    // triangle is in the ring of each of its corners and a deleted one in
+    // none, and each corner of a triangle whose corners do not all share a
+    // slab has a corner of another slab beside it: the seam vertices are the
+    // corners of the live triangles across slabs, found in one walk over the
+    // records in memory order rather than through every vertex's ring.
+    std::vector<uint8_t> seam(nP, 0);
     const uint8_t* slabOf = m_vSlabOf.data();
     {
-        const int64_t n = static_cast<int64_t>(nP);
+        const CORVAMeshTri* triangles = m_pMesh->m_vTriangles.data();
+        const int64_t nT = static_cast<int64_t>(m_pMesh->m_vTriangles.size());
+        uint8_t* mark = seam.data();
 #pragma omp parallel for schedule(static) \
-    num_threads(std::max(1, std::min(m_nThreads, static_cast <int>(n / 10000) + 1)))
-        for (int64_t v = 0; v < n; ++v) {
-            if (!live[static_cast<size_t>(v)])
+    num_threads(std::max(1, std::min(m_nThreads, static_cast <int>(nT / 50000) + 1)))
+        for (int64_t t = 0; t < nT; ++t) {
+            const CORVAMeshTri& tri = triangles[t];
+            if (tri.tag == TriangleDeleted)
                 continue;
-            const uint8_t own = slabOf[v];
-            int part = own;
-            for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(v)])
-                if (slabOf[tri->i0] != own || slabOf[tri->i1] != own || slabOf[tri->i2] != own) {
-                    part = parts;
-                    break;
-                }
-            partOfVertex[static_cast<size_t>(v)] = static_cast<uint8_t>(part);
+            const uint8_t own = slabOf[tri.i0];
+            if (slabOf[tri.i1] == own && slabOf[tri.i2] == own)
+                continue;
+            for (int k = 0; k < 3; ++k)
+                std::atomic_ref<uint8_t>(mark[tri.Corner(k)]).store(1, std::memory_order_relaxed);
         }
     }
+    std::vector<uint8_t> partOfVertex(nP);
+    for (const int32_t v : candidates)
+        partOfVertex[static_cast<size_t>(v)] = seam[static_cast<size_t>(v)] ? static_cast<uint8_t>(parts)
+                                                                            : slabOf[static_cast<size_t>(v)];
     // The lists in one walk over the candidates, each in sorted order.
     std::vector<size_t> sizes(static_cast<size_t>(parts) + 1, 0);
     for (const int32_t v : candidates)
@@ -1025,49 +1056,98 @@ void CORVAMeshDecimation::BuildGuard(Phase phase, int parity, const std::vector<
             grid.lo = std::max(grid.lo, (*windows)[2 * static_cast<size_t>(g)]);
             grid.hi = std::min(grid.hi, (*windows)[2 * static_cast<size_t>(g) + 1]);
         }
+        // A record the group's removals reuse is one of its own from the
+        // start (all corners in its slabs) and was in the ring of a vertex
+        // it tries, so within its window: the triangles the grid would hold
+        // are then the shared ones it holds and the group's own live ones,
+        // whatever the removals made of them.
+        grid.ownByRings = grid.lo <= grid.hi;
+        grid.ownLimit = static_cast<float>(m_dOwnRingLimit * m_dStartEdge);
     }
 
-    const int64_t nT = static_cast<int64_t>(triangles.size());
+    // The records not found deleted by an earlier phase, in record order.
+    std::vector<int32_t>& records = m_vGuardRecords;
+    const int64_t nT = static_cast<int64_t>(records.size());
     const int a = m_nAxis;
     const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(nT / 50000) + 1));
     // Each thread takes one run of the records and lists, per group, those
     // of its run the group's grid may hold; the runs joined in order give
     // every group its records in record order, whatever the thread count.
+    // Each run also keeps its live records at its front, in order, for the
+    // next phase: a deleted record never comes back (no ring holds it).
+    // A group's own records no larger than its ownLimit are left to the
+    // rings: each run keeps only their largest extent per group, and the
+    // largest of the runs' is the group's ownExtent at the phase's start.
     std::vector<std::vector<std::vector<int32_t>>> runs(static_cast<size_t>(threads));
+    std::vector<std::vector<float>> runExtents(static_cast<size_t>(threads));
+    std::vector<int64_t> runFrom(static_cast<size_t>(threads) + 1, 0), runLive(static_cast<size_t>(threads), 0);
 #pragma omp parallel num_threads(threads)
     {
         const int64_t team = omp_get_num_threads();
         const int64_t me = omp_get_thread_num();
         std::vector<std::vector<int32_t>>& mine = runs[static_cast<size_t>(me)];
         mine.resize(static_cast<size_t>(groups));
-        for (int64_t t = nT * me / team; t < nT * (me + 1) / team; ++t) {
+        std::vector<float>& extents = runExtents[static_cast<size_t>(me)];
+        extents.assign(static_cast<size_t>(groups), 0.0f);
+        const int64_t runStart = nT * me / team;
+        int64_t live = runStart;
+        runFrom[static_cast<size_t>(me)] = runStart;
+        for (int64_t i = runStart; i < nT * (me + 1) / team; ++i) {
+            const int32_t t = records[static_cast<size_t>(i)];
             const CORVAMeshTri& tri = triangles[static_cast<size_t>(t)];
             uint8_t& group = m_vTriangleGroup[static_cast<size_t>(t)];
             if (tri.tag == TriangleDeleted) {
                 group = Dead;
                 continue;
             }
+            records[static_cast<size_t>(live++)] = t;
             const int g0 = slabGroup[m_vSlabOf[static_cast<size_t>(tri.i0)]];
             const int g1 = slabGroup[m_vSlabOf[static_cast<size_t>(tri.i1)]];
             const int g2 = slabGroup[m_vSlabOf[static_cast<size_t>(tri.i2)]];
             group = g0 >= 0 && g0 == g1 && g1 == g2 ? static_cast<uint8_t>(g0) : GuardShared;
-            const float c0 = Pos(points[static_cast<size_t>(tri.i0)])[a],
-                        c1 = Pos(points[static_cast<size_t>(tri.i1)])[a],
-                        c2 = Pos(points[static_cast<size_t>(tri.i2)])[a];
-            const float tlo = std::min({c0, c1, c2}), thi = std::max({c0, c1, c2});
-            // A group's own record, or a shared one, whose range meets the
-            // group's window.
-            const int from = group == GuardShared ? 0 : group, to = group == GuardShared ? groups : group + 1;
-            for (int g = from; g < to; ++g) {
+            const float* A = Pos(points[static_cast<size_t>(tri.i0)]);
+            const float* B = Pos(points[static_cast<size_t>(tri.i1)]);
+            const float* C = Pos(points[static_cast<size_t>(tri.i2)]);
+            const float tlo = std::min({A[a], B[a], C[a]}), thi = std::max({A[a], B[a], C[a]});
+            if (group != GuardShared) {
+                // The group's own record whose range meets its window: in
+                // the grid when large, else left to the rings.
+                const GuardGrid& grid = m_vGuard[group];
+                if (!(thi >= grid.lo && tlo <= grid.hi))
+                    continue;
+                float extent = 0.0f;
+                for (int k = 0; k < 3; ++k)
+                    extent = std::max(extent, std::max({A[k], B[k], C[k]}) - std::min({A[k], B[k], C[k]}));
+                if (grid.ownByRings && extent <= grid.ownLimit)
+                    extents[group] = std::max(extents[group], extent);
+                else
+                    mine[group].push_back(static_cast<int32_t>(t));
+                continue;
+            }
+            // A shared record whose range meets the group's window.
+            for (int g = 0; g < groups; ++g) {
                 const GuardGrid& grid = m_vGuard[static_cast<size_t>(g)];
                 if (thi >= grid.lo && tlo <= grid.hi)
                     mine[static_cast<size_t>(g)].push_back(static_cast<int32_t>(t));
             }
         }
+        runLive[static_cast<size_t>(me)] = live - runStart;
     }
+    // The runs' live records joined, in order.
+    int64_t kept = 0;
+    for (int r = 0; r < threads; ++r) {
+        const auto from = records.begin() + runFrom[static_cast<size_t>(r)];
+        std::copy(from, from + runLive[static_cast<size_t>(r)], records.begin() + kept);
+        kept += runLive[static_cast<size_t>(r)];
+    }
+    records.resize(static_cast<size_t>(kept));
 #pragma omp parallel for schedule(static) num_threads(std::max(1, std::min(threads, groups)))
     for (int g = 0; g < groups; ++g) {
-        std::vector<int32_t>& pool = m_vGuard[static_cast<size_t>(g)].pool;
+        GuardGrid& grid = m_vGuard[static_cast<size_t>(g)];
+        for (const std::vector<float>& extents : runExtents)
+            if (!extents.empty())
+                grid.ownExtent = std::max(grid.ownExtent, extents[static_cast<size_t>(g)]);
+        std::vector<int32_t>& pool = grid.pool;
         size_t size = 0;
         for (const auto& run : runs)
             size += run.empty() ? 0 : run[static_cast<size_t>(g)].size();
@@ -1085,19 +1165,11 @@ void CORVAMeshDecimation::EnsureGuard(GuardGrid& grid)
     grid.built = true;
     if (grid.lo > grid.hi)
         return;
-    // A record the group's removals reuse is one of its own from the start
-    // (all corners in its slabs) and was in the ring of a vertex it tries,
-    // so within its window: the triangles the grid would hold are then the
-    // shared ones it holds and the group's own live ones, whatever the
-    // removals made of them.
-    grid.ownByRings = true;
-    grid.ownLimit = static_cast<float>(m_dOwnRingLimit * m_dStartEdge);
-    for (const int32_t t : grid.pool) {
-        const uint8_t g = m_vTriangleGroup[static_cast<size_t>(t)];
-        const CORVAMeshTri& tri = m_pMesh->m_vTriangles[static_cast<size_t>(t)];
-        if (tri.tag != TriangleDeleted && (g == GuardShared || !grid.ownByRings || !NoteOwnTriangle(grid, tri)))
-            grid.candidates.push_back(t);
-    }
+    // The shared and large own records at the phase's start and the large
+    // ones its removals made since (the rebuild drops the deleted ones and
+    // those listed twice); the small ones the removals made since raised
+    // ownExtent.
+    grid.candidates.insert(grid.candidates.end(), grid.pool.begin(), grid.pool.end());
     grid.pool = std::vector<int32_t>();
     RebuildGuard(grid);
 }
@@ -1150,26 +1222,35 @@ void CORVAMeshDecimation::BuildVertexLattice()
     lattice.cell = static_cast<float>(cell);
     const size_t cells = static_cast<size_t>(lattice.dims[0]) * static_cast<size_t>(lattice.dims[1]) *
                          static_cast<size_t>(lattice.dims[2]);
-    std::vector<uint32_t> cellOf(nP);
-    for (size_t v = 0; v < nP; ++v) {
+    // The cells, the counts' zeros and the coordinates in cell order on the
+    // threads the vertex count pays for, which also first touch the arrays'
+    // pages; the count and the packing, which fix the order (by index within
+    // a cell), in one pass each.
+    const int64_t n = static_cast<int64_t>(nP);
+    const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(n / 20000) + 1));
+    const std::unique_ptr<uint32_t[]> cellOf(new uint32_t[nP]);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t v = 0; v < n; ++v) {
         int c[3];
         for (int k = 0; k < 3; ++k)
-            c[k] = LatticeCoordinate(Pos(points[v])[k], k);
-        cellOf[v] = static_cast<uint32_t>(LatticeIndex(c[0], c[1], c[2]));
+            c[k] = LatticeCoordinate(Pos(points[static_cast<size_t>(v)])[k], k);
+        cellOf[static_cast<size_t>(v)] = static_cast<uint32_t>(LatticeIndex(c[0], c[1], c[2]));
     }
-    lattice.start.assign(cells + 1, 0);
+    orvena::objects::AssignParallel(lattice.start, cells + 1, 0u, threads);
     for (size_t v = 0; v < nP; ++v)
         ++lattice.start[cellOf[v] + 1];
     for (size_t c = 0; c < cells; ++c)
         lattice.start[c + 1] += lattice.start[c];
-    lattice.vertices.resize(nP);
-    lattice.xyz.resize(3 * nP);
+    orvena::objects::ResizeParallel(lattice.vertices, nP, threads);
+    orvena::objects::ResizeParallel(lattice.xyz, 3 * nP, threads);
     lattice.slab.assign(nP, 0);
     std::vector<uint32_t> fill(lattice.start.begin(), lattice.start.end() - 1);
-    for (size_t v = 0; v < nP; ++v) {
-        const uint32_t n = fill[cellOf[v]]++;
-        lattice.vertices[n] = static_cast<int32_t>(v);
-        std::copy(Pos(points[v]), Pos(points[v]) + 3, &lattice.xyz[3 * static_cast<size_t>(n)]);
+    for (size_t v = 0; v < nP; ++v)
+        lattice.vertices[fill[cellOf[v]]++] = static_cast<int32_t>(v);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t e = 0; e < n; ++e) {
+        const CORVAPt& p = points[static_cast<size_t>(lattice.vertices[static_cast<size_t>(e)])];
+        std::copy(Pos(p), Pos(p) + 3, &lattice.xyz[3 * static_cast<size_t>(e)]);
     }
 }
 
@@ -1232,8 +1313,10 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
     m_bNearSheets = false;
     if (nP == 0 || !(radius > 0.0f))
         return;
-    // Vertex normals from the rings' unit triangle normals.
-    std::vector<float> normals(3 * points.size(), 0.0f);
+    // Vertex normals from the rings' unit triangle normals. The arrays that
+    // the loops below fill entirely are left uninitialised, so that their
+    // pages are first touched by the threads that fill them.
+    const std::unique_ptr<float[]> normals(new float[3 * points.size()]);
     const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(nP / 20000) + 1));
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t v = 0; v < nP; ++v) {
@@ -1244,9 +1327,9 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
             n[2] += tri->nz;
         }
         const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        if (l > 0.0)
-            for (int k = 0; k < 3; ++k)
-                normals[3 * static_cast<size_t>(v) + static_cast<size_t>(k)] = static_cast<float>(n[k] / l);
+        for (int k = 0; k < 3; ++k)
+            normals[3 * static_cast<size_t>(v) + static_cast<size_t>(k)] = l > 0.0 ? static_cast<float>(n[k] / l)
+                                                                                   : 0.0f;
     }
     // The vertices packed by cells of about the radius.
     double cell = radius;
@@ -1270,8 +1353,9 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
                static_cast<size_t>(cz);
     };
     const size_t cells = static_cast<size_t>(dims[0]) * static_cast<size_t>(dims[1]) * static_cast<size_t>(dims[2]);
-    std::vector<uint32_t> start(cells + 1, 0);
-    std::vector<size_t> cellOf(points.size());
+    std::vector<uint32_t> start;
+    orvena::objects::AssignParallel(start, cells + 1, 0u, threads);
+    const std::unique_ptr<size_t[]> cellOf(new size_t[points.size()]);
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t v = 0; v < nP; ++v) {
         const CORVAPt& p = points[static_cast<size_t>(v)];
@@ -1289,7 +1373,7 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
     }
     // Positions and normals in cell order, so that the searches below read
     // a cell's vertices in one run.
-    std::vector<float> xyz(3 * points.size()), nxyz(3 * points.size());
+    const std::unique_ptr<float[]> xyz(new float[3 * points.size()]), nxyz(new float[3 * points.size()]);
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t k = 0; k < nP; ++k) {
         const size_t w = static_cast<size_t>(packed[static_cast<size_t>(k)]);
@@ -1320,8 +1404,11 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
         cone[start[c]] = range;
     }
     const float r2 = radius * radius;
-    // The vertices in cell order: neighbours search the same cells.
-#pragma omp parallel for schedule(dynamic, 4096) num_threads(threads)
+    // The vertices in cell order: neighbours search the same cells. The
+    // search is most of the work and each vertex's is its own: it takes the
+    // threads of half the vertices per thread the passes above take.
+    const int searchThreads = std::max(1, std::min(m_nThreads, static_cast<int>(nP / 10000) + 1));
+#pragma omp parallel for schedule(dynamic, 4096) num_threads(searchThreads)
     for (int64_t e = 0; e < nP; ++e) {
         const float* p = &xyz[3 * static_cast<size_t>(e)];
         const float* n = &nxyz[3 * static_cast<size_t>(e)];
@@ -2100,11 +2187,12 @@ bool CORVAMeshDecimation::CommitRemoval(int32_t v, Scratch& s)
         const int32_t record = static_cast<int32_t>(s.records[f] - base);
         ++m_vRecordVersion[static_cast<size_t>(record)];
         GuardGrid& guard = m_vGuard[static_cast<size_t>(s.group)];
-        if (guard.built && !(guard.ownByRings && NoteOwnTriangle(guard, *s.records[f]))) {
-            // A large own triangle stays a candidate through the rebuilds.
-            if (guard.ownByRings)
-                guard.candidates.push_back(record);
-            AddToGuard(guard, record);
+        if (guard.ownByRings && !NoteOwnTriangle(guard, *s.records[f])) {
+            // A large own triangle stays a candidate through the rebuilds,
+            // and enters a grid already built at once.
+            guard.candidates.push_back(record);
+            if (guard.built)
+                AddToGuard(guard, record);
         }
     }
     for (size_t i = 0; i < s.tracked.size(); ++i) {

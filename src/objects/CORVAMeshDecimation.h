@@ -196,8 +196,9 @@ private:
         // reach its window, those deleted dropped at each rebuild.
         std::vector<int32_t> candidates;
         // The records at the start of the phase that the candidates are
-        // taken from (in record order): the group's own and the shared ones
-        // whose range on the split axis meets the window.
+        // taken from (in record order): the shared ones whose range on the
+        // split axis meets the window and the group's own ones there larger
+        // than ownLimit.
         std::vector<int32_t> pool;
         // Filled at the group's first crossing test of the phase.
         bool built = false;
@@ -216,7 +217,11 @@ private:
         // changes them) and the group's own triangles larger than ownLimit
         // on some axis; the group's other triangles, none larger than
         // ownExtent (at most ownLimit), are found through the rings of its
-        // vertices near a fan (only the group's thread changes those).
+        // vertices near a fan (only the group's thread changes those). Set
+        // with the phase for a window that is not empty; ownExtent covers
+        // the small own records in the window at the start of the phase and
+        // every one its removals have made since, and the large ones these
+        // made are candidates.
         bool ownByRings = false;
         float ownLimit = 0.0f;
         float ownExtent = 0.0f;
@@ -506,6 +511,10 @@ private:
     std::vector<GuardGrid> m_vGuard;
     Phase m_nGuardPhase = Phase::Rest;
     VertexLattice m_VertexLattice;
+    // Where another sheet comes near: the triangle records not found deleted
+    // by the guard's last phase, in record order, which the next phase walks
+    // (a deleted record never comes back).
+    std::vector<int32_t> m_vGuardRecords;
     float m_fGuardOrigin[3] = {0.0f, 0.0f, 0.0f};
     float m_fGuardExtent[3] = {0.0f, 0.0f, 0.0f};
     // Triangle count and mean edge length when the reduction started.

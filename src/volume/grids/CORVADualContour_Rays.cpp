@@ -691,7 +691,7 @@ int FitTangentPlanes(const CORVAPt* crossings, int m, float point[3])
 {
     if (m <= 0)
         return 0;
-    const int rows = m, cols = 3, nrhs = 1;
+    const int rows = m;
     const int ldb = std::max(rows, 3);
     const int mn = std::min(rows, 3);
     const int lwork = 3 * mn + std::max(2 * mn, std::max(rows, 3));
@@ -706,9 +706,8 @@ int FitTangentPlanes(const CORVAPt* crossings, int m, float point[3])
         B[r] = double(p.nx) * (double(p.x) - c[0]) + double(p.ny) * (double(p.y) - c[1]) +
                double(p.nz) * (double(p.z) - c[2]);
     }
-    int rank = 0, info = 0;
-    const double rcond = FitRcond;
-    dgelss_(&rows, &cols, &nrhs, A, &rows, B, &ldb, S, &rcond, &rank, W, &lwork, &info);
+    int rank = 0;
+    const int info = orvena::lapack::LeastSquares3(rows, A, B, ldb, S, FitRcond, rank, W, lwork);
     if (info != 0)
         return -1;
     for (int a = 0; a < 3; ++a)

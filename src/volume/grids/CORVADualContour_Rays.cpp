@@ -1214,7 +1214,9 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
             }
         }
         std::atomic<int> failed{0};
-#pragma omp parallel for schedule(static) num_threads(threads) if (nJobs > 2000)
+        // The fits' cost varies with their planes (3 to 12) and the SVD's
+        // sweeps: chunks go to the threads as they come free.
+#pragma omp parallel for schedule(dynamic, 4096) num_threads(threads) if (nJobs > 2000)
         for (int64_t jn = 0; jn < nJobs; ++jn) {
             const Job& job = jobs[static_cast<size_t>(jn)];
             const CORVADCGrid::Voxel cube = cubes.voxels[static_cast<size_t>(job.cube)];

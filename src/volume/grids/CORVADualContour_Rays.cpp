@@ -400,6 +400,8 @@ bool AddCubeCellsInParallel(DCGrid& cubes, const DCGrid* const rays[3], const in
 // One ray pass: `axis` is the ray direction, (a, b) the two axes across it
 // (the ray of line (p, q) starts at origin + p along a and q along b). The
 // records go into `grid` in line order, each ray's first crossing per cell.
+// Into an empty grid they go unchained (chaining them took a pass on one
+// thread): the steps after read the records in place and look none up.
 void CastRays(DCGrid& grid, CObjTriMesh& mesh, int axis, int a, int b, CObjPtCloud& crossings, int threads)
 {
     const int32_t counts[3] = {grid.nx, grid.ny, grid.nz};
@@ -538,8 +540,6 @@ void CastRays(DCGrid& grid, CObjTriMesh& mesh, int axis, int a, int b, CObjPtClo
             at[0] += static_cast<int64_t>(cells.size());
         }
     });
-    // Buckets and chains as adding the records one by one leaves them.
-    grid.AdoptRecords();
 }
 
 // Fills the undecided corners around the ring from the last decided one;

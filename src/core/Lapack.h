@@ -80,14 +80,11 @@ void dorg2r_(const int* m, const int* n, const int* k, double* a, const int* lda
 void dbdsqr_(const char* uplo, const int* n, const int* ncvt, const int* nru, const int* ncc, double* d, double* e,
              double* vt, const int* ldvt, double* u, const int* ldu, double* c, const int* ldc, double* work, int* info,
              std::size_t uploLen);
-// The unblocked steps dgelss runs on an m x 3 system with one right-hand
-// side once its block-size queries are answered (the blocked drivers dgeqrf,
-// dormqr, dgebrd, dormbr and dorgbr hand blocks below 32 to these), and the
-// machine constants and the safe reciprocal scaling it uses.
+// Unblocked steps dgelss runs on an m x 3 system with one right-hand side
+// once its block-size queries are answered (the blocked drivers dgeqrf and
+// dorgbr hand blocks below 32 to these), and the machine constants and the
+// safe reciprocal scaling it uses.
 void dgeqr2_(const int* m, const int* n, double* a, const int* lda, double* tau, double* work, int* info);
-void dorm2r_(const char* side, const char* trans, const int* m, const int* n, const int* k, const double* a,
-             const int* lda, const double* tau, double* c, const int* ldc, double* work, int* info, std::size_t sideLen,
-             std::size_t transLen);
 void dorgl2_(const int* m, const int* n, const int* k, double* a, const int* lda, const double* tau, double* work,
              int* info);
 double dlamch_(const char* cmach, std::size_t cmachLen);
@@ -228,13 +225,15 @@ int SquareSvd3(float* A, float* U, float* sigma);
 // m >= 3, an A and b that dgelss does not rescale (the largest |entry| of A
 // from its small to its big number, b's not below the small number unless
 // zero, nothing NaN) and enough room (ldb >= m, lwork >= 15), it runs
-// dgelss's steps itself: for m >= 4 the QR factorisation and Q^T b
-// (dgeqr2, dorm2r), the 3 x 3 bidiagonal reduction (dgebd2), the left
-// reflectors on b (dorm2r), the right ones formed (dorgl2), the bidiagonal
-// QR iteration (dbdsqr) and the solution from the singular values above
-// rcond times the largest, in the order dgelss takes; that skips the
-// drivers' block-size and workspace queries (ilaenv), about a third of
-// dgelss's time on such systems. Anything else goes to dgelss itself.
+// dgelss's steps itself: for m >= 4 the QR factorisation (dgeqr2) and
+// Q^T b, the 3 x 3 bidiagonal reduction (dgebd2), the left reflectors on
+// b, the right ones formed (dorgl2), the bidiagonal QR iteration (dbdsqr)
+// and the solution from the singular values above rcond times the largest,
+// in the order dgelss takes; the reflectors go onto b with dorm2r's and
+// dlarf's operations in their order, written out. That skips the drivers'
+// block-size and workspace queries (ilaenv), about a third of dgelss's
+// time on such systems, and the calls per reflector on b. Anything else
+// goes to dgelss itself.
 int LeastSquares3(int m, double* A, double* b, int ldb, double* s, double rcond, int& rank, double* work, int lwork);
 
 // sgeqpf(m, n, A, m, jpvt, tau, work) for jpvt all 0 on entry, bit for bit

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "core/Lapack.h"
 
@@ -41,6 +42,40 @@ bool LargestMagnitude(const double* v, int n, double& largest)
     return true;
 }
 
+// dorm2r("L", "T", rows, 1, 3, A, lda, tau, b, ...): the reflectors of A's
+// first three columns applied to b one after the other, each as dlarf
+// applies one to a single column: v from the diagonal down with a 1 in
+// its place, cut after its last nonzero; nothing when tau is 0 or b is zero
+// on v's rows; else y = 0 + the sum of b_r v_r in row order and, when y is
+// not 0, b_r += v_r (-tau y).
+void ApplyReflectorsToColumn(int rows, const double* A, int lda, const double* tau, double* b)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (tau[i] == 0.0)
+            continue;
+        const double* column = A + static_cast<ptrdiff_t>(i) * lda + i;
+        double* c = b + i;
+        const auto v = [&](int r) { return r == 0 ? 1.0 : column[r]; };
+        int last = rows - i;
+        while (last > 1 && column[last - 1] == 0.0)
+            --last;
+        bool nonzero = false;
+        for (int r = 0; r < last && !nonzero; ++r)
+            nonzero = c[r] != 0.0;
+        if (!nonzero)
+            continue;
+        double sum = 0.0;
+        for (int r = 0; r < last; ++r)
+            sum = sum + c[r] * v(r);
+        const double y = 0.0 + sum;
+        if (y == 0.0)
+            continue;
+        const double t = -tau[i] * y;
+        for (int r = 0; r < last; ++r)
+            c[r] = c[r] + v(r) * t;
+    }
+}
+
 }   // namespace
 
 int LeastSquares3(int m, double* A, double* b, int ldb, double* s, double rcond, int& rank, double* work, int lwork)
@@ -63,12 +98,12 @@ int LeastSquares3(int m, double* A, double* b, int ldb, double* s, double rcond,
     if (m >= 4) {
         double tau[3];
         dgeqr2_(&m, &three, A, &lda, tau, scratch, &info);
-        dorm2r_("L", "T", &m, &one, &three, A, &lda, tau, b, &ldb, scratch, &info, 1, 1);
+        ApplyReflectorsToColumn(m, A, lda, tau, b);
         A[1] = A[2] = A[lda + 2] = 0.0;
     }
     double e[3], tauq[3], taup[3];
     dgebd2_(&three, &three, A, &lda, s, e, tauq, taup, scratch, &info);
-    dorm2r_("L", "T", &three, &one, &three, A, &lda, tauq, b, &ldb, scratch, &info, 1, 1);
+    ApplyReflectorsToColumn(3, A, lda, tauq, b);
     // dorgbr("P") for k = n = 3: the reflectors one row down, the first row
     // and column of the unit matrix, then dorglq (dorgl2) on the 2 x 2 rest.
     A[0] = 1.0;

@@ -80,13 +80,9 @@ void dorg2r_(const int* m, const int* n, const int* k, double* a, const int* lda
 void dbdsqr_(const char* uplo, const int* n, const int* ncvt, const int* nru, const int* ncc, double* d, double* e,
              double* vt, const int* ldvt, double* u, const int* ldu, double* c, const int* ldc, double* work, int* info,
              std::size_t uploLen);
-// Unblocked steps dgelss runs on an m x 3 system with one right-hand side
-// once its block-size queries are answered (the blocked drivers dgeqrf and
-// dorgbr hand blocks below 32 to these), and the machine constants and the
-// safe reciprocal scaling it uses.
-void dgeqr2_(const int* m, const int* n, double* a, const int* lda, double* tau, double* work, int* info);
-void dorgl2_(const int* m, const int* n, const int* k, double* a, const int* lda, const double* tau, double* work,
-             int* info);
+// The elementary reflector, the machine constants and the safe reciprocal
+// scaling of dgelss's steps (LeastSquares3).
+void dlarfg_(const int* n, double* alpha, double* x, const int* incx, double* tau);
 double dlamch_(const char* cmach, std::size_t cmachLen);
 void drscl_(const int* n, const double* sa, double* sx, const int* incx);
 
@@ -224,16 +220,17 @@ int SquareSvd3(float* A, float* U, float* sigma);
 // b, s, rank and the returned info (A and work are left as scratch). For
 // m >= 3, an A and b that dgelss does not rescale (the largest |entry| of A
 // from its small to its big number, b's not below the small number unless
-// zero, nothing NaN) and enough room (ldb >= m, lwork >= 15), it runs
-// dgelss's steps itself: for m >= 4 the QR factorisation (dgeqr2) and
-// Q^T b, the 3 x 3 bidiagonal reduction (dgebd2), the left reflectors on
-// b, the right ones formed (dorgl2), the bidiagonal QR iteration (dbdsqr)
-// and the solution from the singular values above rcond times the largest,
-// in the order dgelss takes; the reflectors go onto b with dorm2r's and
-// dlarf's operations in their order, written out. That skips the drivers'
-// block-size and workspace queries (ilaenv), about a third of dgelss's
-// time on such systems, and the calls per reflector on b. Anything else
-// goes to dgelss itself.
+// zero, nothing NaN) and enough room (ldb >= m, lwork >= 15), it takes
+// dgelss's steps itself, in its order: for m >= 4 the QR factorisation and
+// Q^T b, the 3 x 3 bidiagonal reduction, the left reflectors on b, the
+// right ones formed, the bidiagonal QR iteration (dbdsqr) and the solution
+// from the singular values above rcond times the largest. The reflectors
+// are made by dlarfg and applied with dlarf's, dgemv's and dger's
+// operations in their order (what dgeqr2, dorm2r, dgebd2 and dorgl2 do
+// with them), written out: that skips the drivers' block-size and
+// workspace queries (ilaenv) and the library calls per reflector: such a
+// system takes less than half of dgelss's time. Anything else goes to
+// dgelss itself.
 int LeastSquares3(int m, double* A, double* b, int ldb, double* s, double rcond, int& rank, double* work, int lwork);
 
 // sgeqpf(m, n, A, m, jpvt, tau, work) for jpvt all 0 on entry, bit for bit

@@ -123,13 +123,48 @@ void ReflectRight(int rows, int cols, const double* v, int incv, double tau, dou
 }
 
 // dlarfg(n, alpha, x, incx, tau); tau 0 for n <= 1 as dlarfg gives it.
+// Where alpha and x lie (but for zeros) from 1e-150 to 1e145, dlarfg's
+// steps in its order: the norm of x as dnrm2 takes it in that range (the
+// square root of the sum of squares), beta = -sign(dlapy2(alpha, norm),
+// alpha) (the larger w times sqrt(1 + (smaller / w)^2)), tau = (beta -
+// alpha) / beta, x scaled by 1 / (alpha - beta), alpha = beta; elsewhere
+// dlarfg itself.
 void MakeReflector(int n, double* alpha, double* x, int incx, double* tau)
 {
     if (n <= 1) {
         *tau = 0.0;
         return;
     }
-    dlarfg_(&n, alpha, x, &incx, tau);
+    const auto inRange = [](double v) {
+        const double a = std::fabs(v);
+        return a == 0.0 || (a >= 1e-150 && a <= 1e145);
+    };
+    bool plain = inRange(*alpha);
+    double sum = 0.0;
+    for (int i = 0; i < n - 1 && plain; ++i) {
+        const double v = x[static_cast<ptrdiff_t>(i) * incx];
+        plain = inRange(v);
+        const double a = std::fabs(v);
+        sum = sum + a * a;
+    }
+    if (!plain) {
+        dlarfg_(&n, alpha, x, &incx, tau);
+        return;
+    }
+    const double norm = std::sqrt(sum);
+    if (norm == 0.0) {
+        *tau = 0.0;
+        return;
+    }
+    const double ax = std::fabs(*alpha);
+    const double w = std::max(ax, norm), z = std::min(ax, norm);
+    const double hypot = z == 0.0 ? w : w * std::sqrt(1.0 + (z / w) * (z / w));
+    const double beta = -std::copysign(hypot, *alpha);
+    *tau = (beta - *alpha) / beta;
+    const double scale = 1.0 / (*alpha - beta);
+    for (int i = 0; i < n - 1; ++i)
+        x[static_cast<ptrdiff_t>(i) * incx] = scale * x[static_cast<ptrdiff_t>(i) * incx];
+    *alpha = beta;
 }
 
 // dorm2r("L", "T", rows, 1, 3, A, lda, tau, b, ...): each reflector of A's

@@ -68,13 +68,14 @@ void ExpectSameAsDgelss(const System& sys, int ldb, double rcond, int lwork, con
 // Tangent planes as the dual contouring builds them: float unit normals
 // (spread, near one plane, near one direction, all equal, with a zero
 // normal), right-hand sides from points near the cube, at scales that
-// reach both of dgelss's scaling branches and the direct path's bounds,
-// for 1 to 12 planes and several thresholds.
+// reach both of dgelss's scaling branches, the direct path's bounds and
+// those of dnrm2's unscaled sum, for 1 to 12 planes and several
+// thresholds.
 TEST(LapackLeastSquaresTest, GivesTheBitsOfDgelssForTangentPlanes)
 {
     std::mt19937 random(5);
     std::normal_distribution<float> gauss;
-    const double scales[] = {1.0, 1e-3, 1e3, 1e-150, 1e150, 1e-295, 1e295, 1e-310};
+    const double scales[] = {1.0, 1e-3, 1e3, 1e-150, 1e150, 1e146, 3e146, 1e-152, 1e-155, 1e-295, 1e295, 1e-310};
     const double thresholds[] = {0.1, 1e-3, 0.0, -1.0};
     int compared = 0;
     for (int m = 1; m <= 12; ++m)
@@ -107,7 +108,7 @@ TEST(LapackLeastSquaresTest, GivesTheBitsOfDgelssForTangentPlanes)
                     ExpectSameAsDgelss(sys, std::max(m, 3), rcond, 64, "large workspace", compared);
                     ++compared;
                 }
-    EXPECT_EQ(compared, 12 * 5 * 8 * 12);
+    EXPECT_EQ(compared, 12 * 5 * 12 * 12);
 }
 
 // The right-hand side at and beyond the scaling bounds, the zero matrix,

@@ -225,12 +225,12 @@ int SquareSvd3(float* A, float* U, float* sigma);
 // Q^T b, the 3 x 3 bidiagonal reduction, the left reflectors on b, the
 // right ones formed, the bidiagonal QR iteration (dbdsqr) and the solution
 // from the singular values above rcond times the largest. The reflectors
-// are made by dlarfg and applied with dlarf's, dgemv's and dger's
-// operations in their order (what dgeqr2, dorm2r, dgebd2 and dorgl2 do
-// with them), written out: that skips the drivers' block-size and
-// workspace queries (ilaenv) and the library calls per reflector: such a
-// system takes less than half of dgelss's time. Anything else goes to
-// dgelss itself.
+// are made with dlarfg's operations (dlarfg itself where an entry leaves
+// the range dnrm2 sums unscaled) and applied with dlarf's, dgemv's and
+// dger's, in their order (what dgeqr2, dorm2r, dgebd2 and dorgl2 do with
+// them), written out: that skips the drivers' block-size and workspace
+// queries (ilaenv) and the library calls per reflector; such a system
+// takes about 0.4 of dgelss's time. Anything else goes to dgelss itself.
 int LeastSquares3(int m, double* A, double* b, int ldb, double* s, double rcond, int& rank, double* work, int lwork);
 
 // sgeqpf(m, n, A, m, jpvt, tau, work) for jpvt all 0 on entry, bit for bit

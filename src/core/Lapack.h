@@ -80,6 +80,11 @@ void dorg2r_(const int* m, const int* n, const int* k, double* a, const int* lda
 void dbdsqr_(const char* uplo, const int* n, const int* ncvt, const int* nru, const int* ncc, double* d, double* e,
              double* vt, const int* ldvt, double* u, const int* ldu, double* c, const int* ldc, double* work, int* info,
              std::size_t uploLen);
+// The elementary reflector, the machine constants and the safe reciprocal
+// scaling of dgelss's steps (LeastSquares3).
+void dlarfg_(const int* n, double* alpha, double* x, const int* incx, double* tau);
+double dlamch_(const char* cmach, std::size_t cmachLen);
+void drscl_(const int* n, const double* sa, double* sx, const int* incx);
 
 // Eigenvalues come back in ascending order.
 void ssyev_(const char* jobz, const char* uplo, const int* n, float* a, const int* lda, float* w, float* work,
@@ -217,6 +222,23 @@ int SquareSvd3(float* A, float* U, float* sigma);
 // (dgebd2, dorg2r, dbdsqr) directly, any other one (a value that is not
 // finite among them) goes through dgesvd itself.
 int SquareSvd3(double* A, double* U, double* sigma);
+
+// dgelss(m, 3, 1, A, m, b, ldb, s, rcond, rank, work, lwork) bit for bit in
+// b, s, rank and the returned info (A and work are left as scratch). For
+// m >= 3, an A and b that dgelss does not rescale (the largest |entry| of A
+// from its small to its big number, b's not below the small number unless
+// zero, nothing NaN) and enough room (ldb >= m, lwork >= 15), it takes
+// dgelss's steps itself, in its order: for m >= 4 the QR factorisation and
+// Q^T b, the 3 x 3 bidiagonal reduction, the left reflectors on b, the
+// right ones formed, the bidiagonal QR iteration (dbdsqr) and the solution
+// from the singular values above rcond times the largest. The reflectors
+// are made with dlarfg's operations (dlarfg itself where an entry leaves
+// the range dnrm2 sums unscaled) and applied with dlarf's, dgemv's and
+// dger's, in their order (what dgeqr2, dorm2r, dgebd2 and dorgl2 do with
+// them), written out: that skips the drivers' block-size and workspace
+// queries (ilaenv) and the library calls per reflector; such a system
+// takes about 0.4 of dgelss's time. Anything else goes to dgelss itself.
+int LeastSquares3(int m, double* A, double* b, int ldb, double* s, double rcond, int& rank, double* work, int lwork);
 
 // sgeqpf(m, n, A, m, jpvt, tau, work) for jpvt all 0 on entry, bit for bit
 // in A, jpvt, tau and the column norms in work[0 .. 2n), with the same

@@ -400,6 +400,8 @@ bool AddCubeCellsInParallel(DCGrid& cubes, const DCGrid* const rays[3], const in
 // One ray pass: `axis` is the ray direction, (a, b) the two axes across it
 // (the ray of line (p, q) starts at origin + p along a and q along b). The
 // records go into `grid` in line order, each ray's first crossing per cell.
+// Into an empty grid they go unchained (chaining them took a pass on one
+// thread): the steps after read the records in place and look none up.
 void CastRays(DCGrid& grid, CObjTriMesh& mesh, int axis, int a, int b, CObjPtCloud& crossings, int threads)
 {
     const int32_t counts[3] = {grid.nx, grid.ny, grid.nz};
@@ -538,8 +540,6 @@ void CastRays(DCGrid& grid, CObjTriMesh& mesh, int axis, int a, int b, CObjPtClo
             at[0] += static_cast<int64_t>(cells.size());
         }
     });
-    // Buckets and chains as adding the records one by one leaves them.
-    grid.AdoptRecords();
 }
 
 // Fills the undecided corners around the ring from the last decided one;
@@ -691,7 +691,7 @@ int FitTangentPlanes(const CORVAPt* crossings, int m, float point[3])
 {
     if (m <= 0)
         return 0;
-    const int rows = m, cols = 3, nrhs = 1;
+    const int rows = m;
     const int ldb = std::max(rows, 3);
     const int mn = std::min(rows, 3);
     const int lwork = 3 * mn + std::max(2 * mn, std::max(rows, 3));
@@ -706,9 +706,8 @@ int FitTangentPlanes(const CORVAPt* crossings, int m, float point[3])
         B[r] = double(p.nx) * (double(p.x) - c[0]) + double(p.ny) * (double(p.y) - c[1]) +
                double(p.nz) * (double(p.z) - c[2]);
     }
-    int rank = 0, info = 0;
-    const double rcond = FitRcond;
-    dgelss_(&rows, &cols, &nrhs, A, &rows, B, &ldb, S, &rcond, &rank, W, &lwork, &info);
+    int rank = 0;
+    const int info = orvena::lapack::LeastSquares3(rows, A, B, ldb, S, FitRcond, rank, W, lwork);
     if (info != 0)
         return -1;
     for (int a = 0; a < 3; ++a)
@@ -1215,7 +1214,9 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
             }
         }
         std::atomic<int> failed{0};
-#pragma omp parallel for schedule(static) num_threads(threads) if (nJobs > 2000)
+        // The fits' cost varies with their planes (3 to 12) and the SVD's
+        // sweeps: chunks go to the threads as they come free.
+#pragma omp parallel for schedule(dynamic, 4096) num_threads(threads) if (nJobs > 2000)
         for (int64_t jn = 0; jn < nJobs; ++jn) {
             const Job& job = jobs[static_cast<size_t>(jn)];
             const CORVADCGrid::Voxel cube = cubes.voxels[static_cast<size_t>(job.cube)];

@@ -246,7 +246,7 @@ int CORVAExtMCGridAlt::PlaceDualVertex(const std::vector<CORVAPt>& group, const 
         return 0;
     }
     // Least squares n_i . x = n_i . (p_i - c) from the cube centre, minimum norm.
-    const int rows = static_cast<int>(n), cols = 3, nrhs = 1;
+    const int rows = static_cast<int>(n);
     const int ldb = std::max(rows, 3);
     const int mn = std::min(rows, 3);
     const int lwork = 3 * mn + std::max(2 * mn, std::max(rows, 3));
@@ -266,7 +266,7 @@ int CORVAExtMCGridAlt::PlaceDualVertex(const std::vector<CORVAPt>& group, const 
     }
     int rank = 0, info = 0;
     const double rcond = kSolverRcond;
-    dgelss_(&rows, &cols, &nrhs, A, &rows, B, &ldb, S, &rcond, &rank, W, &lwork, &info);
+    info = orvena::lapack::LeastSquares3(rows, A, B, ldb, S, rcond, rank, W, lwork);
     if (info != 0)
         return -1;
     const double half = 0.5 * cellSize;

@@ -66,7 +66,7 @@ int SolvePlanes(const CORVAPt* points, size_t n, float position[3], std::vector<
         return -1;
     float m[3];
     Centroid(points, n, m);
-    const int rows = static_cast<int>(n), cols = 3, nrhs = 1;
+    const int rows = static_cast<int>(n);
     const int ldb = std::max(rows, 3);
     const int mn = std::min(rows, 3);
     const int lwork = 3 * mn + std::max(2 * mn, std::max(rows, 3));
@@ -86,7 +86,7 @@ int SolvePlanes(const CORVAPt* points, size_t n, float position[3], std::vector<
     }
     int rank = 0, info = 0;
     const double rcond = kSolverRcond;
-    dgelss_(&rows, &cols, &nrhs, A, &rows, B, &ldb, S, &rcond, &rank, W, &lwork, &info);
+    info = orvena::lapack::LeastSquares3(rows, A, B, ldb, S, rcond, rank, W, lwork);
     if (info != 0)
         return -1;
     for (int a = 0; a < 3; ++a)

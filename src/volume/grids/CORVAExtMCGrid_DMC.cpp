@@ -459,7 +459,7 @@ int PlaceVertex(const CORVAExtMCGrid& grid, const std::vector<CORVAPt>& group, c
         return 0;
     }
     // Least squares n_i · x = n_i · (p_i - m), minimum norm, rcond 0.1.
-    const int rows = static_cast<int>(n), cols = 3, nrhs = 1;
+    const int rows = static_cast<int>(n);
     const int ldb = std::max(rows, 3);
     const int mn = std::min(rows, 3);
     const int lwork = 3 * mn + std::max(2 * mn, std::max(rows, 3));
@@ -479,7 +479,7 @@ int PlaceVertex(const CORVAExtMCGrid& grid, const std::vector<CORVAPt>& group, c
     }
     int rank = 0, info = 0;
     const double rcond = kSolverRcond;
-    dgelss_(&rows, &cols, &nrhs, A, &rows, B, &ldb, S, &rcond, &rank, W, &lwork, &info);
+    info = orvena::lapack::LeastSquares3(rows, A, B, ldb, S, rcond, rank, W, lwork);
     if (info != 0) {
         std::copy(m, m + 3, position);
         return -1;

@@ -404,6 +404,13 @@ public:
     int FinishInitialTrayBorder(CObjTriMesh& tray, CObjTriMesh& noGo, CObjPtCloud& outerBorder,
                                 CObjPtCloud& innerBorder, float innerThickness, float innerHeight, float outerSize,
                                 CObjTriMesh& result, CObjTriMesh& beadingNoGo);
+    // Wall-clock seconds of the stages of the last FinishInitialTrayBorder,
+    // in order (the benchmarks print them).
+    struct StageTime {
+        const char* label = "";
+        double seconds = 0.0;
+    };
+    std::vector<StageTime> m_vBorderStageTimes;
     // Beads along the given curves (either may be null) and the rim-zone
     // repair; with neither curve the result is a repaired copy of the tray.
     int RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObjPtCloud* outerBorder, CObjPtCloud* innerBorder,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -286,6 +287,23 @@ int WeldShortEdges(CObjTriMesh& mesh, const std::vector<char>& held)
     return welded;
 }
 
+// Stage times: each End records the time since the last one under its
+// label.
+class BorderClock {
+public:
+    explicit BorderClock(std::vector<CORVAKerbixCore::StageTime>& times) : m_times(times) {}
+    void End(const char* label)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        m_times.push_back({label, std::chrono::duration<double>(now - m_start).count()});
+        m_start = now;
+    }
+
+private:
+    std::vector<CORVAKerbixCore::StageTime>& m_times;
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+};
+
 }   // namespace
 
 int CORVAKerbixCore::FinishInitialTrayBorder(CObjTriMesh& tray, CObjTriMesh& noGo, CObjPtCloud& outerBorder,
@@ -297,10 +315,13 @@ int CORVAKerbixCore::FinishInitialTrayBorder(CObjTriMesh& tray, CObjTriMesh& noG
         if (app)
             app->SetStatusText(app->GetString(ProcessingString, "Processing..."), 0);
 
+        std::vector<StageTime> offsetTimes;
+        BorderClock offsetClock(offsetTimes);
         CObjPtCloud innerOffset, outerOffset;
         if (OffsetBorderCurves(tray, noGo, outerBorder, innerBorder, outerSize, innerHeight, innerOffset,
                                outerOffset) != Success)
             return Failure;
+        offsetClock.End("strip curves");
 
         const int32_t innerTag = CCastVolume::PackProfileValues(innerThickness, innerHeight * 0.5f);
         for (CORVAPt& p : innerBorder.m_vPoints)
@@ -314,7 +335,11 @@ int CORVAKerbixCore::FinishInitialTrayBorder(CObjTriMesh& tray, CObjTriMesh& noG
         if (RepairBorderZone(tray, noGo, outerBead ? &outerBorder : nullptr, &innerBorder, outerSize * 0.5f,
                              innerHeight * 0.5f, result) < 0)
             return Failure;
-        return BuildBeadingNoGo(result, innerOffset, outerOffset, beadingNoGo);
+        m_vBorderStageTimes.insert(m_vBorderStageTimes.begin(), offsetTimes.begin(), offsetTimes.end());
+        BorderClock clock(m_vBorderStageTimes);
+        const int built = BuildBeadingNoGo(result, innerOffset, outerOffset, beadingNoGo);
+        clock.End("beading no-go");
+        return built;
     } catch (...) {
         return Failure;
     }
@@ -344,6 +369,8 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
                                       CObjTriMesh& result)
 {
     try {
+        m_vBorderStageTimes.clear();
+        BorderClock clock(m_vBorderStageTimes);
         CObjTriMesh sideMesh;
         noGo.CopyWithoutDeletedTriangles(sideMesh);
         sideMesh.ComputeBoundingBox();
@@ -352,6 +379,7 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
             return Failure;
         if (innerBorder && OffsetBorderCurveInward(tray, sideMesh, *innerBorder, innerDistance, innerOffset) != 0)
             return Failure;
+        clock.End("bead curves");
 
         CObjTriMesh withOuter;
         CObjTriMesh* beaded = &tray;
@@ -360,12 +388,14 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
                 return Failure;
             beaded = &withOuter;
         }
+        clock.End("outer bead");
         if (innerBorder) {
             if (AddInnerBead(*beaded, noGo, innerOffset, innerDistance, result) != Success)
                 return Failure;
         } else {
             result = *beaded;
         }
+        clock.End("inner bead");
 
         // Each repair step keeps its edits only where they make no flaw the
         // tray had not (a crossing, a folded edge, material thinner than the
@@ -383,8 +413,10 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
             refusals.keepShape = true;
             return meshFunc.RemoveNeedlesAndCaps(input, NeedleLimit, CapAngle, out, refusals) == 0;
         });
+        clock.End("needles and caps");
         meshFunc.CorrectFoldOvers(result, FoldOverAngle, result);
         flaws = InspectTray(result, 0, AllTrayChecks);
+        clock.End("fold-overs");
         result.m_fAverageEdgeLength = -1.0f;
         const float shortEdge = CollapseFactor * result.GetAverageEdgeLength();
         bool collapsed = true;
@@ -401,6 +433,7 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
         });
         if (!collapsed)
             return Failure;
+        clock.End("collapse");
 
         // The zone to smooth: vertices near the curves as given, not their
         // offsets.
@@ -430,6 +463,7 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
             smoother.SmoothMeshLaplacian(input, out, ZoneLaplacianRounds, &movable);
             return true;
         });
+        clock.End("zone smoothing");
         // The steps above make no crossing, but one the union left stays: a
         // tray that crosses itself is no solid. Crossing triangles are
         // replaced by a filled patch; a tray that does not cross itself stays
@@ -453,6 +487,7 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
         if (removed > 0 && !patched)
             log.Line("Border zone: the patch over the crossings is not a closed manifold, the tray keeps them\n");
         result.ComputeBoundingBox();
+        clock.End("self-intersections");
         // The beads' union leaves needles and caps along its seams, which the
         // repair above keeps where its edits would make a flaw: flipped or
         // collapsed along their short edges, the vertices near a mend that
@@ -475,6 +510,7 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
                                        kerbix_tray::RemoveNeedleTriangles(out, nullptr);
                                        return true;
                                    });
+        clock.End("seam mends");
         return Success;
     } catch (...) {
         return Failure;

@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/CORVAApp.h"
@@ -88,6 +90,41 @@ bool IsClosedOrientedManifold(const CObjTriMesh& mesh)
     }
     return true;
 }
+
+// What an inspection reads of a mesh (its positions and corners), kept to
+// tell whether an edit changed any of it.
+struct InspectedGeometry {
+    std::vector<float> positions;
+    std::vector<int32_t> corners;
+
+    explicit InspectedGeometry(const CObjTriMesh& mesh)
+    {
+        positions.reserve(3 * mesh.m_vPoints.size());
+        for (const CORVAPt& p : mesh.m_vPoints)
+            positions.insert(positions.end(), {p.x, p.y, p.z});
+        corners.reserve(3 * mesh.m_vTriangles.size());
+        for (const CORVAMeshTri& t : mesh.m_vTriangles)
+            corners.insert(corners.end(), {t.i0, t.i1, t.i2});
+    }
+    bool SameAs(const CObjTriMesh& mesh) const
+    {
+        if (positions.size() != 3 * mesh.m_vPoints.size() || corners.size() != 3 * mesh.m_vTriangles.size())
+            return false;
+        for (size_t i = 0; i < mesh.m_vPoints.size(); ++i) {
+            const CORVAPt& p = mesh.m_vPoints[i];
+            // Bitwise: a position that went from -0 to 0 is a change too.
+            const float now[3] = {p.x, p.y, p.z};
+            if (std::memcmp(now, &positions[3 * i], sizeof now) != 0)
+                return false;
+        }
+        for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t) {
+            const CORVAMeshTri& tri = mesh.m_vTriangles[t];
+            if (tri.i0 != corners[3 * t] || tri.i1 != corners[3 * t + 1] || tri.i2 != corners[3 * t + 2])
+                return false;
+        }
+        return true;
+    }
+};
 
 // Points of a step's result this near (mm) to a flaw the step made are held
 // when it runs again; so many runs at most.
@@ -332,13 +369,18 @@ int CORVAKerbixCore::FinishInitialTrayBorder(CObjTriMesh& tray, CObjTriMesh& noG
             for (CORVAPt& p : outerBorder.m_vPoints)
                 p.tag = outerTag;
         }
+        TrayFlaws flaws;
         if (RepairBorderZone(tray, noGo, outerBead ? &outerBorder : nullptr, &innerBorder, outerSize * 0.5f,
-                             innerHeight * 0.5f, result) < 0)
+                             innerHeight * 0.5f, result, &flaws) < 0)
             return Failure;
         m_vBorderStageTimes.insert(m_vBorderStageTimes.begin(), offsetTimes.begin(), offsetTimes.end());
         BorderClock clock(m_vBorderStageTimes);
         const int built = BuildBeadingNoGo(result, innerOffset, outerOffset, beadingNoGo);
         clock.End("beading no-go");
+        // The tray's inspection answers the step's own (InspectResult) while
+        // the tray is as it was inspected.
+        if (built == Success)
+            m_InitialTrayInspection.Keep(TrayFingerprint(result), result, 0, AllTrayChecks, std::move(flaws));
         return built;
     } catch (...) {
         return Failure;
@@ -366,7 +408,7 @@ int CORVAKerbixCore::OffsetBorderCurves(CObjTriMesh& tray, CObjTriMesh& noGo, CO
 
 int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObjPtCloud* outerBorder,
                                       CObjPtCloud* innerBorder, float outerDistance, float innerDistance,
-                                      CObjTriMesh& result)
+                                      CObjTriMesh& result, TrayFlaws* flawsOut)
 {
     try {
         m_vBorderStageTimes.clear();
@@ -414,8 +456,14 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
             return meshFunc.RemoveNeedlesAndCaps(input, NeedleLimit, CapAngle, out, refusals) == 0;
         });
         clock.End("needles and caps");
-        meshFunc.CorrectFoldOvers(result, FoldOverAngle, result);
-        flaws = InspectTray(result, 0, AllTrayChecks);
+        {
+            // The flaws follow the mesh: inspected again only when the
+            // correction moved a point or changed a triangle.
+            const InspectedGeometry before(result);
+            meshFunc.CorrectFoldOvers(result, FoldOverAngle, result);
+            if (!before.SameAs(result))
+                flaws = InspectTray(result, 0, AllTrayChecks);
+        }
         clock.End("fold-overs");
         result.m_fAverageEdgeLength = -1.0f;
         const float shortEdge = CollapseFactor * result.GetAverageEdgeLength();
@@ -472,6 +520,7 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
         log.Off();
         CORVARepairMesh repair;
         CObjTriMesh uncrossed;
+        const InspectedGeometry searched(result);
         // -1: only the largest part stays.
         const int removed = repair.RemoveSelfIntersectionsIfAny(result, uncrossed, -1);
         // A patch that leaves an edge in more than two triangles (or one
@@ -491,8 +540,10 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
         // The beads' union leaves needles and caps along its seams, which the
         // repair above keeps where its edits would make a flaw: flipped or
         // collapsed along their short edges, the vertices near a mend that
-        // would make a flaw held as they are.
-        flaws = InspectTray(result, 0, AllTrayChecks);
+        // would make a flaw held as they are. The flaws still follow the
+        // mesh unless the patch replaced it.
+        if (patched || !searched.SameAs(result))
+            flaws = InspectTray(result, 0, AllTrayChecks);
         if (flaws.Get(TrayFlawKind::Degenerate).count > 0)
             RunStepWithoutNewFlaws(result, flaws,
                                    [](CObjTriMesh& input, const std::vector<char>& held, CObjTriMesh& out) {
@@ -511,6 +562,8 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
                                        return true;
                                    });
         clock.End("seam mends");
+        if (flawsOut)
+            *flawsOut = flaws;
         return Success;
     } catch (...) {
         return Failure;

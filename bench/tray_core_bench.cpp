@@ -82,9 +82,11 @@ void PrintBorderStages(const CORVAKerbixCore& core)
     std::printf("    border pass:");
     for (const auto& stage : core.m_vBorderStageTimes) {
         std::printf(" %s %.3f,", stage.label, stage.seconds);
-        sum += stage.seconds;
+        // A stage beside the others adds no time of its own.
+        if (!std::strstr(stage.label, "beside"))
+            sum += stage.seconds;
     }
-    std::printf(" in all %.3f s\n", sum);
+    std::printf(" in all (but beside) %.3f s\n", sum);
 }
 
 // The design step's two core calls made again from the order's work model

@@ -15,6 +15,7 @@
 
 #include "core/CORVAApp.h"
 #include "core/CORVAMathCore.h"
+#include "core/RunBeside.h"
 #include "mesh/meshing/CORVAClipMesh.h"
 #include "mesh/meshing/CORVAMeshingStructured.h"
 #include "mesh/repair/CORVARepairMesh.h"
@@ -24,6 +25,7 @@
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "pointcloud/CORVAEditFunc.h"
 #include "tray/core/CORVAKerbixCore.h"
@@ -352,13 +354,29 @@ int CORVAKerbixCore::FinishInitialTrayBorder(CObjTriMesh& tray, CObjTriMesh& noG
         if (app)
             app->SetStatusText(app->GetString(ProcessingString, "Processing..."), 0);
 
+        // The strip's curves (for the beading no-go) are the borders as given
+        // offset to either side. With threads to spare they are made beside
+        // the beads and the repair, from copies: both read the same tray,
+        // no-go area and borders and build search structures on them.
+        const bool beside = orvena::core::CanRunBeside();
         std::vector<StageTime> offsetTimes;
-        BorderClock offsetClock(offsetTimes);
         CObjPtCloud innerOffset, outerOffset;
-        if (OffsetBorderCurves(tray, noGo, outerBorder, innerBorder, outerSize, innerHeight, innerOffset,
-                               outerOffset) != Success)
-            return Failure;
-        offsetClock.End("strip curves");
+        int stripResult = Success;
+        CObjTriMesh stripTray, stripNoGo;
+        CObjPtCloud stripOuter, stripInner;
+        if (beside) {
+            stripTray = tray;
+            stripNoGo = noGo;
+            stripOuter = outerBorder;
+            stripInner = innerBorder;
+        } else {
+            BorderClock offsetClock(offsetTimes);
+            stripResult = OffsetBorderCurves(tray, noGo, outerBorder, innerBorder, outerSize, innerHeight, innerOffset,
+                                             outerOffset);
+            offsetClock.End("strip curves");
+            if (stripResult != Success)
+                return Failure;
+        }
 
         const int32_t innerTag = CCastVolume::PackProfileValues(innerThickness, innerHeight * 0.5f);
         for (CORVAPt& p : innerBorder.m_vPoints)
@@ -370,8 +388,24 @@ int CORVAKerbixCore::FinishInitialTrayBorder(CObjTriMesh& tray, CObjTriMesh& noG
                 p.tag = outerTag;
         }
         TrayFlaws flaws;
-        if (RepairBorderZone(tray, noGo, outerBead ? &outerBorder : nullptr, &innerBorder, outerSize * 0.5f,
-                             innerHeight * 0.5f, result, &flaws) < 0)
+        int repaired = Failure;
+        const auto repair = [&] {
+            repaired = RepairBorderZone(tray, noGo, outerBead ? &outerBorder : nullptr, &innerBorder, outerSize * 0.5f,
+                                        innerHeight * 0.5f, result, &flaws);
+        };
+        if (beside) {
+            const auto strip = [&] {
+                BorderClock offsetClock(offsetTimes);
+                stripResult = OffsetBorderCurves(stripTray, stripNoGo, stripOuter, stripInner, outerSize, innerHeight,
+                                                 innerOffset, outerOffset);
+                offsetClock.End("strip curves beside");
+            };
+            if (!orvena::core::RunBeside(m_pMonitor, repair, strip))
+                strip();
+        } else {
+            repair();
+        }
+        if (repaired < 0 || stripResult != Success)
             return Failure;
         m_vBorderStageTimes.insert(m_vBorderStageTimes.begin(), offsetTimes.begin(), offsetTimes.end());
         BorderClock clock(m_vBorderStageTimes);
@@ -485,20 +519,23 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
 
         // The zone to smooth: vertices near the curves as given, not their
         // offsets.
-        std::vector<CORVAPt*> zone;
         const CORVACloudGrid* outerGrid = outerBorder ? SpacingGrid(*outerBorder) : nullptr;
         const CORVACloudGrid* innerGrid = innerBorder ? SpacingGrid(*innerBorder) : nullptr;
-        for (CORVAPt& p : result.m_vPoints) {
-            const bool nearOuter = outerGrid && outerGrid->FindNearestPoint(p.x, p.y, p.z, outerDistance);
-            const bool nearInner = innerGrid && innerGrid->FindNearestPoint(p.x, p.y, p.z, innerDistance);
-            if (nearOuter || nearInner)
-                zone.push_back(&p);
-        }
         const std::vector<size_t> zoneIndices = [&] {
+            const int64_t count = static_cast<int64_t>(result.m_vPoints.size());
+            std::vector<char> inZone(static_cast<size_t>(count), 0);
+            const CORVAPt* points = result.m_vPoints.data();
+#pragma omp parallel for schedule(static) num_threads(orvena::objects::MeshLoopThreads(static_cast <size_t>(count)))
+            for (int64_t i = 0; i < count; ++i) {
+                const CORVAPt& p = points[i];
+                const bool nearOuter = outerGrid && outerGrid->FindNearestPoint(p.x, p.y, p.z, outerDistance);
+                const bool nearInner = innerGrid && innerGrid->FindNearestPoint(p.x, p.y, p.z, innerDistance);
+                inZone[static_cast<size_t>(i)] = nearOuter || nearInner ? 1 : 0;
+            }
             std::vector<size_t> indices;
-            indices.reserve(zone.size());
-            for (const CORVAPt* p : zone)
-                indices.push_back(static_cast<size_t>(p - result.m_vPoints.data()));
+            for (size_t i = 0; i < inZone.size(); ++i)
+                if (inZone[i])
+                    indices.push_back(i);
             return indices;
         }();
         RunStepWithoutNewFlaws(result, flaws, [&](CObjTriMesh& input, const std::vector<char>& held, CObjTriMesh& out) {

@@ -20,7 +20,7 @@
 //
 // Arguments: the triangle counts to run (300000 1300000 by default), "1cpu"
 // to pin the process to one processor, "no1" to leave out the partial jaw's
-// one-thread run, "nopartial" to leave out the partial jaw, "repeat=N" to
+// one-thread run and the repeats' (below), "nopartial" to leave out the partial jaw, "repeat=N" to
 // make the design step's two core calls (the initial tray, then its border
 // pass) again N times after each order's design step, on every processor and
 // on one thread, each timed with its fingerprint. The program always exits 0.
@@ -47,6 +47,8 @@ constexpr double kGoalSeconds = 10.0;
 constexpr double kStepGoalSeconds = 2.0;
 // Repeats of the design step's core calls after each order's design step.
 int g_repeats = 0;
+// Those repeats also on one thread.
+bool g_repeatOneThread = true;
 
 struct StepRow {
     int step;
@@ -174,7 +176,8 @@ double RunOrder(int triangles, bool& complete)
     std::printf("  total  %-21s %10.3f\n", complete ? "steps 2 to 7" : "until the failure", total);
     if (complete || order.Find<CObjTriMesh>("InitialTray")) {
         RepeatDesign(order, omp_get_max_threads());
-        RepeatDesign(order, 1);
+        if (g_repeatOneThread)
+            RepeatDesign(order, 1);
     }
     g_options = nullptr;
     return total;
@@ -241,9 +244,10 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "1cpu") == 0)
             oneCpu = true;
-        else if (std::strcmp(argv[i], "no1") == 0)
+        else if (std::strcmp(argv[i], "no1") == 0) {
             noOneThread = true;
-        else if (std::strcmp(argv[i], "nopartial") == 0)
+            g_repeatOneThread = false;
+        } else if (std::strcmp(argv[i], "nopartial") == 0)
             noPartial = true;
         else if (std::strncmp(argv[i], "repeat=", 7) == 0)
             g_repeats = std::atoi(argv[i] + 7);

@@ -19,12 +19,15 @@
 // of the initial tray, its no-go area, the beading no-go and the rim loops.
 //
 // Arguments: the triangle counts to run (300000 1300000 by default), "1cpu"
-// to pin the process to one processor, "no1" to leave out the partial jaw's
-// one-thread run and the repeats' (below), "nopartial" to leave out the partial jaw, "repeat=N" to
-// make the design step's two core calls (the initial tray, then its border
-// pass) again N times after each order's design step, on every processor and
-// on one thread, each timed with its fingerprint. The program always exits 0.
+// to pin the process to one processor, "no1" to leave out the one-thread
+// runs (the partial jaw's and the repeats'), "nopartial" to leave out the
+// partial jaw, "repeat=N" to make the design step's two core calls (the
+// initial tray, then its border pass) again N times after each order's
+// design step, on every processor and on one thread, each timed with its
+// fingerprint. The program always exits 0.
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +42,7 @@
 #include "objects/CObjTriMesh.h"
 #include "support/SyntheticJawFamily.h"
 #include "tray/TrayStepDriver.h"
+#include "tray/core/CORVAKerbixCore.h"
 #include "tray/wizard/CKerbixWizardDlg.h"
 
 namespace {

@@ -404,10 +404,19 @@ public:
     int FinishInitialTrayBorder(CObjTriMesh& tray, CObjTriMesh& noGo, CObjPtCloud& outerBorder,
                                 CObjPtCloud& innerBorder, float innerThickness, float innerHeight, float outerSize,
                                 CObjTriMesh& result, CObjTriMesh& beadingNoGo);
+    // Wall-clock seconds of the stages of the last FinishInitialTrayBorder,
+    // in order (the benchmarks print them).
+    struct StageTime {
+        const char* label = "";
+        double seconds = 0.0;
+    };
+    std::vector<StageTime> m_vBorderStageTimes;
     // Beads along the given curves (either may be null) and the rim-zone
     // repair; with neither curve the result is a repaired copy of the tray.
+    // `flaws` (optional) gets the result's InspectTray (no openings, every
+    // check), which the repair makes anyway.
     int RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObjPtCloud* outerBorder, CObjPtCloud* innerBorder,
-                         float outerDistance, float innerDistance, CObjTriMesh& result);
+                         float outerDistance, float innerDistance, CObjTriMesh& result, TrayFlaws* flaws = nullptr);
     // The curve offset on the tray by `distance`, on the side away from
     // (Outward) or towards (Inward) `sideMesh`; tags from the nearest source
     // point (Inward: thickness part × 2 / 3), normals from the tray.

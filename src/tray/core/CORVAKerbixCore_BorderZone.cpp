@@ -4,14 +4,18 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/CORVAApp.h"
 #include "core/CORVAMathCore.h"
+#include "core/RunBeside.h"
 #include "mesh/meshing/CORVAClipMesh.h"
 #include "mesh/meshing/CORVAMeshingStructured.h"
 #include "mesh/repair/CORVARepairMesh.h"
@@ -21,6 +25,7 @@
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "pointcloud/CORVAEditFunc.h"
 #include "tray/core/CORVAKerbixCore.h"
@@ -87,6 +92,41 @@ bool IsClosedOrientedManifold(const CObjTriMesh& mesh)
     }
     return true;
 }
+
+// What an inspection reads of a mesh (its positions and corners), kept to
+// tell whether an edit changed any of it.
+struct InspectedGeometry {
+    std::vector<float> positions;
+    std::vector<int32_t> corners;
+
+    explicit InspectedGeometry(const CObjTriMesh& mesh)
+    {
+        positions.reserve(3 * mesh.m_vPoints.size());
+        for (const CORVAPt& p : mesh.m_vPoints)
+            positions.insert(positions.end(), {p.x, p.y, p.z});
+        corners.reserve(3 * mesh.m_vTriangles.size());
+        for (const CORVAMeshTri& t : mesh.m_vTriangles)
+            corners.insert(corners.end(), {t.i0, t.i1, t.i2});
+    }
+    bool SameAs(const CObjTriMesh& mesh) const
+    {
+        if (positions.size() != 3 * mesh.m_vPoints.size() || corners.size() != 3 * mesh.m_vTriangles.size())
+            return false;
+        for (size_t i = 0; i < mesh.m_vPoints.size(); ++i) {
+            const CORVAPt& p = mesh.m_vPoints[i];
+            // Bitwise: a position that went from -0 to 0 is a change too.
+            const float now[3] = {p.x, p.y, p.z};
+            if (std::memcmp(now, &positions[3 * i], sizeof now) != 0)
+                return false;
+        }
+        for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t) {
+            const CORVAMeshTri& tri = mesh.m_vTriangles[t];
+            if (tri.i0 != corners[3 * t] || tri.i1 != corners[3 * t + 1] || tri.i2 != corners[3 * t + 2])
+                return false;
+        }
+        return true;
+    }
+};
 
 // Points of a step's result this near (mm) to a flaw the step made are held
 // when it runs again; so many runs at most.
@@ -286,6 +326,23 @@ int WeldShortEdges(CObjTriMesh& mesh, const std::vector<char>& held)
     return welded;
 }
 
+// Stage times: each End records the time since the last one under its
+// label.
+class BorderClock {
+public:
+    explicit BorderClock(std::vector<CORVAKerbixCore::StageTime>& times) : m_times(times) {}
+    void End(const char* label)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        m_times.push_back({label, std::chrono::duration<double>(now - m_start).count()});
+        m_start = now;
+    }
+
+private:
+    std::vector<CORVAKerbixCore::StageTime>& m_times;
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+};
+
 }   // namespace
 
 int CORVAKerbixCore::FinishInitialTrayBorder(CObjTriMesh& tray, CObjTriMesh& noGo, CObjPtCloud& outerBorder,
@@ -297,10 +354,29 @@ int CORVAKerbixCore::FinishInitialTrayBorder(CObjTriMesh& tray, CObjTriMesh& noG
         if (app)
             app->SetStatusText(app->GetString(ProcessingString, "Processing..."), 0);
 
+        // The strip's curves (for the beading no-go) are the borders as given
+        // offset to either side. With threads to spare they are made beside
+        // the beads and the repair, from copies: both read the same tray,
+        // no-go area and borders and build search structures on them.
+        const bool beside = orvena::core::CanRunBeside();
+        std::vector<StageTime> offsetTimes;
         CObjPtCloud innerOffset, outerOffset;
-        if (OffsetBorderCurves(tray, noGo, outerBorder, innerBorder, outerSize, innerHeight, innerOffset,
-                               outerOffset) != Success)
-            return Failure;
+        int stripResult = Success;
+        CObjTriMesh stripTray, stripNoGo;
+        CObjPtCloud stripOuter, stripInner;
+        if (beside) {
+            stripTray = tray;
+            stripNoGo = noGo;
+            stripOuter = outerBorder;
+            stripInner = innerBorder;
+        } else {
+            BorderClock offsetClock(offsetTimes);
+            stripResult = OffsetBorderCurves(tray, noGo, outerBorder, innerBorder, outerSize, innerHeight, innerOffset,
+                                             outerOffset);
+            offsetClock.End("strip curves");
+            if (stripResult != Success)
+                return Failure;
+        }
 
         const int32_t innerTag = CCastVolume::PackProfileValues(innerThickness, innerHeight * 0.5f);
         for (CORVAPt& p : innerBorder.m_vPoints)
@@ -311,10 +387,35 @@ int CORVAKerbixCore::FinishInitialTrayBorder(CObjTriMesh& tray, CObjTriMesh& noG
             for (CORVAPt& p : outerBorder.m_vPoints)
                 p.tag = outerTag;
         }
-        if (RepairBorderZone(tray, noGo, outerBead ? &outerBorder : nullptr, &innerBorder, outerSize * 0.5f,
-                             innerHeight * 0.5f, result) < 0)
+        TrayFlaws flaws;
+        int repaired = Failure;
+        const auto repair = [&] {
+            repaired = RepairBorderZone(tray, noGo, outerBead ? &outerBorder : nullptr, &innerBorder, outerSize * 0.5f,
+                                        innerHeight * 0.5f, result, &flaws);
+        };
+        if (beside) {
+            const auto strip = [&] {
+                BorderClock offsetClock(offsetTimes);
+                stripResult = OffsetBorderCurves(stripTray, stripNoGo, stripOuter, stripInner, outerSize, innerHeight,
+                                                 innerOffset, outerOffset);
+                offsetClock.End("strip curves beside");
+            };
+            if (!orvena::core::RunBeside(m_pMonitor, repair, strip))
+                strip();
+        } else {
+            repair();
+        }
+        if (repaired < 0 || stripResult != Success)
             return Failure;
-        return BuildBeadingNoGo(result, innerOffset, outerOffset, beadingNoGo);
+        m_vBorderStageTimes.insert(m_vBorderStageTimes.begin(), offsetTimes.begin(), offsetTimes.end());
+        BorderClock clock(m_vBorderStageTimes);
+        const int built = BuildBeadingNoGo(result, innerOffset, outerOffset, beadingNoGo);
+        clock.End("beading no-go");
+        // The tray's inspection answers the step's own (InspectResult) while
+        // the tray is as it was inspected.
+        if (built == Success)
+            m_InitialTrayInspection.Keep(TrayFingerprint(result), result, 0, AllTrayChecks, std::move(flaws));
+        return built;
     } catch (...) {
         return Failure;
     }
@@ -341,9 +442,11 @@ int CORVAKerbixCore::OffsetBorderCurves(CObjTriMesh& tray, CObjTriMesh& noGo, CO
 
 int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObjPtCloud* outerBorder,
                                       CObjPtCloud* innerBorder, float outerDistance, float innerDistance,
-                                      CObjTriMesh& result)
+                                      CObjTriMesh& result, TrayFlaws* flawsOut)
 {
     try {
+        m_vBorderStageTimes.clear();
+        BorderClock clock(m_vBorderStageTimes);
         CObjTriMesh sideMesh;
         noGo.CopyWithoutDeletedTriangles(sideMesh);
         sideMesh.ComputeBoundingBox();
@@ -352,6 +455,7 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
             return Failure;
         if (innerBorder && OffsetBorderCurveInward(tray, sideMesh, *innerBorder, innerDistance, innerOffset) != 0)
             return Failure;
+        clock.End("bead curves");
 
         CObjTriMesh withOuter;
         CObjTriMesh* beaded = &tray;
@@ -360,12 +464,14 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
                 return Failure;
             beaded = &withOuter;
         }
+        clock.End("outer bead");
         if (innerBorder) {
             if (AddInnerBead(*beaded, noGo, innerOffset, innerDistance, result) != Success)
                 return Failure;
         } else {
             result = *beaded;
         }
+        clock.End("inner bead");
 
         // Each repair step keeps its edits only where they make no flaw the
         // tray had not (a crossing, a folded edge, material thinner than the
@@ -383,8 +489,16 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
             refusals.keepShape = true;
             return meshFunc.RemoveNeedlesAndCaps(input, NeedleLimit, CapAngle, out, refusals) == 0;
         });
-        meshFunc.CorrectFoldOvers(result, FoldOverAngle, result);
-        flaws = InspectTray(result, 0, AllTrayChecks);
+        clock.End("needles and caps");
+        {
+            // The flaws follow the mesh: inspected again only when the
+            // correction moved a point or changed a triangle.
+            const InspectedGeometry before(result);
+            meshFunc.CorrectFoldOvers(result, FoldOverAngle, result);
+            if (!before.SameAs(result))
+                flaws = InspectTray(result, 0, AllTrayChecks);
+        }
+        clock.End("fold-overs");
         result.m_fAverageEdgeLength = -1.0f;
         const float shortEdge = CollapseFactor * result.GetAverageEdgeLength();
         bool collapsed = true;
@@ -401,23 +515,27 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
         });
         if (!collapsed)
             return Failure;
+        clock.End("collapse");
 
         // The zone to smooth: vertices near the curves as given, not their
         // offsets.
-        std::vector<CORVAPt*> zone;
         const CORVACloudGrid* outerGrid = outerBorder ? SpacingGrid(*outerBorder) : nullptr;
         const CORVACloudGrid* innerGrid = innerBorder ? SpacingGrid(*innerBorder) : nullptr;
-        for (CORVAPt& p : result.m_vPoints) {
-            const bool nearOuter = outerGrid && outerGrid->FindNearestPoint(p.x, p.y, p.z, outerDistance);
-            const bool nearInner = innerGrid && innerGrid->FindNearestPoint(p.x, p.y, p.z, innerDistance);
-            if (nearOuter || nearInner)
-                zone.push_back(&p);
-        }
         const std::vector<size_t> zoneIndices = [&] {
+            const int64_t count = static_cast<int64_t>(result.m_vPoints.size());
+            std::vector<char> inZone(static_cast<size_t>(count), 0);
+            const CORVAPt* points = result.m_vPoints.data();
+#pragma omp parallel for schedule(static) num_threads(orvena::objects::MeshLoopThreads(static_cast <size_t>(count)))
+            for (int64_t i = 0; i < count; ++i) {
+                const CORVAPt& p = points[i];
+                const bool nearOuter = outerGrid && outerGrid->FindNearestPoint(p.x, p.y, p.z, outerDistance);
+                const bool nearInner = innerGrid && innerGrid->FindNearestPoint(p.x, p.y, p.z, innerDistance);
+                inZone[static_cast<size_t>(i)] = nearOuter || nearInner ? 1 : 0;
+            }
             std::vector<size_t> indices;
-            indices.reserve(zone.size());
-            for (const CORVAPt* p : zone)
-                indices.push_back(static_cast<size_t>(p - result.m_vPoints.data()));
+            for (size_t i = 0; i < inZone.size(); ++i)
+                if (inZone[i])
+                    indices.push_back(i);
             return indices;
         }();
         RunStepWithoutNewFlaws(result, flaws, [&](CObjTriMesh& input, const std::vector<char>& held, CObjTriMesh& out) {
@@ -430,6 +548,7 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
             smoother.SmoothMeshLaplacian(input, out, ZoneLaplacianRounds, &movable);
             return true;
         });
+        clock.End("zone smoothing");
         // The steps above make no crossing, but one the union left stays: a
         // tray that crosses itself is no solid. Crossing triangles are
         // replaced by a filled patch; a tray that does not cross itself stays
@@ -438,6 +557,7 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
         log.Off();
         CORVARepairMesh repair;
         CObjTriMesh uncrossed;
+        const InspectedGeometry searched(result);
         // -1: only the largest part stays.
         const int removed = repair.RemoveSelfIntersectionsIfAny(result, uncrossed, -1);
         // A patch that leaves an edge in more than two triangles (or one
@@ -453,11 +573,14 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
         if (removed > 0 && !patched)
             log.Line("Border zone: the patch over the crossings is not a closed manifold, the tray keeps them\n");
         result.ComputeBoundingBox();
+        clock.End("self-intersections");
         // The beads' union leaves needles and caps along its seams, which the
         // repair above keeps where its edits would make a flaw: flipped or
         // collapsed along their short edges, the vertices near a mend that
-        // would make a flaw held as they are.
-        flaws = InspectTray(result, 0, AllTrayChecks);
+        // would make a flaw held as they are. The flaws still follow the
+        // mesh unless the patch replaced it.
+        if (patched || !searched.SameAs(result))
+            flaws = InspectTray(result, 0, AllTrayChecks);
         if (flaws.Get(TrayFlawKind::Degenerate).count > 0)
             RunStepWithoutNewFlaws(result, flaws,
                                    [](CObjTriMesh& input, const std::vector<char>& held, CObjTriMesh& out) {
@@ -475,6 +598,9 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
                                        kerbix_tray::RemoveNeedleTriangles(out, nullptr);
                                        return true;
                                    });
+        clock.End("seam mends");
+        if (flawsOut)
+            *flawsOut = flaws;
         return Success;
     } catch (...) {
         return Failure;

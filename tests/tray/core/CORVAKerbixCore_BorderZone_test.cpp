@@ -2,7 +2,9 @@
 // the beads and the rim repair, and the beading no-go ring.
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/testing/TestDoubles.h"
+#include "support/MeshFingerprint.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
 #include "support/SelfIntersection.h"
@@ -460,6 +463,52 @@ TEST_F(KerbixBorderZoneOnAnOrder, TheFinishedBorderZoneHasNoDegenerateTriangle)
         EXPECT_EQ(flaws.Get(TrayFlawKind::ThinMaterial).count, 0) << flaws.Get(TrayFlawKind::ThinMaterial).measure;
         EXPECT_EQ(ThinnestPiece(finished).thin, 0) << ThinnestPiece(finished).Describe();
         EXPECT_EQ(SolidFaults(finished, "border_zone_without_slivers"), "");
+    }
+}
+
+// The finishing pass on every processor (its strip curves made beside the
+// beads and the repair) and on one thread gives the same tray, beading no-go
+// and loops to the bit; and the step's own inspection of the finished tray
+// (InspectResult, answered from the repair's last inspection) is the
+// inspection of that tray.
+TEST_F(KerbixBorderZoneOnAnOrder, TheFinishedBorderZoneIsTheSameOnOneThreadAndItsInspectionIsItsOwn)
+{
+    const auto print = [](const CObjTriMesh& tray, const CObjTriMesh& beadingNoGo, const CObjPtCloud& inner,
+                          const CObjPtCloud& outer) {
+        MeshFingerprint fingerprint(MeshFingerprint::AllPointValues | MeshFingerprint::TriangleTag);
+        fingerprint.Add(tray).Add(beadingNoGo).Add(inner.m_vPoints).Add(outer.m_vPoints);
+        return fingerprint.Value();
+    };
+    const int threads = omp_get_max_threads();
+    for (const float outerSize : {-1.0f, 0.5f}) {
+        SCOPED_TRACE(outerSize);
+        uint64_t prints[2] = {0, 0};
+        for (const int run : {0, 1}) {
+            omp_set_num_threads(run == 0 ? std::max(threads, 4) : 1);
+            CObjTriMesh tray = s_tray, noGo = s_noGo;
+            CObjPtCloud inner = s_inner, outer = s_outer;
+            CObjTriMesh finished, beadingNoGo;
+            const int code = core.FinishInitialTrayBorder(tray, noGo, outer, inner, 1.0f, 1.2f, outerSize, finished,
+                                                          beadingNoGo);
+            omp_set_num_threads(threads);
+            ASSERT_EQ(code, 0);
+            prints[run] = print(finished, beadingNoGo, inner, outer);
+            const TrayFlaws own = core.InspectResult(finished, 0, AllTrayChecks);
+            const TrayFlaws fresh = InspectTray(finished, 0, AllTrayChecks);
+            ASSERT_FALSE(fresh.failed);
+            EXPECT_EQ(own.euler, fresh.euler);
+            EXPECT_EQ(own.parts, fresh.parts);
+            EXPECT_EQ(own.handles, fresh.handles);
+            for (int k = 0; k < TrayFlawKindCount; ++k) {
+                SCOPED_TRACE(k);
+                const TrayFlaw &a = own.flaws[static_cast<size_t>(k)], &b = fresh.flaws[static_cast<size_t>(k)];
+                EXPECT_EQ(a.count, b.count);
+                EXPECT_EQ(a.places, b.places);
+                EXPECT_EQ(a.points, b.points);
+                EXPECT_EQ(a.placePoints, b.placePoints);
+            }
+        }
+        EXPECT_EQ(prints[0], prints[1]);
     }
 }
 

@@ -9,9 +9,22 @@
 // Per event: milliseconds, median, 95th percentile and maximum (goal: at most
 // 50 ms per event).
 //
+// Then the step-4 hover with its paint: a view of the document and the wizard
+// in a 1000 x 800 headless GL context (display lists compiled), each event the
+// hover move, the view's paint and glFinish, two ways alternated round by
+// round (A B A B A B): full (every event renders the whole scene) and overlay
+// (the view keeps its frame of the scene without the curves; the event paints
+// the curves, the control-point markers and the rest over it, as the
+// highlights and the editors' selection ask); every overlay round's last frame
+// compared with a full render of the same state (colour and depth), the ratio
+// overlay / full of each round's 95th percentiles, their median and the load
+// last. Goal: an overlay event's 95th percentile <= 16 ms.
+//
 // The program always exits 0.
 //
 // Usage: wizard_interaction_bench
+
+#include <GL/gl.h>
 
 #include <algorithm>
 #include <array>
@@ -20,8 +33,11 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "FrameCompare.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/document/CORVAView.h"
 #include "objects/grids/CORVAMeshGrid.h"
+#include "support/GLContext.h"
 #include "support/ToolTestSupport.h"
 #include "tray/TrayFixtures.h"
 #include "tray/wizard/CKerbixWizardDlg.h"
@@ -34,6 +50,8 @@ using orvena::bench::Seconds;
 constexpr int kWidth = 1000;
 constexpr int kHeight = 800;
 constexpr double kEventGoalMs = 50.0;
+constexpr double kPaintGoalMs = 16.0;
+constexpr int kPaintRounds = 3;
 
 // The curve tool as the wizard hears it end.
 class CurveToolStub final : public CInteractionDlg {
@@ -156,6 +174,97 @@ int main()
         hover.push_back(1000.0 * Seconds(start));
     }
     Print("hover moves", hover);
+
+    // The hover with its paint, full and over the kept frame.
+    {
+        orvena::test::GLContext gl(kWidth, kHeight);
+        if (!gl.IsValid() || !gl.MakeCurrent()) {
+            std::printf("\nno headless GL context: %s\n", gl.Error().c_str());
+        } else {
+            glViewport(0, 0, kWidth, kHeight);
+            orvena::bench::PrintLoad("before the paints");
+            orvena::test::PaintingViewSet views;
+            CORVAView view(&td.doc, &td.app);
+            view.GetOpenGL().Resize(kWidth, kHeight);
+            view.OnUpdate(0);
+            view.SetInteractionElement(wizard);
+            views.painting = {&view};
+            td.doc.SetViewSet(&views);
+            view.OnDraw();
+            while (view.DoPendingDrawWork(1.0)) {
+            }
+            size_t point = 0;
+            const auto paintEvent = [&](bool overlay) {
+                const std::array<int, 2> p = toClient(&contour->m_vPoints[point].x);
+                point = (point + 3) % n;
+                const Clock::time_point start = Clock::now();
+                wizard->OnMouseMove(p[0] + (point % 7 == 0 ? 15 : 0), p[1], 0);
+                if (!overlay)
+                    view.MarkSceneChanged();
+                view.OnDraw();
+                glFinish();
+                return 1000.0 * Seconds(start);
+            };
+            std::vector<double> paints[2], ratios;
+            size_t differing = 0;
+            const uint64_t rendersBefore = view.GetRenderCount();
+            uint64_t overlayRenders = 0;
+            for (int round = 0; round < kPaintRounds && n > 0; ++round) {
+                orvena::bench::EventStats stats[2];
+                for (int mode = 0; mode < 2; ++mode) {
+                    view.SetKeepSceneFrame(mode == 1);
+                    if (mode == 1) {   // the frame to paint over
+                        view.MarkSceneChanged();
+                        view.RedrawOverlay();
+                        view.OnDraw();
+                        glFinish();
+                    }
+                    const uint64_t renders = view.GetRenderCount();
+                    std::vector<double> ms;
+                    for (size_t i = 0; i < n / 3; ++i)
+                        ms.push_back(paintEvent(mode == 1));
+                    if (mode == 1)
+                        overlayRenders += view.GetRenderCount() - renders;
+                    stats[mode] = orvena::bench::SummariseEvents(ms);
+                    paints[mode].insert(paints[mode].end(), ms.begin(), ms.end());
+                    if (mode == 1) {
+                        const orvena::bench::Frame overlaid = orvena::bench::ReadFrame(kWidth, kHeight);
+                        view.MarkSceneChanged();
+                        view.OnDraw();
+                        glFinish();
+                        differing += orvena::bench::Differences(overlaid, orvena::bench::ReadFrame(kWidth, kHeight));
+                    }
+                }
+                ratios.push_back(stats[1].p95 / stats[0].p95);
+                std::printf("  round %d: p95 full %.2f ms, overlay %.2f ms; overlay / full %.3f\n", round + 1,
+                            stats[0].p95, stats[1].p95, ratios.back());
+            }
+            std::printf("\nStep 4, hover with the paint of a %d x %d view (%llu renders in all):\n", kWidth, kHeight,
+                        static_cast<unsigned long long>(view.GetRenderCount() - rendersBefore));
+            const char* names[2] = {"full render", "over the kept frame"};
+            for (int mode = 0; mode < 2; ++mode) {
+                const orvena::bench::EventStats e = orvena::bench::SummariseEvents(paints[mode]);
+                std::printf("  %-20s median %6.2f ms, 95th percentile %6.2f ms, max %6.2f ms\n", names[mode], e.median,
+                            e.p95, e.max);
+            }
+            std::printf("  overlay events that rendered the scene: %llu of %zu\n",
+                        static_cast<unsigned long long>(overlayRenders), paints[1].size());
+            if (differing == 0)
+                std::printf("  overlay frames against full renders of the same state: identical\n");
+            else
+                std::printf("  overlay frames against full renders of the same state: %zu values DIFFER\n", differing);
+            if (!paints[1].empty()) {
+                const orvena::bench::EventStats overlay = orvena::bench::SummariseEvents(paints[1]);
+                std::printf("goal: an overlay event's 95th percentile <= %.0f ms: %.2f ms (%s)\n", kPaintGoalMs,
+                            overlay.p95, overlay.p95 <= kPaintGoalMs ? "met" : "MISSED");
+                std::sort(ratios.begin(), ratios.end());
+                std::printf("median ratio overlay / full (95th percentiles): %.3f\n", ratios[ratios.size() / 2]);
+            }
+            orvena::bench::PrintLoad("after the paints");
+            view.SetInteractionElement(nullptr);
+            td.doc.SetViewSet(&td.views);
+        }
+    }
     if (n > 0) {
         const std::array<int, 2> p = toClient(&contour->m_vPoints[n / 4].x);
         wizard->OnMouseMove(p[0], p[1], 0);

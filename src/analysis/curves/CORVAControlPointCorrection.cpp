@@ -150,12 +150,13 @@ int CORVAControlPointCorrection::PickPoint(int x, int y, uint8_t redraw)
     return -1;
 }
 
-void CORVAControlPointCorrection::ClearSelection()
+void CORVAControlPointCorrection::ClearSelection(uint8_t redraw)
 {
     if (m_nSelected == -1)
         return;
     m_nSelected = -1;
-    m_pView->RedrawNow();
+    if (redraw == 1)
+        m_pView->RedrawNow();
 }
 
 int CORVAControlPointCorrection::AddSelectedControlPoint()

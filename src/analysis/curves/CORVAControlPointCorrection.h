@@ -49,7 +49,8 @@ public:
     // Hover selection: the new selection (a curve index) or -1. Redraws on a
     // change only when redraw is 1.
     int PickPoint(int x, int y, uint8_t redraw);
-    void ClearSelection();
+    // No selection; redraws when there was one, and only when redraw is 1.
+    void ClearSelection(uint8_t redraw = 1);
     // -1 without a selection; otherwise makes the selected curve point a
     // control point (inserted in curve order) and returns 1.
     int AddSelectedControlPoint();

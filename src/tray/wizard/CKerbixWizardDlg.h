@@ -449,7 +449,8 @@ public:
     // Return: the focused value field's kill-focus handler runs at once.
     void CommitFocusedValueField();
     // -1 the contour editor took the pick, 0 or more the local-curve editor,
-    // NoCurveSelected none.
+    // NoCurveSelected none. A change of the editors' selection (their markers,
+    // drawn in the overlay) asks the views for an overlay paint.
     int PickContourControlPoint(int x, int y);
     // "TrayBoundaryCurve" in segments between its marked points (normal y
     // above 0.9), each in its palette colour with its value as "%.2f".
@@ -575,7 +576,7 @@ public:
     void Draw() override;
     void DrawLate() override;
     // What the highlights recolour: the cylinders (step 3), the occlusal
-    // plane and its arrow (step 4), the attachments (step 6).
+    // plane, its arrow and the edited curves (step 4), the attachments (step 6).
     std::vector<CORVAObject*> GetMovingObjects() const override;
     void OnMouseMove(int x, int y, int flags) override;
     void OnLButtonDown(int x, int y, int flags) override;

@@ -658,13 +658,20 @@ std::vector<CORVAObject*> CKerbixWizardDlg::GetMovingObjects() const
     case 3:
         objects.CollectByName("ImpCyl", moving);
         break;
-    case 4:
-        // The curves stay in the frame: a change of their highlight comes with
-        // their editors' selection, which redraws the view at once.
+    case 4: {
         for (const char* name : {"OccPlane", "OccPlaneDir"})
             if (CORVAObject* object = objects.FindByName(name))
                 moving.push_back(object);
+        // The curves the hover highlights for deletion: those of the attached editors.
+        const auto addCurve = [&moving](const CORVAControlPointCorrection& editor) {
+            if (editor.m_cDetached == 0 && editor.m_pCurve)
+                moving.push_back(editor.m_pCurve);
+        };
+        addCurve(m_ContourEditor);
+        for (const auto& editor : m_LocalCurveEditors)
+            addCurve(*editor);
         break;
+    }
     case 6:
         objects.CollectByName("Attachment", moving);
         break;
@@ -1057,6 +1064,8 @@ void CKerbixWizardDlg::Draw()
             return;
         }
         if (m_nCurveCount > 0) {
+            // The markers' colours pass into the material: the next frame's objects start from the one before.
+            glPushAttrib(GL_LIGHTING_BIT);
             glEnable(GL_COLOR_MATERIAL);
             const auto attachedEditor = [](const CORVAControlPointCorrection& editor) {
                 return editor.m_cDetached == 0 && editor.m_pCurve != nullptr;
@@ -1066,7 +1075,7 @@ void CKerbixWizardDlg::Draw()
             for (const auto& editor : m_LocalCurveEditors)
                 if (attachedEditor(*editor))
                     editor->DrawControlPoints();
-            glDisable(GL_COLOR_MATERIAL);
+            glPopAttrib();
         }
         return;
     }

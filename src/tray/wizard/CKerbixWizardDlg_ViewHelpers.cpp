@@ -137,23 +137,39 @@ int CKerbixWizardDlg::PickContourControlPoint(int x, int y)
     const auto attached = [](const CORVAControlPointCorrection& editor) {
         return editor.m_cDetached == 0 && editor.m_pCurve != nullptr;
     };
+    // The selection only moves the editors' markers: the picks and clears
+    // below redraw nothing themselves, the views paint the overlay once.
+    std::vector<int32_t> before;
+    before.reserve(m_LocalCurveEditors.size() + 1);
+    before.push_back(m_ContourEditor.m_nSelected);
+    for (const auto& editor : m_LocalCurveEditors)
+        before.push_back(editor->m_nSelected);
     const auto clearLocals = [&](const CORVAControlPointCorrection* keep) {
         for (const auto& editor : m_LocalCurveEditors)
             if (editor.get() != keep && attached(*editor))
-                editor->ClearSelection();
+                editor->ClearSelection(0);
     };
-    if (attached(m_ContourEditor) && m_ContourEditor.PickPoint(x, y, 1) >= 0) {
-        clearLocals(nullptr);
-        return -1;
-    }
-    for (size_t i = 0; i < m_LocalCurveEditors.size(); ++i) {
-        CORVAControlPointCorrection& editor = *m_LocalCurveEditors[i];
-        if (!attached(editor) || editor.PickPoint(x, y, 1) < 0)
-            continue;
-        clearLocals(&editor);
-        return static_cast<int>(i);
-    }
-    return NoCurveSelected;
+    const auto pick = [&]() -> int {
+        if (attached(m_ContourEditor) && m_ContourEditor.PickPoint(x, y, 0) >= 0) {
+            clearLocals(nullptr);
+            return -1;
+        }
+        for (size_t i = 0; i < m_LocalCurveEditors.size(); ++i) {
+            CORVAControlPointCorrection& editor = *m_LocalCurveEditors[i];
+            if (!attached(editor) || editor.PickPoint(x, y, 0) < 0)
+                continue;
+            clearLocals(&editor);
+            return static_cast<int>(i);
+        }
+        return NoCurveSelected;
+    };
+    const int selected = pick();
+    bool changed = before[0] != m_ContourEditor.m_nSelected;
+    for (size_t i = 0; i < m_LocalCurveEditors.size(); ++i)
+        changed = changed || before[i + 1] != m_LocalCurveEditors[i]->m_nSelected;
+    if (changed && m_pDoc)
+        m_pDoc->RedrawViewOverlays();
+    return selected;
 }
 
 // ---- boundary curve in segments --------------------------------------------------------------

@@ -779,10 +779,12 @@ TEST_F(KerbixInteractionTest, PlaneArrowHoverWheelAndTilt)
 
 // ---- highlights over the kept frame ------------------------------------------------------------
 
-// The highlights of cylinders, attachments and the occlusal plane recolour
-// objects only: real views that keep their frame of the rest of the scene (a
-// jaw of many triangles) paint each of them over it, as a full render would.
-TEST_F(KerbixInteractionTest, HighlightsPaintOverTheKeptFrameAsAFullRenderWould)
+// The highlights of cylinders, attachments, the occlusal plane and the curves
+// (with their control-point selection) recolour objects and the overlay only:
+// real views that keep their frame of the rest of the scene (a jaw of many
+// triangles) paint each of them over it, as a full render would, and the main
+// view is never asked to render at once.
+TEST_F(KerbixCurveTest, HighlightsPaintOverTheKeptFrameAsAFullRenderWould)
 {
     constexpr int kPixels = 120;
     GLContext gl(kPixels, kPixels);
@@ -819,7 +821,10 @@ TEST_F(KerbixInteractionTest, HighlightsPaintOverTheKeptFrameAsAFullRenderWould)
         const uint64_t overlays = paint.GetOverlayPaintCount();
         for (const Event& event : events) {
             SCOPED_TRACE(event.name);
+            const int immediate = td.views.Main().immediateRedraws;
             event.apply();
+            // The main view would render the whole scene at once.
+            EXPECT_EQ(td.views.Main().immediateRedraws, immediate);
             ExpectOverlayPaintAsFullRender(paint, reference, gl, before);
         }
         EXPECT_EQ(paint.GetOverlayPaintCount(), overlays + events.size());
@@ -856,6 +861,27 @@ TEST_F(KerbixInteractionTest, HighlightsPaintOverTheKeptFrameAsAFullRenderWould)
         run({{"onto the first", [&] { wizard->OnMouseMove(Px(-4), Py(-4), 0); }},
              {"to the second", [&] { wizard->OnMouseMove(Px(5), Py(5), 0); }},
              {"off", [&] { wizard->OnMouseMove(Px(15), Py(-15), 0); }}});
+        Reset();
+    }
+    {
+        SCOPED_TRACE("curves");
+        OpenWithCurves(true);
+        // Lines in the plane of the work model would lose its depth test.
+        for (CObjPtCloud* curve : {contour, localCurve})
+            for (CORVAPt& p : curve->m_vPoints)
+                p.z += 0.2f;
+        run({{"onto the contour", [&] { wizard->OnMouseMove(Px(-1), Py(0), 0); }},
+             {"to the local curve", [&] { wizard->OnMouseMove(Px(11), Py(0), 0); }},
+             {"off", [&] { wizard->OnMouseMove(Px(15), Py(15), 0); }},
+             {"onto the local curve to delete",
+              [&] {
+                  wizard->Controls().Show(1940, true);
+                  wizard->OnMouseMove(Px(11), Py(0), 0);
+              }},
+             {"to the contour to delete", [&] { wizard->OnMouseMove(Px(-1), Py(0), 0); }}});
+        EXPECT_EQ(wizard->m_pHighlighted, contour);
+        EXPECT_EQ(contour->GetColor(), W::DeleteHighlightColour);
+        EXPECT_EQ(localCurve->GetColor(), W::CurveColour);
         Reset();
     }
     {

@@ -286,7 +286,10 @@ int CORVAOffset::ClipAtBoundary(CObjTriMesh& source, CObjTriMesh& offsetSurface,
         return -1;
     }
 
+    // The cut surface goes to the border collapse, which builds its tables
+    // anew; the part beyond the border is dropped.
     CORVAClipMesh clipper;
+    clipper.SetInnerOnly(true);
     CObjTriMesh outer;
     CObjPtCloud projected;
     if (clipper.ClipMeshWithCurve(offsetSurface, footPoints, true, result, outer, projected, 0, 0, cellSize) == 0)
@@ -303,6 +306,7 @@ int CORVAOffset::ClipAtBoundary(CObjTriMesh& source, CObjTriMesh& offsetSurface,
     }
     result.Clear();
     CORVAClipMesh retryClipper;
+    retryClipper.SetInnerOnly(true);
     outer.Clear();
     projected.Clear();
     if (retryClipper.ClipMeshWithCurve(repaired, footPoints, true, result, outer, projected, 0, 0, cellSize) == 0)
@@ -347,7 +351,9 @@ int CORVAOffset::ClipBetweenBoundaries(CObjTriMesh& source, CObjTriMesh& offsetS
     // second: for a ring-shaped source, the ring between the two curves.
     CObjTriMesh inside, outer;
     CObjPtCloud projected;
+    // Only the ring goes on (to the border collapse): no outer parts.
     CORVAClipMesh firstClipper;
+    firstClipper.SetInnerOnly(true);
     if (firstClipper.ClipMeshWithCurve(offsetSurface, feet[0], true, inside, outer, projected, 0, 0, cellSize) != 0) {
         DescribeCutFailure("at the first border");
         watch.Cancel();
@@ -356,6 +362,7 @@ int CORVAOffset::ClipBetweenBoundaries(CObjTriMesh& source, CObjTriMesh& offsetS
     outer.Clear();
     projected.Clear();
     CORVAClipMesh secondClipper;
+    secondClipper.SetInnerOnly(true);
     if (secondClipper.ClipMeshWithCurve(inside, feet[1], true, result, outer, projected, 0, 0, cellSize) != 0) {
         DescribeCutFailure("at the second border");
         watch.Cancel();

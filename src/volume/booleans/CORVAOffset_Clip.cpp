@@ -122,7 +122,8 @@ int CORVAOffset::CutAndCollapse(float tiltAngle, CObjTriMesh* output, uint8_t si
     SetProgressFraction(m_fProgressEnd);
     CObjTriMesh scratch;
     CORVACollapseEdge collapser;
-    if (collapser.CollapseShortEdges(offsetMesh, scratch, collapseLength, 0, -1) != 0) {
+    // The collapses take their input over: it is replaced right after.
+    if (collapser.CollapseShortEdgesTaking(offsetMesh, scratch, collapseLength, 0, -1) != 0) {
         if (m_pMonitor)
             m_pMonitor->Log("Edge collapse failed!!\n");
         m_sCutFailure = "the short edges of the offset surface could not be collapsed";
@@ -180,7 +181,7 @@ int CORVAOffset::CutAndCollapse(float tiltAngle, CObjTriMesh* output, uint8_t si
     }
 
     SetProgressFraction(progressAt(0.83f));
-    if (collapser.CollapseShortEdges(scratch, offsetMesh, collapseLength, 1, -1) != 0) {
+    if (collapser.CollapseShortEdgesTaking(scratch, offsetMesh, collapseLength, 1, -1) != 0) {
         if (m_pMonitor)
             m_pMonitor->Log("Border collapse failed!!\n");
         m_sCutFailure = "the short edges along the cut could not be collapsed";

@@ -121,6 +121,12 @@ public:
     int ClipMeshWithCurve(CObjTriMesh& mesh, const CObjPtCloud& curve, bool closed, CObjTriMesh& inner,
                           CObjTriMesh& outer, CObjPtCloud& projected, int progressFrom, int progressTo,
                           float searchRadius);
+    // While true, a clip makes the inner part alone, with its bounding box
+    // but no crease normals, and leaves outer as it was: for a caller that
+    // discards the outer part and rebuilds the inner one's tables (a
+    // collapse). False for a new object.
+    void SetInnerOnly(bool innerOnly) { m_bInnerOnly = innerOnly; }
+    bool GetInnerOnly() const { return m_bInnerOnly; }
 
     // The curve object (point cloud, line or circle; see ConvertCurveObject)
     // clipped with the closed flag of its conversion and progress over the
@@ -143,8 +149,9 @@ public:
     int CutMeshAlongCurve(CObjTriMesh& mesh, const CObjPtCloud& chain, bool closed, CObjTriMesh& cutMesh);
     // Grows the region of the labels 1 of cutMesh up to the labels 2: the
     // grown triangles go to inner (in the order of the growth), all others to
-    // outer (in index order), each with only the vertices it uses; both are
-    // replaced. cutMesh's triangle labels are scratch. -1, with inner and outer
+    // outer (in index order; not while SetInnerOnly holds), each with only
+    // the vertices it uses; both are replaced. cutMesh's triangle labels are
+    // scratch. -1, with inner and outer
     // as they were, when the growth reaches more than half of the untouched
     // triangles next to the right side (the cut does not divide the mesh).
     int SplitByRegionGrowing(CObjTriMesh& cutMesh, CObjTriMesh& inner, CObjTriMesh& outer);
@@ -232,6 +239,8 @@ private:
     bool m_bPathFinderPrepared = false;
     // Only while false does a projection extend an open curve to the border.
     bool m_bSkipBorderExtension = true;
+    // Whether a clip makes the inner part alone (SetInnerOnly).
+    bool m_bInnerOnly = false;
     // The fallback path finder of the current projection, made and prepared
     // on its mesh the first time a segment needs it.
     std::unique_ptr<orvena::mesh::IEdgePathFinder> m_pPathFinder;

@@ -70,6 +70,8 @@ int CORVAClipMesh::ClipMeshWithCurve(CObjTriMesh& mesh, const CObjPtCloud& curve
     if (CutAndSplit(mesh, projected, closed, inner, outer) != 0)
         return -1;
     inner.ComputeBoundingBox();
+    if (m_bInnerOnly)
+        return 0;
     outer.ComputeBoundingBox();
     inner.ComputeCreaseNormals();
     outer.ComputeCreaseNormals();
@@ -394,10 +396,11 @@ void CopyTrianglesInOrder(const Cut& cut, const std::vector<int32_t>& list, CObj
 
 // Grows the region of the left labels up to the right ones and copies it
 // to inner (in the order of the growth), all other live triangles to outer
-// (in index order); -1, with inner and outer untouched, when the region
-// reaches more than half of the untouched neighbours of the right side.
+// (in index order; outer null: not copied); -1, with inner and outer
+// untouched, when the region reaches more than half of the untouched
+// neighbours of the right side.
 template <class Cut>
-int GrowAndCopy(Cut& cut, CObjTriMesh& inner, CObjTriMesh& outer, CORVAMonitor* monitor)
+int GrowAndCopy(Cut& cut, CObjTriMesh& inner, CObjTriMesh* outer, CORVAMonitor* monitor)
 {
     constexpr int32_t Left = 1, Right = 2, Grown = 3;
     const int numTriangles = cut.NumTriangles();
@@ -459,6 +462,13 @@ int GrowAndCopy(Cut& cut, CObjTriMesh& inner, CObjTriMesh& outer, CORVAMonitor* 
         return -1;
     }
 
+    if (!outer) {
+        CObjTriMesh grown;
+        CopyTrianglesInOrder(cut, order, grown);
+        inner.SwapGeometry(grown);
+        return 0;
+    }
+
     // All other live triangles in index order, gathered block by block.
     std::vector<int32_t> rest;
     {
@@ -484,7 +494,7 @@ int GrowAndCopy(Cut& cut, CObjTriMesh& inner, CObjTriMesh& outer, CORVAMonitor* 
     CopyTrianglesInOrder(cut, order, grown);
     CopyTrianglesInOrder(cut, rest, others);
     inner.SwapGeometry(grown);
-    outer.SwapGeometry(others);
+    outer->SwapGeometry(others);
     return 0;
 }
 
@@ -600,7 +610,7 @@ int CORVAClipMesh::CutAndSplit(CObjTriMesh& mesh, const CObjPtCloud& chain, bool
         ScopedStopwatch stopwatch(m_pMonitor, "Splitting");
         InPlaceCut cut{mesh, edges, pieces, mesh.GetNumTriangles(), mesh.GetNumPoints(), {}};
         cut.Link();
-        result = GrowAndCopy(cut, inner, outer, m_pMonitor);
+        result = GrowAndCopy(cut, inner, m_bInnerOnly ? nullptr : &outer, m_pMonitor);
         if (result != 0)
             stopwatch.Cancel();
         ClearTriangleTags(mesh);
@@ -622,5 +632,5 @@ int CORVAClipMesh::SplitByRegionGrowing(CObjTriMesh& cutMesh, CObjTriMesh& inner
     if (edges == nullptr)
         return -1;
     MaterialisedCut cut{cutMesh, *edges};
-    return GrowAndCopy(cut, inner, outer, m_pMonitor);
+    return GrowAndCopy(cut, inner, m_bInnerOnly ? nullptr : &outer, m_pMonitor);
 }

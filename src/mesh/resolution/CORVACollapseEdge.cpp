@@ -99,7 +99,7 @@ void CORVACollapseEdge::SetProgress(int progress) const
         app->SetProgress(10 * progress);
 }
 
-bool CORVACollapseEdge::PrepareWorkMesh(const CObjTriMesh& in, float lengthMm)
+bool CORVACollapseEdge::PrepareWorkMesh(const CObjTriMesh& in, float lengthMm, CObjTriMesh* take)
 {
     if (std::isnan(lengthMm)) {
         if (m_pMonitor)
@@ -117,15 +117,22 @@ bool CORVACollapseEdge::PrepareWorkMesh(const CObjTriMesh& in, float lengthMm)
             m_pMonitor->LogFormat("Collapse: a triangle corner lies outside the point vector\n");
         return false;
     }
-    m_WorkMesh = in;
+    // The input's own tables describe the same triangles as the copy's, so
+    // they spare building a second set when they are current; taken over,
+    // they are the work mesh's.
+    const bool inputTables = orvena::mesh::HasCurrentAdjacency(in);
+    if (take) {
+        m_WorkMesh.Clear();
+        m_WorkMesh.CopyCommonData(*take);
+        m_WorkMesh.SwapGeometryWithAdjacency(*take);
+    } else {
+        m_WorkMesh = in;
+    }
     const int32_t codes = 3 * m_WorkMesh.GetNumTriangles();
     m_vTwins.resize(static_cast<size_t>(codes));
-    // The input's own tables describe the same triangles as the copy's, so
-    // they spare building a second set when they are current.
-    const bool inputTables = orvena::mesh::HasCurrentAdjacency(in);
     if (!inputTables)
         orvena::mesh::EnsureAdjacency(m_WorkMesh);
-    const CObjTriMesh& tables = inputTables ? in : m_WorkMesh;
+    const CObjTriMesh& tables = inputTables && !take ? in : m_WorkMesh;
     // Each code's entry depends on the tables alone, so the loops give the
     // same table on any number of threads.
     const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(codes),
@@ -156,8 +163,22 @@ bool CORVACollapseEdge::PrepareWorkMesh(const CObjTriMesh& in, float lengthMm)
 int CORVACollapseEdge::CollapseShortEdges(const CObjTriMesh& in, CObjTriMesh& out, float lengthMm, uint8_t borderFlag,
                                           int progress)
 {
+    return CollapseFrom(in, nullptr, out, lengthMm, borderFlag, progress);
+}
+
+int CORVACollapseEdge::CollapseShortEdgesTaking(CObjTriMesh& in, CObjTriMesh& out, float lengthMm, uint8_t borderFlag,
+                                                int progress)
+{
+    if (&in == &out)
+        return CollapseFrom(in, nullptr, out, lengthMm, borderFlag, progress);
+    return CollapseFrom(in, &in, out, lengthMm, borderFlag, progress);
+}
+
+int CORVACollapseEdge::CollapseFrom(const CObjTriMesh& in, CObjTriMesh* take, CObjTriMesh& out, float lengthMm,
+                                    uint8_t borderFlag, int progress)
+{
     SetProgress(progress);
-    if (!PrepareWorkMesh(in, lengthMm))
+    if (!PrepareWorkMesh(in, lengthMm, take))
         return -1;
     if (borderFlag == 1) {
         for (CORVAPt& p : m_WorkMesh.m_vPoints)

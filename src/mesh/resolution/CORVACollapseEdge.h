@@ -58,6 +58,12 @@ public:
     // the length is not a number or the triangles are too many for 32-bit
     // edge codes.
     int CollapseShortEdges(const CObjTriMesh& in, CObjTriMesh& out, float lengthMm, uint8_t borderFlag, int progress);
+    // As CollapseShortEdges, but the work mesh takes over the points,
+    // triangles and tables of `in` instead of copying them: `in` ends without
+    // geometry (its object data stay) unless it is `out`. -1, with `in` and
+    // `out` untouched, where CollapseShortEdges fails. For a caller that
+    // drops `in` afterwards.
+    int CollapseShortEdgesTaking(CObjTriMesh& in, CObjTriMesh& out, float lengthMm, uint8_t borderFlag, int progress);
     // As CollapseShortEdges with border flag 0, but only edges with a vertex
     // among `region` and none among `protectedPoints` (both pointers into
     // the point vector of `in`; a point in both counts as protected). Region
@@ -121,9 +127,13 @@ public:
     bool m_bRegionMode = false;
 
 private:
-    // Copies `in` into the work mesh and builds the twin table; false when
-    // the input's corners are not all valid.
-    bool PrepareWorkMesh(const CObjTriMesh& in, float lengthMm);
+    // Copies `in` into the work mesh (takes its geometry and tables over
+    // when `take`) and builds the twin table; false, with `in` untouched,
+    // when the input's corners are not all valid.
+    bool PrepareWorkMesh(const CObjTriMesh& in, float lengthMm, CObjTriMesh* take = nullptr);
+    // CollapseShortEdges from `in`, taken over when `take` (which is `in`).
+    int CollapseFrom(const CObjTriMesh& in, CObjTriMesh* take, CObjTriMesh& out, float lengthMm, uint8_t borderFlag,
+                     int progress);
     void SetProgress(int progress) const;
     bool IsLive(int32_t triangle) const { return m_WorkMesh.m_vTriangles[triangle].tag != DeletedTag; }
     bool FanTouchesBorder() const;

@@ -157,8 +157,11 @@ public:
     int ClipBetweenBoundaries(CObjTriMesh& source, CObjTriMesh& offsetSurface, float cellSize, CObjTriMesh& result,
                               std::vector<CObjPtCloud*>& loops, float tiltAngle);
     // Loop points tagged with source vertex indices; 0, or -1 with at most one
-    // foot point.
-    int FindFootPoints(CObjPtCloud& loop, CObjTriMesh& offsetSurface, CObjPtCloud& footPoints);
+    // foot point. surfaceFinished: since the offset surface's points last
+    // moved, the caller has brought its bounding box, tables and normals up to
+    // date and dropped or rebuilt its grid.
+    int FindFootPoints(CObjPtCloud& loop, CObjTriMesh& offsetSurface, CObjPtCloud& footPoints,
+                       bool surfaceFinished = false);
     static void LimitNormalTilt(CObjPtCloud& polyline, float angle);
     // Forward to CORVAOffsetLoops.
     static int ResampleClosedPolylineLoop(CObjPtCloud& polyline, float spacing);

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/CORVAMonitor.h"
+#include "core/RunBeside.h"
 #include "mesh/meshing/CORVAClipMesh.h"
 #include "mesh/repair/CORVAOffsetLoops.h"
 #include "mesh/repair/CORVARepairMesh.h"
@@ -41,6 +42,9 @@ constexpr float kSpikeAngle = 1.7453293f;
 constexpr float kMaxHitAngle = 1.5707964f;
 // Loops of fewer points are searched on one thread.
 constexpr int LoopParallelThreshold = 256;
+// The grid of the offset surface that the feet are searched in: cells of
+// three average edge lengths.
+constexpr float FeetGridCells = 3.0f;
 
 // Bounding box, adjacency and normals (no crease normals) of a mesh whose
 // points moved; a grid built before would no longer match. Tables made for
@@ -122,7 +126,8 @@ int CORVAOffset::CutAndCollapse(float tiltAngle, CObjTriMesh* output, uint8_t si
     SetProgressFraction(m_fProgressEnd);
     CObjTriMesh scratch;
     CORVACollapseEdge collapser;
-    if (collapser.CollapseShortEdges(offsetMesh, scratch, collapseLength, 0, -1) != 0) {
+    // The collapses take their input over: it is replaced right after.
+    if (collapser.CollapseShortEdgesTaking(offsetMesh, scratch, collapseLength, 0, -1) != 0) {
         if (m_pMonitor)
             m_pMonitor->Log("Edge collapse failed!!\n");
         m_sCutFailure = "the short edges of the offset surface could not be collapsed";
@@ -180,7 +185,7 @@ int CORVAOffset::CutAndCollapse(float tiltAngle, CObjTriMesh* output, uint8_t si
     }
 
     SetProgressFraction(progressAt(0.83f));
-    if (collapser.CollapseShortEdges(scratch, offsetMesh, collapseLength, 1, -1) != 0) {
+    if (collapser.CollapseShortEdgesTaking(scratch, offsetMesh, collapseLength, 1, -1) != 0) {
         if (m_pMonitor)
             m_pMonitor->Log("Border collapse failed!!\n");
         m_sCutFailure = "the short edges along the cut could not be collapsed";
@@ -204,69 +209,77 @@ int CORVAOffset::ClipAtBoundary(CObjTriMesh& source, CObjTriMesh& offsetSurface,
 {
     ScopedStopwatch watch(m_pMonitor, "Cutting at boundaries");
 
-    // Loop normals: the mean of the source normals around each loop point,
-    // so that the rays leave the border along the surface's mean direction
-    // there rather than along one border vertex's normal.
-    // Each loop point's mean is its own: the points are split over threads.
-    CObjPtCloud vertices;
-    CORVAEditFunc editFunc;
-    editFunc.CopyMeshPointsToCloud(source, vertices);
-    const CORVACloudGrid* grid = vertices.GetCloudGrid(3.0f * vertices.GetAveragePointDistance());
-    const float radius = 1.5f * m_fLargestOffset;
-    const int loopCount = loop.GetNumPoints();
-    if (grid) {
+    // The loop normals read the source and the document alone: the offset
+    // surface's tables, normals and grid for the feet are made beside them.
+    const auto loopNormals = [&] {
+        // Loop normals: the mean of the source normals around each loop point,
+        // so that the rays leave the border along the surface's mean direction
+        // there rather than along one border vertex's normal.
+        // Each loop point's mean is its own: the points are split over threads.
+        CObjPtCloud vertices;
+        CORVAEditFunc editFunc;
+        editFunc.CopyMeshPointsToCloud(source, vertices);
+        const CORVACloudGrid* grid = vertices.GetCloudGrid(3.0f * vertices.GetAveragePointDistance());
+        const float radius = 1.5f * m_fLargestOffset;
+        const int loopCount = loop.GetNumPoints();
+        if (grid) {
 #pragma omp parallel if (loopCount >= LoopParallelThreshold)
-        {
-            std::vector<CORVAPt*> near;
+            {
+                std::vector<CORVAPt*> near;
 #pragma omp for schedule(dynamic, 16)
-            for (int i = 0; i < loopCount; ++i) {
-                CORVAPt& p = loop.m_vPoints[static_cast<size_t>(i)];
-                near.clear();
-                if (grid->GetPointsInRadius(p.x, p.y, p.z, near, radius) < 1)
-                    continue;
-                float sum[3] = {0.0f, 0.0f, 0.0f};
-                for (const CORVAPt* q : near) {
-                    sum[0] += q->nx;
-                    sum[1] += q->ny;
-                    sum[2] += q->nz;
-                }
-                if (Normalise(sum)) {
-                    p.nx = sum[0];
-                    p.ny = sum[1];
-                    p.nz = sum[2];
+                for (int i = 0; i < loopCount; ++i) {
+                    CORVAPt& p = loop.m_vPoints[static_cast<size_t>(i)];
+                    near.clear();
+                    if (grid->GetPointsInRadius(p.x, p.y, p.z, near, radius) < 1)
+                        continue;
+                    float sum[3] = {0.0f, 0.0f, 0.0f};
+                    for (const CORVAPt* q : near) {
+                        sum[0] += q->nx;
+                        sum[1] += q->ny;
+                        sum[2] += q->nz;
+                    }
+                    if (Normalise(sum)) {
+                        p.nx = sum[0];
+                        p.ny = sum[1];
+                        p.nz = sum[2];
+                    }
                 }
             }
         }
-    }
 
-    // Normals that point down against the insertion direction, or only a
-    // little above the horizontal, are flattened towards the horizontal in
-    // the frame where the insertion direction is +z: the rim of the offset
-    // then ends level instead of curling under the border.
-    const CORVAObject* optDirObject = m_pDoc ? m_pDoc->GetObjects().FindByName("OptDir") : nullptr;
-    const auto* optDir = dynamic_cast<const CObjPtCloud*>(optDirObject);
-    float d[3] = {0.0f, 0.0f, 0.0f};
-    if (optDir && optDir->GetNumPoints() > 0) {
-        const CORVAPt& first = optDir->m_vPoints.front();
-        d[0] = first.nx;
-        d[1] = first.ny;
-        d[2] = first.nz;
-    }
-    if (Normalise(d)) {
-        const float up[3] = {0.0f, 0.0f, 1.0f};
-        float R[9];
-        m_pMathCore->ComputeRotationBetweenVectors(d, up, R);
-        for (CORVAPt& p : loop.m_vPoints) {
-            float n[3] = {R[0] * p.nx + R[1] * p.ny + R[2] * p.nz, R[3] * p.nx + R[4] * p.ny + R[5] * p.nz,
-                          R[6] * p.nx + R[7] * p.ny + R[8] * p.nz};
-            n[2] = n[2] / std::max(1.0f, 5.0f - 10.0f * n[2]);
-            if (!Normalise(n))
-                continue;
-            p.nx = R[0] * n[0] + R[3] * n[1] + R[6] * n[2];
-            p.ny = R[1] * n[0] + R[4] * n[1] + R[7] * n[2];
-            p.nz = R[2] * n[0] + R[5] * n[1] + R[8] * n[2];
+        // Normals that point down against the insertion direction, or only a
+        // little above the horizontal, are flattened towards the horizontal in
+        // the frame where the insertion direction is +z: the rim of the offset
+        // then ends level instead of curling under the border.
+        const CORVAObject* optDirObject = m_pDoc ? m_pDoc->GetObjects().FindByName("OptDir") : nullptr;
+        const auto* optDir = dynamic_cast<const CObjPtCloud*>(optDirObject);
+        float d[3] = {0.0f, 0.0f, 0.0f};
+        if (optDir && optDir->GetNumPoints() > 0) {
+            const CORVAPt& first = optDir->m_vPoints.front();
+            d[0] = first.nx;
+            d[1] = first.ny;
+            d[2] = first.nz;
         }
-    }
+        if (Normalise(d)) {
+            const float up[3] = {0.0f, 0.0f, 1.0f};
+            float R[9];
+            m_pMathCore->ComputeRotationBetweenVectors(d, up, R);
+            for (CORVAPt& p : loop.m_vPoints) {
+                float n[3] = {R[0] * p.nx + R[1] * p.ny + R[2] * p.nz, R[3] * p.nx + R[4] * p.ny + R[5] * p.nz,
+                              R[6] * p.nx + R[7] * p.ny + R[8] * p.nz};
+                n[2] = n[2] / std::max(1.0f, 5.0f - 10.0f * n[2]);
+                if (!Normalise(n))
+                    continue;
+                p.nx = R[0] * n[0] + R[3] * n[1] + R[6] * n[2];
+                p.ny = R[1] * n[0] + R[4] * n[1] + R[7] * n[2];
+                p.nz = R[2] * n[0] + R[5] * n[1] + R[8] * n[2];
+            }
+        }
+    };
+    const bool surfaceFinished = orvena::core::RunBeside(m_pMonitor, loopNormals, [&offsetSurface] {
+        FinishMesh(offsetSurface);
+        offsetSurface.GetMeshGrid(FeetGridCells * offsetSurface.GetAverageEdgeLength());
+    });
 
     if (PrepareLoop(source, loop, tiltAngle) != 0) {
         m_sCutFailure = "a border point names no corner of the source";
@@ -275,7 +288,7 @@ int CORVAOffset::ClipAtBoundary(CObjTriMesh& source, CObjTriMesh& offsetSurface,
     }
 
     CObjPtCloud footPoints;
-    if (FindFootPoints(loop, offsetSurface, footPoints) != 0) {
+    if (FindFootPoints(loop, offsetSurface, footPoints, surfaceFinished) != 0) {
         DescribeFootFailure();
         watch.Cancel();
         return -1;
@@ -286,7 +299,10 @@ int CORVAOffset::ClipAtBoundary(CObjTriMesh& source, CObjTriMesh& offsetSurface,
         return -1;
     }
 
+    // The cut surface goes to the border collapse, which builds its tables
+    // anew; the part beyond the border is dropped.
     CORVAClipMesh clipper;
+    clipper.SetInnerOnly(true);
     CObjTriMesh outer;
     CObjPtCloud projected;
     if (clipper.ClipMeshWithCurve(offsetSurface, footPoints, true, result, outer, projected, 0, 0, cellSize) == 0)
@@ -303,6 +319,7 @@ int CORVAOffset::ClipAtBoundary(CObjTriMesh& source, CObjTriMesh& offsetSurface,
     }
     result.Clear();
     CORVAClipMesh retryClipper;
+    retryClipper.SetInnerOnly(true);
     outer.Clear();
     projected.Clear();
     if (retryClipper.ClipMeshWithCurve(repaired, footPoints, true, result, outer, projected, 0, 0, cellSize) == 0)
@@ -347,7 +364,9 @@ int CORVAOffset::ClipBetweenBoundaries(CObjTriMesh& source, CObjTriMesh& offsetS
     // second: for a ring-shaped source, the ring between the two curves.
     CObjTriMesh inside, outer;
     CObjPtCloud projected;
+    // Only the ring goes on (to the border collapse): no outer parts.
     CORVAClipMesh firstClipper;
+    firstClipper.SetInnerOnly(true);
     if (firstClipper.ClipMeshWithCurve(offsetSurface, feet[0], true, inside, outer, projected, 0, 0, cellSize) != 0) {
         DescribeCutFailure("at the first border");
         watch.Cancel();
@@ -356,6 +375,7 @@ int CORVAOffset::ClipBetweenBoundaries(CObjTriMesh& source, CObjTriMesh& offsetS
     outer.Clear();
     projected.Clear();
     CORVAClipMesh secondClipper;
+    secondClipper.SetInnerOnly(true);
     if (secondClipper.ClipMeshWithCurve(inside, feet[1], true, result, outer, projected, 0, 0, cellSize) != 0) {
         DescribeCutFailure("at the second border");
         watch.Cancel();
@@ -364,13 +384,15 @@ int CORVAOffset::ClipBetweenBoundaries(CObjTriMesh& source, CObjTriMesh& offsetS
     return 0;
 }
 
-int CORVAOffset::FindFootPoints(CObjPtCloud& loop, CObjTriMesh& offsetSurface, CObjPtCloud& footPoints)
+int CORVAOffset::FindFootPoints(CObjPtCloud& loop, CObjTriMesh& offsetSurface, CObjPtCloud& footPoints,
+                                bool surfaceFinished)
 {
     footPoints.ReservePoints(loop.GetNumPoints());
     m_nLastLoopPoints = loop.GetNumPoints();
     m_nLastFootPoints = 0;
-    FinishMesh(offsetSurface);
-    CORVAMeshGrid* grid = offsetSurface.GetMeshGrid(3.0f * offsetSurface.GetAverageEdgeLength());
+    if (!surfaceFinished)
+        FinishMesh(offsetSurface);
+    CORVAMeshGrid* grid = offsetSurface.GetMeshGrid(FeetGridCells * offsetSurface.GetAverageEdgeLength());
     CObjTriMesh* source = m_pSourceMesh;
     const std::vector<float>* offsets = m_pOffsets;
     if (!grid || !source || !offsets)

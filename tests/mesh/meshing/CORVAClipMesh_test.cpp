@@ -648,6 +648,62 @@ TEST(ClipMeshWithCurve, LargeDomeClipsTheSameOnAnyThreadCount)
     }
 }
 
+// A clip that makes the inner part alone gives the inner part of a full
+// clip bit for bit, its bounding box set and no crease tables, and leaves
+// outer as it was; the clipped mesh ends with its tags 0 either way.
+TEST(ClipMeshWithCurve, InnerOnlyGivesTheFullClipsInnerAndLeavesOuter)
+{
+    struct Case {
+        const char* name;
+        int rings, segments, curvePoints;
+        bool counterClockwise;
+        int threads;
+    };
+    const Case cases[] = {
+        {"small dome, the cap", 24, 48, 60, true, 0},
+        {"small dome, the band", 24, 48, 60, false, 0},
+        {"large dome, the cap, one thread", 160, 320, 400, true, 1},
+        {"large dome, the band, 16 threads", 160, 320, 400, false, 16},
+    };
+    const float height = 0.55f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CObjTriMesh dome = MakeHemisphere(c.rings, c.segments, 1.0f);
+        const CObjPtCloud curve = CirclePolyline(std::sqrt(1.0f - height * height), height, c.curvePoints,
+                                                 c.counterClockwise);
+        const float radius = 5.0f * CObjTriMesh(dome).GetAverageEdgeLength();
+        orvena::objects::SetMeshLoopThreadOverride(c.threads);
+        CObjTriMesh fullMesh = dome, fullInner, fullOuter;
+        CObjPtCloud fullProjected;
+        CORVAClipMesh full;
+        const int fullResult = full.ClipMeshWithCurve(fullMesh, curve, true, fullInner, fullOuter, fullProjected, -1,
+                                                      -1, radius);
+        CObjTriMesh mesh = dome, inner;
+        CObjTriMesh outer = MakeHemisphere(4, 8, 2.0f);
+        const CObjTriMesh outerBefore = outer;
+        CObjPtCloud projected;
+        CORVAClipMesh clip;
+        EXPECT_FALSE(clip.GetInnerOnly());
+        clip.SetInnerOnly(true);
+        const int result = clip.ClipMeshWithCurve(mesh, curve, true, inner, outer, projected, -1, -1, radius);
+        orvena::objects::SetMeshLoopThreadOverride(0);
+        ASSERT_EQ(fullResult, 0);
+        ASSERT_EQ(result, 0);
+        EXPECT_TRUE(fullInner.m_bCreaseNormalsValid);
+        ExpectSameMesh(inner, fullInner);
+        EXPECT_FALSE(inner.m_bCreaseNormalsValid);
+        EXPECT_TRUE(inner.m_vCreaseTriangles.empty());
+        float box[6], fullBox[6];
+        inner.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+        fullInner.GetBoundingBox(fullBox[0], fullBox[1], fullBox[2], fullBox[3], fullBox[4], fullBox[5]);
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(box[k], fullBox[k]) << k;
+        ExpectSameMesh(outer, outerBefore);
+        EXPECT_TRUE(TagsAllZero(mesh));
+        EXPECT_EQ(projected.GetNumPoints(), fullProjected.GetNumPoints());
+    }
+}
+
 TEST(ClipMeshWithCurveObject, LineAcrossAStripCutsItFromBorderToBorder)
 {
     CObjTriMesh mesh = MakeGrid(10, 3);

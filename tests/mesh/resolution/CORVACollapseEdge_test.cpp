@@ -718,3 +718,57 @@ TEST(CollapseShortEdges, InconsistentInputCollapsesOnlyAlongSoundEdges)
 }
 
 }   // namespace
+
+// Taking the input over instead of copying it gives the copying collapse's
+// result bit for bit, whether or not the input's tables are current, and
+// leaves the input without geometry; a refused collapse leaves it whole.
+TEST(CollapseShortEdgesTaking, GivesTheCopyingResultAndEmptiesTheInput)
+{
+    struct Case {
+        const char* name;
+        CObjTriMesh mesh;
+        float length;
+        uint8_t borderFlag;
+        bool tables;
+    };
+    const Case cases[] = {
+        {"annulus, any edge", MakeAnnulus(96, 1.0f, 1.3f), 0.09f, 0, false},
+        {"annulus, any edge, with tables", MakeAnnulus(96, 1.0f, 1.3f), 0.09f, 0, true},
+        {"annulus, border edges", MakeAnnulus(96, 1.0f, 1.3f), 0.09f, 1, false},
+        {"annulus, border edges, with tables", MakeAnnulus(96, 1.0f, 1.3f), 0.09f, 1, true},
+        {"sphere, any edge, with tables", MakeSphere(24, 48, 1.0f), 0.1f, 0, true},
+        {"grid, nothing short", MakeGrid(6, 6), 0.01f, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObjTriMesh copied = c.mesh, taken = c.mesh;
+        if (c.tables) {
+            copied.EnsureMeshEdges();
+            taken.EnsureMeshEdges();
+        }
+        CObjTriMesh fromCopy, fromTaken;
+        ASSERT_EQ(CORVACollapseEdge().CollapseShortEdges(copied, fromCopy, c.length, c.borderFlag, -1), 0);
+        ASSERT_EQ(CORVACollapseEdge().CollapseShortEdgesTaking(taken, fromTaken, c.length, c.borderFlag, -1), 0);
+        EXPECT_TRUE(SameMesh(fromTaken, fromCopy));
+        for (int t = 0; t < fromCopy.GetNumTriangles() && t < fromTaken.GetNumTriangles(); ++t) {
+            const CORVAMeshTri &a = fromTaken.m_vTriangles[t], &b = fromCopy.m_vTriangles[t];
+            ASSERT_TRUE(a.nx == b.nx && a.ny == b.ny && a.nz == b.nz) << t;
+        }
+        ExpectSound(fromTaken);
+        EXPECT_EQ(taken.GetNumPoints(), 0);
+        EXPECT_EQ(taken.GetNumTriangles(), 0);
+        EXPECT_TRUE(SameMesh(copied, c.mesh));
+    }
+    // Collapses into itself and refusals keep the input.
+    CObjTriMesh self = MakeAnnulus(96, 1.0f, 1.3f), expected;
+    ASSERT_EQ(CORVACollapseEdge().CollapseShortEdges(self, expected, 0.09f, 0, -1), 0);
+    ASSERT_LT(expected.GetNumTriangles(), self.GetNumTriangles());
+    ASSERT_EQ(CORVACollapseEdge().CollapseShortEdgesTaking(self, self, 0.09f, 0, -1), 0);
+    EXPECT_TRUE(SameMesh(self, expected));
+    const CObjTriMesh before = self;
+    CObjTriMesh untouched = MakeGrid(2, 2);
+    const CObjTriMesh untouchedBefore = untouched;
+    EXPECT_EQ(CORVACollapseEdge().CollapseShortEdgesTaking(self, untouched, std::nanf(""), 0, -1), -1);
+    EXPECT_TRUE(SameMesh(self, before));
+    EXPECT_TRUE(SameMesh(untouched, untouchedBefore));
+}

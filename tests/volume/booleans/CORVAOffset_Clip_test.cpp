@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <omp.h>
+
 #include "core/CCancelException.h"
 #include "core/CORVAAfxObject.h"
 #include "mesh/topology/CORVAMeshBoundaries.h"
@@ -188,6 +190,37 @@ INSTANTIATE_TEST_SUITE_P(Tray, SpacerTest,
                                            SpacerCase{"jaw_2", true, 2.0f, 0.3f, false},
                                            SpacerCase{"jaw_2_optdir", true, 2.0f, 0.3f, true}),
                          [](const ::testing::TestParamInfo<SpacerCase>& info) { return info.param.name; });
+
+// On several threads the offset surface is made ready for the feet beside the
+// loop normals, on one thread after them: the cut surface is the same.
+TEST_F(OffsetClipTest, CutSurfaceIsTheSameOnOneAndOnAllThreads)
+{
+    CObjTriMesh source = MakeSyntheticJaw(12000);
+    AddOptDir(0.0f, -std::sin(12.0f * kPi / 180.0f), std::cos(12.0f * kPi / 180.0f));
+    std::vector<float> offsets(static_cast<size_t>(source.GetNumPoints()), 2.0f);
+    CObjTriMesh results[2];
+    const int all = omp_get_max_threads();
+    for (int run = 0; run < 2; ++run) {
+        omp_set_num_threads(run == 0 ? 1 : std::max(all, 4));
+        auto offset = MakeOffset();
+        offset->SetQuiet(true);
+        const int made = offset->OffsetMesh(source, results[run], 0.3f, offsets, 0.0f, 0.8f, 1);
+        omp_set_num_threads(all);
+        ASSERT_EQ(made, 0) << log.Text();
+    }
+    const CObjTriMesh &one = results[0], &many = results[1];
+    ASSERT_GT(one.GetNumTriangles(), 1000);
+    ASSERT_EQ(one.GetNumPoints(), many.GetNumPoints());
+    ASSERT_EQ(one.GetNumTriangles(), many.GetNumTriangles());
+    for (size_t v = 0; v < one.m_vPoints.size(); ++v) {
+        const CORVAPt &p = one.m_vPoints[v], &q = many.m_vPoints[v];
+        ASSERT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z && p.nx == q.nx && p.ny == q.ny && p.nz == q.nz) << v;
+    }
+    for (size_t t = 0; t < one.m_vTriangles.size(); ++t) {
+        const CORVAMeshTri &a = one.m_vTriangles[t], &b = many.m_vTriangles[t];
+        ASSERT_TRUE(a.i0 == b.i0 && a.i1 == b.i1 && a.i2 == b.i2) << t;
+    }
+}
 
 // ---- corrections of the loop normals ----------------------------------------------------
 

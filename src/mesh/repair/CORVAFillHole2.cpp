@@ -659,12 +659,14 @@ int CORVAFillHole2::FillOneHole(int i, int maxPoints, int merge)
     };
     // The refinement's edge length is one sum over the whole mesh in its
     // order (not parallel): where two processors are free it is taken beside
-    // the triangulation, which reads the mesh without writing it.
+    // the triangulation, which reads the mesh without writing it. The
+    // triangulation's log lines reach the output window as they do without
+    // it: the sum logs nothing, so echo stays on.
     const bool measureBeside = RefineFactor > 0.0f && m_pMesh->m_fAverageEdgeLength < 0.0f &&
-                               orvena::objects::MeshLoopThreads(2, 1) >= 2;
+                               orvena::core::CanRunBeside() && orvena::objects::MeshLoopThreads(2, 1) >= 2;
     if (measureBeside) {
         CObjTriMesh& mesh = *m_pMesh;
-        orvena::core::RunBeside(m_pMonitor, triangulate, [&mesh] {
+        orvena::core::RunOnTwoThreads(triangulate, [&mesh] {
             // On its one thread: a team of its own would start anew with each call.
             omp_set_num_threads(1);
             mesh.ComputeAverageEdgeLength();

@@ -259,7 +259,7 @@ int CCalcMinMaxCone::CheckInput(CObjPtCloud& cloud)
         Log("Too less points!\n");
         return evInsufficientPts;
     }
-    if (AllPointsIdentical(cloud) || AllPointsCollinear(cloud) || AllPointsCoplanar(cloud))
+    if (AllPointsIdentical(cloud) || AllPointsCollinearOrCoplanar(cloud))
         return evDegeneratePtPos;
     return 0;
 }
@@ -687,10 +687,8 @@ int CCalcMinMaxCone::MinMaxIterate(CObjPtCloud& f, int fitType)
     Log("best objective value = %.8f, iter = %d\n", best, bestPass);
     frame = bestFrame;
     params = bestParams;
-    float inner = 0.0f, outer = 0.0f;
-    GetMaxDistances(Working(f, compensated), inner, outer);
-    Log("max inner distance = %.8f, max outer distance = %.8f\n", static_cast<double>(inner),
-        static_cast<double>(outer));
+    if (m_pMonitor)
+        LogMaxDistances(Working(f, compensated));
     return 0;
 }
 

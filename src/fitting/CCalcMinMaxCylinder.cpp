@@ -155,7 +155,7 @@ int CCalcMinMaxCylinder::CheckInput(CObjPtCloud& cloud)
         Log("Too less points!\n");
         return evInsufficientPts;
     }
-    if (AllPointsIdentical(cloud) || AllPointsCollinear(cloud) || AllPointsCoplanar(cloud))
+    if (AllPointsIdentical(cloud) || AllPointsCollinearOrCoplanar(cloud))
         return evDegeneratePtPos;
     return 0;
 }

@@ -57,7 +57,7 @@ int CCalcMinMaxSphere::CheckInput(CObjPtCloud& cloud)
         Log("Too less points!\n");
         return evInsufficientPts;
     }
-    if (AllPointsIdentical(cloud) || AllPointsCollinear(cloud) || AllPointsCoplanar(cloud))
+    if (AllPointsIdentical(cloud) || AllPointsCollinearOrCoplanar(cloud))
         return evDegeneratePtPos;
     return 0;
 }
@@ -158,7 +158,7 @@ void CCalcMinMaxSphere::ApplyProbeRadius(CObjPtCloud& cloud, CObjPtCloud& out)
 int CCalcMinMaxSphere::ComputeSectorAngle(CObjPtCloud& cloud, double& angle, double& angle2)
 {
     std::vector<std::string> lines;
-    const int code = MeasureCoverageAt(cloud, params, angle, angle2, lines);
+    const int code = MeasureCoverageAt(cloud, params, angle, &angle2, lines);
     WriteLines(lines);
     if (code == 0)
         frame = CORVAQTrafo();
@@ -168,7 +168,7 @@ int CCalcMinMaxSphere::ComputeSectorAngle(CObjPtCloud& cloud, double& angle, dou
 bool CCalcMinMaxSphere::MeasuresCoverageAt() const { return true; }
 
 int CCalcMinMaxSphere::MeasureCoverageAt(CObjPtCloud& cloud, const std::vector<double>& at, double& angle,
-                                         double& angle2, std::vector<std::string>& log) const
+                                         double* angle2, std::vector<std::string>& log) const
 {
     const float c[3] = {static_cast<float>(at[0]), static_cast<float>(at[1]), static_cast<float>(at[2])};
     const float r = static_cast<float>(at[3]);
@@ -230,13 +230,15 @@ int CCalcMinMaxSphere::MeasureCoverageAt(CObjPtCloud& cloud, const std::vector<d
                       static_cast<double>(coverage * 180.0f / Pi), static_cast<double>(coverage));
         log.emplace_back(line);
     }
+    if (!angle2)
+        return 0;
 
     const float up[3] = {0, 0, 1}, zero[3] = {0, 0, 0};
     float R[9], t[3];
     math.ComputeAlignmentTransform(c, zero, N, up, R, t, false);
     CORVAQTrafo aligned;
     orvena::fitting::SetFrameRowMajor(aligned, R, t);
-    SectorAngle2DIn(projected, aligned, 0.0f, 0.0f, angle2, log);
+    SectorAngle2DIn(projected, aligned, 0.0f, 0.0f, *angle2, log);
     return 0;
 }
 

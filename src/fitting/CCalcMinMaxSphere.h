@@ -29,7 +29,7 @@ public:
     // fit fails.
     int ComputeSectorAngle(CObjPtCloud& cloud, double& angle, double& angle2) override;
     bool MeasuresCoverageAt() const override;
-    int MeasureCoverageAt(CObjPtCloud& cloud, const std::vector<double>& at, double& angle, double& angle2,
+    int MeasureCoverageAt(CObjPtCloud& cloud, const std::vector<double>& at, double& angle, double* angle2,
                           std::vector<std::string>& log) const override;
     int SetConstraints(const float* position, const float* direction1, const float* direction2, float radius,
                        float angle, const int* kinds, int fitType) override;

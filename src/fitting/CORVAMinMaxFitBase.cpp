@@ -98,7 +98,7 @@ int CORVAMinMaxFitBase::ComputeSectorAngle(CObjPtCloud&, double&, double&) { ret
 
 bool CORVAMinMaxFitBase::MeasuresCoverageAt() const { return false; }
 
-int CORVAMinMaxFitBase::MeasureCoverageAt(CObjPtCloud&, const std::vector<double>&, double&, double&,
+int CORVAMinMaxFitBase::MeasureCoverageAt(CObjPtCloud&, const std::vector<double>&, double&, double*,
                                           std::vector<std::string>&) const
 {
     return -1;
@@ -363,19 +363,29 @@ float SquaredLength(const float* a, const float* b)
 
 }   // namespace
 
-bool CORVAMinMaxFitBase::AllPointsCollinear(CObjPtCloud& cloud)
+namespace {
+
+// The collinearity and coplanarity limit, 1 % of the fitted segment's length.
+float CheckLimit(const float* a, const float* b) { return 0.01f * std::sqrt(SquaredLength(a, b)); }
+
+}   // namespace
+
+bool CORVAMinMaxFitBase::FitCheckSegment(CObjPtCloud& cloud, float* a, float* b)
 {
-    float a[3], b[3];
     if (lineFit.FitLineSegment(cloud, a, b) != 0) {
         Log("Check collinear: Fit line failed!\n");
-        return true;
+        return false;
     }
-    const float l2 = SquaredLength(a, b);
-    if (!(l2 > 0.0f)) {
+    if (!(SquaredLength(a, b) > 0.0f)) {
         Log("Check collinear: Fit line length = 0!\n");
-        return true;
+        return false;
     }
-    const float limit = 0.01f * std::sqrt(l2);
+    return true;
+}
+
+bool CORVAMinMaxFitBase::WithinLine(CObjPtCloud& cloud, const float* a, const float* b)
+{
+    const float limit = CheckLimit(a, b);
     // The first point as far from the line as the limit decides.
     for (const CORVAPt& p : cloud.m_vPoints) {
         const float position[3] = {p.x, p.y, p.z};
@@ -387,34 +397,45 @@ bool CORVAMinMaxFitBase::AllPointsCollinear(CObjPtCloud& cloud)
     return true;
 }
 
-bool CORVAMinMaxFitBase::AllPointsCoplanar(CObjPtCloud& cloud)
+bool CORVAMinMaxFitBase::WithinPlane(CObjPtCloud& cloud, const float* a, const float* b)
 {
-    float a[3], b[3];
-    if (lineFit.FitLineSegment(cloud, a, b) != 0) {
-        Log("Check collinear: Fit line failed!\n");
-        return true;
-    }
-    const float l2 = SquaredLength(a, b);
-    if (!(l2 > 0.0f)) {
-        Log("Check collinear: Fit line length = 0!\n");
-        return true;
-    }
     float centre[3], normal[3];
     if (planeFit.FitPlane(cloud, centre, normal) != 0) {
         Log("Check coplanar: Fit plane failed!\n");
         return true;
     }
-    const float limit = 0.01f * std::sqrt(l2);
+    const float limit = CheckLimit(a, b);
+    // The largest distance only grows: once it reaches the limit the answer
+    // is known (a distance that is not a number never counts).
     float worst = 0.0f;
     for (const CORVAPt& p : cloud.m_vPoints) {
         const float position[3] = {p.x, p.y, p.z};
         worst = std::max(worst, m_MathCore.DistancePointPlane(position, centre, normal));
+        if (!(worst < limit))
+            return false;
     }
-    if (worst < limit) {
-        Log("All points coplanar\n");
-        return true;
-    }
-    return false;
+    Log("All points coplanar\n");
+    return true;
+}
+
+bool CORVAMinMaxFitBase::AllPointsCollinear(CObjPtCloud& cloud)
+{
+    float a[3], b[3];
+    return !FitCheckSegment(cloud, a, b) || WithinLine(cloud, a, b);
+}
+
+bool CORVAMinMaxFitBase::AllPointsCoplanar(CObjPtCloud& cloud)
+{
+    float a[3], b[3];
+    return !FitCheckSegment(cloud, a, b) || WithinPlane(cloud, a, b);
+}
+
+bool CORVAMinMaxFitBase::AllPointsCollinearOrCoplanar(CObjPtCloud& cloud)
+{
+    // The segment is a function of the cloud alone: the coplanar test would
+    // fit the same one again.
+    float a[3], b[3];
+    return !FitCheckSegment(cloud, a, b) || WithinLine(cloud, a, b) || WithinPlane(cloud, a, b);
 }
 
 int CORVAMinMaxFitBase::GetPerpendicular(const float* d, float* out)
@@ -468,6 +489,16 @@ void CORVAMinMaxFitBase::GetMaxDistances(CObjPtCloud& cloud, float& inner, float
         outer = std::max(outer, out);
     }
     inner = std::fabs(inner);
+}
+
+void CORVAMinMaxFitBase::LogMaxDistances(CObjPtCloud& cloud)
+{
+    if (!m_pMonitor)
+        return;
+    float inner = 0.0f, outer = 0.0f;
+    GetMaxDistances(cloud, inner, outer);
+    Log("max inner distance = %.8f, max outer distance = %.8f\n", static_cast<double>(inner),
+        static_cast<double>(outer));
 }
 
 void CORVAMinMaxFitBase::ComputeOutput(CObjPtCloud& cloud, CORVAMinMaxOutput& output, const Coverage* measured)

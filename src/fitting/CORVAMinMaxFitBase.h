@@ -115,8 +115,9 @@ public:
     virtual bool MeasuresCoverageAt() const;
     // ComputeSectorAngle about the element given by `at` (in place of
     // params), on any thread: it changes no member, and its log lines go to
-    // `log` in order. The base measures nothing and returns -1.
-    virtual int MeasureCoverageAt(CObjPtCloud& cloud, const std::vector<double>& at, double& angle, double& angle2,
+    // `log` in order; without angle2 the second angle is not measured (nor
+    // logged). The base measures nothing and returns -1.
+    virtual int MeasureCoverageAt(CObjPtCloud& cloud, const std::vector<double>& at, double& angle, double* angle2,
                                   std::vector<std::string>& log) const;
     // Adds the LP solution to the parameters (x[i] to parameter i - 1; for
     // fit types other than 0 x[0] to the last) and measures the objective
@@ -201,11 +202,16 @@ public:
     bool AllPointsIdentical(CObjPtCloud& cloud);
     bool AllPointsCollinear(CObjPtCloud& cloud);
     bool AllPointsCoplanar(CObjPtCloud& cloud);
+    // AllPointsCollinear(cloud) || AllPointsCoplanar(cloud), the same answer
+    // and log lines, with the line segment fitted once for both.
+    bool AllPointsCollinearOrCoplanar(CObjPtCloud& cloud);
     // A unit vector perpendicular to `direction`; -1 (out untouched) when
     // none can be normalised.
     int GetPerpendicular(const float* direction, float* out);
     // Largest deviations on the inner side (as a magnitude) and outer side.
     void GetMaxDistances(CObjPtCloud& cloud, float& inner, float& outer);
+    // Logs GetMaxDistances; without a monitor nothing is measured.
+    void LogMaxDistances(CObjPtCloud& cloud);
     // The coverage of the element measured ahead by MeasureCoverageAt.
     struct Coverage {
         int code = 0;
@@ -325,6 +331,13 @@ protected:
 private:
     struct PassLp;
     struct BestPass;
+    // The degeneracy checks' steps: the line segment fitted to the cloud
+    // (false, logged, when the fit fails or has no length); whether every
+    // point lies within 1 % of its length from the line; from the plane
+    // fitted to the cloud (true, logged, when that fit fails).
+    bool FitCheckSegment(CObjPtCloud& cloud, float* a, float* b);
+    bool WithinLine(CObjPtCloud& cloud, const float* a, const float* b);
+    bool WithinPlane(CObjPtCloud& cloud, const float* a, const float* b);
     // MinMaxFitCloud's coverage test and iteration for types 1 and 2 when
     // the primitive measures coverage at given parameters: the start's
     // coverage beside the iteration and the final one; the same results and

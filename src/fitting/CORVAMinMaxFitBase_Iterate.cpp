@@ -74,10 +74,7 @@ void CORVAMinMaxFitBase::EndIteration(const BestPass& best, CObjPtCloud& f, CObj
     params = best.params;
     CObjPtCloud& g = Working(f, compensated);
     settle(g);
-    float inner = 0.0f, outer = 0.0f;
-    GetMaxDistances(g, inner, outer);
-    Log("max inner distance = %.8f, max outer distance = %.8f\n", static_cast<double>(inner),
-        static_cast<double>(outer));
+    LogMaxDistances(g);
 }
 
 struct CORVAMinMaxFitBase::PassLp {
@@ -335,7 +332,9 @@ int CORVAMinMaxFitBase::IterateBesideCoverage(CObjPtCloud& f, int fitType, Cover
         {
             const uint64_t own = CORVARandom::GeneratorState();
             CORVARandom::SetGeneratorState(callerState);
-            first.code = MeasureCoverageAt(g, start, first.angle, first.angle2, first.log);
+            // Only the start's coverage is checked: its second angle would
+            // only be logged.
+            first.code = MeasureCoverageAt(g, start, first.angle, m_pMonitor ? &first.angle2 : nullptr, first.log);
             firstState = CORVARandom::GeneratorState();
             firstDrew = firstState != callerState;
             CORVARandom::SetGeneratorState(own);
@@ -351,7 +350,7 @@ int CORVAMinMaxFitBase::IterateBesideCoverage(CObjPtCloud& f, int fitType, Cover
             iterated = MinMaxIterate(f, fitType);
             if (iterated == 0) {
                 CObjPtCloud compensatedEnd;
-                measured.code = MeasureCoverageAt(Working(f, compensatedEnd), params, measured.angle, measured.angle2,
+                measured.code = MeasureCoverageAt(Working(f, compensatedEnd), params, measured.angle, &measured.angle2,
                                                   measured.log);
             }
             logLines = outer;
@@ -509,10 +508,7 @@ int CORVAMinMaxFitBase::IterateSmallestEnclosing(CObjPtCloud& cloud, int fitType
     else
         Log("smallest enclosing circle: C = %f  %f, R = %.8f\n", params[0], params[1], params[2]);
     params[dimensions] = ComputeObjective(cloud, fitType);
-    float inner = 0.0f, outer = 0.0f;
-    GetMaxDistances(cloud, inner, outer);
-    Log("max inner distance = %.8f, max outer distance = %.8f\n", static_cast<double>(inner),
-        static_cast<double>(outer));
+    LogMaxDistances(cloud);
     return 0;
 }
 

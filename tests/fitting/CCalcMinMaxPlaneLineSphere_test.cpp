@@ -544,6 +544,72 @@ TEST(CCalcMinMaxSphere, CoverageBesideTheFitGivesWhatOneAfterTheOtherGives)
     omp_set_num_threads(threads);
 }
 
+// Without a monitor the fit leaves out what only its log would show (the
+// largest distances, the start's second coverage angle): every result, the
+// report record and the random generator's state are those of a logged fit.
+TEST(CCalcMinMaxSphere, AFitWithoutAMonitorGivesTheResultsOfALoggedOne)
+{
+    const double c[3] = {2.0, -1.0, 3.0};
+    double axis[3] = {0.2, -0.5, 0.84};
+    orvena::test::Normalise(axis);
+    CObjPtCloud whole, cap, plate;
+    orvena::test::SampleSphere(whole, c, 5.0, axis, 6000, M_PI, 0.05, 51);
+    orvena::test::SampleSphere(cap, c, 5.0, axis, 6000, M_PI / 2, 0.05, 52);
+    Plate(plate, c, axis, 20.0, 60, 0.01);
+    struct Case {
+        const char* name;
+        CObjPtCloud* cloud;
+        int fitType;
+        bool plane;
+        float probe;
+    };
+    const Case cases[] = {
+        {"sphere, Chebyshev", &whole, 0, false, 0.0f},     {"sphere, circumscribing", &whole, 1, false, 0.0f},
+        {"sphere, inscribing", &whole, 2, false, 0.0f},    {"sphere, probe radius", &whole, 1, false, 0.3f},
+        {"a hemisphere is refused", &cap, 1, false, 0.0f}, {"plane, Chebyshev", &plate, 0, true, 0.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        orvena::test::LogCapture log;
+        CCalcMinMaxSphere loggedSphere, quietSphere;
+        CCalcMinMaxPlane loggedPlane, quietPlane;
+        CORVAMinMaxFitBase& logged = k.plane ? static_cast<CORVAMinMaxFitBase&>(loggedPlane) : loggedSphere;
+        CORVAMinMaxFitBase& quiet = k.plane ? static_cast<CORVAMinMaxFitBase&>(quietPlane) : quietSphere;
+        logged.m_pMonitor = log.Monitor();
+        quiet.m_pMonitor = nullptr;
+        Values vl, vq;
+        const std::vector<float> probe(k.probe > 0.0f ? k.cloud->m_vPoints.size() : 0, k.probe);
+        CORVAMinMaxOutput ol, oq;
+        CORVARandom::SeedGenerator(7);
+        const int rl = logged.MinMaxFitCloud(*k.cloud, vl.position, vl.second, vl.direction1, vl.direction2, vl.radius,
+                                             vl.angle, vl.length, vl.kinds, probe, ol, k.fitType);
+        const uint64_t loggedState = CORVARandom::GeneratorState();
+        CORVARandom::SeedGenerator(7);
+        const int rq = quiet.MinMaxFitCloud(*k.cloud, vq.position, vq.second, vq.direction1, vq.direction2, vq.radius,
+                                            vq.angle, vq.length, vq.kinds, probe, oq, k.fitType);
+        ASSERT_EQ(rq, rl) << log.Text();
+        EXPECT_EQ(CORVARandom::GeneratorState(), loggedState);
+        EXPECT_TRUE(log.Contains("max inner distance = ")) << log.Text();
+        for (int m = 0; m < 3; ++m) {
+            EXPECT_EQ(vq.position[m], vl.position[m]);
+            EXPECT_EQ(vq.direction1[m], vl.direction1[m]);
+        }
+        EXPECT_EQ(vq.radius, vl.radius);
+        EXPECT_EQ(oq.sectorAngle, ol.sectorAngle);
+        EXPECT_EQ(oq.sectorAngle2, ol.sectorAngle2);
+        EXPECT_EQ(oq.range, ol.range);
+        EXPECT_EQ(oq.sumOfSquares, ol.sumOfSquares);
+        EXPECT_EQ(oq.stdDeviation, ol.stdDeviation);
+        EXPECT_EQ(oq.innerIndex, ol.innerIndex);
+        EXPECT_EQ(oq.outerIndex, ol.outerIndex);
+        EXPECT_EQ(oq.distances, ol.distances);
+        EXPECT_EQ(quiet.params, logged.params);
+        EXPECT_EQ(quiet.lpCount, logged.lpCount);
+        for (int m = 0; m < 9; ++m)
+            EXPECT_EQ(quiet.frame.m_dR[m], logged.frame.m_dR[m]);
+    }
+}
+
 // Clouds of many blocks of points: the measuring passes split them over the
 // threads, and every result, the log and the report record included, is the
 // one of a single thread.

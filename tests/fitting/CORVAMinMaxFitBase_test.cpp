@@ -276,6 +276,52 @@ TEST(CORVAMinMaxFitBase, DegeneracyTests)
     EXPECT_FALSE(model.AllPointsCoplanar(flat));
 }
 
+// The one-fit form of the two degeneracy tests answers and logs as the two
+// one after the other, wherever the deciding point lies.
+TEST(CORVAMinMaxFitBase, CollinearOrCoplanarAnswersAndLogsAsTheTwoTests)
+{
+    auto zigzag = [](CObjPtCloud& cloud, double fraction, bool lifted) {
+        for (int k = 0; k <= 40; ++k) {
+            const double s = (k % 2 ? 1.0 : -1.0) * fraction * 10.0;
+            orvena::test::AddPoint(cloud, 1.0 + 0.25 * k, 2.0 + 0.6 * s, 3.0 + 0.8 * s + (lifted && k == 7 ? 1.0 : 0));
+        }
+    };
+    CObjPtCloud same, thin, flatZigzag, liftedZigzag, flat, offFirst, offLast, withNaN;
+    FillCloud(same, {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}});
+    zigzag(thin, 0.005, false);
+    zigzag(flatZigzag, 0.02, false);
+    zigzag(liftedZigzag, 0.02, true);
+    RingXY(flat, 0, 0, 5, 20, 0, 2 * M_PI);
+    RingXY(offFirst, 0, 0, 5, 20, 0, 2 * M_PI);
+    offFirst.m_vPoints.front().z = 1.0f;
+    RingXY(offLast, 0, 0, 5, 20, 0, 2 * M_PI);
+    offLast.m_vPoints.back().z = 1.0f;
+    RingXY(withNaN, 0, 0, 5, 20, 0, 2 * M_PI);
+    withNaN.m_vPoints[5].z = std::nanf("");
+    const struct {
+        const char* name;
+        CObjPtCloud* cloud;
+    } cases[] = {{"identical", &same},
+                 {"collinear", &thin},
+                 {"zigzag in a plane", &flatZigzag},
+                 {"zigzag lifted", &liftedZigzag},
+                 {"flat ring", &flat},
+                 {"ring, first point off", &offFirst},
+                 {"ring, last point off", &offLast},
+                 {"ring with a NaN", &withNaN}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        orvena::test::LogCapture twoLog, oneLog;
+        RingModel two, one;
+        two.m_pMonitor = two.lineFit.m_pMonitor = two.planeFit.m_pMonitor = twoLog.Monitor();
+        one.m_pMonitor = one.lineFit.m_pMonitor = one.planeFit.m_pMonitor = oneLog.Monitor();
+        CObjPtCloud a = *k.cloud, b = *k.cloud;
+        const bool expected = two.AllPointsCollinear(a) || two.AllPointsCoplanar(a);
+        EXPECT_EQ(one.AllPointsCollinearOrCoplanar(b), expected);
+        EXPECT_EQ(oneLog.Text(), twoLog.Text());
+    }
+}
+
 TEST(CORVAMinMaxFitBase, MaxDistancesAndReportRecord)
 {
     orvena::test::LogCapture log;

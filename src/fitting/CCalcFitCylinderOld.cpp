@@ -17,8 +17,8 @@
 #include "fitting/CCalcFitCircle.h"
 #include "fitting/CCalcFitCylinderOldFrame.h"
 #include "objects/CObjPointCloud.h"
+#include "objects/CloudObjectUtils.h"
 #include "objects/MeshObjectUtils.h"
-#include "pointcloud/CORVAEditFunc.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 
 namespace {
@@ -110,9 +110,14 @@ int CCalcFitCylinderOld::FitCylinder(CObjPointCloud& cloud, float* base, float* 
 
 int CCalcFitCylinderOld::RefineCylinder(CObjPointCloud& cloud, float* base, float* top, float* radius)
 {
-    m_fTolerance = 0.01f * cloud.GetAveragePointDistance();
     if (cloud.GetNumPoints() < kMinFitPoints)
         return 1;
+    // The tolerance waits for the frame that needs it, on every way out.
+    struct Pending {
+        CCalcFitCylinderOld& fit;
+        ~Pending() { fit.m_pToleranceCloud = nullptr; }
+    } pending{*this};
+    m_pToleranceCloud = &cloud;
     const double m = MeanAxisDistance(cloud, base, top, true);
     float b[3], t[3], r = *radius, e = 0.0f;
     Copy3(base, b);
@@ -131,28 +136,68 @@ int CCalcFitCylinderOld::RefineCylinder(CObjPointCloud& cloud, float* base, floa
 int CCalcFitCylinderOld::FitCylinderToObject(CObjPointCloud& cloud, const float* axis, float* base, float* top,
                                              float* radius)
 {
-    CObjPtCloud records;
-    CORVAEditFunc().ConvertPointCloudToPtCloud(cloud, records);
-    records.ComputeBoundingBox();
-    return FitCylinderFromAxis(records, axis, base, top, radius);
+    // As a record copy of the cloud turned into the work cloud, without the
+    // copy, and without the average point distance it carried over.
+    const auto record = [](const CORVAPoint& p) {
+        CORVAPt q;
+        q.x = p.x;
+        q.y = p.y;
+        q.z = p.z;
+        return q;
+    };
+    const auto present = std::find_if(cloud.m_vPoints.begin(), cloud.m_vPoints.end(),
+                                      [](const CORVAPoint* p) { return p != nullptr; });
+    float unit[3];
+    if (present == cloud.m_vPoints.end() || !UnitDirection(axis, unit))
+        return -1;
+    float R[9], t[3];
+    AxisFrame(record(**present), unit, R, t);
+    m_WorkCloud.Clear();
+    m_WorkCloud.ReservePoints(cloud.GetNumPoints());
+    CORVAPt q;
+    for (const CORVAPoint* p : cloud.m_vPoints)
+        if (p) {
+            orvena::objects::TransformCloudPoint(record(*p), q, R, t);
+            m_WorkCloud.m_vPoints.push_back(q);
+        }
+    m_WorkCloud.m_nScanGridSize = -1;
+    m_WorkCloud.ComputeBoundingBox();
+    return CircleAcrossAxis(axis, R, t, base, top, radius);
+}
+
+bool CCalcFitCylinderOld::UnitDirection(const float* axis, float* unit)
+{
+    const float length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+    if (!(length > 0.0f) || !std::isfinite(length))
+        return false;
+    for (int k = 0; k < 3; ++k)
+        unit[k] = axis[k] / length;
+    return true;
+}
+
+void CCalcFitCylinderOld::AxisFrame(const CORVAPt& first, const float* unit, float* R, float* t) const
+{
+    const float z[3] = {0.0f, 0.0f, 1.0f};
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    const float p[3] = {first.x, first.y, first.z};
+    m_pMathCore->ComputeAlignmentTransform(p, origin, unit, z, R, t, false);
 }
 
 int CCalcFitCylinderOld::FitCylinderFromAxis(CObjPtCloud& cloud, const float* axis, float* base, float* top,
                                              float* radius)
 {
-    if (cloud.m_vPoints.empty())
+    float unit[3];
+    if (cloud.m_vPoints.empty() || !UnitDirection(axis, unit))
         return -1;
-    const float length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
-    if (!(length > 0.0f) || !std::isfinite(length))
-        return -1;
-    const float unit[3] = {axis[0] / length, axis[1] / length, axis[2] / length};
-    const float z[3] = {0.0f, 0.0f, 1.0f};
-    const float origin[3] = {0.0f, 0.0f, 0.0f};
-    const CORVAPt& first = cloud.m_vPoints.front();
-    const float p[3] = {first.x, first.y, first.z};
     float R[9], t[3];
-    m_pMathCore->ComputeAlignmentTransform(p, origin, unit, z, R, t, false);
+    AxisFrame(cloud.m_vPoints.front(), unit, R, t);
     CORVAPtCloudFunc().TransformCloud(cloud, m_WorkCloud, R, t);
+    return CircleAcrossAxis(axis, R, t, base, top, radius);
+}
+
+int CCalcFitCylinderOld::CircleAcrossAxis(const float* axis, const float* R, const float* t, float* base, float* top,
+                                          float* radius)
+{
     float centre[3], rho = 0.0f;
     if (CCalcFitCircle().FitCircleXY(m_WorkCloud, centre, &rho) != 0)
         return -1;
@@ -243,7 +288,10 @@ int CCalcFitCylinderOld::SetupLocalFrame(const CObjPointCloud& cloud, std::vecto
         const float dx = p->x - c[0], dy = p->y - c[1], dz = p->z - c[2];
         d2 = std::max(d2, dx * dx + dy * dy + dz * dz);
     }
-    d2 = std::max(d2, m_fTolerance * m_fTolerance);
+    // The tolerance is a floor only for a cloud nearer its centroid than it.
+    const float ceiling = ToleranceCeiling();
+    if (d2 < ceiling * ceiling)
+        d2 = std::max(d2, MeasuredTolerance() * MeasuredTolerance());
     const float scale = 10.0f / std::sqrt(d2);
     if (!Finite3(c) || !std::isfinite(scale) || !(scale > 0.0f))
         return 1;
@@ -272,7 +320,8 @@ int CCalcFitCylinderOld::SetupLocalFrame(const CObjPointCloud& cloud, std::vecto
 
     const float Cp = std::sqrt(v * v + w * w);
     float alpha = 0.0f;
-    if (!(Cp < m_fTolerance * 1e-6f)) {
+    // And for an axis tilted off x it cannot decide.
+    if (!(Cp < ToleranceCeiling() * 1e-6f) || !(Cp < MeasuredTolerance() * 1e-6f)) {
         alpha = std::asin(std::clamp(v / Cp, -1.0f, 1.0f));
         if (w < 0.0f)
             alpha = static_cast<float>(M_PI) - alpha;
@@ -289,6 +338,31 @@ int CCalcFitCylinderOld::SetupLocalFrame(const CObjPointCloud& cloud, std::vecto
     params[3] = beta;
     params[4] = radius * scale;
     return 0;
+}
+
+float CCalcFitCylinderOld::MeasuredTolerance()
+{
+    if (m_pToleranceCloud) {
+        m_fTolerance = 0.01f * m_pToleranceCloud->GetAveragePointDistance();
+        m_pToleranceCloud = nullptr;
+    }
+    return m_fTolerance;
+}
+
+float CCalcFitCylinderOld::ToleranceCeiling()
+{
+    if (!m_pToleranceCloud)
+        return m_fTolerance;
+    CObjPointCloud& cloud = *m_pToleranceCloud;
+    // A distance already kept, or a cloud with no neighbours to average, is
+    // the value itself.
+    if (cloud.m_fAvgPointDistance >= 0.0f || cloud.GetNumPoints() <= 1)
+        return MeasuredTolerance();
+    const float a = cloud.GetSpacingEstimate();
+    const float reach = 2.0f * a;
+    if (!(a >= 0.0f) || !std::isfinite(reach))
+        return MeasuredTolerance();
+    return 0.01f * reach;
 }
 
 int CCalcFitCylinderOld::EvaluateResiduals(const std::vector<float>& local, const float* params,

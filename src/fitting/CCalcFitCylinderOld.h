@@ -69,9 +69,13 @@ public:
     // Refines the given cylinder on the cloud: 1 (inputs unchanged) below 6
     // points, when the iteration fails, or when its error exceeds the mean
     // squared distance of the points from the given axis; else 0 with the
-    // refined, trimmed cylinder written back.
+    // refined, trimmed cylinder written back. The tolerance (0.01 x the
+    // cloud's average point distance) is measured only where the local frame
+    // could depend on it.
     int RefineCylinder(CObjPointCloud& cloud, float* base, float* top, float* radius);
-    // FitCylinderFromAxis on a record copy of the cloud (with its bounding box).
+    // FitCylinderFromAxis on the cloud's points (the first one present as
+    // the origin), turned straight into m_WorkCloud, which then has no
+    // average point distance.
     int FitCylinderToObject(CObjPointCloud& cloud, const float* axis, float* base, float* top, float* radius);
     // The cloud turned so that the axis direction (any length) lies on +z,
     // its first point at the origin, and a circle fitted to the turned x, y:
@@ -231,8 +235,10 @@ public:
     // Centroid and scale of the last local frame.
     float m_fCentroid[3] = {0.0f, 0.0f, 0.0f};
     float m_fScale = 1.0f;
-    // Set to 0.01 x the cloud's average point distance by FitCylinder,
-    // RefineCylinder and FitCylinderFromLine.
+    // Set to 0.01 x the cloud's average point distance by FitCylinder and
+    // FitCylinderFromLine, and by RefineCylinder when its frame needs it
+    // (the distance grids the cloud; a far point or a tilted axis decides the
+    // frame without it).
     float m_fTolerance = 1e-4f;
     // Read by FitCylinderSampled's iteration only.
     bool m_bRadiusFixed = false;
@@ -240,6 +246,25 @@ public:
     CObjPtCloud m_WorkCloud;
 
 private:
+    // The cloud whose average point distance gives m_fTolerance when the
+    // local frame first needs it (during RefineCylinder); null: m_fTolerance
+    // holds.
+    CObjPointCloud* m_pToleranceCloud = nullptr;
+    // m_fTolerance, measured first when it is pending.
+    float MeasuredTolerance();
+    // The largest value the tolerance can take: m_fTolerance unless it is
+    // pending; then 0.01 x twice the cloud's spacing estimate (each
+    // nearest-neighbour distance the average takes lies below that, and
+    // without any it is the estimate), or the measured tolerance where that
+    // bound is not known to hold.
+    float ToleranceCeiling();
+    // The unit axis, false for an axis of no length or not finite.
+    static bool UnitDirection(const float* axis, float* unit);
+    // The frame that takes `first` to the origin and the unit axis onto +z.
+    void AxisFrame(const CORVAPt& first, const float* unit, float* R, float* t) const;
+    // The circle fitted to m_WorkCloud (turned by R, t) across the axis:
+    // FitCylinderFromAxis's outputs.
+    int CircleAcrossAxis(const float* axis, const float* R, const float* t, float* base, float* top, float* radius);
     // The frame of IterateWithStopTest: rows u, v, d (d the unit axis, u
     // towards the first point off the axis) and the base as origin.
     int SetupLocalFrame2(const CObjPtCloud& cloud, std::vector<float>& local, const float* base, const float* top,

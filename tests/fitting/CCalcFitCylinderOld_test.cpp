@@ -20,6 +20,7 @@
 #include "objects/CObjPointCloud.h"
 #include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVAView.h"
+#include "pointcloud/CORVAEditFunc.h"
 #include "pointcloud/CORVARandom.h"
 #include "support/LogCapture.h"
 #include "support/PointSets.h"
@@ -362,6 +363,104 @@ TEST(CCalcFitCylinderOld, FitCylinderFromAxisFitsTheCircleAcrossTheAxis)
     EXPECT_NEAR(h, 6.0, 1e-3);
     const float none[3] = {0.0f, 0.0f, 0.0f};
     EXPECT_EQ(f.fit.FitCylinderToObject(cloud, none, base, top, &radius), -1);
+}
+
+// The refinement measures the cloud's average point distance (its
+// tolerance) only where the frame could depend on it: from every start the
+// result is the one of a cloud whose distance is known beforehand.
+TEST(CCalcFitCylinderOld, RefinementMeasuresItsToleranceOnlyWhereTheFrameNeedsIt)
+{
+    const KnownCylinder alongX{{-4.0, 1.0, 2.0}, {1.0, 0.0, 0.0}, 3.0, 10.0};
+    const KnownCylinder upright{{1.0, 2.0, -3.0}, {0.0, 0.0, 1.0}, 0.02, 0.5};
+    struct Case {
+        const char* name;
+        std::vector<double> points;
+        float base[3], top[3], radius;
+        bool measures;   // the start's axis lies on x: the frame asks for the tolerance
+        int code;        // on x the frame's turn about x is free: that iteration fails
+    };
+    const Case cases[] = {
+        {"tilted, few points",
+         CylinderPoints(kTilted, 10, 16, 0.01),
+         {3.1f, -2.0f, 5.0f},
+         {3.6f, -1.4f, 5.6f},
+         2.4f,
+         false,
+         0},
+        {"tilted, sampled distance",
+         CylinderPoints(kTilted, 40, 40, 0.01),
+         {3.1f, -2.0f, 5.0f},
+         {3.6f, -1.4f, 5.6f},
+         2.4f,
+         false,
+         0},
+        {"axis on x", CylinderPoints(alongX, 30, 30, 0.01), {-4.0f, 1.1f, 2.0f}, {6.0f, 1.1f, 2.0f}, 2.9f, true, 1},
+        {"thin and short",
+         CylinderPoints(upright, 12, 24, 0.0005),
+         {1.0f, 2.0f, -3.0f},
+         {1.0f, 2.001f, -2.5f},
+         0.021f,
+         false,
+         0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CObjPointCloud lazy(0, 1), known(0, 1);
+        FillPointCloud(lazy, k.points);
+        FillPointCloud(known, k.points);
+        ASSERT_GE(known.GetAveragePointDistance(), 0.0f);
+        Fitter a, b;
+        float baseA[3], topA[3], radiusA = k.radius, baseB[3], topB[3], radiusB = k.radius;
+        std::copy(k.base, k.base + 3, baseA);
+        std::copy(k.base, k.base + 3, baseB);
+        std::copy(k.top, k.top + 3, topA);
+        std::copy(k.top, k.top + 3, topB);
+        const int ra = a.fit.RefineCylinder(lazy, baseA, topA, &radiusA);
+        EXPECT_EQ(ra, b.fit.RefineCylinder(known, baseB, topB, &radiusB));
+        EXPECT_EQ(ra, k.code);
+        for (int m = 0; m < 3; ++m) {
+            EXPECT_EQ(baseA[m], baseB[m]);
+            EXPECT_EQ(topA[m], topB[m]);
+        }
+        EXPECT_EQ(radiusA, radiusB);
+        EXPECT_EQ(lazy.m_fAvgPointDistance >= 0.0f, k.measures);
+        if (k.measures) {
+            EXPECT_EQ(a.fit.m_fTolerance, b.fit.m_fTolerance);
+        }
+    }
+}
+
+// The start for a known axis turns the cloud's points straight into the work
+// cloud: the same points, box and circle as through a record copy.
+TEST(CCalcFitCylinderOld, FitCylinderToObjectGivesWhatARecordCopyGives)
+{
+    const float axes[][3] = {{0.96f, 1.2f, 1.28f}, {0.0f, 0.0f, 1.0f}, {1.0f, -0.2f, 0.1f}};
+    for (const auto& axis : axes) {
+        CObjPointCloud cloud(0, 1);
+        FillPointCloud(cloud, CylinderPoints(kTilted, 20, 24, 0.02));
+        CObjPtCloud records;
+        CORVAEditFunc().ConvertPointCloudToPtCloud(cloud, records);
+        Fitter a, b;
+        float baseA[3], topA[3], radiusA = 0.0f, baseB[3], topB[3], radiusB = 0.0f;
+        const int ra = a.fit.FitCylinderToObject(cloud, axis, baseA, topA, &radiusA);
+        ASSERT_EQ(ra, b.fit.FitCylinderFromAxis(records, axis, baseB, topB, &radiusB));
+        ASSERT_EQ(ra, 0);
+        for (int m = 0; m < 3; ++m) {
+            EXPECT_EQ(baseA[m], baseB[m]);
+            EXPECT_EQ(topA[m], topB[m]);
+        }
+        EXPECT_EQ(radiusA, radiusB);
+        const std::vector<CORVAPt>& pa = a.fit.m_WorkCloud.m_vPoints;
+        const std::vector<CORVAPt>& pb = b.fit.m_WorkCloud.m_vPoints;
+        ASSERT_EQ(pa.size(), pb.size());
+        for (size_t i = 0; i < pa.size(); ++i) {
+            EXPECT_EQ(pa[i].x, pb[i].x);
+            EXPECT_EQ(pa[i].y, pb[i].y);
+            EXPECT_EQ(pa[i].z, pb[i].z);
+        }
+        for (int m = 0; m < 6; ++m)
+            EXPECT_EQ(a.fit.m_WorkCloud.m_fBBox[m], b.fit.m_WorkCloud.m_fBBox[m]);
+    }
 }
 
 TEST(CCalcFitCylinderOld, TheOtherStartsAndIterationsFindTheCylinder)

@@ -196,8 +196,8 @@ int CCalcMinMaxSphere::MeasureCoverageAt(CObjPtCloud& cloud, const std::vector<d
         }
         kept[block] = out - first;
     });
+    // The plane's fit boxes the projected points itself.
     orvena::fitting::CloseUpMinMaxPassBlocks(onSphere, kept);
-    projected.ComputeBoundingBox();
 
     CCalcMinMaxPlane plane;
     plane.m_pMonitor = m_pMonitor;
@@ -206,6 +206,7 @@ int CCalcMinMaxSphere::MeasureCoverageAt(CObjPtCloud& cloud, const std::vector<d
     // and keeps no deviation per point.
     plane.fitInPlace = true;
     plane.reportPoints = false;
+    plane.reportMoments = false;
     float Cp[3] = {0, 0, 0}, second[3] = {0, 0, 0}, N[3] = {0, 0, 1}, dir2[3] = {1, 0, 0};
     float radius = 0.0f, planeAngle = 0.0f, length = 0.0f;
     const int kinds[5] = {0, 0, 0, 0, 0};

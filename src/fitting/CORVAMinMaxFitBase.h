@@ -276,6 +276,10 @@ public:
     // Whether the report record holds the per-point deviations (distances
     // and directions); without them both stay empty.
     bool reportPoints = true;
+    // Whether the report record holds the sum of squares and the standard
+    // deviation; without them, and without a monitor (whose log shows them),
+    // both stay 0.
+    bool reportMoments = true;
 
 protected:
     // p' = R p + t of `frame`, each coordinate formed in double.

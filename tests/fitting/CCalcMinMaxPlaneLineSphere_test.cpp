@@ -610,6 +610,35 @@ TEST(CCalcMinMaxSphere, AFitWithoutAMonitorGivesTheResultsOfALoggedOne)
     }
 }
 
+// A report record without its moments keeps the zone and the extremes; the
+// moments are still formed where a monitor logs them.
+TEST(CCalcMinMaxPlane, AReportWithoutMomentsKeepsTheZoneAndTheExtremes)
+{
+    const double c[3] = {1.0, 2.0, -1.0}, normal[3] = {0.1, -0.2, 0.97};
+    CObjPtCloud plate;
+    Plate(plate, c, normal, 15.0, 70, 0.02);
+    orvena::test::LogCapture log;
+    for (bool logged : {false, true}) {
+        SCOPED_TRACE(logged ? "with a monitor" : "without a monitor");
+        CCalcMinMaxPlane full, zone;
+        full.m_pMonitor = zone.m_pMonitor = logged ? log.Monitor() : nullptr;
+        zone.reportMoments = false;
+        Values vf, vz;
+        CORVAMinMaxOutput of, oz;
+        ASSERT_EQ(Fit(full, plate, vf, of, 0), 0);
+        ASSERT_EQ(Fit(zone, plate, vz, oz, 0), 0);
+        EXPECT_EQ(oz.range, of.range);
+        EXPECT_EQ(oz.innerIndex, of.innerIndex);
+        EXPECT_EQ(oz.outerIndex, of.outerIndex);
+        EXPECT_EQ(oz.innerDeviation, of.innerDeviation);
+        EXPECT_EQ(oz.outerDeviation, of.outerDeviation);
+        EXPECT_EQ(oz.distances, of.distances);
+        EXPECT_GT(of.sumOfSquares, 0.0);
+        EXPECT_EQ(oz.sumOfSquares, logged ? of.sumOfSquares : 0.0);
+        EXPECT_EQ(oz.stdDeviation, logged ? of.stdDeviation : 0.0);
+    }
+}
+
 // Clouds of many blocks of points: the measuring passes split them over the
 // threads, and every result, the log and the report record included, is the
 // one of a single thread.

@@ -2,9 +2,9 @@
 // edge classification, the half-edge structure of the region round the sharp
 // edges, pairing, double curves, their completion and the rings) on the
 // synthetic jaw of about 300 k triangles and, unless "--no-large", of 1.3 M.
-// Beside it, FindRingsOnWholeMesh (the same stages on a half-edge structure
-// of the whole mesh, as FindRings ran before it worked on a region), timed
-// in the same rounds.
+// Beside it, FindRings on a half-edge structure of the whole mesh from the
+// start (no region rounds: as FindRings ran before it worked on a region),
+// timed in the same rounds.
 //
 // Fingerprints of what the detection finds (the sharp and paired half-edges
 // by their end points, the double edges, the rings, the mesh's tags after
@@ -100,9 +100,8 @@ Ours RunOurs(const CObjTriMesh& jaw, bool whole)
     std::vector<CObjPtCloud*> rings;
     const auto start = Clock::now();
     if (whole)
-        detector.FindRingsOnWholeMesh(mesh, rings);
-    else
-        detector.FindRings(mesh, rings);
+        detector.SetRegionRounds(0);
+    detector.FindRings(mesh, rings);
     Ours run;
     run.seconds = Seconds(start);
     run.rings = static_cast<int>(rings.size());

@@ -5,6 +5,10 @@
 // count, its entries, its own memory and a fingerprint of its cells and runs
 // (equal fingerprints: the same cells in the same order with the same
 // triangle lists). The process's peak resident memory is printed last.
+// The 300 k jaw also at a quarter of that cell size ("fine"), more cells
+// than the grid keeps a bit each for: the build without cell bits, whose
+// triangles span from a few cells to more than 64 (the 1.3 M jaw's such
+// grid takes some 15 s).
 //
 // Usage: mesh_grid_build_bench [rounds (default 7)] [small: 300 k only]
 
@@ -45,13 +49,14 @@ uint64_t Fingerprint(const CORVAMeshGrid& grid)
     return h;
 }
 
-void Run(CObjTriMesh& mesh, const char* name, int threads, int rounds)
+void Run(CObjTriMesh& mesh, const char* name, int threads, int rounds, float cellFactor = 1.0f)
 {
     orvena::objects::SetMeshLoopThreadOverride(threads);
-    const float cell = mesh.GetAverageEdgeLength();
+    const float cell = cellFactor * mesh.GetAverageEdgeLength();
     std::vector<double> times;
     uint64_t print = 0;
     size_t cells = 0, entries = 0, bytes = 0;
+    double range = 0.0;
     for (int r = 0; r < rounds; ++r) {
         const Clock::time_point start = Clock::now();
         auto grid = std::make_unique<CORVAMeshGrid>(&mesh, cell);
@@ -61,14 +66,15 @@ void Run(CObjTriMesh& mesh, const char* name, int threads, int rounds)
             cells = grid->GetCubes().size();
             entries = grid->GetTriangleIndices().size();
             bytes = grid->GetMemoryBytes();
+            range = double(grid->GetNumCells(0)) * grid->GetNumCells(1) * grid->GetNumCells(2);
         }
     }
     orvena::objects::SetMeshLoopThreadOverride(0);
     std::sort(times.begin(), times.end());
     std::printf(
-        "%-6s %2d threads: best %.4f s  median %.4f s  cells %zu  entries %zu  grid %.1f MB  "
+        "%-9s %2d threads: best %.4f s  median %.4f s  cells %zu of %.3g  entries %zu  grid %.1f MB  "
         "fingerprint %016llx\n",
-        name, threads, times.front(), times[times.size() / 2], cells, entries, bytes / 1048576.0,
+        name, threads, times.front(), times[times.size() / 2], cells, range, entries, bytes / 1048576.0,
         static_cast<unsigned long long>(print));
 }
 
@@ -82,6 +88,8 @@ int main(int argc, char** argv)
         CObjTriMesh jaw = orvena::bench::MakeJaw(orvena::bench::kJawTriangles);
         for (int threads : {1, 16})
             Run(jaw, "300k", threads, rounds);
+        for (int threads : {1, 16})
+            Run(jaw, "300k fine", threads, rounds, 0.25f);
     }
     if (!small) {
         CObjTriMesh jaw = orvena::bench::MakeJaw(orvena::bench::kLargeJawTriangles);

@@ -1,6 +1,9 @@
 #include "core/CORVAMonitor.h"
 
+#include <fcntl.h>
 #include <omp.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -12,6 +15,45 @@
 
 #include "core/CORVAApp.h"
 #include "core/CORVAString.h"
+
+namespace {
+
+// Log files a folder offers to programs running side by side: "Logfile.txt",
+// then "Logfile-2.txt" and on.
+constexpr int LogFilesPerFolder = 16;
+
+std::filesystem::path LogFileName(int number)
+{
+    return number == 1 ? std::filesystem::path("Logfile.txt")
+                       : std::filesystem::path("Logfile-" + std::to_string(number) + ".txt");
+}
+
+// The log file at `path`, emptied and held by an advisory lock for as long
+// as it stays open; null where it cannot be opened, with `held` set where
+// another monitor (of this program or another one) holds it. The file is
+// emptied only once held, so the holder's log stays whole. Where the file
+// system takes no locks, the file serves unlocked, as it would alone.
+std::FILE* OpenHeldLogFile(const std::filesystem::path& path, bool& held)
+{
+    held = false;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        held = true;
+        return nullptr;
+    }
+    std::FILE* f = ::ftruncate(fd, 0) == 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!f)
+        ::close(fd);
+    return f;
+}
+
+}   // namespace
 
 CORVAMonitor::CORVAMonitor(std::vector<std::filesystem::path> logFolders)
     : m_nTimers(TimerSlots, 0), m_logFolders(std::move(logFolders))
@@ -38,16 +80,24 @@ bool CORVAMonitor::OpenFile()
             continue;
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
-        std::filesystem::path path = folder / "Logfile.txt";
-        // "w" empties an existing file: the log holds the current run only.
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f)
-            continue;
-        m_pFile = f;
-        m_logPath = path;
-        m_nNextTimer = 0;
-        m_bFileOpen = true;
-        break;
+        // An existing file is emptied: the log holds the current run only.
+        // One that another program's monitor holds is left to it, and the
+        // next name serves.
+        for (int number = 1; number <= LogFilesPerFolder && !m_bFileOpen; ++number) {
+            const std::filesystem::path path = folder / LogFileName(number);
+            bool held = false;
+            std::FILE* f = OpenHeldLogFile(path, held);
+            if (!f && !held)
+                break;
+            if (!f)
+                continue;
+            m_pFile = f;
+            m_logPath = path;
+            m_nNextTimer = 0;
+            m_bFileOpen = true;
+        }
+        if (m_bFileOpen)
+            break;
     }
     // No folder takes the file: the monitor works without one.
     if (!m_bFileOpen)

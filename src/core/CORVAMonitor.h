@@ -3,6 +3,11 @@
 // at every start), a mirror in the output window while it is open, and 10000
 // stopwatch slots whose results are logged as "%s: %.3f sec.".
 //
+// The monitor holds its file (an advisory lock) while it is open: a program
+// started beside one whose monitor holds "Logfile.txt" in the same folder
+// logs to "Logfile-2.txt" (then "-3" and on, up to "-16"), so neither empties
+// nor interleaves the other's log.
+//
 // Texts are written unchanged (callers end their lines with "\n"); the file
 // has CR LF line ends, so each "\n" becomes "\r\n" on disk. Lines may come
 // from OpenMP workers: each line is formatted into its own buffer and written
@@ -28,8 +33,9 @@ public:
     // LogFormat cuts its formatted text after this many characters.
     static constexpr int MaxFormattedLength = 999;
 
-    // Creates the log file in the first folder of the list that can take it;
-    // with none, the monitor works without a file.
+    // Creates the log file in the first folder of the list that can take it
+    // (the first of its names there that no other monitor holds); with none,
+    // the monitor works without a file.
     explicit CORVAMonitor(std::vector<std::filesystem::path> logFolders);
     ~CORVAMonitor() override;
     CORVAMonitor(const CORVAMonitor&) = delete;

@@ -19,77 +19,111 @@ std::atomic<int> g_illegalArguments{0};
 
 int IllegalArgumentCount() { return g_illegalArguments.load(std::memory_order_relaxed); }
 
-int SquareSvd3(float* A, float* U, float* sigma)
+namespace {
+
+// The routines of the driver's path for a 3 x 3 matrix in one precision, and
+// the range of the largest entry for which the driver neither scales the
+// matrix nor needs its workspace queries.
+template <class T>
+struct SquareSvdRoutines;
+
+template <>
+struct SquareSvdRoutines<float> {
+    static constexpr float kSmallest = 1e-10f, kLargest = 1e10f;
+    // Reference sgesvd does not come back from a matrix holding an infinity
+    // or a NaN: such a matrix has no decomposition to give.
+    static constexpr bool kNonFiniteFailsAtOnce = true;
+    static void Gesvd(const int* n, float* a, float* s, float* u, float* vt, const int* ldvt, float* work,
+                      const int* lwork, int* info)
+    {
+        sgesvd_("A", "N", n, n, a, n, s, u, n, vt, ldvt, work, lwork, info, 1, 1);
+    }
+    static void Gebd2(const int* n, float* a, float* d, float* e, float* tauq, float* taup, float* work, int* info)
+    {
+        sgebd2_(n, n, a, n, d, e, tauq, taup, work, info);
+    }
+    static void Org2r(const int* n, float* a, const float* tau, float* work, int* info)
+    {
+        sorg2r_(n, n, n, a, n, tau, work, info);
+    }
+    static void Bdsqr(const int* n, const int* zero, float* d, float* e, float* vt, const int* ldvt, float* u, float* c,
+                      const int* ldc, float* work, int* info)
+    {
+        sbdsqr_("U", n, zero, n, zero, d, e, vt, ldvt, u, n, c, ldc, work, info, 1);
+    }
+};
+
+template <>
+struct SquareSvdRoutines<double> {
+    static constexpr double kSmallest = 1e-130, kLargest = 1e130;
+    // dgesvd itself answers a matrix holding a value that is not finite.
+    static constexpr bool kNonFiniteFailsAtOnce = false;
+    static void Gesvd(const int* n, double* a, double* s, double* u, double* vt, const int* ldvt, double* work,
+                      const int* lwork, int* info)
+    {
+        dgesvd_("A", "N", n, n, a, n, s, u, n, vt, ldvt, work, lwork, info, 1, 1);
+    }
+    static void Gebd2(const int* n, double* a, double* d, double* e, double* tauq, double* taup, double* work,
+                      int* info)
+    {
+        dgebd2_(n, n, a, n, d, e, tauq, taup, work, info);
+    }
+    static void Org2r(const int* n, double* a, const double* tau, double* work, int* info)
+    {
+        dorg2r_(n, n, n, a, n, tau, work, info);
+    }
+    static void Bdsqr(const int* n, const int* zero, double* d, double* e, double* vt, const int* ldvt, double* u,
+                      double* c, const int* ldc, double* work, int* info)
+    {
+        dbdsqr_("U", n, zero, n, zero, d, e, vt, ldvt, u, n, c, ldc, work, info, 1);
+    }
+};
+
+template <class T>
+int SquareSvd3Of(T* A, T* U, T* sigma)
 {
-    const int three = 3, lwork = 100;
+    using Routines = SquareSvdRoutines<T>;
+    const int three = 3, zero = 0, one = 1, lwork = 100;
     int info = 0;
-    float largest = 0.0f;
+    T largest = 0;
     bool finite = true;
     for (int i = 0; i < 9; ++i) {
         finite = finite && std::isfinite(A[i]);
         largest = std::max(largest, std::fabs(A[i]));
     }
-    // Reference sgesvd does not come back from a matrix holding an infinity
-    // or a NaN: such a matrix has no decomposition to give.
-    if (!finite) {
-        std::fill(U, U + 9, std::numeric_limits<float>::quiet_NaN());
-        std::fill(sigma, sigma + 3, std::numeric_limits<float>::quiet_NaN());
+    if (!finite && Routines::kNonFiniteFailsAtOnce) {
+        std::fill(U, U + 9, std::numeric_limits<T>::quiet_NaN());
+        std::fill(sigma, sigma + 3, std::numeric_limits<T>::quiet_NaN());
         return 1;
     }
-    if (!(largest >= 1e-10f && largest <= 1e10f)) {
-        float vt[9], work[100];
-        sgesvd_("A", "N", &three, &three, A, &three, sigma, U, &three, vt, &three, work, &lwork, &info, 1, 1);
+    // The right vectors are not asked for: vt is never referenced.
+    T work[100], vt[1];
+    if (!finite || !(largest >= Routines::kSmallest && largest <= Routines::kLargest)) {
+        Routines::Gesvd(&three, A, sigma, U, vt, &one, work, &lwork, &info);
         return info;
     }
-    // sgesvd's work layout: e, tauq, taup, then the workspace proper. The
-    // block sizes of sgebrd and sorgqr (32) exceed 3, so both run their
-    // unblocked forms on the whole matrix.
-    const int zero = 0, one = 1;
-    float e[3], tauq[3], taup[3], work[100], vt[1], c[1];
-    sgebd2_(&three, &three, A, &three, sigma, e, tauq, taup, work, &info);
+    // The driver's work layout: e, tauq, taup, then the workspace proper. The
+    // block sizes of the bidiagonal reduction and of the QR generation (32)
+    // exceed 3, so both run their unblocked forms on the whole matrix.
+    T e[3], tauq[3], taup[3], c[1];
+    Routines::Gebd2(&three, A, sigma, e, tauq, taup, work, &info);
     if (info != 0)
         return info;
     for (int col = 0; col < 3; ++col)
         for (int row = col; row < 3; ++row)
             U[3 * col + row] = A[3 * col + row];
-    sorg2r_(&three, &three, &three, U, &three, tauq, work, &info);
+    Routines::Org2r(&three, U, tauq, work, &info);
     if (info != 0)
         return info;
-    sbdsqr_("U", &three, &zero, &three, &zero, sigma, e, vt, &three, U, &three, c, &one, work, &info, 1);
+    Routines::Bdsqr(&three, &zero, sigma, e, vt, &one, U, c, &one, work, &info);
     return info;
 }
 
-int SquareSvd3(double* A, double* U, double* sigma)
-{
-    const int three = 3, one = 1, lwork = 100;
-    int info = 0;
-    double largest = 0.0;
-    bool finite = true;
-    for (int i = 0; i < 9; ++i) {
-        finite = finite && std::isfinite(A[i]);
-        largest = std::max(largest, std::fabs(A[i]));
-    }
-    double work[100], vt[1];
-    if (!finite || !(largest >= 1e-130 && largest <= 1e130)) {
-        dgesvd_("A", "N", &three, &three, A, &three, sigma, U, &three, vt, &one, work, &lwork, &info, 1, 1);
-        return info;
-    }
-    // dgesvd's steps for a 3 x 3 matrix it does not scale, as in the float
-    // routine above.
-    const int zero = 0;
-    double e[3], tauq[3], taup[3], c[1];
-    dgebd2_(&three, &three, A, &three, sigma, e, tauq, taup, work, &info);
-    if (info != 0)
-        return info;
-    for (int col = 0; col < 3; ++col)
-        for (int row = col; row < 3; ++row)
-            U[3 * col + row] = A[3 * col + row];
-    dorg2r_(&three, &three, &three, U, &three, tauq, work, &info);
-    if (info != 0)
-        return info;
-    dbdsqr_("U", &three, &zero, &three, &zero, sigma, e, vt, &one, U, &three, c, &one, work, &info, 1);
-    return info;
-}
+}   // namespace
+
+int SquareSvd3(float* A, float* U, float* sigma) { return SquareSvd3Of(A, U, sigma); }
+
+int SquareSvd3(double* A, double* U, double* sigma) { return SquareSvd3Of(A, U, sigma); }
 
 }   // namespace orvena::lapack
 

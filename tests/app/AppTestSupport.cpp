@@ -54,8 +54,9 @@ public:
         std::filesystem::create_directories(home + "/runtime");
         std::filesystem::permissions(home + "/runtime", std::filesystem::perms::owner_all);
         // The monitor's log goes to the program folder, which every test
-        // program shares; test programs running side by side would empty and
-        // interleave one file. This one's log lies in its own folder.
+        // program shares; test programs running side by side would each take
+        // the next free "Logfile-N.txt" there. This one's log lies in its own
+        // folder.
         {
             CORVAApp logOwner;
             logOwner.SetProgramFolder(home + "/program");

@@ -399,11 +399,12 @@ bool ProgramLogHas(const std::string& line)
     return false;
 }
 
-// The programs these tests start share the build's program folder and so one
-// "Logfile.txt", which each start empties: a program started by one test
-// would wipe the line another test waits for. Held for as long as a test's
-// program runs, this lock keeps those tests one after the other, whichever
-// test processes run side by side.
+// The programs these tests start share the build's program folder: each start
+// empties the "Logfile.txt" no other program holds, and a program started
+// while another runs logs to "Logfile-2.txt" instead, where ProgramLogHas
+// does not look. Held for as long as a test's program runs, this lock keeps
+// those tests one after the other, whichever test processes run side by
+// side, so that each test's program logs to "Logfile.txt".
 class StartedProgramLock {
 public:
     StartedProgramLock()

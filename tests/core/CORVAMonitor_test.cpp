@@ -4,6 +4,7 @@
 #include <omp.h>
 
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -72,6 +73,62 @@ TEST_F(MonitorTest, EachStartEmptiesTheLog)
     second.Log("run two\n");
     second.FlushLog();
     EXPECT_EQ(ReadFile(folder / "Logfile.txt"), "run two\r\n");
+}
+
+// Programs started side by side (here their monitors in one process: the
+// advisory locks part them alike) each keep a whole log of their own: the
+// first "Logfile.txt", the next ones "Logfile-2.txt" and on. A start empties
+// only the file it takes, the lowest one no monitor holds.
+TEST_F(MonitorTest, ProgramsSideBySideEachKeepTheirOwnLog)
+{
+    auto first = std::make_unique<CORVAMonitor>(std::vector<std::filesystem::path>{folder});
+    first->Log("first 1\n");
+    {
+        CORVAMonitor second({folder});
+        ASSERT_TRUE(second.IsLogFileOpen());
+        EXPECT_EQ(second.GetLogFilePath(), folder / "Logfile-2.txt");
+        second.Log("second\n");
+        first->Log("first 2\n");
+        CORVAMonitor third({folder});
+        EXPECT_EQ(third.GetLogFilePath(), folder / "Logfile-3.txt");
+        third.Log("third\n");
+        EXPECT_EQ(ReadFile(folder / "Logfile.txt"), "first 1\r\nfirst 2\r\n");
+        EXPECT_EQ(ReadFile(folder / "Logfile-2.txt"), "second\r\n");
+        EXPECT_EQ(ReadFile(folder / "Logfile-3.txt"), "third\r\n");
+    }
+    CORVAMonitor fourth({folder});
+    EXPECT_EQ(fourth.GetLogFilePath(), folder / "Logfile-2.txt");
+    fourth.Log("fourth\n");
+    EXPECT_EQ(ReadFile(folder / "Logfile-2.txt"), "fourth\r\n");
+    EXPECT_EQ(ReadFile(folder / "Logfile-3.txt"), "third\r\n");
+    EXPECT_EQ(ReadFile(folder / "Logfile.txt"), "first 1\r\nfirst 2\r\n");
+
+    // A file closed and reopened is held again; once the first program has
+    // ended, the next start takes and empties "Logfile.txt".
+    fourth.CloseLog();
+    fourth.ReopenLog();
+    EXPECT_EQ(fourth.GetLogFilePath(), folder / "Logfile-2.txt");
+    first.reset();
+    CORVAMonitor fifth({folder});
+    EXPECT_EQ(fifth.GetLogFilePath(), folder / "Logfile.txt");
+    fifth.Log("fifth\n");
+    EXPECT_EQ(ReadFile(folder / "Logfile.txt"), "fifth\r\n");
+}
+
+// With all sixteen names of a folder held, the next folder of the list
+// serves.
+TEST_F(MonitorTest, AFolderWhoseLogFilesAreAllHeldPassesToTheNext)
+{
+    std::vector<std::unique_ptr<CORVAMonitor>> running;
+    for (int i = 0; i < 16; ++i) {
+        running.push_back(std::make_unique<CORVAMonitor>(std::vector<std::filesystem::path>{folder}));
+        ASSERT_EQ(running.back()->GetLogFilePath().parent_path(), folder) << i;
+    }
+    EXPECT_EQ(running.back()->GetLogFilePath(), folder / "Logfile-16.txt");
+    CORVAMonitor next({folder, services.env.userDataFolder});
+    EXPECT_EQ(next.GetLogFilePath(), services.env.userDataFolder / "Logfile.txt");
+    CORVAMonitor none({folder});
+    EXPECT_FALSE(none.IsLogFileOpen());
 }
 
 TEST_F(MonitorTest, FallsBackToUserFolderThenToNoFile)

@@ -668,8 +668,6 @@ void CORVAMeshGrid::BuildSparse()
     std::vector<std::vector<Entry>> lists(static_cast<size_t>(chunks));
     std::vector<int64_t> chunkEntries(static_cast<size_t>(chunks), 0);
     int status = 0;
-    const float c = m_fCellSize;
-    const float size[3] = {c, c, c};
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (int64_t chunk = 0; chunk < chunks; ++chunk) {
         int failed;
@@ -683,30 +681,19 @@ void CORVAMeshGrid::BuildSparse()
         try {
             const int64_t end = std::min(n, (chunk + 1) * ChunkSize);
             for (int64_t t = chunk * ChunkSize; t < end; ++t) {
-                const CORVAMeshTri& tri = triangles[static_cast<size_t>(t)];
-                int lo[3], hi[3];
-                if (!ClampedTriangleCellRange(tri, lo, hi))
-                    continue;
-                const float* A = Position(tri.i0);
-                const float* B = Position(tri.i1);
-                const float* C = Position(tri.i2);
-                const int64_t span = static_cast<int64_t>(hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) *
-                                     (hi[2] - lo[2] + 1);
+                int64_t span = 0;
                 uint64_t bits = 0;
-                int bit = 0;
-                int32_t count = 0;
-                for (int i = lo[0]; i <= hi[0]; ++i)
-                    for (int j = lo[1]; j <= hi[1]; ++j)
-                        for (int k = lo[2]; k <= hi[2]; ++k, ++bit) {
-                            const float corner[3] = {m_fBounds[0] + i * c, m_fBounds[2] + j * c, m_fBounds[4] + k * c};
-                            if (orvena::geometry::TriangleBoxOverlap(corner, size, A, B, C)) {
-                                if (span <= 64)
-                                    bits |= uint64_t(1) << bit;
-                                else
-                                    mine.push_back({static_cast<int32_t>(t), i, j, k});
-                                ++count;
-                            }
-                        }
+                const int32_t count = ForEachTriangleRangeCell(
+                    triangles[static_cast<size_t>(t)],
+                    [&](const int* lo, const int* hi) {
+                        span = static_cast<int64_t>(hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) * (hi[2] - lo[2] + 1);
+                    },
+                    [&](int i, int j, int k, int place) {
+                        if (span <= 64)
+                            bits |= uint64_t(1) << place;
+                        else
+                            mine.push_back({static_cast<int32_t>(t), i, j, k});
+                    });
                 overlapBits[static_cast<size_t>(t)] = bits;
                 counter[static_cast<size_t>(t)] = count;
                 found += count;

@@ -288,6 +288,8 @@ private:
     // Defined in MeshGridTriangleCells.h (the grid's own sources include it).
     template <class Visit>
     int ForEachTriangleCell(const CORVAMeshTri& tri, Visit&& visit) const;
+    template <class Box, class Visit>
+    int ForEachTriangleRangeCell(const CORVAMeshTri& tri, Box&& box, Visit&& visit) const;
     // Prefix sums of the cell counts into run starts; the counts restart at 0.
     void StartRuns(size_t entries);
     // The cell bits with their ranks and runs, and the block table, from the

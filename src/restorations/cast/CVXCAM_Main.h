@@ -198,9 +198,6 @@ public:
                                 float* centre);
     // Rings from the double curves; the caller owns the clouds. Returns 0.
     int FindRings(CObjTriMesh& mesh, std::vector<CObjPtCloud*>& rings);
-    // The same on a half-edge structure of the whole mesh (what FindRings
-    // falls back to where a region cannot serve; the same results, slower).
-    void FindRingsOnWholeMesh(CObjTriMesh& mesh, std::vector<CObjPtCloud*>& rings);
     void BuildRings(std::vector<CDoubleCurve>& curves, CObjTriMesh& mesh, const std::vector<CHalfEdge*>& sharp,
                     std::vector<CObjPtCloud*>& rings);
     // -1 when the ring does not separate the surface around it, else 0.
@@ -226,6 +223,11 @@ public:
     // beside them, 2 also the one-rings of all those. For tests: the results
     // are the same; a smaller region is grown where the detection walks off it.
     void SetRegionReach(int reach) { m_nRegionReach = reach; }
+    // How many regions FindRings tries, each grown round the vertices the
+    // one before walked off, before its region is the whole mesh (6 by
+    // default; 0: the whole mesh at once). For tests and benchmarks: the
+    // results are the same.
+    void SetRegionRounds(int rounds) { m_nRegionRounds = rounds; }
 
 private:
     // The plane FitPlaneToFourPoints gives four vertices, in that order.
@@ -281,9 +283,16 @@ private:
     CDoubleEdge* MakePair(CHalfEdge* h, const PairingGeometry& geometry);
     CHalfEdge* HalfEdgeBetween(const CHalfEdgeVertex* from, const CHalfEdgeVertex* to);
     void ReleaseCurve(const CDoubleCurve& curve);
-    // FindRings on the structure of a region of the mesh (CVXCAM_Main_Region.cpp);
-    // false, with nothing found, where the whole mesh's structure must serve.
-    bool FindRingsInRegion(CObjTriMesh& mesh, std::vector<CObjPtCloud*>& rings);
+    // FindRings' stages on the structure of a region of the mesh, grown
+    // where they walk off it, after m_nRegionRounds regions (and at once
+    // where links are not mutual or a corner is not valid) to the whole
+    // mesh (CVXCAM_Main_Region.cpp).
+    void FindRingsInRegion(CObjTriMesh& mesh, std::vector<CObjPtCloud*>& rings);
+    // The regions' rounds, on the mesh's sharp list (ListSharpMeshEdges);
+    // false, with nothing found and the mesh as it was, where the last
+    // region still did not hold every vertex the stages visited.
+    bool FindRingsInRegions(CObjTriMesh& mesh, const std::vector<int32_t>& sharpEdges,
+                            std::vector<CObjPtCloud*>& rings);
     // ClassifyEdges' list for a structure of the whole mesh, as half-edge
     // indices, on the mesh's adjacency; false where a link would not be
     // mutual or a triangle repeats a corner (the order of the marks then
@@ -354,6 +363,10 @@ private:
     // Half-edges of the whole mesh while a region's structure serves, else 0.
     size_t m_nMeshHalfEdges = 0;
     int m_nRegionReach = 1;
+    // Each round holds at least one more vertex whole, and a detection that
+    // keeps walking off its region is cheaper on the whole structure than on
+    // many regions.
+    int m_nRegionRounds = 6;
     // While a region's structure serves: per vertex record the start of its
     // kept walk in m_vWalks, and whether it is kept; empty otherwise.
     std::vector<int64_t> m_vWalkStart;

@@ -48,11 +48,6 @@ using Unfilled = std::vector<T, orvena::core::DefaultInitAllocator<T>>;
 // Triangles per block of the classification: fixed, so that the list, joined
 // in block order, does not depend on the team.
 constexpr int64_t ClassifyBlock = 16384;
-// Regions tried before the whole mesh's structure serves: each round holds
-// at least one more vertex whole, and a detection that keeps walking off its
-// region is cheaper on the whole structure than on many regions.
-constexpr int RegionRounds = 6;
-
 // The half-edge BuildFromMesh links half-edge 3t+s to: the neighbour's
 // half-edge that ends at its start; -1 at a border.
 int64_t OppositeHalfEdge(const CORVAMeshTri* triangles, const CORVAMeshEdges& edges, int64_t t, int s)
@@ -372,14 +367,26 @@ CHalfEdge* CVXCAM_Main::RegionHalfEdge(const CHalfEdgeVertex* from, const CHalfE
     return nullptr;
 }
 
-bool CVXCAM_Main::FindRingsInRegion(CObjTriMesh& mesh, std::vector<CObjPtCloud*>& rings)
+void CVXCAM_Main::FindRingsInRegion(CObjTriMesh& mesh, std::vector<CObjPtCloud*>& rings)
 {
-    if (!orvena::mesh::HasValidCorners(mesh))
-        return false;
-    mesh.EnsureMeshEdges();
     std::vector<int32_t> sharpEdges;
-    if (!ListSharpMeshEdges(mesh, sharpEdges))
-        return false;
+    if (m_nRegionRounds > 0 && orvena::mesh::HasValidCorners(mesh) && ListSharpMeshEdges(mesh, sharpEdges))
+        if (FindRingsInRegions(mesh, sharpEdges, rings))
+            return;
+    // The region grown to the whole mesh: every vertex is held whole, so
+    // nothing is walked off, and its structure marks its own edges (where
+    // a link is not mutual, the order of the marks needs it). A run that
+    // walked off its region left the mesh and the rings as they were. A
+    // corner outside the points gives an empty structure, and no rings.
+    m_HalfEdges.BuildFromMesh(mesh);
+    std::vector<CHalfEdge*> sharp;
+    ClassifyEdges(sharp);
+    DetectFromSharpEdges(mesh, sharp, rings);
+}
+
+bool CVXCAM_Main::FindRingsInRegions(CObjTriMesh& mesh, const std::vector<int32_t>& sharpEdges,
+                                     std::vector<CObjPtCloud*>& rings)
+{
     const CORVAMeshEdges* edges = mesh.GetMeshEdges();
     const CORVAMeshTri* triangles = mesh.m_vTriangles.data();
     const int64_t nP = static_cast<int64_t>(mesh.m_vPoints.size());
@@ -423,7 +430,7 @@ bool CVXCAM_Main::FindRingsInRegion(CObjTriMesh& mesh, std::vector<CObjPtCloud*>
                 holdOneRing(static_cast<int32_t>(v));
     }
     std::vector<CHalfEdge*> sharp;
-    for (int round = 0; round < RegionRounds; ++round) {
+    for (int round = 0; round < m_nRegionRounds; ++round) {
         BuildRegion(mesh, held, sharpEdges, sharp);
         m_vMissed.clear();
         if (DetectFromSharpEdges(mesh, sharp, rings))

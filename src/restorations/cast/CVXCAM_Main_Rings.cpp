@@ -66,8 +66,7 @@ int CVXCAM_Main::FindRings(CObjTriMesh& mesh, std::vector<CObjPtCloud*>& rings)
     m_vWhole.clear();
     m_vMissed.clear();
     m_nMeshHalfEdges = 0;
-    if (!FindRingsInRegion(mesh, rings))
-        FindRingsOnWholeMesh(mesh, rings);
+    FindRingsInRegion(mesh, rings);
     // The structure stays for inspection; the other members work on it as
     // on any structure.
     m_vWhole.clear();
@@ -87,20 +86,6 @@ int CVXCAM_Main::FindRings(CObjTriMesh& mesh, std::vector<CObjPtCloud*>& rings)
         m_pMonitor->StopTimer(timer, label);
     }
     return 0;
-}
-
-void CVXCAM_Main::FindRingsOnWholeMesh(CObjTriMesh& mesh, std::vector<CObjPtCloud*>& rings)
-{
-    mesh.EnsureMeshEdges();
-    NumberPoints(mesh);
-    m_vWhole.clear();
-    m_vMissed.clear();
-    m_vWalkStart.clear();
-    m_nMeshHalfEdges = 0;
-    m_HalfEdges.BuildFromMesh(mesh);
-    std::vector<CHalfEdge*> sharp;
-    ClassifyEdges(sharp);
-    DetectFromSharpEdges(mesh, sharp, rings);
 }
 
 void CVXCAM_Main::BuildRings(std::vector<CDoubleCurve>& curves, CObjTriMesh& mesh, const std::vector<CHalfEdge*>& sharp,

@@ -206,6 +206,24 @@ bool GridCanEnd(float spacing, const float* colDir)
     return std::isfinite(spacing) && spacing > 0.0f && (colDir[0] != 0.0f || colDir[1] != 0.0f);
 }
 
+// The ray starts of the staggered grid over a turned region, its rows from
+// the region's top (SphereRayExtraLift above it where lifted), and the
+// region's grid the rays need; false where the rows could not end.
+bool GridRowRays(CCastRetentionArea& area, CObjTriMesh& region, const float* start, const float* rowDir,
+                 const float* colDir, float spacing, bool lifted, CObjPtCloud& rays)
+{
+    if (!GridCanEnd(spacing, colDir))
+        return false;
+    RegionBox box;
+    region.GetBoundingBox(box.xmin, box.xmax, box.ymin, box.ymax, box.zmin, box.zmax);
+    region.GetMeshGrid(region.GetAverageEdgeLength());
+    const float top = lifted ? box.zmax + SphereRayExtraLift : box.zmax;
+    ForEachRowStart(start, rowDir, colDir, spacing, box, [&](float x, float y) {
+        area.AddGridRow(x, y, rowDir, spacing, box.xmin, box.xmax, box.ymin, box.ymax, top, rays);
+    });
+    return true;
+}
+
 }   // namespace
 
 bool CCastRetentionArea::PlacementAtHit(CObjTriMesh& region, const CORVAPt& rayStart, float depth, float* R, float* t)
@@ -281,15 +299,9 @@ int CCastRetentionArea::BuildElementGrid(CObjTriMesh& region, const float* start
                                          const float* colDir, float size, float outlineSize, float spacing, int kind,
                                          uint8_t closed, CObjTriMesh& elements, CObjPtCloud* outlines)
 {
-    if (!GridCanEnd(spacing, colDir))
-        return Failure;
-    RegionBox box;
-    region.GetBoundingBox(box.xmin, box.xmax, box.ymin, box.ymax, box.zmin, box.zmax);
-    region.GetMeshGrid(region.GetAverageEdgeLength());
     CObjPtCloud rays;
-    ForEachRowStart(start, rowDir, colDir, spacing, box, [&](float x, float y) {
-        AddGridRow(x, y, rowDir, spacing, box.xmin, box.xmax, box.ymin, box.ymax, box.zmax, rays);
-    });
+    if (!GridRowRays(*this, region, start, rowDir, colDir, spacing, false, rays))
+        return Failure;
 
     // Built apart and appended once turned back, so that what the caller's
     // meshes held before stays where it was.
@@ -325,16 +337,9 @@ int CCastRetentionArea::BuildElementGrid(CObjTriMesh& region, const float* start
 int CCastRetentionArea::PlaceSpheres(CObjTriMesh& region, const float* start, const float* rowDir, const float* colDir,
                                      float diameter, float spacing, CObjTriMesh& spheres)
 {
-    if (!GridCanEnd(spacing, colDir))
-        return Failure;
-    RegionBox box;
-    region.GetBoundingBox(box.xmin, box.xmax, box.ymin, box.ymax, box.zmin, box.zmax);
-    region.GetMeshGrid(region.GetAverageEdgeLength());
     CObjPtCloud rays;
-    const float lifted = box.zmax + SphereRayExtraLift;
-    ForEachRowStart(start, rowDir, colDir, spacing, box, [&](float x, float y) {
-        AddGridRow(x, y, rowDir, spacing, box.xmin, box.xmax, box.ymin, box.ymax, lifted, rays);
-    });
+    if (!GridRowRays(*this, region, start, rowDir, colDir, spacing, true, rays))
+        return Failure;
 
     const float r = 0.5f * diameter;
     CObjTriMesh scaled(m_SphereTemplate);

@@ -87,6 +87,16 @@ void AppendInRingOrder(const CObjPtCloud& section, const std::vector<int>& indic
         out.m_vPoints.push_back(section.m_vPoints[static_cast<size_t>(indices[(start + i) % k])]);
 }
 
+// The height of the fallback section: FallbackDepth below the top of the
+// object's box (computed anew).
+float FallbackHeight(CORVAObject& work)
+{
+    work.ComputeBoundingBox();
+    float x0, x1, y0, y1, z0, z1;
+    work.GetBoundingBox(x0, x1, y0, y1, z0, z1);
+    return z1 - CORVACalcEquator::FallbackDepth;
+}
+
 }   // namespace
 
 CORVACalcEquator::CORVACalcEquator() = default;
@@ -531,10 +541,7 @@ int CORVACalcEquator::FallbackSectionOfCloud(CObjPtCloud& work, float bandWidth,
 {
     if (work.m_vPoints.empty())
         return -1;
-    work.ComputeBoundingBox();
-    float x0, x1, y0, y1, z0, z1;
-    work.GetBoundingBox(x0, x1, y0, y1, z0, z1);
-    const float h = z1 - FallbackDepth;
+    const float h = FallbackHeight(work);
     const float planePoint[3] = {0.0f, 0.0f, h};
     const float normal[3] = {0.0f, 0.0f, 1.0f};
     for (CORVAPt& p : work.m_vPoints)
@@ -550,10 +557,7 @@ int CORVACalcEquator::FallbackSectionOfMesh(CObjTriMesh& work, CObjPtCloud& line
 {
     if (work.m_vTriangles.empty())
         return -1;
-    work.ComputeBoundingBox();
-    float x0, x1, y0, y1, z0, z1;
-    work.GetBoundingBox(x0, x1, y0, y1, z0, z1);
-    const float h = z1 - FallbackDepth;
+    const float h = FallbackHeight(work);
     const float planePoint[3] = {0.0f, 0.0f, h};
     const float normal[3] = {0.0f, 0.0f, 1.0f};
     CORVAMeshFunc meshFunc;

@@ -88,6 +88,9 @@ public:
     int ShowUndercutsMeshedHull(CObjTriMesh& mesh, const float* d, std::vector<float>& depths,
                                 CObjPtCloud* footPoints = nullptr);
     int ShowUndercutsSampledHull(CObjTriMesh& mesh, const float* d, std::vector<float>& depths);
+    // The hull variants' start: StartAnalysis (timed as "Preparation"), then
+    // the mesh's longest border; GetLongestBorder's status.
+    int StartHullAnalysis(CObjTriMesh& mesh, const float* d, CObjPtCloud& border);
     // Commands that no menu sends, on the selection and the view direction:
     // the depths of the first selected mesh (with a "Direction" line) or its
     // classes in the per-point value display, and every selected mesh

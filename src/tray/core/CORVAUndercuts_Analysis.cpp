@@ -452,15 +452,20 @@ int CORVAUndercuts::ShowUndercutsForDirection(CObjTriMesh& object, const float* 
     return result;
 }
 
+int CORVAUndercuts::StartHullAnalysis(CObjTriMesh& mesh, const float* d, CObjPtCloud& border)
+{
+    ScopedStopwatch preparation(m_pMonitor, "Preparation");
+    StartAnalysis(mesh, d);
+    preparation.Stop();
+    return GetLongestBorder(mesh, border);
+}
+
 int CORVAUndercuts::ShowUndercutsMeshedHull(CObjTriMesh& mesh, const float* d, std::vector<float>& depths,
                                             CObjPtCloud* footPoints)
 {
     ScopedStopwatch total(m_pMonitor, "Show Undercuts");
-    ScopedStopwatch preparation(m_pMonitor, "Preparation");
-    StartAnalysis(mesh, d);
-    preparation.Stop();
     CObjPtCloud border;
-    if (GetLongestBorder(mesh, border) != 0)
+    if (StartHullAnalysis(mesh, d, border) != 0)
         return -1;
 
     ScopedStopwatch hullTime(m_pMonitor, "Hull mesh");
@@ -519,11 +524,8 @@ int CORVAUndercuts::ShowUndercutsMeshedHull(CObjTriMesh& mesh, const float* d, s
 
 int CORVAUndercuts::ShowUndercutsSampledHull(CObjTriMesh& mesh, const float* d, std::vector<float>& depths)
 {
-    ScopedStopwatch preparation(m_pMonitor, "Preparation");
-    StartAnalysis(mesh, d);
-    preparation.Stop();
     CObjPtCloud border;
-    if (GetLongestBorder(mesh, border) != 0)
+    if (StartHullAnalysis(mesh, d, border) != 0)
         return -1;
 
     ScopedStopwatch hullTime(m_pMonitor, "Hull");

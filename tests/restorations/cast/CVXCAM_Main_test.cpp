@@ -114,16 +114,18 @@ struct Findings {
 Findings FindOnWholeStructure(CObjTriMesh mesh)
 {
     CVXCAM_Main d;
+    d.SetRegionRounds(0);
     std::vector<CObjPtCloud*> rings;
-    d.FindRingsOnWholeMesh(mesh, rings);
+    EXPECT_EQ(d.FindRings(mesh, rings), 0);
     return Findings(d, mesh, rings);
 }
 
-Findings Find(CObjTriMesh mesh, int reach)
+Findings Find(CObjTriMesh mesh, int reach, int rounds = 6)
 {
     mesh.EnsureMeshEdges();
     CVXCAM_Main d;
     d.SetRegionReach(reach);
+    d.SetRegionRounds(rounds);
     std::vector<CObjPtCloud*> rings;
     EXPECT_EQ(d.FindRings(mesh, rings), 0);
     return Findings(d, mesh, rings);
@@ -563,12 +565,15 @@ TEST(CVXCAM_MainRings, FindRingsFindsWhatTheWholeMeshStructureFindsOnOneAndSixte
             EXPECT_EQ(static_cast<int>(whole.ringSizes.size()), c.rings) << c.name;
         }
         // On 1 and 16 threads, from a first region so small that the
-        // detection walks off it and the region grows, and from a larger one.
-        for (int run = 0; run < 4; ++run) {
-            const int threads = run == 1 ? 1 : 16;
+        // detection walks off it and the region grows, and from a larger
+        // one; and one region only, the smallest, after which the whole mesh
+        // serves where the detection walked off it.
+        for (int run = 0; run < 6; ++run) {
+            const int threads = run % 2 == 1 ? 1 : 16;
             omp_set_num_threads(threads);
             orvena::objects::SetMeshLoopThreadOverride(threads);
-            const Findings region = Find(c.mesh, run < 2 ? 1 : 2 * (run - 2));
+            const int reach = run < 2 ? 1 : (run < 4 ? 2 * (run - 2) : 0);
+            const Findings region = Find(c.mesh, reach, run < 4 ? 6 : 1);
             EXPECT_EQ(region.sharp, whole.sharp) << c.name << ", run " << run;
             EXPECT_EQ(region.noted, whole.noted) << c.name << ", run " << run;
             EXPECT_EQ(region.doubles, whole.doubles) << c.name << ", run " << run;

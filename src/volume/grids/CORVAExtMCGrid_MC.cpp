@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "core/CORVAMathCore.h"
@@ -527,14 +528,19 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         uint8_t* marks = crossed.get();
         MarkCrossedEdges(
             *this, index, threads, marks, [](int32_t, int) { return true; }, outside.get());
-        // Offsets of the blocks' vertices and list entries.
-        size_t entries = 0;
-        try {
-            offsets = MarkedEdgeOffsets(marks, n, threads, {0, 0, 0, 0});
-            const auto& totals = offsets.back();
-            for (int a = 0; a < 3; ++a)
+        const int64_t first[3] = {minX, minY, minZ};
+        const int64_t last[3] = {int64_t(minX) + countX - 1, int64_t(minY) + countY - 1, int64_t(minZ) + countZ - 1};
+        int32_t* listData[3] = {nullptr, nullptr, nullptr};
+        uint64_t* bitmap = nullptr;
+        // The blocks' vertices and list entries counted; on one thread the
+        // lists and the cube set's bits made for their totals; then written.
+        const auto grow = [&](const std::vector<std::array<int64_t, 4>>& rows) {
+            const auto& totals = rows.back();
+            for (int a = 0; a < 3; ++a) {
                 lists[a].resize(static_cast<size_t>(totals[a]));
-            entries = static_cast<size_t>(totals[0] + totals[1] + totals[2]);
+                listData[a] = lists[a].data();
+            }
+            const auto entries = static_cast<size_t>(totals[0] + totals[1] + totals[2]);
             // The sweep needs the column table; candidate numbers (4 per
             // entry) fit 32 bits.
             int32_t lo[3], hi[3];
@@ -543,11 +549,25 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                 // Zeroed memory from the allocator, as in CollectCubes.
                 cubeBits.reset(static_cast<uint64_t*>(std::calloc(static_cast<size_t>((box.bits + 63) / 64), 8)));
                 if (!cubeBits)
-                    return -1;
+                    throw std::bad_alloc();
+                bitmap = cubeBits.get();
             }
+        };
+        try {
+            offsets = CountAndWriteMarkedEdges(
+                threads, marks, n, {0, 0, 0, 0}, listData, grow,
+                [&](int64_t p) {
+                    for (int a = 0; a < 3; ++a)
+                        maps[a][static_cast<size_t>(p)] = -1;
+                },
+                [&](int64_t p, int a, int64_t point) {
+                    maps[a][static_cast<size_t>(p)] = static_cast<int32_t>(point);
+                    if (bitmap)
+                        MarkEntryCubes(*this, box, a, static_cast<int32_t>(p), first, last, bitmap);
+                });
             // The sweep's threads first touch the vertices' pages as they
             // start; without it, the threads of a pass of their own.
-            const auto nPoints = static_cast<size_t>(totals[3]);
+            const auto nPoints = static_cast<size_t>(offsets.back()[3]);
             if (cubeBits) {
                 mesh.m_vPoints.reserve(nPoints);
                 orvena::mesh::AdviseHugePages(mesh.m_vPoints.data(), nPoints * sizeof(CORVAPt));
@@ -557,21 +577,6 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         } catch (...) {
             return -1;
         }
-        int32_t* const listData[3] = {lists[0].data(), lists[1].data(), lists[2].data()};
-        const int64_t first[3] = {minX, minY, minZ};
-        const int64_t last[3] = {int64_t(minX) + countX - 1, int64_t(minY) + countY - 1, int64_t(minZ) + countZ - 1};
-        uint64_t* bitmap = cubeBits.get();
-        WriteMarkedEdges(
-            threads, offsets, marks, n, listData,
-            [&](int64_t p) {
-                for (int a = 0; a < 3; ++a)
-                    maps[a][static_cast<size_t>(p)] = -1;
-            },
-            [&](int64_t p, int a, int64_t point) {
-                maps[a][static_cast<size_t>(p)] = static_cast<int32_t>(point);
-                if (bitmap)
-                    MarkEntryCubes(*this, box, a, static_cast<int32_t>(p), first, last, bitmap);
-            });
     }
     const auto nPoints = static_cast<size_t>(offsets.back()[3]);
     // The vertices' storage constructed (one thread) and their values

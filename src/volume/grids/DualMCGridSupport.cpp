@@ -705,18 +705,8 @@ std::vector<std::array<int64_t, 4>> MarkedEdgeOffsets(const uint8_t* marks, size
 {
     const int64_t blocks = LoopBlocks(threads, static_cast<int64_t>(n));
     const auto count = static_cast<int64_t>(n);
-    return orvena::core::CountBlocks(threads, blocks, first, orvena::core::SlotOrder::KindsApart, [&](int64_t block) {
-        std::array<int64_t, 4> c = {0, 0, 0, 0};
-        for (int64_t p = orvena::core::BlockFirst(count, blocks, block);
-             p < orvena::core::BlockFirst(count, blocks, block + 1); ++p) {
-            const uint8_t mask = marks[p];
-            c[0] += mask & 1u;
-            c[1] += (mask >> 1) & 1u;
-            c[2] += mask >> 2;
-        }
-        c[3] = c[0] + c[1] + c[2];
-        return c;
-    });
+    return orvena::core::CountBlocks(threads, blocks, first, orvena::core::SlotOrder::KindsApart,
+                                     [&](int64_t block) { return MarkedBlockCounts(marks, count, blocks, block); });
 }
 
 bool CollectCubesStep(const CORVAExtMCGrid& grid, const std::vector<int32_t> lists[3], std::vector<int32_t>& cubes,

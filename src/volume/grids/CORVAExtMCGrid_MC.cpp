@@ -303,35 +303,12 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
     } catch (...) {
         return -1;
     }
-    // One pass of all threads: the vertices written and the entries'
-    // triangles counted.
-#pragma omp parallel num_threads(threads)
-    {
-#pragma omp for schedule(dynamic, 1) nowait
-        for (int64_t b = 0; b < pointBlocks; ++b)
-            writePointBlock(b, voxelCount * b / pointBlocks, voxelCount * (b + 1) / pointBlocks);
-#pragma omp for schedule(dynamic, 1)
-        for (int64_t block = 0; block < blocks; ++block) {
-            const int64_t begin = nEntries * block / blocks, end = nEntries * (block + 1) / blocks;
-            size_t n = 0;
-            for (int64_t e = begin; e < end; ++e) {
-                const uint32_t* at = filing.EntrySlots(e);
-                for (int o = 0; o < 4; ++o)
-                    if (at[o] & ListedFlag)
-                        n += counts[(at[o] & ~ListedFlag) - 1];
-            }
-            blockCount[static_cast<size_t>(block) + 1] = n;
-        }
-    }
-    for (size_t b = 0; b < static_cast<size_t>(blocks); ++b)
-        blockCount[b + 1] += blockCount[b];
-    // Every cube of the set is listed once: the counts agree.
-    if (blockCount[static_cast<size_t>(blocks)] != nTriangles)
-        return -1;
     CORVAMeshTri* out = mesh.m_vTriangles.data();
     const CORVAPt* points = mesh.m_vPoints.data();
-    // Blocks as in the counting pass.
-    ForEachLoopBlock(threads, blocks, nEntries, [&](int64_t block, int64_t begin, int64_t end) {
+    CORVAPt* vertices = mesh.m_vPoints.data();
+    // The triangles of a block of entries at the block's place.
+    const auto writeTriangleBlock = [&](int64_t block) {
+        const int64_t begin = nEntries * block / blocks, end = nEntries * (block + 1) / blocks;
         const CORVAMathCore math;
         CORVAMeshTri* tri = out + blockCount[static_cast<size_t>(block)];
         for (int64_t e = begin; e < end; ++e) {
@@ -351,31 +328,15 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
                 }
             }
         }
-    });
-    CORVAPt* vertices = mesh.m_vPoints.data();
-    if (threads == 1) {
-        // One thread: the triangles in order, as the one-thread pass of
-        // CObjTriMesh::ComputeVertexNormals adds their normals up (the
-        // points' normals are still 0).
-        const CORVAMeshTri* end = out + mesh.m_vTriangles.size();
-        for (const CORVAMeshTri* tri = out; tri < end; ++tri)
-            for (const int32_t v : {tri->i0, tri->i1, tri->i2}) {
-                CORVAPt& p = vertices[v];
-                p.nx += tri->nx;
-                p.ny += tri->ny;
-                p.nz += tri->nz;
-            }
-        const CORVAMathCore math;
-        for (CORVAPt& p : mesh.m_vPoints)
-            math.Normalize(p.nx, p.ny, p.nz);
-        return 0;
-    }
+    };
     // Several threads: each vertex gathers its triangles' normals in mesh
-    // order, the same sums. A vertex is a corner only of triangles of the
-    // cubes around its edge, filed under it, and each cube's triangles lie
-    // together from first[rank] on.
+    // order, the same sums as the one-thread pass below. A vertex is a
+    // corner only of triangles of the cubes around its edge, filed under
+    // it, and each cube's triangles lie together from first[rank] on.
     const auto nVertices = static_cast<int64_t>(mesh.m_vPoints.size());
-    ForEachLoopBlock(threads, LoopBlocks(threads, nVertices), nVertices, [&](int64_t, int64_t begin, int64_t end) {
+    const int64_t vertexBlocks = LoopBlocks(threads, nVertices);
+    const auto gatherNormals = [&](int64_t block) {
+        const int64_t begin = nVertices * block / vertexBlocks, end = nVertices * (block + 1) / vertexBlocks;
         const CORVAMathCore math;
         for (int64_t v = begin; v < end; ++v) {
             CORVAPt& point = vertices[v];
@@ -409,7 +370,64 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
             point.ny = sy;
             point.nz = sz;
         }
-    });
+    };
+    // One team: the vertices written and the entries' triangles counted;
+    // on one thread the blocks' places; the triangles written at them; and
+    // with several threads the vertex normals gathered.
+    bool countsAgree = true;
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp for schedule(dynamic, 1) nowait
+        for (int64_t b = 0; b < pointBlocks; ++b)
+            writePointBlock(b, voxelCount * b / pointBlocks, voxelCount * (b + 1) / pointBlocks);
+#pragma omp for schedule(dynamic, 1)
+        for (int64_t block = 0; block < blocks; ++block) {
+            const int64_t begin = nEntries * block / blocks, end = nEntries * (block + 1) / blocks;
+            size_t n = 0;
+            for (int64_t e = begin; e < end; ++e) {
+                const uint32_t* at = filing.EntrySlots(e);
+                for (int o = 0; o < 4; ++o)
+                    if (at[o] & ListedFlag)
+                        n += counts[(at[o] & ~ListedFlag) - 1];
+            }
+            blockCount[static_cast<size_t>(block) + 1] = n;
+        }
+#pragma omp single
+        {
+            for (size_t b = 0; b < static_cast<size_t>(blocks); ++b)
+                blockCount[b + 1] += blockCount[b];
+            // Every cube of the set is listed once: the counts agree.
+            countsAgree = blockCount[static_cast<size_t>(blocks)] == nTriangles;
+        }
+        if (countsAgree) {
+#pragma omp for schedule(dynamic, 1)
+            for (int64_t block = 0; block < blocks; ++block)
+                writeTriangleBlock(block);
+            if (threads > 1) {
+#pragma omp for schedule(dynamic, 1) nowait
+                for (int64_t block = 0; block < vertexBlocks; ++block)
+                    gatherNormals(block);
+            }
+        }
+    }
+    if (!countsAgree)
+        return -1;
+    if (threads == 1) {
+        // One thread: the triangles in order, as the one-thread pass of
+        // CObjTriMesh::ComputeVertexNormals adds their normals up (the
+        // points' normals are still 0).
+        const CORVAMeshTri* end = out + mesh.m_vTriangles.size();
+        for (const CORVAMeshTri* tri = out; tri < end; ++tri)
+            for (const int32_t v : {tri->i0, tri->i1, tri->i2}) {
+                CORVAPt& p = vertices[v];
+                p.nx += tri->nx;
+                p.ny += tri->ny;
+                p.nz += tri->nz;
+            }
+        const CORVAMathCore math;
+        for (CORVAPt& p : mesh.m_vPoints)
+            math.Normalize(p.nx, p.ny, p.nz);
+    }
     return 0;
 }
 

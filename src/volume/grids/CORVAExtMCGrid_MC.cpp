@@ -15,6 +15,7 @@
 #include <new>
 #include <string>
 
+#include "core/BitCount.h"
 #include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAPt.h"
@@ -530,9 +531,13 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     std::unique_ptr<uint8_t[]> crossed, outside;
     std::vector<std::array<int64_t, 4>> offsets;
     const int pointThreads = LoopThreads(n);
-    // The cube set where it can be made: its box and bits.
+    // The cube set where it can be made: its box, bits and word ranks, and
+    // the number of set bits.
     CubeBox box;
     std::unique_ptr<uint64_t, decltype(&std::free)> cubeBits(nullptr, &std::free);
+    int64_t words = 0;
+    std::unique_ptr<uint32_t[]> ranks;
+    int64_t setBits = 0;
     {
         const int threads = pointThreads;
         try {
@@ -550,6 +555,8 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         const int64_t last[3] = {int64_t(minX) + countX - 1, int64_t(minY) + countY - 1, int64_t(minZ) + countZ - 1};
         int32_t* listData[3] = {nullptr, nullptr, nullptr};
         uint64_t* bitmap = nullptr;
+        int64_t wordBlocks = 0;
+        std::vector<int64_t> blockBits;
         // The blocks' vertices and list entries counted; on one thread the
         // lists and the cube set's bits made for their totals; then written.
         const auto grow = [&](const std::vector<std::array<int64_t, 4>>& rows) {
@@ -565,10 +572,38 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
             if (index.Dense() && !GeneralCubePathForced() && entries > 0 && entries < (size_t(1) << 29) &&
                 index.Bounds(lo, hi) && box.Init(lo, hi, entries)) {
                 // Zeroed memory from the allocator, as in CollectCubes.
-                cubeBits.reset(static_cast<uint64_t*>(std::calloc(static_cast<size_t>((box.bits + 63) / 64), 8)));
+                words = static_cast<int64_t>((box.bits + 63) / 64);
+                cubeBits.reset(static_cast<uint64_t*>(std::calloc(static_cast<size_t>(words), 8)));
                 if (!cubeBits)
                     throw std::bad_alloc();
                 bitmap = cubeBits.get();
+                ranks.reset(new uint32_t[static_cast<size_t>(words) + 1]);
+                wordBlocks = static_cast<int64_t>(rows.size()) - 1;
+                blockBits.assign(static_cast<size_t>(wordBlocks), 0);
+            }
+        };
+        // Once the bits are set: per word the number of set bits before it
+        // (RankCubeBits' ranks), from the blocks' counts of set bits.
+        const auto countBits = [&](int64_t b, std::array<int64_t, 4>&) {
+            if (!bitmap)
+                return;
+            int64_t sum = 0;
+            for (int64_t w = orvena::core::BlockFirst(words, wordBlocks, b);
+                 w < orvena::core::BlockFirst(words, wordBlocks, b + 1); ++w)
+                sum += orvena::core::PopCount64(bitmap[w]);
+            blockBits[static_cast<size_t>(b)] = sum;
+        };
+        const auto rankWords = [&](int64_t b, std::array<int64_t, 4>&) {
+            if (!bitmap)
+                return;
+            int64_t sum = 0;
+            for (int64_t k = 0; k < b; ++k)
+                sum += blockBits[static_cast<size_t>(k)];
+            auto rank = static_cast<uint32_t>(sum);
+            for (int64_t w = orvena::core::BlockFirst(words, wordBlocks, b);
+                 w < orvena::core::BlockFirst(words, wordBlocks, b + 1); ++w) {
+                ranks[w] = rank;
+                rank += static_cast<uint32_t>(orvena::core::PopCount64(bitmap[w]));
             }
         };
         try {
@@ -582,7 +617,10 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                     maps[a][static_cast<size_t>(p)] = static_cast<int32_t>(point);
                     if (bitmap)
                         MarkEntryCubes(*this, box, a, static_cast<int32_t>(p), first, last, bitmap);
-                });
+                },
+                countBits, rankWords);
+            for (const int64_t bits : blockBits)
+                setBits += bits;
             // The sweep's threads first touch the vertices' pages as they
             // start; without it, the threads of a pass of their own.
             const auto nPoints = static_cast<size_t>(offsets.back()[3]);
@@ -645,14 +683,7 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     bool sweep = false;
     size_t nCubes = 0;
     if (cubeBits) {
-        const auto words = static_cast<int64_t>((box.bits + 63) / 64);
-        std::unique_ptr<uint32_t[]> ranks;
-        try {
-            ranks.reset(new uint32_t[static_cast<size_t>(words) + 1]);
-        } catch (...) {
-            return -1;
-        }
-        const uint32_t count = RankCubeBits(words, LoopThreads(n), cubeBits.get(), ranks.get());
+        const auto count = static_cast<uint32_t>(setBits);
         if (count < (uint32_t(1) << 28)) {
             cubeSet.Assign(box, cubeBits.release(), std::move(ranks), count);
             sweep = true;

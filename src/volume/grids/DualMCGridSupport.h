@@ -235,12 +235,14 @@ void WriteMarkedEdges(int threads, const std::vector<std::array<int64_t, 4>>& of
 // MarkedEdgeOffsets and WriteMarkedEdges in one team: the blocks' counts,
 // then on one thread their offsets and grow(offsets), which makes the
 // room for the totals and sets `lists` to it, then the writes as
-// WriteMarkedEdges makes them. Returns the offsets. Throws what grow,
-// voxel or edge throw.
-template <class Grow, class Voxel, class Edge>
+// WriteMarkedEdges makes them, then each of the steps `then` in turn as
+// CountAndPlace's place steps, then(b, at) for every block b of the
+// offsets, a step's blocks all done before the next step's begin. Returns
+// the offsets. Throws what grow, voxel, edge or the steps throw.
+template <class Grow, class Voxel, class Edge, class... Then>
 std::vector<std::array<int64_t, 4>> CountAndWriteMarkedEdges(int threads, const uint8_t* marks, size_t n,
                                                              const std::array<int64_t, 4>& first, int32_t* (&lists)[3],
-                                                             Grow grow, Voxel voxel, Edge edge)
+                                                             Grow grow, Voxel voxel, Edge edge, Then... then)
 {
     const int64_t blocks = LoopBlocks(threads, static_cast<int64_t>(n));
     const auto count = static_cast<int64_t>(n);
@@ -249,7 +251,8 @@ std::vector<std::array<int64_t, 4>> CountAndWriteMarkedEdges(int threads, const 
         [&](int64_t block) { return MarkedBlockCounts(marks, count, blocks, block); }, grow,
         [&](int64_t block, std::array<int64_t, 4>& at) {
             WriteMarkedBlock(marks, count, blocks, block, at, lists, voxel, edge);
-        });
+        },
+        then...);
 }
 
 // Store positions of the grid's voxels by coordinates. Built once per

@@ -237,60 +237,6 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
     // The vertices' storage, reserved for nPoints and not yet touched.
     void* pointStorage = mesh.m_vPoints.data();
     const size_t pointBytes = mesh.m_vPoints.capacity() >= nPoints ? nPoints * sizeof(CORVAPt) : 0;
-    // The pages of both storages are first touched by all threads; then one
-    // thread runs `beside` (the points' construction, which needs no slab)
-    // and another the triangles' construction while the others start on the
-    // slabs; each joins them when done.
-    std::atomic<int> status{0};
-#pragma omp parallel num_threads(threads)
-    {
-        if (threads > 1) {
-            orvena::mesh::TouchPageShare(storage, bytes, omp_get_thread_num(), omp_get_num_threads());
-            orvena::mesh::TouchPageShare(pointStorage, pointBytes, omp_get_thread_num(), omp_get_num_threads());
-#pragma omp barrier
-        }
-#pragma omp single nowait
-        {
-            try {
-                beside();
-            } catch (...) {
-                SetFailed(status);
-            }
-        }
-        // Within the capacity reserved: resize does not allocate.
-#pragma omp single nowait
-        mesh.m_vTriangles.resize(expected);
-#pragma omp for schedule(dynamic, 1) nowait
-        for (int64_t sx = 0; sx < slabs; ++sx) {
-            const uint32_t slabStart = MaxCubeCorners / 3 * slabFirst[static_cast<size_t>(sx)];
-            uint32_t at = slabStart;
-            int32_t& mineSkipped = slabSkipped[static_cast<size_t>(sx)];
-            CubeCornerCursor cursor(index);
-            set.ForEachInSlab(static_cast<uint64_t>(sx), [&](uint32_t rank, int32_t i, int32_t j, int32_t k) {
-                int32_t corners[8];
-                cursor.Corners(i, j, k, corners);
-                const uint8_t config = CubeConfig(outside, corners);
-                int32_t edgeVertex[12];
-                CubeEdgeVertices(corners, config, mapData, edgeVertex);
-                const int n = WriteCubeTriangles(config, edgeVertex, spatial + 3 * static_cast<size_t>(at),
-                                                 mineSkipped);
-                first[rank] = at;
-                counts[rank] = static_cast<uint8_t>(n);
-                at += static_cast<uint32_t>(n);
-                const int32_t cube[3] = {i, j, k};
-                filing.FileEdges(rank, cube, corners, edgeVertex);
-            });
-            slabTriangles[static_cast<size_t>(sx)] = at - slabStart;
-        }
-    }
-    if (Failed(status))
-        return -1;
-    size_t nTriangles = 0;
-    for (int64_t sx = 0; sx < slabs; ++sx) {
-        skipped += slabSkipped[static_cast<size_t>(sx)];
-        nTriangles += slabTriangles[static_cast<size_t>(sx)];
-    }
-
     // The lists' entries in blocks: the ranks and triangle counts of the
     // cubes filed under their vertices, then the triangles at each block's
     // place with their normals, as CObjTriMesh::ComputeTriangleNormals makes
@@ -298,15 +244,12 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
     const int64_t nEntries = filing.Entries();
     const int64_t blocks = LoopBlocks(threads, nEntries);
     std::vector<size_t> blockCount(static_cast<size_t>(blocks) + 1, 0);
-    // The triangles' storage to their number (a shrink, or a short growth).
-    try {
-        mesh.m_vTriangles.resize(nTriangles);
-    } catch (...) {
-        return -1;
-    }
-    CORVAMeshTri* out = mesh.m_vTriangles.data();
-    const CORVAPt* points = mesh.m_vPoints.data();
-    CORVAPt* vertices = mesh.m_vPoints.data();
+    size_t nTriangles = 0;
+    // Set once the sweep is done: the storages and the vertices' blocks.
+    CORVAMeshTri* out = nullptr;
+    const CORVAPt* points = nullptr;
+    CORVAPt* vertices = nullptr;
+    int64_t nVertices = 0, vertexBlocks = 1;
     // The triangles of a block of entries at the block's place.
     const auto writeTriangleBlock = [&](int64_t block) {
         const int64_t begin = nEntries * block / blocks, end = nEntries * (block + 1) / blocks;
@@ -334,8 +277,6 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
     // order, the same sums as the one-thread pass below. A vertex is a
     // corner only of triangles of the cubes around its edge, filed under
     // it, and each cube's triangles lie together from first[rank] on.
-    const auto nVertices = static_cast<int64_t>(mesh.m_vPoints.size());
-    const int64_t vertexBlocks = LoopBlocks(threads, nVertices);
     const auto gatherNormals = [&](int64_t block) {
         const int64_t begin = nVertices * block / vertexBlocks, end = nVertices * (block + 1) / vertexBlocks;
         const CORVAMathCore math;
@@ -372,46 +313,113 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
             point.nz = sz;
         }
     };
-    // One team: the vertices written and the entries' triangles counted;
-    // on one thread the blocks' places; the triangles written at them; and
-    // with several threads the vertex normals gathered.
+    // One team. The pages of both storages are first touched by all
+    // threads; then one thread runs `beside` (the points' construction,
+    // which needs no slab) and another the triangles' construction while the
+    // others start on the slabs; each joins them when done. Once the sweep
+    // is done, on one thread the triangles' storage to their number (a
+    // shrink, or a short growth); then the vertices written and the entries'
+    // triangles counted; on one thread the blocks' places; the triangles
+    // written at them; and with several threads the vertex normals gathered.
+    std::atomic<int> status{0};
+    bool proceed = true;
     bool countsAgree = true;
 #pragma omp parallel num_threads(threads)
     {
-#pragma omp for schedule(dynamic, 1) nowait
-        for (int64_t b = 0; b < pointBlocks; ++b)
-            writePointBlock(b, voxelCount * b / pointBlocks, voxelCount * (b + 1) / pointBlocks);
-#pragma omp for schedule(dynamic, 1)
-        for (int64_t block = 0; block < blocks; ++block) {
-            const int64_t begin = nEntries * block / blocks, end = nEntries * (block + 1) / blocks;
-            size_t n = 0;
-            for (int64_t e = begin; e < end; ++e) {
-                const uint32_t* at = filing.EntrySlots(e);
-                for (int o = 0; o < 4; ++o)
-                    if (at[o] & ListedFlag)
-                        n += counts[(at[o] & ~ListedFlag) - 1];
+        if (threads > 1) {
+            orvena::mesh::TouchPageShare(storage, bytes, omp_get_thread_num(), omp_get_num_threads());
+            orvena::mesh::TouchPageShare(pointStorage, pointBytes, omp_get_thread_num(), omp_get_num_threads());
+#pragma omp barrier
+        }
+#pragma omp single nowait
+        {
+            try {
+                beside();
+            } catch (...) {
+                SetFailed(status);
             }
-            blockCount[static_cast<size_t>(block) + 1] = n;
+        }
+        // Within the capacity reserved: resize does not allocate.
+#pragma omp single nowait
+        mesh.m_vTriangles.resize(expected);
+#pragma omp for schedule(dynamic, 1)
+        for (int64_t sx = 0; sx < slabs; ++sx) {
+            const uint32_t slabStart = MaxCubeCorners / 3 * slabFirst[static_cast<size_t>(sx)];
+            uint32_t at = slabStart;
+            int32_t& mineSkipped = slabSkipped[static_cast<size_t>(sx)];
+            CubeCornerCursor cursor(index);
+            set.ForEachInSlab(static_cast<uint64_t>(sx), [&](uint32_t rank, int32_t i, int32_t j, int32_t k) {
+                int32_t corners[8];
+                cursor.Corners(i, j, k, corners);
+                const uint8_t config = CubeConfig(outside, corners);
+                int32_t edgeVertex[12];
+                CubeEdgeVertices(corners, config, mapData, edgeVertex);
+                const int n = WriteCubeTriangles(config, edgeVertex, spatial + 3 * static_cast<size_t>(at),
+                                                 mineSkipped);
+                first[rank] = at;
+                counts[rank] = static_cast<uint8_t>(n);
+                at += static_cast<uint32_t>(n);
+                const int32_t cube[3] = {i, j, k};
+                filing.FileEdges(rank, cube, corners, edgeVertex);
+            });
+            slabTriangles[static_cast<size_t>(sx)] = at - slabStart;
         }
 #pragma omp single
         {
-            for (size_t b = 0; b < static_cast<size_t>(blocks); ++b)
-                blockCount[b + 1] += blockCount[b];
-            // Every cube of the set is listed once: the counts agree.
-            countsAgree = blockCount[static_cast<size_t>(blocks)] == nTriangles;
+            proceed = !Failed(status);
+            for (int64_t sx = 0; sx < slabs && proceed; ++sx) {
+                skipped += slabSkipped[static_cast<size_t>(sx)];
+                nTriangles += slabTriangles[static_cast<size_t>(sx)];
+            }
+            if (proceed) {
+                try {
+                    mesh.m_vTriangles.resize(nTriangles);
+                } catch (...) {
+                    proceed = false;
+                }
+                out = mesh.m_vTriangles.data();
+                points = mesh.m_vPoints.data();
+                vertices = mesh.m_vPoints.data();
+                nVertices = static_cast<int64_t>(mesh.m_vPoints.size());
+                vertexBlocks = LoopBlocks(threads, nVertices);
+            }
         }
-        if (countsAgree) {
-#pragma omp for schedule(dynamic, 1)
-            for (int64_t block = 0; block < blocks; ++block)
-                writeTriangleBlock(block);
-            if (threads > 1) {
+        if (proceed) {
 #pragma omp for schedule(dynamic, 1) nowait
-                for (int64_t block = 0; block < vertexBlocks; ++block)
-                    gatherNormals(block);
+            for (int64_t b = 0; b < pointBlocks; ++b)
+                writePointBlock(b, voxelCount * b / pointBlocks, voxelCount * (b + 1) / pointBlocks);
+#pragma omp for schedule(dynamic, 1)
+            for (int64_t block = 0; block < blocks; ++block) {
+                const int64_t begin = nEntries * block / blocks, end = nEntries * (block + 1) / blocks;
+                size_t n = 0;
+                for (int64_t e = begin; e < end; ++e) {
+                    const uint32_t* at = filing.EntrySlots(e);
+                    for (int o = 0; o < 4; ++o)
+                        if (at[o] & ListedFlag)
+                            n += counts[(at[o] & ~ListedFlag) - 1];
+                }
+                blockCount[static_cast<size_t>(block) + 1] = n;
+            }
+#pragma omp single
+            {
+                for (size_t b = 0; b < static_cast<size_t>(blocks); ++b)
+                    blockCount[b + 1] += blockCount[b];
+                // Every cube of the set is listed once: the counts agree.
+                countsAgree = blockCount[static_cast<size_t>(blocks)] == nTriangles;
+            }
+            if (countsAgree) {
+#pragma omp for schedule(dynamic, 1)
+                for (int64_t block = 0; block < blocks; ++block)
+                    writeTriangleBlock(block);
+                if (threads > 1) {
+#pragma omp for schedule(dynamic, 1) nowait
+                    for (int64_t block = 0; block < vertexBlocks; ++block)
+                        gatherNormals(block);
+                }
             }
         }
     }
-    if (!countsAgree)
+    if (!proceed || !countsAgree)
         return -1;
     if (threads == 1) {
         // One thread: the triangles in order, as the one-thread pass of

@@ -49,6 +49,7 @@
 
 #include <omp.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <dirent.h>
@@ -668,7 +669,18 @@ void AlternateMeshers(CORVAExtMCGrid& grid, vtkImageData* image, int threads, in
         before[0] = -1.0;
     std::printf("\n%s, %d %s: MC, flying edges, DMC, flying edges alternated, %d rounds\n", what, threads,
                 threads == 1 ? "CPU" : "threads", rounds);
-    std::vector<double> mcRatios, dmcRatios;
+    std::vector<double> mcRatios, dmcRatios, mcProcessor, dmcProcessor;
+    // The process's processor seconds over a mesher's call (all threads,
+    // user and system; VTK's idle workers too, if they still spin): on a
+    // loaded machine the work of the mesher's team, its waits and wake-ups
+    // included, where the wall time mostly tells how long others held the
+    // processors.
+    const auto processorSeconds = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    };
     uint64_t mcHash = 0, dmcHash = 0;
     bool same = true;
     const auto flyingEdges = [&] {
@@ -681,15 +693,19 @@ void AlternateMeshers(CORVAExtMCGrid& grid, vtkImageData* image, int threads, in
     };
     for (int r = 0; r < rounds; ++r) {
         CObjTriMesh mesh;
+        double processor = processorSeconds();
         auto start = Clock::now();
         grid.MeshMarchingCubes(mesh);
         const double mc = Seconds(start);
+        mcProcessor.push_back(processorSeconds() - processor);
         const uint64_t mcNow = HashMesh(mesh);
         mesh.ClearAndFree();
         const double fe1 = flyingEdges();
+        processor = processorSeconds();
         start = Clock::now();
         grid.MeshDualMarchingCubes(mesh, true);
         const double dmc = Seconds(start);
+        dmcProcessor.push_back(processorSeconds() - processor);
         const uint64_t dmcNow = HashMesh(mesh);
         mesh.ClearAndFree();
         const double fe2 = flyingEdges();
@@ -700,14 +716,19 @@ void AlternateMeshers(CORVAExtMCGrid& grid, vtkImageData* image, int threads, in
         same = same && mcNow == mcHash && dmcNow == dmcHash;
         mcRatios.push_back(mc / fe1);
         dmcRatios.push_back(dmc / fe2);
-        std::printf("  round %d: MC %.4f s, FE %.4f s, ratio %.3f; DMC %.4f s, FE %.4f s, ratio %.3f\n", r + 1, mc, fe1,
-                    mc / fe1, dmc, fe2, dmc / fe2);
+        std::printf(
+            "  round %d: MC %.4f s (processor %.4f s), FE %.4f s, ratio %.3f; DMC %.4f s (processor %.4f s), FE %.4f "
+            "s, "
+            "ratio %.3f\n",
+            r + 1, mc, mcProcessor.back(), fe1, mc / fe1, dmc, dmcProcessor.back(), fe2, dmc / fe2);
     }
     if (getloadavg(after, 3) < 0)
         after[0] = -1.0;
     std::printf("  hashes MC %016llx, DMC %016llx, %s in every round\n", static_cast<unsigned long long>(mcHash),
                 static_cast<unsigned long long>(dmcHash), same ? "the same" : "NOT the same");
     const double mcMedian = orvena::bench::Median(mcRatios), dmcMedian = orvena::bench::Median(dmcRatios);
+    std::printf("  median processor seconds MC %.4f, DMC %.4f\n", orvena::bench::Median(mcProcessor),
+                orvena::bench::Median(dmcProcessor));
     std::printf(
         "  median ratio MC / flying edges %.3f, DMC / flying edges %.3f; load average before %.2f, after %.2f\n",
         mcMedian, dmcMedian, before[0], after[0]);

@@ -328,12 +328,9 @@ bool OffsetOuterSurface(CORVAOffsetParallel& offsetter, CObjTriMesh& spacerSurfa
                         const std::vector<float>& offsets, CObjTriMesh& tray)
 {
     tray.Clear();
-    if (offsetter.OffsetMesh(spacerSurface, tray, resolution, offsets, -1.0f, 1.0f, 1, 1) < 0 ||
-        tray.GetNumTriangles() == 0)
-        return false;
-    tray.ComputeBoundingBox();
-    tray.UpdateNormals();
-    return true;
+    // The cut leaves the box and the normals current.
+    return offsetter.OffsetMesh(spacerSurface, tray, resolution, offsets, -1.0f, 1.0f, 1, 1) >= 0 &&
+           tray.GetNumTriangles() > 0;
 }
 
 // Step 10: the outer surface smoothed. The walls the outer offset gave it
@@ -962,11 +959,10 @@ int CORVAKerbixCore::OffsetNoGoInnerSurface(CObjTriMesh& tray, int innerTriangle
         CObjTriMesh& offset = made.offset;
         CORVAOffsetParallel offsetter;
         const std::vector<float> offsets(inner.m_vPoints.size(), NoGoOffset);
+        // The cut leaves the box and the normals current.
         if (offsetter.OffsetMesh(inner, offset, NoGoResolution, offsets, -1.0f, 1.0f, 1, 1) < 0 ||
             offset.GetNumTriangles() == 0)
             return Failure;
-        offset.ComputeBoundingBox();
-        offset.UpdateNormals();
         made.gridCell = GridCellFactor * inner.GetAverageEdgeLength();
         return Success;
     } catch (...) {

@@ -31,6 +31,7 @@
 #include "mesh/resolution/CORVASmoother.h"
 #include "mesh/topology/CORVAMeshBoundaries.h"
 #include "mesh/topology/CORVAMeshFunc.h"
+#include "mesh/topology/MeshAdjacency.h"
 #include "mesh/topology/MeshFolds.h"
 #include "modelling/CORVACreateModelNew.h"
 #include "objects/CORVAMeshEdges.h"
@@ -618,9 +619,16 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
 
         stage.reset();
         stage.emplace(m_pApp, ShellStageFrom, SmoothStageFrom);
-        // 8. The thickness offsets.
+        // 8. The thickness offsets. Beside them the outer offset's search
+        // over the spacer surface (also the walls' search) is made, when
+        // there are threads to spare (else the offset makes it): both read
+        // the surface, its adjacency and its edge length, made first.
         offsets.clear();
-        ComputeThicknessOffsets(spacerSurface, boundary, thickness, offsets);
+        orvena::mesh::EnsureAdjacency(spacerSurface);
+        spacerSurface.GetAverageEdgeLength();
+        orvena::core::RunBeside(
+            m_pMonitor, [&] { ComputeThicknessOffsets(spacerSurface, boundary, thickness, offsets); },
+            [&] { CORVAOffsetParallel::PrepareSourceSearch(spacerSurface); });
         // 9. The outer surface, and its mends.
         if (!OffsetOuterSurface(offsetter, spacerSurface, resolution, offsets, tray))
             return Failure;

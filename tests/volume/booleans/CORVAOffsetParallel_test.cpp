@@ -593,6 +593,28 @@ TEST(CORVAOffsetParallel, TheCutLeavesTheBoxAndTheNormalsCurrent)
     }
 }
 
+// The search made ahead is the one the offset reads (it is not made again)
+// and gives the offset made without it.
+TEST(CORVAOffsetParallel, TheSearchMadeAheadIsTheOffsetsOwn)
+{
+    CObjTriMesh fresh = orvena::test::MakeHemisphere(24, 48, Radius);
+    CObjTriMesh ahead = fresh;
+    const std::vector<float> offsets(static_cast<size_t>(fresh.GetNumPoints()), 0.5f);
+    CORVAOffsetParallel::PrepareSourceSearch(ahead);
+    const CORVAMeshGrid* grid = ahead.m_pMeshGrid.get();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(ahead.GetMeshEdges(), nullptr);
+    CObjTriMesh outputs[2];
+    CObjTriMesh* sources[2] = {&fresh, &ahead};
+    for (int n = 0; n < 2; ++n) {
+        CORVAOffsetParallel offset;
+        offset.SetQuiet(true);
+        ASSERT_EQ(offset.OffsetMesh(*sources[n], outputs[n], Cell, offsets, -1.0f, 1.0f, 1, 1), 0) << n;
+    }
+    EXPECT_EQ(ahead.m_pMeshGrid.get(), grid);
+    ExpectSameMesh(outputs[0], outputs[1], 1);
+}
+
 // A saw-toothed rim (border triangles folded back, as on a scan's ragged
 // lower edge) sends many border rays out through the offset's open rim: the
 // curve of the feet that remain cannot split the surface, the offset fails

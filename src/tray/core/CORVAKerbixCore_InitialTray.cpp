@@ -31,6 +31,7 @@
 #include "mesh/resolution/CORVASmoother.h"
 #include "mesh/topology/CORVAMeshBoundaries.h"
 #include "mesh/topology/CORVAMeshFunc.h"
+#include "mesh/topology/MeshAdjacency.h"
 #include "mesh/topology/MeshFolds.h"
 #include "modelling/CORVACreateModelNew.h"
 #include "objects/CORVAMeshEdges.h"
@@ -328,12 +329,9 @@ bool OffsetOuterSurface(CORVAOffsetParallel& offsetter, CObjTriMesh& spacerSurfa
                         const std::vector<float>& offsets, CObjTriMesh& tray)
 {
     tray.Clear();
-    if (offsetter.OffsetMesh(spacerSurface, tray, resolution, offsets, -1.0f, 1.0f, 1, 1) < 0 ||
-        tray.GetNumTriangles() == 0)
-        return false;
-    tray.ComputeBoundingBox();
-    tray.UpdateNormals();
-    return true;
+    // The cut leaves the box and the normals current.
+    return offsetter.OffsetMesh(spacerSurface, tray, resolution, offsets, -1.0f, 1.0f, 1, 1) >= 0 &&
+           tray.GetNumTriangles() > 0;
 }
 
 // Step 10: the outer surface smoothed. The walls the outer offset gave it
@@ -621,9 +619,16 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
 
         stage.reset();
         stage.emplace(m_pApp, ShellStageFrom, SmoothStageFrom);
-        // 8. The thickness offsets.
+        // 8. The thickness offsets. Beside them the outer offset's search
+        // over the spacer surface (also the walls' search) is made, when
+        // there are threads to spare (else the offset makes it): both read
+        // the surface, its adjacency and its edge length, made first.
         offsets.clear();
-        ComputeThicknessOffsets(spacerSurface, boundary, thickness, offsets);
+        orvena::mesh::EnsureAdjacency(spacerSurface);
+        spacerSurface.GetAverageEdgeLength();
+        orvena::core::RunBeside(
+            m_pMonitor, [&] { ComputeThicknessOffsets(spacerSurface, boundary, thickness, offsets); },
+            [&] { CORVAOffsetParallel::PrepareSourceSearch(spacerSurface); });
         // 9. The outer surface, and its mends.
         if (!OffsetOuterSurface(offsetter, spacerSurface, resolution, offsets, tray))
             return Failure;
@@ -962,11 +967,10 @@ int CORVAKerbixCore::OffsetNoGoInnerSurface(CObjTriMesh& tray, int innerTriangle
         CObjTriMesh& offset = made.offset;
         CORVAOffsetParallel offsetter;
         const std::vector<float> offsets(inner.m_vPoints.size(), NoGoOffset);
+        // The cut leaves the box and the normals current.
         if (offsetter.OffsetMesh(inner, offset, NoGoResolution, offsets, -1.0f, 1.0f, 1, 1) < 0 ||
             offset.GetNumTriangles() == 0)
             return Failure;
-        offset.ComputeBoundingBox();
-        offset.UpdateNormals();
         made.gridCell = GridCellFactor * inner.GetAverageEdgeLength();
         return Success;
     } catch (...) {

@@ -338,18 +338,15 @@ int ClosedOffset(CObjTriMesh& source, const std::vector<float>& offsets, float r
         v += closing;
     CORVAOffsetParallel offsetter;
     offsetter.SetQuiet(quiet);
+    // Each cut leaves its surface's box and normals current.
     CObjTriMesh widened;
     if (offsetter.OffsetMesh(source, widened, resolution, wider, -1.0f, 1.0f, 1, 1) < 0 ||
         widened.GetNumTriangles() == 0)
         return -1;
-    widened.ComputeBoundingBox();
-    widened.UpdateNormals();
     const std::vector<float> back(widened.m_vPoints.size(), -closing);
     result.Clear();
     if (offsetter.OffsetMesh(widened, result, resolution, back, -1.0f, 1.0f, 1, 1) < 0 || result.GetNumTriangles() == 0)
         return -1;
-    result.ComputeBoundingBox();
-    result.UpdateNormals();
     return 0;
 }
 

@@ -294,6 +294,12 @@ int CORVAOffsetParallel::OffsetMesh(CObjTriMesh& source, CObjTriMesh& output, fl
     return 0;
 }
 
+void CORVAOffsetParallel::PrepareSourceSearch(CObjTriMesh& source)
+{
+    CORVAOffset offset;
+    offset.PrepareSource(source);
+}
+
 void CORVAOffsetParallel::SplitIntoSlabs(CObjTriMesh& source, const std::vector<float>& offsets, float x0, int32_t nx,
                                          float cellSize, int32_t wantedCount, std::vector<float>& slabStarts,
                                          std::vector<int32_t>& slabCounts, int32_t& estimatedTotal)

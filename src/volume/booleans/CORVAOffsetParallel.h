@@ -29,8 +29,17 @@ public:
     // length is refused). `tiltAngle` radians (0 or less: none); singleLoop 1
     // cuts at the source's one boundary loop, 0 between its two largest; clip
     // 1 cuts and collapses. 0; -1 on failure; -2 when the user pressed Escape.
+    // On 0 the output's box, adjacency and normals are current (the bits
+    // ComputeBoundingBox and UpdateNormals(false) would give): callers need
+    // not make them again.
     int OffsetMesh(CObjTriMesh& source, CObjTriMesh& output, float cellSize, const std::vector<float>& offsets,
                    float tiltAngle, float progressEnd, uint8_t singleLoop, uint8_t clip);
+
+    // Makes the search over `source` that OffsetMesh reads (its grid with the
+    // nearest-triangle tables, and its adjacency) ahead of the call, which
+    // then finds it made: for a caller with other work on the source to run
+    // beside it. The source must not change in between.
+    static void PrepareSourceSearch(CObjTriMesh& source);
 
     // Cuts the node columns 0 .. nx-1 into at most `wantedCount` slabs of
     // about equal estimated crossed cubes; consecutive slabs share one node

@@ -551,6 +551,70 @@ TEST(CORVAOffsetParallel, CutOfAClosedSourceSucceedsAndAFailedCutFails)
     EXPECT_TRUE(log.Contains("Clipping failed: ")) << log.Text();
 }
 
+// The cut leaves the output's box and normals as a fresh ComputeBoundingBox
+// and UpdateNormals(false) make them, to the bit, whether it cuts an open
+// source at its border or finds a closed one with nothing to cut: the
+// callers take them as they are.
+TEST(CORVAOffsetParallel, TheCutLeavesTheBoxAndTheNormalsCurrent)
+{
+    struct Case {
+        const char* name;
+        CObjTriMesh source;
+    };
+    Case cases[] = {{"open dome", orvena::test::MakeHemisphere(24, 48, Radius)}, {"sphere", MakeIcosphere(3, Radius)}};
+    for (Case& c : cases) {
+        const std::vector<float> offsets(static_cast<size_t>(c.source.GetNumPoints()), 0.5f);
+        CORVAOffsetParallel offset;
+        offset.SetQuiet(true);
+        offset.SetSlabCount(3);
+        CObjTriMesh output;
+        ASSERT_EQ(offset.OffsetMesh(c.source, output, Cell, offsets, -1.0f, 1.0f, 1, 1), 0) << c.name;
+        ASSERT_GT(output.GetNumTriangles(), 500) << c.name;
+        CObjTriMesh fresh;
+        fresh.m_vPoints = output.m_vPoints;
+        fresh.m_vTriangles = output.m_vTriangles;
+        fresh.ComputeBoundingBox();
+        fresh.UpdateNormals(false);
+        float given[6], made[6];
+        output.GetBoundingBox(given[0], given[1], given[2], given[3], given[4], given[5]);
+        fresh.GetBoundingBox(made[0], made[1], made[2], made[3], made[4], made[5]);
+        for (int a = 0; a < 6; ++a)
+            EXPECT_EQ(given[a], made[a]) << c.name << ", box " << a;
+        for (size_t v = 0; v < output.m_vPoints.size(); ++v) {
+            const CORVAPt& p = output.m_vPoints[v];
+            const CORVAPt& q = fresh.m_vPoints[v];
+            ASSERT_TRUE(p.nx == q.nx && p.ny == q.ny && p.nz == q.nz) << c.name << ", vertex " << v;
+        }
+        for (size_t t = 0; t < output.m_vTriangles.size(); ++t) {
+            const CORVAMeshTri& p = output.m_vTriangles[t];
+            const CORVAMeshTri& q = fresh.m_vTriangles[t];
+            ASSERT_TRUE(p.nx == q.nx && p.ny == q.ny && p.nz == q.nz) << c.name << ", triangle " << t;
+        }
+    }
+}
+
+// The search made ahead is the one the offset reads (it is not made again)
+// and gives the offset made without it.
+TEST(CORVAOffsetParallel, TheSearchMadeAheadIsTheOffsetsOwn)
+{
+    CObjTriMesh fresh = orvena::test::MakeHemisphere(24, 48, Radius);
+    CObjTriMesh ahead = fresh;
+    const std::vector<float> offsets(static_cast<size_t>(fresh.GetNumPoints()), 0.5f);
+    CORVAOffsetParallel::PrepareSourceSearch(ahead);
+    const CORVAMeshGrid* grid = ahead.m_pMeshGrid.get();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(ahead.GetMeshEdges(), nullptr);
+    CObjTriMesh outputs[2];
+    CObjTriMesh* sources[2] = {&fresh, &ahead};
+    for (int n = 0; n < 2; ++n) {
+        CORVAOffsetParallel offset;
+        offset.SetQuiet(true);
+        ASSERT_EQ(offset.OffsetMesh(*sources[n], outputs[n], Cell, offsets, -1.0f, 1.0f, 1, 1), 0) << n;
+    }
+    EXPECT_EQ(ahead.m_pMeshGrid.get(), grid);
+    ExpectSameMesh(outputs[0], outputs[1], 1);
+}
+
 // A saw-toothed rim (border triangles folded back, as on a scan's ragged
 // lower edge) sends many border rays out through the offset's open rim: the
 // curve of the feet that remain cannot split the surface, the offset fails

@@ -271,6 +271,10 @@ public:
     // part: the steady drawing may leave it out. False (codes emptied) at
     // any other time.
     bool GetPartOutcodes(const CORVAPt* points, size_t count, std::vector<uint8_t>& codes) const;
+    // Whether the current tool's moving objects that this view draws apart
+    // from its kept frame (MovingObjects) hold `object`: a change of its
+    // shape or colour alone asks for an overlay paint.
+    bool DrawsApart(const CORVAObject* object) const;
     // The next paint renders fully (every Redraw and RedrawNow says so).
     void MarkSceneChanged() { m_bSceneChanged = 1; }
     // Paints that drew over the kept frame so far.

@@ -318,6 +318,12 @@ std::vector<CORVAObject*> CORVAView::MovingObjects() const
     return moving;
 }
 
+bool CORVAView::DrawsApart(const CORVAObject* object) const
+{
+    const std::vector<CORVAObject*> moving = MovingObjects();
+    return object && std::find(moving.begin(), moving.end(), object) != moving.end();
+}
+
 void CORVAView::DrawShadedPass(int pass) { DrawObjectPass(true, pass); }
 
 void CORVAView::DrawUnshadedPass(int pass) { DrawObjectPass(false, pass); }

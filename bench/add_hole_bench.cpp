@@ -9,11 +9,15 @@
 // - a brush stroke of the surface brush along the arch (the vertices under
 //   the footprint pushed out, one commit at the end), against a floor run in
 //   the same process: one parallel pass over the tray's vertices per event
-//   (the footprint's inside test alone); goal: within 3 times the floor.
+//   (the footprint's inside test alone); goal: within 3 times the floor;
+// - the same stroke with the paint of a view (800 x 800 headless GL context):
+//   milliseconds per step, the full render included.
 //
 // The program always exits 0.
 //
 // Usage: add_hole_bench [triangles (default 300000)]
+
+#include <GL/gl.h>
 
 #include <algorithm>
 #include <array>
@@ -27,6 +31,8 @@
 #include "BenchSupport.h"
 #include "ToolBenchSupport.h"
 #include "core/CORVAMonitor.h"
+#include "objects/document/CORVAView.h"
+#include "support/GLContext.h"
 #include "support/ToolTestSupport.h"
 #include "tray/TrayStepDriver.h"
 #include "tray/wizard/CKerbixAddHoleDlg.h"
@@ -195,6 +201,50 @@ int main(int argc, char** argv)
     const double floorTotal = std::accumulate(floor.begin(), floor.end(), 0.0);
     std::printf("  stroke commit %.1f ms; whole stroke %.1f ms, floor %.1f ms (%d vertices inside over its passes)\n",
                 commitMs, brushTotal, floorTotal, floorInside);
+
+    // The same stroke with the paint of a view of the document and the tool
+    // (800 x 800 headless GL context, display lists compiled): each brush
+    // step asks for a full redraw, so every paint renders the whole scene.
+    {
+        orvena::test::GLContext gl(kPixels, kPixels);
+        if (!gl.IsValid() || !gl.MakeCurrent()) {
+            std::printf("\nno headless GL context: %s\n", gl.Error().c_str());
+        } else {
+            glViewport(0, 0, kPixels, kPixels);
+            CORVAView view(&td.doc, &td.app);
+            view.GetOpenGL().Resize(kPixels, kPixels);
+            view.OnUpdate(0);
+            view.SetInteractionElement(tool);
+            view.SetKeepSceneFrame(true);
+            view.OnDraw();
+            while (view.DoPendingDrawWork(1.0)) {
+            }
+            int64_t shown = 0;
+            for (const CORVAObject* o = td.doc.GetObjects().GetFirst(); o; o = o->GetNext())
+                if (o->GetKind() == kindTriMesh && o->GetVisible() == 1)
+                    shown += static_cast<const CObjTriMesh*>(o)->GetNumTriangles();
+            std::vector<double> painted;
+            const uint64_t renders = view.GetRenderCount();
+            tool->m_bStroke = true;
+            for (int i = 0; i < kBrushEvents / 2; ++i) {
+                int x = 0, y = 0;
+                pixelOnArch(0.55 * M_PI - 0.1 * M_PI * i / kBrushEvents, x, y);
+                const auto t0 = Clock::now();
+                tool->OnMouseMove(x, y, 0);
+                view.MarkSceneChanged();   // the step's redraw
+                view.OnDraw();
+                glFinish();
+                painted.push_back(1000.0 * Seconds(t0));
+            }
+            tool->m_bStroke = false;
+            tool->CommitBrushStroke();
+            std::printf("\nBrush stroke with the paint of a %d x %d view (%lld triangles shown, %llu renders):\n",
+                        kPixels, kPixels, static_cast<long long>(shown),
+                        static_cast<unsigned long long>(view.GetRenderCount() - renders));
+            PrintEventStats("brush step with its paint", orvena::bench::SummariseEvents(painted), painted.size());
+            view.SetInteractionElement(nullptr);
+        }
+    }
 
     tool->OnCancel();
     owner->DestroyWindow();

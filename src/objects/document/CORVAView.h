@@ -263,6 +263,12 @@ public:
     void ForgetKeptFrameBuffers();
     // Asks for a paint after a change of the current tool's overlay alone.
     void RedrawOverlay();
+    // Asks for a paint after a change of the document's drawing inside the
+    // world box (x0, x1, y0, y1, z0, z1) alone, a tool's edit of a mesh's
+    // points there: over a kept frame of the same key the paint renders only
+    // the box's part of the scene anew (as for a change of the tool's steady
+    // drawing); otherwise fully. Boxes asked before the paint add up.
+    void RedrawScenePart(const float box[6]);
     // While a paint renders only the part of the scene where the tool's
     // steady drawing changed (see SetKeepSceneFrame), the outcodes of the
     // points against that part's window rectangle: per point the sides
@@ -621,6 +627,8 @@ protected:
     uint64_t m_nPartRenders = 0;
     // The window rectangle (x, y, w, h) a part render renders, w 0 otherwise.
     int32_t m_PartWindow[4] = {0, 0, 0, 0};
+    // The boxes RedrawScenePart asked for since the last paint (x0 > x1: none).
+    float m_PartAsked[6] = {0.0f, -1.0f, 0.0f, -1.0f, 0.0f, -1.0f};
     // Left out of the object passes while a full render draws them.
     std::vector<CORVAObject*> m_LeftOutObjects;
     // The frame's framebuffer and its colour buffer (GL names).

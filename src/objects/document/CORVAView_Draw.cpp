@@ -30,6 +30,21 @@ namespace {
 
 bool IsShadedMode(int mode) { return mode == dispShaded || mode == dispMeshDefault || mode == dispShadedExtras; }
 
+// box (x0, x1, y0, y1, z0, z1; x0 > x1 empty) grown by another.
+void AddToBox(float box[6], const float other[6])
+{
+    if (!(other[0] <= other[1]) || !(other[2] <= other[3]) || !(other[4] <= other[5]))
+        return;
+    if (!(box[0] <= box[1])) {
+        std::copy(other, other + 6, box);
+        return;
+    }
+    for (int a = 0; a < 3; ++a) {
+        box[2 * a] = std::min(box[2 * a], other[2 * a]);
+        box[2 * a + 1] = std::max(box[2 * a + 1], other[2 * a + 1]);
+    }
+}
+
 // Step k of the step bar has hover text 443 + k ("Order" .. "Finalize").
 constexpr int kFirstStepText = 443;
 
@@ -101,11 +116,16 @@ void CORVAView::OnDraw()
             m_OpenGL.ApplyCamera();
             const std::vector<uint64_t> key = SceneKey();
             // Only the tool's steady drawing changed (its key comes first): where the tool tells.
-            float box[6];
+            float box[6] = {0.0f, -1.0f, 0.0f, -1.0f, 0.0f, -1.0f};
             const bool same = key == m_KeptKey;
-            const bool part = !same && m_pElement && key.size() == m_KeptKey.size() && !key.empty() &&
-                              std::equal(key.begin() + 1, key.end(), m_KeptKey.begin() + 1) &&
-                              m_pElement->GetSteadyChangeBox(m_KeptKey[0], box);
+            bool part = !same && m_pElement && key.size() == m_KeptKey.size() && !key.empty() &&
+                        std::equal(key.begin() + 1, key.end(), m_KeptKey.begin() + 1) &&
+                        m_pElement->GetSteadyChangeBox(m_KeptKey[0], box);
+            // And where the document's drawing changed, as asked.
+            if ((same || part) && m_PartAsked[0] <= m_PartAsked[1]) {
+                AddToBox(box, m_PartAsked);
+                part = true;
+            }
             if (same || part) {
                 if (s.hiddenLine)
                     glEnable(GL_DEPTH_TEST);
@@ -115,7 +135,7 @@ void CORVAView::OnDraw()
                 PassState start;
                 if (part)
                     start.Read();
-                if (RestoreKeptSceneFrame() && (same || RenderChangedPart(key, box, start))) {
+                if (RestoreKeptSceneFrame() && (!part || RenderChangedPart(key, box, start))) {
                     ++m_nOverlayPaints;
                     DrawAfterObjects(s);
                 } else {
@@ -137,6 +157,8 @@ void CORVAView::OnDraw()
     if (!m_bNoPresent)
         m_OpenGL.Present();
     m_bOverlayAsked = 0;
+    m_PartAsked[0] = 0.0f;
+    m_PartAsked[1] = -1.0f;
     m_bDrawing = 0;
 }
 
@@ -511,6 +533,12 @@ void CORVAView::RedrawOverlay()
     Redraw();
     m_bSceneChanged = changed;
     m_bOverlayAsked = 1;
+}
+
+void CORVAView::RedrawScenePart(const float box[6])
+{
+    RedrawOverlay();
+    AddToBox(m_PartAsked, box);
 }
 
 bool CORVAView::SceneWorthKeeping(int width, int height) const

@@ -231,7 +231,7 @@ int main(int argc, char** argv)
                 if (o->GetKind() == kindTriMesh && o->GetVisible() == 1)
                     shown += static_cast<const CObjTriMesh*>(o)->GetNumTriangles();
             constexpr int kRounds = 3, kSteps = 20;
-            std::vector<double> painted[2], ratios;
+            std::vector<double> painted[2], ratios, partSteps;
             size_t differing = 0;
             uint64_t partRenders = 0, rendered = 0;
             int step = 0;
@@ -248,6 +248,7 @@ int main(int argc, char** argv)
                     for (int i = 0; i < kSteps; ++i, ++step) {
                         int x = 0, y = 0;
                         pixelOnArch(0.55 * M_PI - 0.1 * M_PI * step / (2 * kRounds * kSteps), x, y);
+                        const uint64_t before = view.GetPartRenderCount();
                         const auto t0 = Clock::now();
                         tool->OnMouseMove(x, y, 0);
                         if (mode == 0)
@@ -255,6 +256,8 @@ int main(int argc, char** argv)
                         view.OnDraw();
                         glFinish();
                         ms.push_back(1000.0 * Seconds(t0));
+                        if (view.GetPartRenderCount() != before)
+                            partSteps.push_back(ms.back());
                     }
                     if (mode == 1) {
                         rendered += view.GetRenderCount() - renders;
@@ -281,6 +284,9 @@ int main(int argc, char** argv)
             std::printf("  part steps that rendered the changed part: %llu, the whole scene: %llu (of %zu)\n",
                         static_cast<unsigned long long>(partRenders), static_cast<unsigned long long>(rendered),
                         painted[1].size());
+            if (!partSteps.empty())
+                PrintEventStats("of which the part renders", orvena::bench::SummariseEvents(partSteps),
+                                partSteps.size());
             if (differing == 0)
                 std::printf("  part frames against full renders of the same state: identical\n");
             else

@@ -9,11 +9,16 @@
 // - a brush stroke of the surface brush along the arch (the vertices under
 //   the footprint pushed out, one commit at the end), against a floor run in
 //   the same process: one parallel pass over the tray's vertices per event
-//   (the footprint's inside test alone); goal: within 3 times the floor.
+//   (the footprint's inside test alone); goal: within 3 times the floor;
+// - the same stroke with the paint of a view (800 x 800 headless GL context),
+//   full renders and part renders over the kept frame alternated, frames
+//   compared: milliseconds per step, the paint included (goal: 16 ms).
 //
 // The program always exits 0.
 //
 // Usage: add_hole_bench [triangles (default 300000)]
+
+#include <GL/gl.h>
 
 #include <algorithm>
 #include <array>
@@ -25,8 +30,11 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "FrameCompare.h"
 #include "ToolBenchSupport.h"
 #include "core/CORVAMonitor.h"
+#include "objects/document/CORVAView.h"
+#include "support/GLContext.h"
 #include "support/ToolTestSupport.h"
 #include "tray/TrayStepDriver.h"
 #include "tray/wizard/CKerbixAddHoleDlg.h"
@@ -195,6 +203,105 @@ int main(int argc, char** argv)
     const double floorTotal = std::accumulate(floor.begin(), floor.end(), 0.0);
     std::printf("  stroke commit %.1f ms; whole stroke %.1f ms, floor %.1f ms (%d vertices inside over its passes)\n",
                 commitMs, brushTotal, floorTotal, floorInside);
+
+    // The same stroke with the paint of a view of the document and the tool
+    // (800 x 800 headless GL context, display lists compiled), two ways
+    // alternated round by round (A B A B A B): full (the view keeps no frame:
+    // every step renders the whole scene) and part (the view keeps its frame,
+    // each step renders anew only the part where it changed the tray); every
+    // part round's last frame compared with a full render of the same state.
+    {
+        orvena::test::GLContext gl(kPixels, kPixels);
+        if (!gl.IsValid() || !gl.MakeCurrent()) {
+            std::printf("\nno headless GL context: %s\n", gl.Error().c_str());
+        } else {
+            glViewport(0, 0, kPixels, kPixels);
+            orvena::test::PaintingViewSet views;
+            CORVAView view(&td.doc, &td.app);
+            view.GetOpenGL().Resize(kPixels, kPixels);
+            view.OnUpdate(0);
+            view.SetInteractionElement(tool);
+            views.painting = {&view};
+            td.doc.SetViewSet(&views);
+            view.OnDraw();
+            while (view.DoPendingDrawWork(1.0)) {
+            }
+            int64_t shown = 0;
+            for (const CORVAObject* o = td.doc.GetObjects().GetFirst(); o; o = o->GetNext())
+                if (o->GetKind() == kindTriMesh && o->GetVisible() == 1)
+                    shown += static_cast<const CObjTriMesh*>(o)->GetNumTriangles();
+            constexpr int kRounds = 3, kSteps = 20;
+            std::vector<double> painted[2], ratios, partSteps;
+            size_t differing = 0;
+            uint64_t partRenders = 0, rendered = 0;
+            int step = 0;
+            tool->m_bStroke = true;
+            for (int round = 0; round < kRounds; ++round) {
+                orvena::bench::EventStats stats[2];
+                for (int mode = 0; mode < 2; ++mode) {
+                    view.SetKeepSceneFrame(mode == 1);
+                    view.RedrawOverlay();   // the frame to paint over
+                    view.OnDraw();
+                    glFinish();
+                    const uint64_t renders = view.GetRenderCount(), parts = view.GetPartRenderCount();
+                    std::vector<double> ms;
+                    for (int i = 0; i < kSteps; ++i, ++step) {
+                        int x = 0, y = 0;
+                        pixelOnArch(0.55 * M_PI - 0.1 * M_PI * step / (2 * kRounds * kSteps), x, y);
+                        const uint64_t before = view.GetPartRenderCount();
+                        const auto t0 = Clock::now();
+                        tool->OnMouseMove(x, y, 0);
+                        if (mode == 0)
+                            view.MarkSceneChanged();
+                        view.OnDraw();
+                        glFinish();
+                        ms.push_back(1000.0 * Seconds(t0));
+                        if (view.GetPartRenderCount() != before)
+                            partSteps.push_back(ms.back());
+                    }
+                    if (mode == 1) {
+                        rendered += view.GetRenderCount() - renders;
+                        partRenders += view.GetPartRenderCount() - parts;
+                        const orvena::bench::Frame last = orvena::bench::ReadFrame(kPixels, kPixels);
+                        view.MarkSceneChanged();
+                        view.OnDraw();
+                        glFinish();
+                        differing += orvena::bench::Differences(last, orvena::bench::ReadFrame(kPixels, kPixels));
+                    }
+                    stats[mode] = orvena::bench::SummariseEvents(ms);
+                    painted[mode].insert(painted[mode].end(), ms.begin(), ms.end());
+                }
+                ratios.push_back(stats[1].p95 / stats[0].p95);
+                std::printf("  painted round %d: p95 full %.2f ms, part %.2f ms; part / full %.3f\n", round + 1,
+                            stats[0].p95, stats[1].p95, ratios.back());
+            }
+            tool->m_bStroke = false;
+            tool->CommitBrushStroke();
+            std::printf("\nBrush stroke with the paint of a %d x %d view (%lld triangles shown):\n", kPixels, kPixels,
+                        static_cast<long long>(shown));
+            PrintEventStats("step, full render", orvena::bench::SummariseEvents(painted[0]), painted[0].size());
+            PrintEventStats("step, part over the frame", orvena::bench::SummariseEvents(painted[1]), painted[1].size());
+            std::printf("  part steps that rendered the changed part: %llu, the whole scene: %llu (of %zu)\n",
+                        static_cast<unsigned long long>(partRenders), static_cast<unsigned long long>(rendered),
+                        painted[1].size());
+            if (!partSteps.empty())
+                PrintEventStats("of which the part renders", orvena::bench::SummariseEvents(partSteps),
+                                partSteps.size());
+            if (differing == 0)
+                std::printf("  part frames against full renders of the same state: identical\n");
+            else
+                std::printf("  part frames against full renders of the same state: %zu values DIFFER\n", differing);
+            std::sort(ratios.begin(), ratios.end());
+            const orvena::bench::EventStats part = orvena::bench::SummariseEvents(painted[1]);
+            std::printf(
+                "goal: a painted step's 95th percentile <= 16 ms: %.2f ms (%s); median ratio part / full "
+                "(95th percentiles) %.3f\n",
+                part.p95, part.p95 <= 16.0 ? "met" : "MISSED", ratios[ratios.size() / 2]);
+            orvena::bench::PrintLoad("after the paints");
+            view.SetInteractionElement(nullptr);
+            td.doc.SetViewSet(&td.views);
+        }
+    }
 
     tool->OnCancel();
     owner->DestroyWindow();

@@ -25,7 +25,8 @@
 // With "radius" as the fourth argument each pick is an area pick (Ctrl) and
 // the notches step the radius: the steps inside the area's envelope (twice
 // the radius at the pick) paint over the frame of the mesh without it, a
-// step beyond it renders anew with a larger one.
+// step beyond it makes a larger one and renders the scene anew only where the
+// triangles that entered it lie on the screen (timed apart as well).
 // Arguments: rounds (3), notches per round (24), jaw triangles (500000),
 // "radius" (off). The program always exits 0.
 
@@ -152,7 +153,7 @@ int main(int argc, char** argv)
     };
 
     const char* names[2] = {"full", "partial"};
-    std::vector<double> all[2], picks[2], handler, ratios;
+    std::vector<double> all[2], picks[2], handler, ratios, partNotches;
     uint64_t lastHash = 0;
     size_t differing = 0, renderedNotches = 0;
     int pickCount = 0;
@@ -168,7 +169,7 @@ int main(int argc, char** argv)
             std::vector<double> ms;
             for (int n = 0; n < notches; ++n) {
                 const int delta = (n / 6) % 2 == 0 ? 120 : -120;   // six up, six down, ...
-                const uint64_t renders = view.GetRenderCount();
+                const uint64_t renders = view.GetRenderCount(), parts = view.GetPartRenderCount();
                 start = Clock::now();
                 tool->OnMouseWheelModel(delta);
                 if (mode == 1)
@@ -178,6 +179,8 @@ int main(int argc, char** argv)
                 ms.push_back(Ms(start));
                 if (mode == 1 && view.GetRenderCount() != renders)
                     ++renderedNotches;
+                if (mode == 1 && view.GetPartRenderCount() != parts)
+                    partNotches.push_back(ms.back());
             }
             stats[mode] = orvena::bench::SummariseEvents(ms);
             all[mode].insert(all[mode].end(), ms.begin(), ms.end());
@@ -211,6 +214,11 @@ int main(int argc, char** argv)
     }
     std::printf("  of which the wheel handler: median %.2f ms\n", orvena::bench::Median(handler));
     std::printf("  partial notches that rendered the whole scene: %zu of %d\n", renderedNotches, rounds * notches);
+    if (!partNotches.empty()) {
+        const orvena::bench::EventStats e = orvena::bench::SummariseEvents(partNotches);
+        std::printf("  partial notches that rendered the changed part anew: %zu, median %.2f ms, max %.2f ms\n",
+                    partNotches.size(), e.median, e.max);
+    }
     std::printf("  the mesh's own drawing (peer): median %.1f ms\n", orvena::bench::Median(plain));
     if (differing == 0)
         std::printf("  partial frames against full renders of the same state: identical (last frame %016llx)\n",

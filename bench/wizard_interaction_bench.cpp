@@ -18,7 +18,9 @@
 // highlights and the editors' selection ask); every overlay round's last frame
 // compared with a full render of the same state (colour and depth), the ratio
 // overlay / full of each round's 95th percentiles, their median and the load
-// last. Goal: an overlay event's 95th percentile <= 16 ms.
+// last. Goal: an overlay event's 95th percentile <= 16 ms. The same for the
+// drag of a control point with its paint (a press, 40 drag steps and the
+// release per round; the press's render keeps the frame).
 //
 // The program always exits 0.
 //
@@ -259,6 +261,74 @@ int main()
                             overlay.p95, overlay.p95 <= kPaintGoalMs ? "met" : "MISSED");
                 std::sort(ratios.begin(), ratios.end());
                 std::printf("median ratio overlay / full (95th percentiles): %.3f\n", ratios[ratios.size() / 2]);
+            }
+            // The drag of a control point with its paint: a press on the
+            // contour at a quarter of it, 40 drag steps and the release per
+            // round, full and over the kept frame alternated.
+            const std::array<int, 2> q = toClient(&contour->m_vPoints[n / 4].x);
+            std::vector<double> drags[2], dragRatios;
+            uint64_t dragRenders = 0, dragOverlays = 0;
+            size_t dragDiffering = 0;
+            for (int round = 0; round < kPaintRounds && n > 0; ++round) {
+                orvena::bench::EventStats stats[2];
+                for (int mode = 0; mode < 2; ++mode) {
+                    view.SetKeepSceneFrame(mode == 1);
+                    wizard->OnMouseMove(q[0], q[1], 0);
+                    wizard->OnLButtonDown(q[0], q[1], MouseKeyLeft);
+                    view.RedrawOverlay();   // the press's render keeps the frame
+                    view.OnDraw();
+                    glFinish();
+                    const uint64_t renders = view.GetRenderCount(), overlays = view.GetOverlayPaintCount();
+                    std::vector<double> ms;
+                    for (int i = 1; i <= 40; ++i) {
+                        const int d = (i <= 20 ? i : 40 - i) + round;
+                        const Clock::time_point start = Clock::now();
+                        wizard->OnMouseMove(q[0] + d / 2, q[1] + d / 3, MouseKeyLeft);
+                        if (mode == 0)
+                            view.MarkSceneChanged();
+                        view.OnDraw();
+                        glFinish();
+                        ms.push_back(1000.0 * Seconds(start));
+                    }
+                    if (mode == 1) {
+                        dragRenders += view.GetRenderCount() - renders;
+                        dragOverlays += view.GetOverlayPaintCount() - overlays;
+                        const orvena::bench::Frame overlaid = orvena::bench::ReadFrame(kWidth, kHeight);
+                        view.MarkSceneChanged();
+                        view.OnDraw();
+                        glFinish();
+                        dragDiffering += orvena::bench::Differences(overlaid,
+                                                                    orvena::bench::ReadFrame(kWidth, kHeight));
+                    }
+                    wizard->OnLButtonUp(q[0], q[1], 0);
+                    stats[mode] = orvena::bench::SummariseEvents(ms);
+                    drags[mode].insert(drags[mode].end(), ms.begin(), ms.end());
+                }
+                dragRatios.push_back(stats[1].p95 / stats[0].p95);
+                std::printf("  drag round %d: p95 full %.2f ms, overlay %.2f ms; overlay / full %.3f\n", round + 1,
+                            stats[0].p95, stats[1].p95, dragRatios.back());
+            }
+            std::printf("\nStep 4, drag of a control point with the paint:\n");
+            for (int mode = 0; mode < 2; ++mode) {
+                const orvena::bench::EventStats e = orvena::bench::SummariseEvents(drags[mode]);
+                std::printf("  %-20s median %6.2f ms, 95th percentile %6.2f ms, max %6.2f ms\n", names[mode], e.median,
+                            e.p95, e.max);
+            }
+            std::printf("  drag steps painted over the kept frame: %llu of %zu; that rendered the scene: %llu\n",
+                        static_cast<unsigned long long>(dragOverlays), drags[1].size(),
+                        static_cast<unsigned long long>(dragRenders));
+            if (dragDiffering == 0)
+                std::printf("  dragged frames against full renders of the same state: identical\n");
+            else
+                std::printf("  dragged frames against full renders of the same state: %zu values DIFFER\n",
+                            dragDiffering);
+            if (!drags[1].empty()) {
+                const orvena::bench::EventStats overlay = orvena::bench::SummariseEvents(drags[1]);
+                std::printf("goal: a painted drag step's 95th percentile <= %.0f ms: %.2f ms (%s)\n", kPaintGoalMs,
+                            overlay.p95, overlay.p95 <= kPaintGoalMs ? "met" : "MISSED");
+                std::sort(dragRatios.begin(), dragRatios.end());
+                std::printf("median ratio dragged overlay / full (95th percentiles): %.3f\n",
+                            dragRatios[dragRatios.size() / 2]);
             }
             orvena::bench::PrintLoad("after the paints");
             view.SetInteractionElement(nullptr);

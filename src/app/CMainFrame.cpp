@@ -404,6 +404,12 @@ void CMainFrame::RedrawOverlays()
         v->RedrawOverlay();
 }
 
+void CMainFrame::RedrawSceneParts(const float box[6])
+{
+    for (CORVAViewWidget* v : GetViews())
+        v->RedrawScenePart(box);
+}
+
 void CMainFrame::UpdateTitle()
 {
     // The order's patient, or "Untitled"; the job id in brackets when there is one.

@@ -46,6 +46,7 @@ public:
     // ---- the document's view set ----
     void UpdateAllViews(int hint) override;
     void RedrawOverlays() override;
+    void RedrawSceneParts(const float box[6]) override;
     CORVAView* GetActiveView() override;
     void ResetActiveView() override;
     void SetFrameTitle(const std::string& title) override;

@@ -15,6 +15,7 @@
 #include "modelling/ModellingDialogSupport.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAView.h"
 #include "objects/document/CORVAViewSet.h"
 #include "objects/document/CToolWindow.h"
 
@@ -52,11 +53,16 @@ void C3DModellingDlg::SelectArea()
         m_Core.SelectMeshArea(m_fR, m_nPickedTriangle, m_fPickedPoint);
 }
 
+bool C3DModellingDlg::EnvelopeAtPick() const
+{
+    return m_nState == 2 && m_pWorkingMesh && m_nEnvelopeTriangle == m_nPickedTriangle &&
+           m_vInEnvelope.size() == m_pWorkingMesh->m_vTriangles.size() && !m_vInEnvelope.empty() &&
+           std::equal(m_fPickedPoint, m_fPickedPoint + 3, m_fEnvelopePoint);
+}
+
 bool C3DModellingDlg::EnvelopeHoldsArea() const
 {
-    if (m_nState != 2 || !m_pWorkingMesh || m_nEnvelopeTriangle != m_nPickedTriangle ||
-        m_vInEnvelope.size() != m_pWorkingMesh->m_vTriangles.size() || m_vInEnvelope.empty() ||
-        !std::equal(m_fPickedPoint, m_fPickedPoint + 3, m_fEnvelopePoint))
+    if (!EnvelopeAtPick())
         return false;
     const CORVAMeshTri* first = m_pWorkingMesh->m_vTriangles.data();
     for (const CORVAMeshTri* t : m_Core.m_vAreaTriangles) {
@@ -70,6 +76,14 @@ void C3DModellingDlg::UpdateEnvelope()
 {
     if (m_nState != 2 || !m_pWorkingMesh || m_nPickedTriangle == -1 || (m_fR <= m_fEnvelopeR && EnvelopeHoldsArea()))
         return;
+    // At the same pick the steady drawing, the mesh without the envelope,
+    // changes only on the triangles that enter or leave it.
+    SteadyChange change;
+    std::vector<uint8_t> before;
+    if (EnvelopeAtPick()) {
+        change.from = EnvelopeKey();
+        before = m_vInEnvelope;
+    }
     m_fEnvelopeR = std::max(m_fR, std::min(2.0f * m_fR, m_fMaxRadius));
     m_Core.SelectMeshArea(m_fEnvelopeR, m_nPickedTriangle, m_fPickedPoint);
     m_vInEnvelope.assign(m_pWorkingMesh->m_vTriangles.size(), 0);
@@ -83,6 +97,68 @@ void C3DModellingDlg::UpdateEnvelope()
     m_nEnvelopeTriangle = m_nPickedTriangle;
     std::copy(m_fPickedPoint, m_fPickedPoint + 3, m_fEnvelopePoint);
     SelectArea();
+    if (before.size() != m_vInEnvelope.size()) {
+        m_SteadyChanges.clear();
+        return;
+    }
+    const std::vector<CORVAPt>& points = m_pWorkingMesh->m_vPoints;
+    const auto pointCount = static_cast<int>(points.size());
+    float* box = change.box;
+    for (size_t t = 0; t < before.size(); ++t) {
+        if (before[t] == m_vInEnvelope[t])
+            continue;
+        const CORVAMeshTri& tri = m_pWorkingMesh->m_vTriangles[t];
+        for (int corner : {tri.i0, tri.i1, tri.i2}) {
+            if (corner < 0 || corner >= pointCount)
+                continue;
+            const float* p = &points[static_cast<size_t>(corner)].x;
+            for (int k = 0; k < 3; ++k) {
+                if (box[2 * k] > box[2 * k + 1]) {
+                    box[2 * k] = box[2 * k + 1] = p[k];
+                } else {
+                    box[2 * k] = std::min(box[2 * k], p[k]);
+                    box[2 * k + 1] = std::max(box[2 * k + 1], p[k]);
+                }
+            }
+        }
+    }
+    change.to = EnvelopeKey();
+    // A few steps back are enough: a view paints after every event.
+    constexpr size_t kKeptChanges = 8;
+    if (m_SteadyChanges.size() >= kKeptChanges)
+        m_SteadyChanges.erase(m_SteadyChanges.begin());
+    m_SteadyChanges.push_back(change);
+}
+
+bool C3DModellingDlg::GetSteadyChangeBox(uint64_t fromKey, float box[6]) const
+{
+    if (!EnvelopeHoldsArea())
+        return false;
+    // The changes since fromKey, each from the key the one before led to, up to the current key.
+    size_t i = m_SteadyChanges.size();
+    while (i > 0 && m_SteadyChanges[i - 1].from != fromKey)
+        --i;
+    if (i == 0)
+        return false;
+    const float empty[6] = {0.0f, -1.0f, 0.0f, -1.0f, 0.0f, -1.0f};
+    std::copy(empty, empty + 6, box);
+    for (size_t k = i - 1; k < m_SteadyChanges.size(); ++k) {
+        const SteadyChange& change = m_SteadyChanges[k];
+        if (k + 1 < m_SteadyChanges.size() && m_SteadyChanges[k + 1].from != change.to)
+            return false;
+        for (int a = 0; a < 3; ++a) {
+            if (change.box[2 * a] > change.box[2 * a + 1])
+                continue;
+            if (box[2 * a] > box[2 * a + 1]) {
+                box[2 * a] = change.box[2 * a];
+                box[2 * a + 1] = change.box[2 * a + 1];
+            } else {
+                box[2 * a] = std::min(box[2 * a], change.box[2 * a]);
+                box[2 * a + 1] = std::max(box[2 * a + 1], change.box[2 * a + 1]);
+            }
+        }
+    }
+    return m_SteadyChanges.back().to == GetSteadyDrawKey();
 }
 
 // ---- set-up ----------------------------------------------------------------------------------
@@ -414,23 +490,32 @@ void C3DModellingDlg::DrawSteady()
         return;
     if (m_nState == 1)
         DrawWorkingMesh(m_Core);
-    else if (EnvelopeHoldsArea())
+    else if (EnvelopeHoldsArea() && currentView &&
+             currentView->GetPartOutcodes(m_pWorkingMesh->m_vPoints.data(), m_pWorkingMesh->m_vPoints.size(),
+                                          m_vPartCodes)) {
+        // A view renders only the part where the envelope grew: what cannot reach it stays out.
+        // (The drawing asks only for triangles whose corners are points of the mesh.)
+        const std::vector<CORVAMeshTri>& triangles = m_pWorkingMesh->m_vTriangles;
+        DrawAreaMeshRest(m_Core, [this, &triangles](size_t t) {
+            const CORVAMeshTri& tri = triangles[t];
+            return m_vInEnvelope[t] == 0 &&
+                   (m_vPartCodes[static_cast<size_t>(tri.i0)] & m_vPartCodes[static_cast<size_t>(tri.i1)] &
+                    m_vPartCodes[static_cast<size_t>(tri.i2)]) == 0;
+        });
+    } else if (EnvelopeHoldsArea()) {
         DrawAreaMeshRest(m_Core, [this](size_t t) { return m_vInEnvelope[t] == 0; });
-    else
+    } else {
         DrawAreaMeshRest(m_Core);
+    }
 }
 
 uint64_t C3DModellingDlg::GetSteadyDrawKey() const
 {
     // What DrawSteady draws follows from these; the mesh's own changes
     // (steps committed, the history) come with full redraws.
+    if (EnvelopeHoldsArea())
+        return EnvelopeKey();
     uint32_t radius = 0;
-    if (EnvelopeHoldsArea()) {
-        std::memcpy(&radius, &m_fEnvelopeR, sizeof(radius));
-        return SteadyKey({reinterpret_cast<uintptr_t>(m_pWorkingMesh), 3,
-                          static_cast<uint64_t>(static_cast<int64_t>(m_nPickedTriangle)), radius,
-                          static_cast<uint64_t>(m_nEnvelopeCount)});
-    }
     std::memcpy(&radius, &m_fR, sizeof(radius));
     return SteadyKey({reinterpret_cast<uintptr_t>(m_pWorkingMesh),
                       static_cast<uint64_t>(m_nState < 1    ? 0
@@ -438,6 +523,15 @@ uint64_t C3DModellingDlg::GetSteadyDrawKey() const
                                                             : 2),
                       static_cast<uint64_t>(static_cast<int64_t>(m_nPickedTriangle)), radius,
                       m_Core.m_vAreaTriangles.size()});
+}
+
+uint64_t C3DModellingDlg::EnvelopeKey() const
+{
+    uint32_t radius = 0;
+    std::memcpy(&radius, &m_fEnvelopeR, sizeof(radius));
+    return SteadyKey({reinterpret_cast<uintptr_t>(m_pWorkingMesh), 3,
+                      static_cast<uint64_t>(static_cast<int64_t>(m_nPickedTriangle)), radius,
+                      static_cast<uint64_t>(m_nEnvelopeCount)});
 }
 
 int64_t C3DModellingDlg::GetSteadyDrawTriangles() const

@@ -88,6 +88,9 @@ public:
     void DrawSteady() override;
     uint64_t GetSteadyDrawKey() const override;
     int64_t GetSteadyDrawTriangles() const override;
+    // A radius step beyond the envelope makes a larger one at the same pick:
+    // the steady drawing then changes only on the triangles that enter it.
+    bool GetSteadyChangeBox(uint64_t fromKey, float box[6]) const override;
     void Draw() override { DrawOverlay(); }
     // The wheel in the frame's modelling mode 2: delta / 60 trackbar
     // positions of R (state 2) or M (states 3 and 4); 1 when used.
@@ -125,6 +128,17 @@ public:
     float m_fEnvelopeR = 0.0f;
     int m_nEnvelopeTriangle = -1;
     float m_fEnvelopePoint[3] = {0.0f, 0.0f, 0.0f};
+    // The envelopes made anew at the same pick, the latest last: the steady
+    // keys before and after and the box of the triangles that entered or left.
+    struct SteadyChange {
+        uint64_t from = 0;
+        uint64_t to = 0;
+        float box[6] = {0.0f, -1.0f, 0.0f, -1.0f, 0.0f, -1.0f};
+    };
+    std::vector<SteadyChange> m_SteadyChanges;
+    // Scratch of the steady drawing: the working mesh's points' outcodes
+    // against a view's part render (CORVAView::GetPartOutcodes).
+    std::vector<uint8_t> m_vPartCodes;
 
 private:
     void SetPrompt(const char* text);
@@ -135,6 +149,10 @@ private:
     void UpdateEnvelope();
     // State 2 with an envelope that holds the whole area of the moment.
     bool EnvelopeHoldsArea() const;
+    // The envelope made for the current pick (whether or not it holds the area).
+    bool EnvelopeAtPick() const;
+    // The steady key while the envelope holds the area.
+    uint64_t EnvelopeKey() const;
     // RedrawStep when a change of the material or the transition kept the
     // tool in states 3 and 4 (from stateBefore), RedrawAll otherwise.
     void RedrawAfterStep(int stateBefore);

@@ -491,7 +491,7 @@ void CORVABrushEngine::OnMouseMove(int x, int y, int flags)
     // A stroke changed the mesh (drawn over the rest's kept frame where it
     // is the only change); a hover only moved the brush.
     if (m_bStroke && !GetMovingObject())
-        RedrawView();
+        RedrawStrokeStep();
     else
         RedrawBrush();
 }
@@ -518,7 +518,7 @@ int CORVABrushEngine::RestartStrokeAndApply()
     const int result = ApplyBrush();
     RedrawView();
     // The stroke's next steps paint over the frame this render keeps.
-    if (m_bStroke && GetMovingObject())
+    if (m_bStroke && (GetMovingObject() || StrokeStepsPaintOverTheKeptFrame()))
         RedrawBrush();
     return result;
 }

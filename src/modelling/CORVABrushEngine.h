@@ -195,6 +195,12 @@ protected:
     // True where a stroke's steps change no document object but the result
     // mesh (and what the tool draws itself); false by default.
     virtual bool StrokeChangesOnlyTheResultMesh() const { return false; }
+    // The redraw after a stroke's step that changed the mesh, where the
+    // result mesh is no moving object; the base redraws the view fully.
+    virtual void RedrawStrokeStep() { RedrawView(); }
+    // True where RedrawStrokeStep paints over the views' kept frames: the
+    // stroke's first render then keeps its frame. False by default.
+    virtual bool StrokeStepsPaintOverTheKeptFrame() const { return false; }
     // Stroke end, before the pick mesh is refreshed and after the history
     // buttons are set.
     virtual void OnStrokeEnding() {}

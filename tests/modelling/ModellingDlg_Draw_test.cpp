@@ -3,8 +3,9 @@
 // of the mesh without the area; each wheel notch, drag step, release and
 // transition change paints only the displaced area, the sections and the
 // markers over it, pixel for pixel (colour and depth) what a full render of
-// the same state gives; every change of the area, the mesh or the state
-// renders fully.
+// the same state gives; a radius step beyond the area's envelope renders
+// only the part of the scene where the larger envelope's triangles lie; every
+// other change of the area, the mesh or the state renders fully.
 
 #include <gtest/gtest.h>
 
@@ -196,16 +197,39 @@ TEST_F(ModellingDraw, The3DToolsRadiusStepsInsideTheEnvelopePaintOverTheKeptFram
     }
     EXPECT_EQ(paint.GetOverlayPaintCount(), overlays + std::size(steps));
     EXPECT_EQ(tool->m_fEnvelopeR, envelope);
-    // Grown beyond the envelope: a full render with a larger one, then steps over its frame again.
-    for (int i = 0; i < 200 && tool->m_fR <= envelope; ++i)
-        ASSERT_EQ(tool->OnMouseWheelModel(grow), 1);
-    ASSERT_GT(tool->m_fR, envelope);
-    EXPECT_GT(tool->m_fEnvelopeR, envelope);
-    auto [rendered, after] = Paint();
-    EXPECT_TRUE(rendered) << "the frame without the old envelope was reused";
-    EXPECT_TRUE(after == Reference());
-    ASSERT_EQ(tool->OnMouseWheelModel(-grow), 1);
-    ExpectOverlayPaint(after);
+    // Grown beyond the envelope, painted after every step: a larger envelope,
+    // the scene rendered anew only where its new triangles lie, over the
+    // kept frame; then steps over that frame again. Then, from a new area
+    // pick with a small radius, beyond twice before one paint: both changes
+    // in one part.
+    const uint64_t parts = paint.GetPartRenderCount();
+    for (const bool paintEachStep : {true, false}) {
+        SCOPED_TRACE(paintEachStep ? "a paint after every step" : "one paint after two envelopes");
+        if (!paintEachStep) {
+            for (int i = 0; i < 200 && tool->m_fR > 1.0f; ++i)
+                ASSERT_EQ(tool->OnMouseWheelModel(-grow), 1);
+            ASSERT_LE(tool->m_fR, 1.0f);
+            PickAt(2.0f, -3.0f, MouseKeyLeft | MouseKeyControl);
+            bool rendered = false;
+            std::tie(rendered, before) = Paint();
+            EXPECT_TRUE(rendered);
+        }
+        for (int envelopes = 0; envelopes < (paintEachStep ? 1 : 2); ++envelopes) {
+            const float old = tool->m_fEnvelopeR;
+            for (int i = 0; i < 200 && tool->m_fR <= old; ++i) {
+                ASSERT_EQ(tool->OnMouseWheelModel(grow), 1);
+                if (paintEachStep)
+                    ExpectOverlayPaint(before);
+            }
+            ASSERT_GT(tool->m_fR, old);
+            EXPECT_GT(tool->m_fEnvelopeR, old);
+        }
+        if (!paintEachStep)
+            ExpectOverlayPaint(before);
+        ASSERT_EQ(tool->OnMouseWheelModel(-grow), 1);
+        ExpectOverlayPaint(before);
+    }
+    EXPECT_EQ(paint.GetPartRenderCount(), parts + 2);
 }
 
 TEST_F(ModellingDraw, EveryChangeOfThe3DToolsAreaMeshOrStateRendersAnew)
@@ -220,10 +244,9 @@ TEST_F(ModellingDraw, EveryChangeOfThe3DToolsAreaMeshOrStateRendersAnew)
     const Change changes[] = {
         // The step is committed and the mesh moved; a new area elsewhere.
         {"the next modelling pick", [](ModellingDraw& f) { f.PickAt(-6.0f, 5.0f); }},
-        {"an area pick, then its radius by the wheel beyond the area's envelope",
+        {"an area pick, then its radius by the wheel beyond the area's envelope before the paint",
          [](ModellingDraw& f) {
              f.PickAt(4.0f, 4.0f, MouseKeyLeft | MouseKeyControl);
-             f.Paint();
              const float envelope = f.tool->m_fEnvelopeR, r0 = f.tool->m_fR;
              ASSERT_EQ(f.tool->OnMouseWheelModel(240), 1);
              const int grow = f.tool->m_fR > r0 ? 240 : -240;

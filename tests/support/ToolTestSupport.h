@@ -124,6 +124,12 @@ public:
         for (CORVAView* v : painting)
             v->RedrawOverlay();
     }
+    void RedrawSceneParts(const float box[6]) override
+    {
+        ++partRedraws;
+        for (CORVAView* v : painting)
+            v->RedrawScenePart(box);
+    }
     void SetHiddenObject(int id) override
     {
         TestViewSet::SetHiddenObject(id);
@@ -133,6 +139,7 @@ public:
 
     std::vector<CORVAView*> painting;
     int overlayRedraws = 0;
+    int partRedraws = 0;
 };
 
 // A document with three recording views; tools built while it lives take it

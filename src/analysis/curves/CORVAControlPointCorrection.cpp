@@ -8,6 +8,7 @@
 #include "core/Vec3.h"
 #include "mesh/resolution/CORVASmoother.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
@@ -384,7 +385,11 @@ int CORVAControlPointCorrection::DragControlPoint(int x, int y, int)
         return 0;
     SplicePiece(piece, surface);
     m_cModified = 1;
-    m_pView->RedrawNow();
+    // A curve that the views draw apart from their kept frames is painted over them.
+    if (m_pDoc && m_pView->DrawsApart(m_pCurve))
+        m_pDoc->RedrawViewOverlays();
+    else
+        m_pView->RedrawNow();
     return 0;
 }
 

@@ -63,7 +63,10 @@ public:
     // until EndDrag.
     void BeginDrag();
     // -1 when not dragging, else one drag step and 0 (also when the step could
-    // not change the curve). The flags are not used.
+    // not change the curve). The flags are not used. A step that changed the
+    // curve asks the views for an overlay paint where the view draws the
+    // curve apart from its kept frame (CORVAView::DrawsApart), else for an
+    // immediate render.
     int DragControlPoint(int x, int y, int flags);
     // -1 when not dragging or when the drag changed nothing, 0 when it did.
     int EndDrag();

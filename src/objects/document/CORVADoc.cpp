@@ -128,6 +128,12 @@ void CORVADoc::UpdateAllViews(int hint)
         m_pViews->UpdateAllViews(hint);
 }
 
+void CORVADoc::RedrawViewParts(const float box[6])
+{
+    if (m_pViews)
+        m_pViews->RedrawSceneParts(box);
+}
+
 void CORVADoc::RedrawViewOverlays()
 {
     if (m_pViews)

@@ -98,6 +98,9 @@ public:
     void UpdateAllViews(int hint);
     // Redraws every view after a change of the current tool's overlay alone.
     void RedrawViewOverlays();
+    // After a change of the objects' drawing inside a world box alone (x0, x1,
+    // y0, y1, z0, z1): the views render that part anew over their kept frames.
+    void RedrawViewParts(const float box[6]);
     // The program settings in force (not owned); without them "ForceObjSel"
     // is read from the profile and "MosaicOn" is 0.
     void SetSettings(const CORVASettings* settings) { m_pSettings = settings; }

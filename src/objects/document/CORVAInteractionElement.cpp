@@ -108,6 +108,7 @@ void CORVAInteractionElement::Draw() {}
 void CORVAInteractionElement::DrawSteady() {}
 uint64_t CORVAInteractionElement::GetSteadyDrawKey() const { return 0; }
 int64_t CORVAInteractionElement::GetSteadyDrawTriangles() const { return 0; }
+bool CORVAInteractionElement::GetSteadyChangeBox(uint64_t, float*) const { return false; }
 CORVAObject* CORVAInteractionElement::GetMovingObject() const { return nullptr; }
 std::vector<CORVAObject*> CORVAInteractionElement::GetMovingObjects() const
 {

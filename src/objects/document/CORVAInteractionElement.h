@@ -95,6 +95,13 @@ public:
     // The triangles DrawSteady draws (the view keeps a frame only where the
     // scene has enough of them). The base answers 0.
     virtual int64_t GetSteadyDrawTriangles() const;
+    // Where the steady drawing changed since it drew under `fromKey` (an
+    // earlier GetSteadyDrawKey): true with a world box (x0, x1, y0, y1, z0,
+    // z1) that holds everything it added or dropped since (x0 > x1: nothing),
+    // so that a view whose kept frame was drawn under `fromKey` renders anew
+    // only what the box covers on the screen. The base answers false (the
+    // views render fully).
+    virtual bool GetSteadyChangeBox(uint64_t fromKey, float box[6]) const;
     // A document object that the tool's events move or reshape, or null.
     // The main views draw it after the other objects and DrawSteady, right
     // before Draw, in every full render and every paint over the kept frame

@@ -236,6 +236,12 @@ public:
     // moving ones, the set of moving objects or the tool's steady drawing key
     // renders fully and keeps the new frame.
     //
+    // When only the tool's steady drawing key changed and the tool tells the
+    // world box that holds what its steady drawing added or dropped since the
+    // kept frame was drawn, such a paint renders the scene anew only inside
+    // the box's rectangle on the screen (scissored: inside it the pixels of a
+    // full render) into the kept frame, which then stands for the new key.
+    //
     // The frame is kept only where copying it back pays: when the first
     // overlay paint since the last full render is asked for, and the opaque
     // meshes with the tool's steady triangles have at least one triangle for
@@ -257,10 +263,32 @@ public:
     void ForgetKeptFrameBuffers();
     // Asks for a paint after a change of the current tool's overlay alone.
     void RedrawOverlay();
+    // Asks for a paint after a change of the document's drawing inside the
+    // world box (x0, x1, y0, y1, z0, z1) alone, a tool's edit of a mesh's
+    // points there: over a kept frame of the same key the paint renders only
+    // the box's part of the scene anew (as for a change of the tool's steady
+    // drawing); otherwise fully. Boxes asked before the paint add up.
+    void RedrawScenePart(const float box[6]);
+    // While a paint renders only the part of the scene where the tool's
+    // steady drawing changed (see SetKeepSceneFrame), the outcodes of the
+    // points against that part's window rectangle: per point the sides
+    // (bits 1 left, 2 right, 4 below, 8 above) it lies beyond, 16 behind the
+    // eye. A triangle whose three codes share a bit reaches no pixel of the
+    // part: the steady drawing may leave it out. False (codes emptied) at
+    // any other time.
+    bool GetPartOutcodes(const CORVAPt* points, size_t count, std::vector<uint8_t>& codes) const;
+    // Whether the current tool's moving objects that this view draws apart
+    // from its kept frame (MovingObjects) hold `object`: a change of its
+    // shape or colour alone asks for an overlay paint.
+    bool DrawsApart(const CORVAObject* object) const;
     // The next paint renders fully (every Redraw and RedrawNow says so).
     void MarkSceneChanged() { m_bSceneChanged = 1; }
     // Paints that drew over the kept frame so far.
     uint64_t GetOverlayPaintCount() const { return m_nOverlayPaints; }
+    // Of those, the paints that first rendered the part of the scene where
+    // the tool's steady drawing changed (CORVAInteractionElement::
+    // GetSteadyChangeBox) into the kept frame.
+    uint64_t GetPartRenderCount() const { return m_nPartRenders; }
     // Work the document's large meshes leave for after their first frame in
     // this view's context (crease normals, display lists; see
     // CObjTriMesh::HasPendingDrawWork). The view's window runs it between
@@ -565,6 +593,24 @@ protected:
     void FreeKeptSceneFrame();
     // False when the frame could not be copied back (a full render follows).
     bool RestoreKeptSceneFrame();
+    // After RestoreKeptSceneFrame, when `key` differs from the kept frame's
+    // only in the tool's steady drawing and the tool tells where that
+    // changed: that part of the scene rendered anew into the frame and into
+    // the kept copy, the kept key then `key`. False (nothing done) otherwise.
+    struct PassState {
+        float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        float normal[3] = {0.0f, 0.0f, 1.0f};
+        // Ambient, diffuse, specular, emission, shininess of the front and the back.
+        float material[2][5][4] = {};
+        void Read();
+        void Apply() const;
+    };
+    bool RenderChangedPart(const std::vector<uint64_t>& key, const float box[6], const PassState& start);
+    // The kept copy of colour and depth in the window rectangle (x, y, w, h)
+    // taken anew from the current buffer; false on a GL error.
+    bool KeepSceneFramePart(int x, int y, int w, int h);
+    // The object passes and the tool's steady drawing (what the kept frame holds).
+    void DrawScenePasses(const DrawSettings& s);
     void DrawAfterObjects(const DrawSettings& s);
     uint8_t m_bKeepSceneFrame = 0;
     uint8_t m_bSceneChanged = 1;
@@ -576,11 +622,13 @@ protected:
     std::vector<uint64_t> m_KeptKey;
     int32_t m_nKeptWidth = 0;
     int32_t m_nKeptHeight = 0;
-    float m_KeptCurrentColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    float m_KeptNormal[3] = {0.0f, 0.0f, 1.0f};
-    // Ambient, diffuse, specular, emission, shininess of the front and the back.
-    float m_KeptMaterial[2][5][4] = {};
+    PassState m_KeptState;
     uint64_t m_nOverlayPaints = 0;
+    uint64_t m_nPartRenders = 0;
+    // The window rectangle (x, y, w, h) a part render renders, w 0 otherwise.
+    int32_t m_PartWindow[4] = {0, 0, 0, 0};
+    // The boxes RedrawScenePart asked for since the last paint (x0 > x1: none).
+    float m_PartAsked[6] = {0.0f, -1.0f, 0.0f, -1.0f, 0.0f, -1.0f};
     // Left out of the object passes while a full render draws them.
     std::vector<CORVAObject*> m_LeftOutObjects;
     // The frame's framebuffer and its colour buffer (GL names).

@@ -26,6 +26,14 @@ public:
     // Redraws every view after a change of the current tool's overlay alone
     // (CORVAView::RedrawOverlay); by default as UpdateAllViews(1).
     virtual void RedrawOverlays() { UpdateAllViews(1); }
+    // After a change of the document's drawing inside a world box alone (x0,
+    // x1, y0, y1, z0, z1; CORVAView::RedrawScenePart); by default as
+    // UpdateAllViews(1).
+    virtual void RedrawSceneParts(const float box[6])
+    {
+        (void)box;
+        UpdateAllViews(1);
+    }
     // The main frame's active view, or null.
     virtual CORVAView* GetActiveView() { return nullptr; }
     // Resets the active view's camera to the default viewpoint.

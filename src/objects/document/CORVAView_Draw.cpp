@@ -30,6 +30,21 @@ namespace {
 
 bool IsShadedMode(int mode) { return mode == dispShaded || mode == dispMeshDefault || mode == dispShadedExtras; }
 
+// box (x0, x1, y0, y1, z0, z1; x0 > x1 empty) grown by another.
+void AddToBox(float box[6], const float other[6])
+{
+    if (!(other[0] <= other[1]) || !(other[2] <= other[3]) || !(other[4] <= other[5]))
+        return;
+    if (!(box[0] <= box[1])) {
+        std::copy(other, other + 6, box);
+        return;
+    }
+    for (int a = 0; a < 3; ++a) {
+        box[2 * a] = std::min(box[2 * a], other[2 * a]);
+        box[2 * a + 1] = std::max(box[2 * a + 1], other[2 * a + 1]);
+    }
+}
+
 // Step k of the step bar has hover text 443 + k ("Order" .. "Finalize").
 constexpr int kFirstStepText = 443;
 
@@ -99,12 +114,28 @@ void CORVAView::OnDraw()
             m_OpenGL.ClearBackground(s.inverse, s.modern);
             COpenGLFunc::ApplyReflection(s.reflection);
             m_OpenGL.ApplyCamera();
-            if (SceneKey() == m_KeptKey) {
+            const std::vector<uint64_t> key = SceneKey();
+            // Only the tool's steady drawing changed (its key comes first): where the tool tells.
+            float box[6] = {0.0f, -1.0f, 0.0f, -1.0f, 0.0f, -1.0f};
+            const bool same = key == m_KeptKey;
+            bool part = !same && m_pElement && key.size() == m_KeptKey.size() && !key.empty() &&
+                        std::equal(key.begin() + 1, key.end(), m_KeptKey.begin() + 1) &&
+                        m_pElement->GetSteadyChangeBox(m_KeptKey[0], box);
+            // And where the document's drawing changed, as asked.
+            if ((same || part) && m_PartAsked[0] <= m_PartAsked[1]) {
+                AddToBox(box, m_PartAsked);
+                part = true;
+            }
+            if (same || part) {
                 if (s.hiddenLine)
                     glEnable(GL_DEPTH_TEST);
                 else
                     glDisable(GL_DEPTH_TEST);
-                if (RestoreKeptSceneFrame()) {
+                // What the last paint left, where a full render starts from.
+                PassState start;
+                if (part)
+                    start.Read();
+                if (RestoreKeptSceneFrame() && (!part || RenderChangedPart(key, box, start))) {
                     ++m_nOverlayPaints;
                     DrawAfterObjects(s);
                 } else {
@@ -126,6 +157,8 @@ void CORVAView::OnDraw()
     if (!m_bNoPresent)
         m_OpenGL.Present();
     m_bOverlayAsked = 0;
+    m_PartAsked[0] = 0.0f;
+    m_PartAsked[1] = -1.0f;
     m_bDrawing = 0;
 }
 
@@ -141,28 +174,7 @@ void CORVAView::RenderScene()
         FreeKeptSceneFrame();
         DrawPictureQuad(true);
     } else {
-        if (s.hiddenLine)
-            glEnable(GL_DEPTH_TEST);
-        else
-            glDisable(GL_DEPTH_TEST);
-        const int pass = (m_bDrag && m_nNavigationMode != NavNothing && s.reduce) ? 2 : 1;
-        // The tool's moving objects follow its steady drawing.
-        m_LeftOutObjects = MovingObjects();
-        if (m_pDocument) {
-            if (s.hiddenLine) {
-                DrawUnshadedPass(pass);
-                DrawShadedPass(pass);
-            } else {
-                DrawShadedPass(pass);
-                DrawUnshadedPass(pass);
-            }
-        }
-        m_LeftOutObjects.clear();
-        // What of the tool's drawing only a full redraw changes belongs to the kept frame.
-        if (m_pElement) {
-            m_pElement->currentView = this;
-            m_pElement->DrawSteady();
-        }
+        DrawScenePasses(s);
         // Tool events that change only the overlay paint over this frame.
         if (!m_bKeepSceneFrame || !m_pElement || m_bNoPresent || !m_bOverlayAsked ||
             !SceneWorthKeeping(m_nRenderedWidth, m_nRenderedHeight) ||
@@ -173,6 +185,32 @@ void CORVAView::RenderScene()
         return;
     }
     DrawAfterObjects(s);
+}
+
+void CORVAView::DrawScenePasses(const DrawSettings& s)
+{
+    if (s.hiddenLine)
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
+    const int pass = (m_bDrag && m_nNavigationMode != NavNothing && s.reduce) ? 2 : 1;
+    // The tool's moving objects follow its steady drawing.
+    m_LeftOutObjects = MovingObjects();
+    if (m_pDocument) {
+        if (s.hiddenLine) {
+            DrawUnshadedPass(pass);
+            DrawShadedPass(pass);
+        } else {
+            DrawShadedPass(pass);
+            DrawUnshadedPass(pass);
+        }
+    }
+    m_LeftOutObjects.clear();
+    // What of the tool's drawing only a full redraw changes belongs to the kept frame.
+    if (m_pElement) {
+        m_pElement->currentView = this;
+        m_pElement->DrawSteady();
+    }
 }
 
 void CORVAView::DrawAfterObjects(const DrawSettings& s)
@@ -300,6 +338,12 @@ std::vector<CORVAObject*> CORVAView::MovingObjects() const
             std::find(named.begin(), named.end(), o) != named.end())
             moving.push_back(o);
     return moving;
+}
+
+bool CORVAView::DrawsApart(const CORVAObject* object) const
+{
+    const std::vector<CORVAObject*> moving = MovingObjects();
+    return object && std::find(moving.begin(), moving.end(), object) != moving.end();
 }
 
 void CORVAView::DrawShadedPass(int pass) { DrawObjectPass(true, pass); }
@@ -491,6 +535,12 @@ void CORVAView::RedrawOverlay()
     m_bOverlayAsked = 1;
 }
 
+void CORVAView::RedrawScenePart(const float box[6])
+{
+    RedrawOverlay();
+    AddToBox(m_PartAsked, box);
+}
+
 bool CORVAView::SceneWorthKeeping(int width, int height) const
 {
     if (!m_pDocument)
@@ -516,6 +566,9 @@ std::vector<uint64_t> CORVAView::SceneKey() const
         std::memcpy(&bits, &value, sizeof(value) < sizeof(bits) ? sizeof(value) : sizeof(bits));
         key.push_back(bits);
     };
+    // The tool's steady drawing first: a paint over the kept frame renders a
+    // change of it alone where the tool tells (RenderChangedPart).
+    add(m_pElement ? m_pElement->GetSteadyDrawKey() : uint64_t{0});
     const DrawSettings s = Settings();
     add(s.hiddenLine);
     add(s.reduce);
@@ -528,7 +581,6 @@ std::vector<uint64_t> CORVAView::SceneKey() const
     add(m_nHiddenObject);
     add(m_bLabels);
     add(m_pElement);
-    add(m_pElement ? m_pElement->GetSteadyDrawKey() : uint64_t{0});
     const std::vector<CORVAObject*> moving = MovingObjects();
     const std::vector<CORVAObject*> named = m_pElement ? m_pElement->GetMovingObjects() : std::vector<CORVAObject*>{};
     add(moving.size());
@@ -596,7 +648,7 @@ void ClearGlErrors()
 
 // The colour of one framebuffer copied into another, the bindings as they
 // were afterwards; false on a GL error.
-bool CopyFramebufferColour(GLuint from, GLuint to, int width, int height)
+bool CopyFramebufferColour(GLuint from, GLuint to, int x, int y, int width, int height)
 {
     const GLint read = IntegerState(GL_READ_FRAMEBUFFER_BINDING);
     const GLint draw = IntegerState(GL_DRAW_FRAMEBUFFER_BINDING);
@@ -604,7 +656,7 @@ bool CopyFramebufferColour(GLuint from, GLuint to, int width, int height)
     glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(x, y, x + width, y + height, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     const bool copied = glGetError() == GL_NO_ERROR;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
@@ -686,7 +738,7 @@ bool CORVAView::KeepColourInBuffer(int width, int height)
         if (!complete || glGetError() != GL_NO_ERROR)
             return false;
     }
-    return CopyFramebufferColour(static_cast<GLuint>(draw), m_nKeptFramebuffer, width, height);
+    return CopyFramebufferColour(static_cast<GLuint>(draw), m_nKeptFramebuffer, 0, 0, width, height);
 }
 
 bool CORVAView::KeepSceneFrame(int width, int height)
@@ -728,11 +780,7 @@ bool CORVAView::KeepSceneFrame(int width, int height)
     glPopClientAttrib();
     if (glGetError() != GL_NO_ERROR)
         return false;
-    glGetFloatv(GL_CURRENT_COLOR, m_KeptCurrentColour);
-    glGetFloatv(GL_CURRENT_NORMAL, m_KeptNormal);
-    for (int face = 0; face < 2; ++face)
-        for (int k = 0; k < 5; ++k)
-            glGetMaterialfv(face == 0 ? GL_FRONT : GL_BACK, kMaterialParameters[k], m_KeptMaterial[face][k]);
+    m_KeptState.Read();
     m_nKeptWidth = width;
     m_nKeptHeight = height;
     m_KeptKey = SceneKey();
@@ -779,7 +827,7 @@ bool CORVAView::RestoreKeptSceneFrame()
         if (!glIsFramebuffer(m_nKeptFramebuffer) || m_nKeptBufferWidth != m_nKeptWidth ||
             m_nKeptBufferHeight != m_nKeptHeight ||
             !CopyFramebufferColour(m_nKeptFramebuffer, static_cast<GLuint>(IntegerState(GL_DRAW_FRAMEBUFFER_BINDING)),
-                                   m_nKeptWidth, m_nKeptHeight)) {
+                                   0, 0, m_nKeptWidth, m_nKeptHeight)) {
             FreeKeptSceneFrame();
             return false;
         }
@@ -821,12 +869,144 @@ bool CORVAView::RestoreKeptSceneFrame()
     glPopClientAttrib();
     glPopAttrib();
     // As the object passes left them.
-    glColor4fv(m_KeptCurrentColour);
-    glNormal3fv(m_KeptNormal);
+    m_KeptState.Apply();
+    return true;
+}
+
+void CORVAView::PassState::Read()
+{
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    glGetFloatv(GL_CURRENT_NORMAL, normal);
     for (int face = 0; face < 2; ++face)
         for (int k = 0; k < 5; ++k)
-            glMaterialfv(face == 0 ? GL_FRONT : GL_BACK, kMaterialParameters[k], m_KeptMaterial[face][k]);
+            glGetMaterialfv(face == 0 ? GL_FRONT : GL_BACK, kMaterialParameters[k], material[face][k]);
+}
+
+void CORVAView::PassState::Apply() const
+{
+    glColor4fv(colour);
+    glNormal3fv(normal);
+    for (int face = 0; face < 2; ++face)
+        for (int k = 0; k < 5; ++k)
+            glMaterialfv(face == 0 ? GL_FRONT : GL_BACK, kMaterialParameters[k], material[face][k]);
+}
+
+bool CORVAView::RenderChangedPart(const std::vector<uint64_t>& key, const float box[6], const PassState& start)
+{
+    const int width = m_nKeptWidth, height = m_nKeptHeight;
+    // The box's corners in window pixels; one behind the eye: no rectangle.
+    const double* mv = m_OpenGL.GetModelview();
+    const double* pr = m_OpenGL.GetProjection();
+    const int* vp = m_OpenGL.GetViewport();
+    double x0 = 0.0, x1 = -1.0, y0 = 0.0, y1 = -1.0;
+    if (box[0] <= box[1] && box[2] <= box[3] && box[4] <= box[5]) {
+        x0 = y0 = HUGE_VAL;
+        x1 = y1 = -HUGE_VAL;
+        for (int corner = 0; corner < 8; ++corner) {
+            const double p[4] = {box[corner & 1 ? 1 : 0], box[corner & 2 ? 3 : 2], box[corner & 4 ? 5 : 4], 1.0};
+            double eye[4], clip[4];
+            for (int r = 0; r < 4; ++r)
+                eye[r] = mv[r] * p[0] + mv[4 + r] * p[1] + mv[8 + r] * p[2] + mv[12 + r] * p[3];
+            for (int r = 0; r < 4; ++r)
+                clip[r] = pr[r] * eye[0] + pr[4 + r] * eye[1] + pr[8 + r] * eye[2] + pr[12 + r] * eye[3];
+            if (!(clip[3] > 0.0) || !std::isfinite(clip[0]) || !std::isfinite(clip[1]))
+                return false;
+            const double wx = vp[0] + (clip[0] / clip[3] + 1.0) * 0.5 * vp[2];
+            const double wy = vp[1] + (clip[1] / clip[3] + 1.0) * 0.5 * vp[3];
+            x0 = std::min(x0, wx);
+            x1 = std::max(x1, wx);
+            y0 = std::min(y0, wy);
+            y1 = std::max(y1, wy);
+        }
+    }
+    // A margin for the rasteriser's rounding and lines a few pixels wide.
+    constexpr double kMargin = 4.0;
+    const int left = static_cast<int>(std::clamp(std::floor(x0 - kMargin), 0.0, static_cast<double>(width)));
+    const int right = static_cast<int>(std::clamp(std::ceil(x1 + kMargin), 0.0, static_cast<double>(width)));
+    const int bottom = static_cast<int>(std::clamp(std::floor(y0 - kMargin), 0.0, static_cast<double>(height)));
+    const int top = static_cast<int>(std::clamp(std::ceil(y1 + kMargin), 0.0, static_cast<double>(height)));
+    if (x0 <= x1 && left < right && bottom < top) {
+        // The part rendered as a full render renders it, from the state the last paint left.
+        const DrawSettings s = Settings();
+        start.Apply();
+        const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+        GLint scissorBox[4];
+        glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(left, bottom, right - left, top - bottom);
+        m_OpenGL.ClearBackground(s.inverse, s.modern);
+        COpenGLFunc::ApplyReflection(s.reflection);
+        m_OpenGL.ApplyCamera();
+        m_PartWindow[0] = left;
+        m_PartWindow[1] = bottom;
+        m_PartWindow[2] = right - left;
+        m_PartWindow[3] = top - bottom;
+        DrawScenePasses(s);
+        m_PartWindow[2] = 0;
+        glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
+        if (!scissor)
+            glDisable(GL_SCISSOR_TEST);
+        if (!KeepSceneFramePart(left, bottom, right - left, top - bottom)) {
+            FreeKeptSceneFrame();
+            m_bSceneChanged = 1;
+            return false;
+        }
+        m_KeptState.Read();
+    }
+    ++m_nPartRenders;
+    m_KeptKey = key;
     return true;
+}
+
+bool CORVAView::GetPartOutcodes(const CORVAPt* points, size_t count, std::vector<uint8_t>& codes) const
+{
+    codes.clear();
+    if (m_PartWindow[2] <= 0)
+        return false;
+    codes.resize(count);
+    const double* mv = m_OpenGL.GetModelview();
+    const double* pr = m_OpenGL.GetProjection();
+    const int* vp = m_OpenGL.GetViewport();
+    // A pixel's margin around the rectangle for the rasteriser's rounding.
+    const double x0 = m_PartWindow[0] - 1.0, x1 = m_PartWindow[0] + m_PartWindow[2] + 1.0;
+    const double y0 = m_PartWindow[1] - 1.0, y1 = m_PartWindow[1] + m_PartWindow[3] + 1.0;
+    for (size_t i = 0; i < count; ++i) {
+        const double p[3] = {points[i].x, points[i].y, points[i].z};
+        double eye[4], clip[4];
+        for (int r = 0; r < 4; ++r)
+            eye[r] = mv[r] * p[0] + mv[4 + r] * p[1] + mv[8 + r] * p[2] + mv[12 + r];
+        for (int r = 0; r < 4; ++r)
+            clip[r] = pr[r] * eye[0] + pr[4 + r] * eye[1] + pr[8 + r] * eye[2] + pr[12 + r] * eye[3];
+        if (!(clip[3] > 0.0)) {
+            codes[i] = 16;
+            continue;
+        }
+        const double wx = vp[0] + (clip[0] / clip[3] + 1.0) * 0.5 * vp[2];
+        const double wy = vp[1] + (clip[1] / clip[3] + 1.0) * 0.5 * vp[3];
+        // Not finite: beyond no side, so the triangle stays.
+        codes[i] = static_cast<uint8_t>((wx < x0 ? 1 : 0) | (wx > x1 ? 2 : 0) | (wy < y0 ? 4 : 0) | (wy > y1 ? 8 : 0));
+    }
+    return true;
+}
+
+bool CORVAView::KeepSceneFramePart(int x, int y, int w, int h)
+{
+    ClearGlErrors();
+    if (m_bKeptInBuffers && !CopyFramebufferColour(static_cast<GLuint>(IntegerState(GL_DRAW_FRAMEBUFFER_BINDING)),
+                                                   m_nKeptFramebuffer, x, y, w, h))
+        return false;
+    const size_t first = static_cast<size_t>(y) * static_cast<size_t>(m_nKeptWidth) + static_cast<size_t>(x);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, m_nKeptWidth);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    if (!m_bKeptInBuffers)
+        glReadPixels(x, y, w, h, GL_BGRA, m_nKeptColourType,
+                     m_KeptColour.data() + first * (m_nKeptColourType == GL_FLOAT ? 16 : 4));
+    glReadPixels(x, y, w, h, GL_DEPTH_COMPONENT, GL_FLOAT, m_KeptDepth.data() + first);
+    glPopClientAttrib();
+    return glGetError() == GL_NO_ERROR;
 }
 
 // ---- updates ---------------------------------------------------------------------------------------

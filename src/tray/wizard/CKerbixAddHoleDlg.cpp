@@ -679,9 +679,9 @@ void CKerbixAddHoleDlg::OnMouseMove(int x, int y, int flags)
     m_BrushPoint = CORVAPt::At(candidate, triangle, v);
     if (m_bStroke && ApplyBrush() == 1)
         return;
-    // A stroke of the smoothing brush changed the tray; a hover only moved the footprint.
+    // A stroke of the brush changed the tray; a hover only moved the footprint.
     if (m_bStroke)
-        RedrawView();
+        RedrawStrokeStep();
     else
         RedrawBrush();
 }

@@ -273,9 +273,18 @@ public:
     std::vector<float> m_vWeights;
     int32_t m_nMaterialCode = 0;
 
+    // The world box (x0, x1, y0, y1, z0, z1; x0 > x1 none) of what the last
+    // brush step changed in the working mesh's drawing: the listed vertices
+    // before and after and the triangles around them. Smoothing leaves none.
+    float m_StepBox[6] = {0.0f, -1.0f, 0.0f, -1.0f, 0.0f, -1.0f};
+
 protected:
     // Modes 0 and 1: ApplyBrushAt.
     int ApplyMaterialStep(const float* centre, const float* axis) override;
+    // A step that pushed vertices in or out: the views render anew only
+    // where it changed the working mesh (m_StepBox), over their kept frames.
+    void RedrawStrokeStep() override;
+    bool StrokeStepsPaintOverTheKeptFrame() const override { return true; }
 
 private:
     std::string Text(int id, const char* english) const;

@@ -10,6 +10,7 @@
 #include "mesh/resolution/CORVASmoother.h"
 #include "modelling/CORVAWaxVolumeModel.h"
 #include "objects/CORVAMeshEdges.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "platform/Services.h"
@@ -28,7 +29,21 @@ float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a
 // vertices, then the moved vertices' own from their fans. The other
 // triangles keep theirs, which is what renewing every triangle would give
 // them, at the cost of the footprint instead of the whole mesh.
-void RenewNormalsAround(CObjTriMesh& mesh, const std::vector<int32_t>& vertices)
+void GrowBox(float box[6], const CORVAPt& p)
+{
+    const float at[3] = {p.x, p.y, p.z};
+    for (int k = 0; k < 3; ++k) {
+        if (!(box[2 * k] <= box[2 * k + 1])) {
+            box[2 * k] = box[2 * k + 1] = at[k];
+        } else {
+            box[2 * k] = std::min(box[2 * k], at[k]);
+            box[2 * k + 1] = std::max(box[2 * k + 1], at[k]);
+        }
+    }
+}
+
+// ... and the corners of the renewed triangles go into box.
+void RenewNormalsAround(CObjTriMesh& mesh, const std::vector<int32_t>& vertices, float box[6])
 {
     mesh.EnsureMeshEdges();
     const CORVAMeshEdges* edges = mesh.GetMeshEdges();
@@ -45,6 +60,8 @@ void RenewNormalsAround(CObjTriMesh& mesh, const std::vector<int32_t>& vertices)
         float n[3];
         mesh.ComputeTriangleNormalAt(t, n);
         CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
+        for (const int corner : {tri.i0, tri.i1, tri.i2})
+            GrowBox(box, mesh.m_vPoints[static_cast<size_t>(corner)]);
         tri.nx = n[0];
         tri.ny = n[1];
         tri.nz = n[2];
@@ -121,6 +138,8 @@ int CKerbixAddHoleDlg::ApplyMaterialStep(const float* centre, const float* axis)
 
 int CKerbixAddHoleDlg::ApplyBrushAt(const float centre[3], const float direction[3])
 {
+    m_StepBox[0] = 0.0f;
+    m_StepBox[1] = -1.0f;
     m_Region = CollectBrushVertices();
     if (m_pResultMesh && (m_nMode == ModeAdd || m_nMode == ModeRemove)) {
         const float depth = m_nMode == ModeAdd ? m_fOuterDiameter : -m_fOuterDiameter;
@@ -129,8 +148,18 @@ int CKerbixAddHoleDlg::ApplyBrushAt(const float centre[3], const float direction
     return m_Region.empty() ? 1 : 0;
 }
 
+void CKerbixAddHoleDlg::RedrawStrokeStep()
+{
+    if (m_pDoc && m_StepBox[0] <= m_StepBox[1])
+        m_pDoc->RedrawViewParts(m_StepBox);
+    else
+        RedrawView();
+}
+
 int CKerbixAddHoleDlg::SmoothBrushArea()
 {
+    m_StepBox[0] = 0.0f;
+    m_StepBox[1] = -1.0f;
     m_Region = CollectBrushVertices();
     if (m_Region.empty() || !m_pResultMesh)
         return 1;
@@ -175,6 +204,7 @@ void CKerbixAddHoleDlg::DisplaceVertices(CObjTriMesh& target, const std::vector<
         if (k < 0 || static_cast<size_t>(k) >= count)
             continue;
         listed.push_back(k);
+        GrowBox(m_StepBox, target.m_vPoints[static_cast<size_t>(k)]);
         const CORVAPt& p = pick->m_vPoints[static_cast<size_t>(k)];
         const float d[3] = {p.x - centre[0], p.y - centre[1], p.z - centre[2]};
         const float w = FalloffWeight(std::sqrt(Dot(d, d)), size);
@@ -190,7 +220,7 @@ void CKerbixAddHoleDlg::DisplaceVertices(CObjTriMesh& target, const std::vector<
             weight = w;
         }
     }
-    RenewNormalsAround(target, listed);
+    RenewNormalsAround(target, listed, m_StepBox);
 }
 
 void CKerbixAddHoleDlg::CommitBrushStroke()

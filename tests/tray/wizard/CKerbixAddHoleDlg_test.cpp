@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -23,8 +25,10 @@
 #include <utility>
 #include <vector>
 
+#include "objects/document/CORVAView.h"
 #include "objects/document/CORVAWorkflowState.h"
 #include "support/GLContext.h"
+#include "support/KeptFrameCheck.h"
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
 #include "tray/StepToolDoubles.h"
@@ -1033,6 +1037,61 @@ TEST_F(AddHoleBrushTest, AVertexMovesByTheDepthTimesItsLargestWeightInOneStroke)
         const CORVAPt& b = renewed.m_vPoints[v];
         ASSERT_TRUE(a.nx == b.nx && a.ny == b.ny && a.nz == b.nz) << "vertex " << v;
     }
+}
+
+// The stroke's steps (material pushed out under the moving footprint) change
+// the working mesh only around the footprint: a real view that keeps its
+// frame of the scene renders only that part anew over it, pixel for pixel
+// (colour and depth) what a full render gives, and no step asks the main
+// view for a full redraw; the press renders fully and keeps the frame.
+TEST_F(AddHoleBrushTest, StrokeStepsRenderOnlyTheirPartOverTheKeptFrameAsAFullRenderWould)
+{
+    constexpr int kView = 120;
+    orvena::test::GLContext gl(kView, kView);
+    ASSERT_TRUE(gl.IsValid()) << gl.Error();
+    glViewport(0, 0, kView, kView);
+    s.td.app.m_bAxesTriad = 0;
+    orvena::test::PaintingViewSet views;
+    CORVAView paint(&s.td.doc, &s.td.app), reference(&s.td.doc, &s.td.app);
+    for (CORVAView* v : {&paint, &reference}) {
+        v->GetOpenGL().Resize(kView, kView);
+        v->OnUpdate(0);
+        v->GetOpenGL().RotateFree(20, -30);   // the raised stroke hides some of the plate behind it
+        v->SetInteractionElement(s.tool);
+    }
+    paint.SetKeepSceneFrame(true);
+    views.painting = {&paint, &reference};
+    s.td.doc.SetViewSet(&views);
+    s.tool->OnAddMaterial();
+    s.HoverAt(-3.0f, 0.0f);
+    // The stroke's first step renders the scene anew and keeps the frame.
+    s.tool->m_bStroke = 1;
+    s.tool->ResetAndApplyBrush();
+    paint.RedrawOverlay();
+    paint.OnDraw();
+    ASSERT_TRUE(paint.HasKeptSceneFrame());
+    orvena::test::GLFrame before = gl.ReadFrame();
+    const uint64_t parts = paint.GetPartRenderCount();
+    const float steps[] = {-2.0f, -1.0f, 0.0f, 1.5f, 3.0f};
+    for (const float x : steps) {
+        SCOPED_TRACE(x);
+        const int full = s.td.views.Main().redraws, asked = views.partRedraws;
+        const CObjTriMesh shape = *s.tool->GetWorkingMesh();
+        s.HoverAt(x, 0.0f);
+        EXPECT_EQ(s.td.views.Main().redraws, full) << "the step asked for a full redraw";
+        EXPECT_EQ(views.partRedraws, asked + 1);
+        EXPECT_FALSE(std::equal(shape.m_vPoints.begin(), shape.m_vPoints.end(),
+                                s.tool->GetWorkingMesh()->m_vPoints.begin(),
+                                [](const CORVAPt& a, const CORVAPt& b) { return a.z == b.z; }))
+            << "the step moved nothing";
+        orvena::test::ExpectOverlayPaintAsFullRender(paint, reference, gl, before);
+    }
+    EXPECT_EQ(paint.GetPartRenderCount(), parts + std::size(steps));
+    s.tool->m_bStroke = 0;
+    s.tool->CommitBrushStroke();
+    for (CORVAView* v : {&paint, &reference})
+        v->SetInteractionElement(nullptr);
+    s.td.doc.SetViewSet(&s.td.views);
 }
 
 TEST_F(AddHoleBrushTest, AStrokeCanBeSteppedBackAndForwardOnce)

@@ -680,6 +680,73 @@ TEST_F(KerbixCurveTest, DeletingCurvesInTheDeleteMode)
     EXPECT_FALSE(wizard->PreTranslateMessage(W::WmKeyDown, W::KeyDelete, 0));
 }
 
+// A drag of a control point reshapes its curve alone, which the views draw
+// apart from the kept frame: after the press (the trays go, the scene is
+// rendered and kept once) every drag step paints over that frame as a full
+// render would, and the main view is never asked to render at once.
+TEST_F(KerbixCurveTest, DragStepsPaintOverTheKeptFrameAsAFullRenderWould)
+{
+    constexpr int kPixels = 120;
+    GLContext gl(kPixels, kPixels);
+    ASSERT_TRUE(gl.IsValid()) << gl.Error();
+    glViewport(0, 0, kPixels, kPixels);
+    td.app.m_bAxesTriad = 0;
+    OpenWithCurves(true);
+    auto jaw = std::make_unique<CObjTriMesh>(MakeSphere(40, 60, 14.0f));
+    for (CORVAPt& p : jaw->m_vPoints)
+        p.z -= 16.0f;
+    jaw->UpdateNormals(false);
+    jaw->ComputeBoundingBox();
+    Add(std::move(jaw), "Jaw");
+    PaintingViewSet views;
+    CORVAView paint(&td.doc, &td.app), reference(&td.doc, &td.app);
+    for (CORVAView* v : {&paint, &reference}) {
+        v->GetOpenGL().Resize(kPixels, kPixels);
+        v->OnUpdate(0);
+        v->GetOpenGL().RotateFree(20, -30);
+        v->SetInteractionElement(wizard);
+    }
+    paint.SetKeepSceneFrame(true);
+    views.painting = {&paint, &reference};
+    td.doc.SetViewSet(&views);
+    // The editors' view shows the document, as the program's main view does.
+    td.views.Main().SetDocument(&td.doc);
+
+    for (const bool local : {false, true}) {
+        SCOPED_TRACE(local ? "the local curve" : "the contour");
+        const float x = local ? 11.0f : -1.0f;
+        CObjPtCloud* curve = local ? localCurve : contour;
+        const std::vector<CORVAPt> shape = curve->m_vPoints;
+        wizard->OnMouseMove(Px(x), Py(0), 0);
+        ASSERT_EQ(wizard->m_nSelectedCurve, local ? 0 : -1);
+        wizard->OnLButtonDown(Px(x), Py(0), MouseKeyLeft);
+        ASSERT_TRUE((local ? *wizard->m_LocalCurveEditors[0] : wizard->m_ContourEditor).m_cDragging);
+        EXPECT_TRUE(paint.DrawsApart(curve));
+        paint.RedrawOverlay();
+        paint.OnDraw();
+        ASSERT_TRUE(paint.HasKeptSceneFrame());
+        GLFrame before = gl.ReadFrame();
+        const uint64_t overlays = paint.GetOverlayPaintCount();
+        for (const float step : {1.0f, 2.0f, 3.0f, 4.5f}) {
+            SCOPED_TRACE(step);
+            const int immediate = td.views.Main().immediateRedraws;
+            wizard->OnMouseMove(Px(x + step), Py(step), MouseKeyLeft);
+            EXPECT_EQ(td.views.Main().immediateRedraws, immediate);
+            ExpectOverlayPaintAsFullRender(paint, reference, gl, before);
+        }
+        EXPECT_EQ(paint.GetOverlayPaintCount(), overlays + 4);
+        wizard->OnLButtonUp(Px(x + 4.5f), Py(4.5f), 0);
+        EXPECT_NE(curve->m_vPoints.size() == shape.size() &&
+                      std::equal(shape.begin(), shape.end(), curve->m_vPoints.begin(),
+                                 [](const CORVAPt& a, const CORVAPt& b) { return a.x == b.x && a.y == b.y; }),
+                  true)
+            << "the drag left the curve as it was";
+    }
+    for (CORVAView* v : {&paint, &reference})
+        v->SetInteractionElement(nullptr);
+    td.doc.SetViewSet(&td.views);
+}
+
 // ---- picks ----------------------------------------------------------------------------------------
 
 TEST_F(KerbixInteractionTest, FoldPointPick)

@@ -12,11 +12,16 @@
 // points of the two border curves: equal fingerprints are equal results, so
 // runs at one thread and at sixteen, or before and after a change, can be
 // compared; the mesh loops are held to the thread count asked for), and
-// last the step against its 2 s goal on every processor.
+// last the step against its 2 s goal on every processor; after each build on
+// more than one thread the tray's flaws as the design step inspects them
+// (not timed), and the partial jaw's tray against its goal of at most twice
+// the scan's triangles.
 // There is no peer: no library builds a tray.
 //
 // Arguments: rounds (1); "no1" leaves out the one-thread runs, "large"
-// leaves out the small jaw. The program always exits 0.
+// leaves out the small jaw, "s0" builds both jaws' trays over a zero spacer
+// (S/T/E 0/2/1.5, the library material's spacer) instead. The program always
+// exits 0.
 
 #include <time.h>
 
@@ -36,11 +41,14 @@
 #include "objects/MeshObjectUtils.h"
 #include "support/SyntheticJawFamily.h"
 #include "tray/TrayStepDriver.h"
+#include "tray/core/TrayFlaws.h"
 #include "tray/wizard/CKerbixWizardDlg.h"
 
 namespace {
 
 constexpr double kGoalSeconds = 2.0;
+// The tray of the partial jaw at most twice the scan's triangles.
+constexpr double kCountGoal = 2.0;
 
 double CpuSeconds()
 {
@@ -53,12 +61,48 @@ struct Build {
     double seconds = 0.0, cpu = 0.0;
     int result = -2, tray = 0, noGo = 0;
     uint64_t fingerprint = 0;
+    std::string flaws;   // the tray's flaws as the design step inspects them
 };
 
-// The driver on the design step of the jaw's order.
-bool RunToDesign(CORVADoc& doc, orvena::test::TrayStepDriver& driver, const orvena::test::SyntheticJawModel& jaw)
+// The flaws of a tray, kind by kind: "none", or each kind found with its
+// count, its places and its first place (and for thin material the thinnest).
+std::string DescribeFlaws(const CObjTriMesh& tray)
 {
-    driver.spacerField = "0.5";
+    static constexpr const char* kKinds[TrayFlawKindCount] = {"open edges",
+                                                              "parts",
+                                                              "crossings",
+                                                              "folded edges",
+                                                              "handles",
+                                                              "thin vertices",
+                                                              "non-manifold edges",
+                                                              "misoriented edges",
+                                                              "non-manifold vertices",
+                                                              "degenerate triangles"};
+    const TrayFlaws flaws = InspectTray(tray, 0, AllTrayChecks);
+    if (flaws.failed)
+        return "the inspection failed";
+    std::string text;
+    for (int k = 0; k < TrayFlawKindCount; ++k) {
+        const TrayFlaw& f = flaws.flaws[static_cast<size_t>(k)];
+        if (f.count == 0)
+            continue;
+        char line[160];
+        std::snprintf(line, sizeof(line), "%s%s %d, places %d, at (%.1f; %.1f; %.1f)", text.empty() ? "" : "; ",
+                      kKinds[k], f.count, f.places, f.where[0], f.where[1], f.where[2]);
+        text += line;
+        if (static_cast<TrayFlawKind>(k) == TrayFlawKind::ThinMaterial) {
+            std::snprintf(line, sizeof(line), ", the thinnest %.2f mm", static_cast<double>(f.measure));
+            text += line;
+        }
+    }
+    return text.empty() ? "none" : text;
+}
+
+// The driver on the design step of the jaw's order.
+bool RunToDesign(CORVADoc& doc, orvena::test::TrayStepDriver& driver, const orvena::test::SyntheticJawModel& jaw,
+                 float spacer)
+{
+    driver.spacerField = spacer > 0.0f ? "0.5" : "0";
     driver.thicknessField = "2";
     driver.edgeThickness = 1.5f;
     driver.AddImportedScan(jaw.mesh);
@@ -79,7 +123,7 @@ bool RunToDesign(CORVADoc& doc, orvena::test::TrayStepDriver& driver, const orve
     return true;
 }
 
-Build BuildOnce(CORVADoc& doc, orvena::test::TrayStepDriver& driver, int threads)
+Build BuildOnce(CORVADoc& doc, orvena::test::TrayStepDriver& driver, int threads, float spacer)
 {
     Build build;
     auto* work = dynamic_cast<CObjTriMesh*>(doc.GetObjects().FindByName("WorkModel"));
@@ -96,12 +140,14 @@ Build BuildOnce(CORVADoc& doc, orvena::test::TrayStepDriver& driver, int threads
     orvena::objects::SetMeshLoopThreadOverride(threads);
     const double cpu = CpuSeconds();
     const auto start = orvena::bench::Clock::now();
-    build.result = driver.core.BuildInitialTray(model, contour, {}, 0.5f, 2.0f, 0.0f, tray, noGo, inner, outer);
+    build.result = driver.core.BuildInitialTray(model, contour, {}, spacer, 2.0f, 0.0f, tray, noGo, inner, outer);
     build.seconds = orvena::bench::Seconds(start);
     build.cpu = CpuSeconds() - cpu;
     orvena::objects::SetMeshLoopThreadOverride(0);
     omp_set_num_threads(omp_get_num_procs());
     build.tray = tray.GetNumTriangles();
+    if (threads > 1)
+        build.flaws = DescribeFlaws(tray);
     build.noGo = noGo.GetNumTriangles();
     build.fingerprint =
         orvena::bench::MeshFingerprint().Add(tray).Add(noGo).Add(inner.m_vPoints).Add(outer.m_vPoints).Value();
@@ -109,14 +155,15 @@ Build BuildOnce(CORVADoc& doc, orvena::test::TrayStepDriver& driver, int threads
 }
 
 // The builds on one jaw; the best wall time on every processor.
-double RunJaw(const char* name, const orvena::test::SyntheticJawModel& jaw, int rounds, bool oneThread)
+double RunJaw(const char* name, const orvena::test::SyntheticJawModel& jaw, float spacer, int rounds, bool oneThread,
+              bool countGoal)
 {
     orvena::test::ScopedTraySettings settings;
     CORVADoc doc;
     CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
     orvena::test::TrayStepDriver driver(doc);
     std::printf("\n%s, %d triangles\n", name, jaw.mesh.GetNumTriangles());
-    if (!RunToDesign(doc, driver, jaw)) {
+    if (!RunToDesign(doc, driver, jaw, spacer)) {
         std::printf("  the order stopped before the design step\n");
         return -1.0;
     }
@@ -127,13 +174,23 @@ double RunJaw(const char* name, const orvena::test::SyntheticJawModel& jaw, int 
     if (oneThread)
         threads.push_back(1);
     double best = 1e30;
+    int tray = 0;
     for (const int n : threads) {
-        const Build b = BuildOnce(doc, driver, n);
+        const Build b = BuildOnce(doc, driver, n, spacer);
         std::printf(
             "  %2d threads %8.3f s wall %8.3f s cpu  result %d  tray %d, no-go %d triangles  fingerprint %016llx\n", n,
             b.seconds, b.cpu, b.result, b.tray, b.noGo, static_cast<unsigned long long>(b.fingerprint));
+        if (!b.flaws.empty())
+            std::printf("  flaws of the tray: %s\n", b.flaws.c_str());
         if (n == omp_get_num_procs())
             best = std::min(best, b.seconds);
+        tray = b.tray;
+    }
+    if (countGoal) {
+        const int scan = jaw.mesh.GetNumTriangles();
+        const double times = scan > 0 ? static_cast<double>(tray) / scan : 0.0;
+        std::printf("  tray %d triangles, %.2f times the scan's %d (goal at most %.0f: %s)\n", tray, times, scan,
+                    kCountGoal, tray > 0 && times <= kCountGoal ? "met" : "missed");
     }
     return best;
 }
@@ -145,21 +202,26 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int rounds = 1;
     bool oneThread = true, small = true;
+    float spacer = 0.5f;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "no1") == 0)
             oneThread = false;
         else if (std::strcmp(argv[i], "large") == 0)
             small = false;
+        else if (std::strcmp(argv[i], "s0") == 0)
+            spacer = 0.0f;
         else if (std::atoi(argv[i]) > 0)
             rounds = std::atoi(argv[i]);
     }
+    const char* values = spacer > 0.0f ? "0.5/2/1.5" : "0/2/1.5";
     if (small) {
         const orvena::test::JawFamilyMember& first = orvena::test::JawFamily().front();
-        const std::string name = "family jaw " + first.name + ", S/T/E 0.5/2/1.5";
-        RunJaw(name.c_str(), orvena::test::MakeJaw(first.spec, 600), rounds, oneThread);
+        const std::string name = "family jaw " + first.name + ", S/T/E " + values;
+        RunJaw(name.c_str(), orvena::test::MakeJaw(first.spec, 600), spacer, rounds, oneThread, false);
     }
-    const double best = RunJaw("partial jaw with a post, S/T/E 0.5/2/1.5",
-                               orvena::test::MakeJaw(orvena::test::LargePartialJaw(), 600), rounds, oneThread);
+    const std::string name = std::string("partial jaw with a post, S/T/E ") + values;
+    const double best = RunJaw(name.c_str(), orvena::test::MakeJaw(orvena::test::LargePartialJaw(), 600), spacer,
+                               rounds, oneThread, true);
     std::printf("design step core on the partial jaw: %.3f s on %d processors, goal %.1f s: %s\n", best,
                 omp_get_num_procs(), kGoalSeconds, best > 0.0 && best < kGoalSeconds ? "met" : "missed");
     return 0;

@@ -599,8 +599,17 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
         // The spacer offset reduced to the model's own tolerance, no edge
         // longer than the model's (the seams of the attachments with the
         // inner side are cut at the model's edge: a longer one leaves slivers
-        // that fold). The model with its short edges collapsed stays.
-        if (!collapsed) {
+        // that fold). The model with its short edges collapsed stays; the
+        // closing that stands for a model with slits over a zero spacer is
+        // reduced the same way for the inner surface, while the outer shell
+        // and its walls are made over the closing as it came (made over the
+        // reduced one, the outer surface kept a fold its mend could not
+        // smooth out).
+        const bool reducedInner = collapsed && spacerMends.slitsClosed > 0;
+        CObjTriMesh closing;
+        if (reducedInner)
+            closing = spacerSurface;
+        if (!collapsed || reducedInner) {
             const size_t before = spacerSurface.m_vPoints.size();
             std::vector<int32_t> keptFrom;
             const int reduced = ReduceBeyondBorderZone(spacerSurface, width, base.GetAverageEdgeLength(),
@@ -611,6 +620,8 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
             if (reduced == kerbix_tray::ReduceDone)
                 FollowReductionIndices(spacerMends.crumpledSpots, keptFrom, before);
         }
+        // The surface the outer shell is offset from and its walls measured on.
+        CObjTriMesh& shellBase = reducedInner ? closing : spacerSurface;
 
         // Over a zero spacer the no-go area is made from here on, beside.
         EarlyNoGoArea early;
@@ -624,23 +635,23 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
         // there are threads to spare (else the offset makes it): both read
         // the surface, its adjacency and its edge length, made first.
         offsets.clear();
-        orvena::mesh::EnsureAdjacency(spacerSurface);
-        spacerSurface.GetAverageEdgeLength();
+        orvena::mesh::EnsureAdjacency(shellBase);
+        shellBase.GetAverageEdgeLength();
         orvena::core::RunBeside(
-            m_pMonitor, [&] { ComputeThicknessOffsets(spacerSurface, boundary, thickness, offsets); },
-            [&] { CORVAOffsetParallel::PrepareSourceSearch(spacerSurface); });
+            m_pMonitor, [&] { ComputeThicknessOffsets(shellBase, boundary, thickness, offsets); },
+            [&] { CORVAOffsetParallel::PrepareSourceSearch(shellBase); });
         // 9. The outer surface, and its mends.
-        if (!OffsetOuterSurface(offsetter, spacerSurface, resolution, offsets, tray))
+        if (!OffsetOuterSurface(offsetter, shellBase, resolution, offsets, tray))
             return Failure;
         kerbix_tray::OuterWalls walls;
-        if (kerbix_tray::MendOuterOffset(tray, spacerSurface, offsets, resolution, walls) < 0)
+        if (kerbix_tray::MendOuterOffset(tray, shellBase, offsets, resolution, walls) < 0)
             return Failure;
         // 10. The outer surface smoothed (its walls as given measured beside),
         // and its walls kept.
         stage.reset();
         stage.emplace(m_pApp, SmoothStageFrom, SmoothStageTo);
-        SmoothOuterSurfaceBesideWalls(*this, m_pMonitor, tray, spacerSurface, width, walls);
-        kerbix_tray::MendSmoothedOuterSurface(tray, spacerSurface, walls);
+        SmoothOuterSurfaceBesideWalls(*this, m_pMonitor, tray, shellBase, width, walls);
+        kerbix_tray::MendSmoothedOuterSurface(tray, shellBase, walls);
         // The smoothed outer surface over a spacer reduced the same way, its
         // walls as given following its vertices, no edge longer than the
         // model's (twice that left a knife edge over a slot). Over a zero
@@ -680,7 +691,7 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
         TrayInspection inspection;
         const auto mend = [&] {
             kerbix_tray::MendStitchedTray(
-                tray, spacerSurface, outerVertices, zeroSpacer, spacerMends, walls, log,
+                tray, spacerSurface, shellBase, outerVertices, zeroSpacer, spacerMends, walls, log,
                 [&] {
                     stage.reset();
                     stage.emplace(m_pApp, MendStageFrom, 1000);

@@ -608,12 +608,12 @@ void MendSmoothedOuterSurface(CObjTriMesh& outer, const CObjTriMesh& spacerSurfa
     outer.UpdateNormals(false);
 }
 
-void MendStitchedTray(CObjTriMesh& tray, CObjTriMesh& spacerSurface, int outerVertices, bool zeroSpacer,
-                      const SpacerSurfaceMends& spacerMends, OuterWalls& walls, KerbixLogSwitch& log,
+void MendStitchedTray(CObjTriMesh& tray, CObjTriMesh& spacerSurface, CObjTriMesh& shellBase, int outerVertices,
+                      bool zeroSpacer, const SpacerSurfaceMends& spacerMends, OuterWalls& walls, KerbixLogSwitch& log,
                       const std::function<void()>& nextStage, TrayInspection* inspection)
 {
     // The whole-tray smoothing pulls convex walls in once more.
-    const int thin = KeepOuterWalls(tray, spacerSurface, *walls.grid, walls.walls, walls.ceilings, walls.reach,
+    const int thin = KeepOuterWalls(tray, shellBase, *walls.grid, walls.walls, walls.ceilings, walls.reach,
                                     walls.nearest);
     if (thin > 0) {
         char text[96];
@@ -635,8 +635,9 @@ void MendStitchedTray(CObjTriMesh& tray, CObjTriMesh& spacerSurface, int outerVe
     // A model that crosses itself gives an inner surface that does.
     CObjPtCloud innerCrossings;
     const int ownCrossings = CORVAMeshFunc().FindSelfIntersections(spacerSurface, &innerCrossings);
-    // The walls' searches used the spacer surface's own grid, which goes here.
+    // The walls' searches used their surface's own grid, which goes here.
     spacerSurface.DeleteMeshGrid();
+    shellBase.DeleteMeshGrid();
     walls.grid = nullptr;
     const int crossings = UntangleOuterFolds(tray, outerVertices, std::max(0, ownCrossings));
     if (crossings != 0) {

@@ -98,11 +98,13 @@ void MendSmoothedOuterSurface(CObjTriMesh& outer, const CObjTriMesh& spacerSurfa
 // Mends the stitched tray after its smoothing (steps 12-14): the outer
 // walls first, then (`nextStage` is called between, for the progress bar)
 // crossings, folds and thin pleats. The tray is laid out outer surface
-// (`outerVertices`) first. `inspection` (if given) keeps the mended tray's
-// inspection for every check with no openings, when the last mend's
-// inspection of it can be completed; it stays as it was otherwise.
-void MendStitchedTray(CObjTriMesh& tray, CObjTriMesh& spacerSurface, int outerVertices, bool zeroSpacer,
-                      const SpacerSurfaceMends& spacerMends, OuterWalls& walls, KerbixLogSwitch& log,
+// (`outerVertices`) first. `shellBase` is the surface the outer walls were
+// measured on (the spacer surface, or what it was before its reduction).
+// `inspection` (if given) keeps the mended tray's inspection for every check
+// with no openings, when the last mend's inspection of it can be completed;
+// it stays as it was otherwise.
+void MendStitchedTray(CObjTriMesh& tray, CObjTriMesh& spacerSurface, CObjTriMesh& shellBase, int outerVertices,
+                      bool zeroSpacer, const SpacerSurfaceMends& spacerMends, OuterWalls& walls, KerbixLogSwitch& log,
                       const std::function<void()>& nextStage, TrayInspection* inspection = nullptr);
 
 // ---- the mends and what they share ---------------------------------------------------------------

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -93,40 +92,23 @@ bool IsClosedOrientedManifold(const CObjTriMesh& mesh)
     return true;
 }
 
-// What an inspection reads of a mesh (its positions and corners), kept to
-// tell whether an edit changed any of it.
-struct InspectedGeometry {
-    std::vector<float> positions;
-    std::vector<int32_t> corners;
+// The flaws of `mesh` kept as the tray core's inspection cache keeps them:
+// with the fingerprint of what an inspection reads (TrayFingerprint).
+TrayInspection KeptInspection(const CObjTriMesh& mesh, const TrayFlaws& flaws)
+{
+    TrayInspection kept;
+    kept.Keep(TrayFingerprint(mesh), mesh, 0, AllTrayChecks, flaws);
+    return kept;
+}
 
-    explicit InspectedGeometry(const CObjTriMesh& mesh)
-    {
-        positions.reserve(3 * mesh.m_vPoints.size());
-        for (const CORVAPt& p : mesh.m_vPoints)
-            positions.insert(positions.end(), {p.x, p.y, p.z});
-        corners.reserve(3 * mesh.m_vTriangles.size());
-        for (const CORVAMeshTri& t : mesh.m_vTriangles)
-            corners.insert(corners.end(), {t.i0, t.i1, t.i2});
-    }
-    bool SameAs(const CObjTriMesh& mesh) const
-    {
-        if (positions.size() != 3 * mesh.m_vPoints.size() || corners.size() != 3 * mesh.m_vTriangles.size())
-            return false;
-        for (size_t i = 0; i < mesh.m_vPoints.size(); ++i) {
-            const CORVAPt& p = mesh.m_vPoints[i];
-            // Bitwise: a position that went from -0 to 0 is a change too.
-            const float now[3] = {p.x, p.y, p.z};
-            if (std::memcmp(now, &positions[3 * i], sizeof now) != 0)
-                return false;
-        }
-        for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t) {
-            const CORVAMeshTri& tri = mesh.m_vTriangles[t];
-            if (tri.i0 != corners[3 * t] || tri.i1 != corners[3 * t + 1] || tri.i2 != corners[3 * t + 2])
-                return false;
-        }
-        return true;
-    }
-};
+// The flaws of `mesh` after an edit: those of the mesh before it (`before`)
+// while the edit changed nothing an inspection reads, else a new inspection.
+TrayFlaws FlawsAfterEdit(const TrayInspection& before, const CObjTriMesh& mesh)
+{
+    if (before.Answers(TrayFingerprint(mesh), mesh, 0, AllTrayChecks))
+        return before.For(AllTrayChecks);
+    return InspectTray(mesh, 0, AllTrayChecks);
+}
 
 // Points of a step's result this near (mm) to a flaw the step made are held
 // when it runs again; so many runs at most.
@@ -493,10 +475,9 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
         {
             // The flaws follow the mesh: inspected again only when the
             // correction moved a point or changed a triangle.
-            const InspectedGeometry before(result);
+            const TrayInspection before = KeptInspection(result, flaws);
             meshFunc.CorrectFoldOvers(result, FoldOverAngle, result);
-            if (!before.SameAs(result))
-                flaws = InspectTray(result, 0, AllTrayChecks);
+            flaws = FlawsAfterEdit(before, result);
         }
         clock.End("fold-overs");
         result.m_fAverageEdgeLength = -1.0f;
@@ -557,7 +538,7 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
         log.Off();
         CORVARepairMesh repair;
         CObjTriMesh uncrossed;
-        const InspectedGeometry searched(result);
+        const TrayInspection searched = KeptInspection(result, flaws);
         // -1: only the largest part stays.
         const int removed = repair.RemoveSelfIntersectionsIfAny(result, uncrossed, -1);
         // A patch that leaves an edge in more than two triangles (or one
@@ -578,9 +559,8 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
         // repair above keeps where its edits would make a flaw: flipped or
         // collapsed along their short edges, the vertices near a mend that
         // would make a flaw held as they are. The flaws still follow the
-        // mesh unless the patch replaced it.
-        if (patched || !searched.SameAs(result))
-            flaws = InspectTray(result, 0, AllTrayChecks);
+        // mesh.
+        flaws = FlawsAfterEdit(searched, result);
         if (flaws.Get(TrayFlawKind::Degenerate).count > 0)
             RunStepWithoutNewFlaws(result, flaws,
                                    [](CObjTriMesh& input, const std::vector<char>& held, CObjTriMesh& out) {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <optional>
 #include <string>
@@ -35,6 +36,7 @@
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "objects/grids/CORVAMeshGrid.h"
@@ -1907,13 +1909,33 @@ int RemoveNeedleTriangles(CObjTriMesh& surface, const std::vector<char>* held)
         if (held && held->size() == touched.size())
             touched = *held;
         const Fans fans(surface, gone);
+        // The candidates in triangle order: each thread scans its own block
+        // of triangles, the blocks joined in order.
+        const int threads = orvena::objects::MeshLoopThreads(count);
+        std::vector<std::vector<int32_t>> found(static_cast<size_t>(threads));
+        std::exception_ptr failure;
+#pragma omp parallel num_threads(threads) if (threads > 1)
+        {
+            const auto block = static_cast<size_t>(omp_get_thread_num());
+            const auto blocks = static_cast<size_t>(omp_get_num_threads());
+            try {
+                std::array<double, 3> scanAngles{};
+                for (size_t t = count * block / blocks; t < count * (block + 1) / blocks; ++t)
+                    if (IsNeedle(surface, surface.m_vTriangles[t], scanAngles) ||
+                        ShortRimEdge(surface, fans, gone, surface.m_vTriangles[t]) ||
+                        FlatRimEar(surface, fans, surface.m_vTriangles[t], scanAngles) >= 0)
+                        found[block].push_back(static_cast<int32_t>(t));
+            } catch (...) {
+#pragma omp critical(needle_scan_failure)
+                failure = std::current_exception();
+            }
+        }
+        if (failure)
+            std::rethrow_exception(failure);
         std::vector<int32_t> needles;
+        for (const std::vector<int32_t>& part : found)
+            needles.insert(needles.end(), part.begin(), part.end());
         std::array<double, 3> angles{};
-        for (size_t t = 0; t < count; ++t)
-            if (IsNeedle(surface, surface.m_vTriangles[t], angles) ||
-                ShortRimEdge(surface, fans, gone, surface.m_vTriangles[t]) ||
-                FlatRimEar(surface, fans, surface.m_vTriangles[t], angles) >= 0)
-                needles.push_back(static_cast<int32_t>(t));
         if (needles.empty())
             break;
         // The shortest edges first: a cluster of cut points goes from its

@@ -16,7 +16,9 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <optional>
 
+#include "core/RunBeside.h"
 #include "core/UnitTriangleNormal.h"
 #include "mesh/topology/MeshAdjacency.h"
 #include "objects/grids/CORVAMeshGrid.h"
@@ -156,6 +158,10 @@ constexpr char kNonManifoldEdge = 2;
 constexpr char kMisorientedEdge = 3;
 // A side from a corner to itself (a triangle with a corner repeated).
 constexpr char kNoEdge = 4;
+
+// From this many triangles the inspection's own triangle grid is built
+// beside its first checks.
+constexpr int64_t BesideGridTriangles = 20000;
 
 struct CrossingHit {
     int64_t side;
@@ -298,6 +304,26 @@ TrayFlaws InspectTrayOn(const CObjTriMesh& tray, int openings, TrayFlawChecks ch
     const auto corner = [tris](int64_t side) { return tris[side / 3].Corner(static_cast<int>(side % 3)); };
     const auto next = [tris](int64_t side) { return tris[side / 3].Corner(static_cast<int>((side + 1) % 3)); };
 
+    // Without a current grid of the tray, a private copy for the triangle
+    // grid: the tray's own caches may be stale, and the grid must not
+    // outlive what it was built on. It reads only the tray, and nothing
+    // before the crossings reads it: with threads to spare it is built
+    // beside the checks of the tray's edges and parts.
+    const bool crossings = (checks & TrayCheck(TrayFlawKind::Crossings)) != 0;
+    const bool thin = (checks & TrayCheck(TrayFlawKind::ThinMaterial)) != 0;
+    const bool needGrid = (crossings || thin) && nT > 0 && !currentGrid;
+    CObjTriMesh copy;
+    CORVAMeshGrid* ownGrid = nullptr;
+    const auto buildGrid = [&] {
+        copy.m_vPoints = tray.m_vPoints;
+        copy.m_vTriangles = tray.m_vTriangles;
+        copy.ComputeBoundingBox();
+        ownGrid = copy.GetMeshGrid(std::max(copy.GetAverageEdgeLength(), 0.01f));
+    };
+    std::optional<orvena::core::BesideThread> gridBeside;
+    if (needGrid && nT >= BesideGridTriangles && threads > 1 && orvena::core::CanRunBeside())
+        gridBeside.emplace(nullptr, buildGrid);
+
     // Unit normals and centres from the corners (stored normals may be stale).
     std::vector<Vec> normal(static_cast<size_t>(nT)), centre(static_cast<size_t>(nT));
     std::vector<char> degenerate(static_cast<size_t>(nT), 0), sliver(static_cast<size_t>(nT), 0);
@@ -407,13 +433,18 @@ TrayFlaws InspectTrayOn(const CObjTriMesh& tray, int openings, TrayFlawChecks ch
     };
 
     // Euler characteristic and parts (triangles joined through their corners).
-    std::vector<char> used(nV, 0);
+    // A vertex is used when a side leaves it; each edge counts at its lowest
+    // side, and so does its class (the sides not lowest under kNoEdge + 1).
+    int64_t vertices = 0;
+    for (size_t v = 0; v < nV; ++v)
+        vertices += first[v + 1] > first[v] ? 1 : 0;
+    constexpr int kClasses = kNoEdge + 2;
+    int64_t lowestOfClass[kClasses] = {};
+#pragma omp parallel for schedule(static) num_threads(threads) reduction(+ : lowestOfClass[:kClasses])
     for (int64_t s = 0; s < nS; ++s)
-        used[static_cast<size_t>(corner(s))] = 1;
-    int64_t edges = 0;
-    for (int64_t s = 0; s < nS; ++s)
-        edges += lowest[static_cast<size_t>(s)];
-    const int64_t vertices = std::count(used.begin(), used.end(), 1);
+        ++lowestOfClass[lowest[static_cast<size_t>(s)] ? static_cast<size_t>(edgeKind[static_cast<size_t>(s)])
+                                                       : size_t{kNoEdge + 1}];
+    const int64_t edges = nS - lowestOfClass[kNoEdge + 1];
     result.euler = static_cast<int>(vertices - edges + nT);
     Components parts(nV);
     for (int64_t t = 0; t < nT; ++t) {
@@ -458,13 +489,11 @@ TrayFlaws InspectTrayOn(const CObjTriMesh& tray, int openings, TrayFlawChecks ch
     // Open, non-manifold and misoriented edges, counted once per edge, each
     // kind of its own; their places are the runs of such edges joined
     // through their ends.
-    int64_t badEdges = 0;
-    for (int64_t s = 0; s < nS; ++s)
-        badEdges += lowest[static_cast<size_t>(s)] && edgeKind[static_cast<size_t>(s)] != kProperEdge ? 1 : 0;
+    const int64_t badEdges = edges - lowestOfClass[static_cast<size_t>(kProperEdge)];
     for (const auto& [kind, edgeClass] :
          {std::pair{TrayFlawKind::NotClosed, kOpenEdge}, std::pair{TrayFlawKind::NonManifoldEdges, kNonManifoldEdge},
           std::pair{TrayFlawKind::Misoriented, kMisorientedEdge}}) {
-        if (!(checks & TrayCheck(kind)))
+        if (!(checks & TrayCheck(kind)) || lowestOfClass[static_cast<size_t>(edgeClass)] == 0)
             continue;
         Components runs(nV);
         int64_t firstBad = -1;
@@ -594,8 +623,10 @@ TrayFlaws InspectTrayOn(const CObjTriMesh& tray, int openings, TrayFlawChecks ch
     // triangles of some area whose normals turn against each other, each
     // named by its lowest side (the lower triangle's), in side order.
     if (checks & TrayCheck(TrayFlawKind::Folds)) {
-        Components runs(nV);
-        std::vector<int64_t> folded;
+        // Which sides are folded, per side on every thread; then their runs
+        // in side order.
+        std::vector<char> fold(static_cast<size_t>(nS), 0);
+#pragma omp parallel for schedule(static) num_threads(threads)
         for (int64_t s = 0; s < nS; ++s) {
             if (!lowest[static_cast<size_t>(s)] || edgeKind[static_cast<size_t>(s)] != kProperEdge)
                 continue;
@@ -605,7 +636,12 @@ TrayFlaws InspectTrayOn(const CObjTriMesh& tray, int openings, TrayFlawChecks ch
                 continue;
             const Vec& m = normal[t];
             const Vec& n = normal[u];
-            if (!(m[0] * n[0] + m[1] * n[1] + m[2] * n[2] < TrayFoldDot))
+            fold[static_cast<size_t>(s)] = m[0] * n[0] + m[1] * n[1] + m[2] * n[2] < TrayFoldDot ? 1 : 0;
+        }
+        Components runs(nV);
+        std::vector<int64_t> folded;
+        for (int64_t s = 0; s < nS; ++s) {
+            if (!fold[static_cast<size_t>(s)])
                 continue;
             folded.push_back(s);
             runs.Unite(corner(s), next(s));
@@ -624,22 +660,14 @@ TrayFlaws InspectTrayOn(const CObjTriMesh& tray, int openings, TrayFlawChecks ch
         }
     }
 
-    const bool crossings = (checks & TrayCheck(TrayFlawKind::Crossings)) != 0;
-    const bool thin = (checks & TrayCheck(TrayFlawKind::ThinMaterial)) != 0;
     if ((!crossings && !thin) || nT == 0)
         return result;
 
-    // Without a current grid of the tray, a private copy for the triangle
-    // grid: the tray's own caches may be stale, and the grid must not
-    // outlive what it was built on.
-    CObjTriMesh copy;
-    CORVAMeshGrid* grid = currentGrid;
-    if (!grid) {
-        copy.m_vPoints = tray.m_vPoints;
-        copy.m_vTriangles = tray.m_vTriangles;
-        copy.ComputeBoundingBox();
-        grid = copy.GetMeshGrid(std::max(copy.GetAverageEdgeLength(), 0.01f));
-    }
+    if (gridBeside)
+        gridBeside->Join();
+    else if (needGrid)
+        buildGrid();
+    CORVAMeshGrid* grid = currentGrid ? currentGrid : ownGrid;
     if (!grid) {
         result.failed = true;
         return result;

@@ -368,6 +368,44 @@ int CutOffsetFolds(CObjTriMesh& outer)
         for (int f = 0; f < count; ++f)
             cut[static_cast<size_t>(fan[f] - outer.m_vTriangles.data())] = 1;
     }
+    // A hole's patch joins the vertices of its loop. Where two of them are
+    // joined by an edge of the surface already (across a kept strip, or at
+    // a vertex where two spots' fans touch), a patch triangle on them gives
+    // that edge a third triangle, or folds over the kept one: the two
+    // triangles of every such edge go too, until no loop has a chord.
+    // Needed by CoarseJaw/TrayHandDrawnContour TenClicks (a non-manifold edge
+    // and three folded edges without it, the closed offset's patch as well).
+    for (bool grew = true; grew;) {
+        grew = false;
+        std::vector<char> onLoop(outer.m_vPoints.size(), 0);
+        for (int t = 0; t < triangles; ++t)
+            if (cut[static_cast<size_t>(t)])
+                for (int k = 0; k < 3; ++k) {
+                    const int32_t u = edges->GetNeighbourIndex(t, k);
+                    if (u >= 0 && !cut[static_cast<size_t>(u)]) {
+                        const CORVAMeshTri& tri = outer.m_vTriangles[static_cast<size_t>(t)];
+                        onLoop[static_cast<size_t>(tri.Corner(k))] = 1;
+                        onLoop[static_cast<size_t>(tri.Corner((k + 1) % 3))] = 1;
+                    }
+                }
+        std::vector<int32_t> chords;
+        for (int t = 0; t < triangles; ++t) {
+            if (cut[static_cast<size_t>(t)])
+                continue;
+            const CORVAMeshTri& tri = outer.m_vTriangles[static_cast<size_t>(t)];
+            for (int k = 0; k < 3; ++k) {
+                const int32_t u = edges->GetNeighbourIndex(t, k);
+                if (u >= 0 && !cut[static_cast<size_t>(u)] && onLoop[static_cast<size_t>(tri.Corner(k))] &&
+                    onLoop[static_cast<size_t>(tri.Corner((k + 1) % 3))]) {
+                    chords.push_back(t);
+                    chords.push_back(u);
+                }
+            }
+        }
+        for (const int32_t t : chords)
+            cut[static_cast<size_t>(t)] = 1;
+        grew = !chords.empty();
+    }
     for (int t = 0; t < triangles; ++t)
         if (cut[static_cast<size_t>(t)])
             for (int k = 0; k < 3; ++k) {

@@ -1,0 +1,171 @@
+// Contours drawn by hand on a coarse jaw, as a technician draws them: a new
+// order on the family's partial lower jaw without undercuts (about 30 k
+// triangles) with the first indication's library material (spacer 0,
+// thickness 2, edge 1.5, the inner bead), direction, block-out and work
+// model by Next, then "Define Contour" and a few clicks around the arch in
+// the main view from above, the last on the first to close the curve. The
+// design step must give a clean tray without a message: no folded edge and
+// no material thinner than 0.45 mm.
+//
+// The clicks are pixels of a picture of the work model from above in which
+// the scan's bounding box spans kPixelsPerMm per millimetre around the
+// pixel kModelCentrePixel; the view is set up to show it so.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <initializer_list>
+#include <iostream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "analysis/curves/CPreplineDlg.h"
+#include "analysis/curves/EdgePathFinderRegistration.h"
+#include "mesh/meshing/EdgePathFinder.h"
+#include "support/SyntheticJawFamily.h"
+#include "tray/TrayResultChecks.h"
+#include "tray/TrayStepDriver.h"
+#include "tray/wizard/TrayOrderWalk.h"
+
+namespace {
+
+using namespace orvena::test;
+using W = CKerbixWizardDlg;
+
+using Pixel = std::array<int, 2>;
+
+struct HandDrawnContour {
+    const char* name;
+    std::vector<Pixel> clicks;
+};
+
+void PrintTo(const HandDrawnContour& contour, std::ostream* os) { *os << contour.name; }
+
+constexpr int kViewWidth = 1600, kViewHeight = 1000;
+constexpr float kPixelsPerMm = 5.6f;
+constexpr std::array<int, 2> kModelCentrePixel{931, 429};
+
+// Clicks (x, y, x, y, ...) given on the picture shown at 1 / 1.152 of its size.
+std::vector<Pixel> Scaled(std::initializer_list<int> shown)
+{
+    std::vector<Pixel> pixels;
+    const std::vector<int> xy(shown);
+    for (size_t i = 0; i + 1 < xy.size(); i += 2)
+        pixels.push_back(
+            {static_cast<int>(std::lround(xy[i] * 1.152)), static_cast<int>(std::lround(xy[i + 1] * 1.152))});
+    return pixels;
+}
+
+const std::vector<HandDrawnContour>& Contours()
+{
+    static const std::vector<HandDrawnContour> rows = {
+        // Nineteen clicks around the arch; on the inner side of the molars
+        // the curve runs close to the teeth.
+        {"NineteenClicks",
+         Scaled({660, 470, 652, 380, 682, 292, 742, 244, 808, 232, 874, 244, 934, 292, 962, 380, 955, 470, 920,
+                 512, 886, 470, 882, 380, 862, 332, 808, 324, 754, 332, 736, 380, 732, 470, 698, 512, 660, 470})},
+        // Ten of them, farther apart: where the curve climbs a left molar on
+        // its inner side, the outer offset folds in a notch.
+        {"TenClicks",
+         Scaled({660, 470, 682, 292, 808, 232, 934, 292, 955, 470, 886, 470, 862, 332, 754, 332, 732, 470, 660, 470})},
+    };
+    return rows;
+}
+
+const JawFamilyMember& FamilyMember(const std::string& name)
+{
+    for (const JawFamilyMember& member : JawFamily())
+        if (member.name == name)
+            return member;
+    ADD_FAILURE() << "no family jaw " << name;
+    return JawFamily().front();
+}
+
+// The program's path finders, as it installs them at start-up: the curve
+// projection falls back on the edge-node search where no plane section
+// joins two points. The ones installed before come back afterwards.
+class ProgramPathFinders {
+public:
+    ProgramPathFinders()
+        : m_edge(orvena::mesh::SetEdgePathFinderFactory({})), m_vertex(orvena::mesh::SetVertexPathFinderFactory({}))
+    {
+        orvena::analysis::RegisterEdgePathFinder();
+        orvena::analysis::RegisterVertexPathFinder();
+    }
+    ~ProgramPathFinders()
+    {
+        orvena::mesh::SetEdgePathFinderFactory(m_edge);
+        orvena::mesh::SetVertexPathFinderFactory(m_vertex);
+    }
+    ProgramPathFinders(const ProgramPathFinders&) = delete;
+    ProgramPathFinders& operator=(const ProgramPathFinders&) = delete;
+
+private:
+    orvena::mesh::EdgePathFinderFactory m_edge;
+    orvena::mesh::VertexPathFinderFactory m_vertex;
+};
+
+class TrayHandDrawnContour : public TrayOrderWalk, public ::testing::WithParamInterface<HandDrawnContour> {};
+
+TEST_P(TrayHandDrawnContour, TheDesignStepGivesACleanTrayWithoutAMessage)
+{
+    const HandDrawnContour& row = GetParam();
+    ScopedTraySettings settings;
+    const ProgramPathFinders finders;
+    SyntheticJawModel jaw = MakeJaw(FamilyMember("LowerPartialNoUndercuts").spec);
+    const TrayFigures figures{"0.000", "2.000", "1.500"};
+    ASSERT_NO_FATAL_FAILURE(WalkToWorkModel(jaw, "H-1", &figures));
+    // The order's material is a library material with the inner bead: the
+    // first indication's first material (a new order's), its values in the
+    // application, the user-defined material another code.
+    const float library[] = {2.0f, 1.5f, 0.0f, 1.0f, 1.2f, 1.5f, 1.5f, 1.0f};
+    std::copy(std::begin(library), std::end(library), td.app.m_fLibraryMaterial);
+    td.app.m_nUserDefinedMaterialCode = wizard->GetMaterialCode() + 100;
+    auto* work = Find<CObjTriMesh>("WorkModel");
+    ASSERT_NE(work, nullptr);
+
+    // The picture's scale and centre are the scan's bounding box.
+    float box[6];
+    jaw.mesh.ComputeBoundingBox();
+    jaw.mesh.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+    const float cx = 0.5f * (box[0] + box[1]), cy = 0.5f * (box[2] + box[3]);
+    const float half = 0.5f * kViewWidth / kPixelsPerMm;
+    td.views.Main().LookDownZ(cx + (0.5f * kViewWidth - kModelCentrePixel[0]) / kPixelsPerMm,
+                              cy - (0.5f * kViewHeight - kModelCentrePixel[1]) / kPixelsPerMm, half, kViewWidth,
+                              kViewHeight);
+    wizard->OnDefineContour();
+    auto* curveTool = dynamic_cast<CPreplineDlg*>(td.views.Current());
+    ASSERT_NE(curveTool, nullptr) << "Define Contour opened no curve tool";
+    for (const Pixel& p : row.clicks)
+        Click(p);
+    if (td.views.Current() != static_cast<CORVAInteractionElement*>(wizard)) {
+        curveTool->OnCancel();
+        FAIL() << "the curve did not close at its first click";
+    }
+    auto* contour = Find<CObjPtCloud>("TrayBoundaryCurve");
+    ASSERT_NE(contour, nullptr);
+    ASSERT_TRUE(NextEnabled());
+    Next();
+    ASSERT_EQ(wizard->GetCurrentStep(), 5);
+    Next();
+    ASSERT_EQ(wizard->GetCurrentStep(), 6);
+    EXPECT_TRUE(ui.Done());
+    auto* initial = Find<CObjTriMesh>("InitialTray");
+    ASSERT_NE(initial, nullptr);
+    const FoldFigures folds = FoldedEdges(*initial);
+    EXPECT_EQ(folds.count, 0) << folds.Describe();
+    const ThicknessFigures thickness = ThinnestPiece(*initial);
+    EXPECT_EQ(thickness.thin, 0) << thickness.Describe();
+    std::cout << "[ contour  ] " << row.name << ": " << contour->GetNumPoints() << " contour points, initial tray "
+              << initial->GetNumTriangles() << " triangles, thinnest " << thickness.thinnest << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(CoarseJaw, TrayHandDrawnContour, ::testing::ValuesIn(Contours()),
+                         [](const ::testing::TestParamInfo<HandDrawnContour>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}   // namespace

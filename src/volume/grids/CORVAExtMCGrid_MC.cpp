@@ -12,10 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <string>
 
-#include "core/BitCount.h"
 #include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAPt.h"
@@ -237,6 +235,60 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
     // The vertices' storage, reserved for nPoints and not yet touched.
     void* pointStorage = mesh.m_vPoints.data();
     const size_t pointBytes = mesh.m_vPoints.capacity() >= nPoints ? nPoints * sizeof(CORVAPt) : 0;
+    // The pages of both storages are first touched by all threads; then one
+    // thread runs `beside` (the points' construction, which needs no slab)
+    // and another the triangles' construction while the others start on the
+    // slabs; each joins them when done.
+    std::atomic<int> status{0};
+#pragma omp parallel num_threads(threads)
+    {
+        if (threads > 1) {
+            orvena::mesh::TouchPageShare(storage, bytes, omp_get_thread_num(), omp_get_num_threads());
+            orvena::mesh::TouchPageShare(pointStorage, pointBytes, omp_get_thread_num(), omp_get_num_threads());
+#pragma omp barrier
+        }
+#pragma omp single nowait
+        {
+            try {
+                beside();
+            } catch (...) {
+                SetFailed(status);
+            }
+        }
+        // Within the capacity reserved: resize does not allocate.
+#pragma omp single nowait
+        mesh.m_vTriangles.resize(expected);
+#pragma omp for schedule(dynamic, 1) nowait
+        for (int64_t sx = 0; sx < slabs; ++sx) {
+            const uint32_t slabStart = MaxCubeCorners / 3 * slabFirst[static_cast<size_t>(sx)];
+            uint32_t at = slabStart;
+            int32_t& mineSkipped = slabSkipped[static_cast<size_t>(sx)];
+            CubeCornerCursor cursor(index);
+            set.ForEachInSlab(static_cast<uint64_t>(sx), [&](uint32_t rank, int32_t i, int32_t j, int32_t k) {
+                int32_t corners[8];
+                cursor.Corners(i, j, k, corners);
+                const uint8_t config = CubeConfig(outside, corners);
+                int32_t edgeVertex[12];
+                CubeEdgeVertices(corners, config, mapData, edgeVertex);
+                const int n = WriteCubeTriangles(config, edgeVertex, spatial + 3 * static_cast<size_t>(at),
+                                                 mineSkipped);
+                first[rank] = at;
+                counts[rank] = static_cast<uint8_t>(n);
+                at += static_cast<uint32_t>(n);
+                const int32_t cube[3] = {i, j, k};
+                filing.FileEdges(rank, cube, corners, edgeVertex);
+            });
+            slabTriangles[static_cast<size_t>(sx)] = at - slabStart;
+        }
+    }
+    if (Failed(status))
+        return -1;
+    size_t nTriangles = 0;
+    for (int64_t sx = 0; sx < slabs; ++sx) {
+        skipped += slabSkipped[static_cast<size_t>(sx)];
+        nTriangles += slabTriangles[static_cast<size_t>(sx)];
+    }
+
     // The lists' entries in blocks: the ranks and triangle counts of the
     // cubes filed under their vertices, then the triangles at each block's
     // place with their normals, as CObjTriMesh::ComputeTriangleNormals makes
@@ -244,15 +296,41 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
     const int64_t nEntries = filing.Entries();
     const int64_t blocks = LoopBlocks(threads, nEntries);
     std::vector<size_t> blockCount(static_cast<size_t>(blocks) + 1, 0);
-    size_t nTriangles = 0;
-    // Set once the sweep is done: the storages and the vertices' blocks.
-    CORVAMeshTri* out = nullptr;
-    const CORVAPt* points = nullptr;
-    CORVAPt* vertices = nullptr;
-    int64_t nVertices = 0, vertexBlocks = 1;
-    // The triangles of a block of entries at the block's place.
-    const auto writeTriangleBlock = [&](int64_t block) {
-        const int64_t begin = nEntries * block / blocks, end = nEntries * (block + 1) / blocks;
+    // The triangles' storage to their number (a shrink, or a short growth).
+    try {
+        mesh.m_vTriangles.resize(nTriangles);
+    } catch (...) {
+        return -1;
+    }
+    // One pass of all threads: the vertices written and the entries'
+    // triangles counted.
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp for schedule(dynamic, 1) nowait
+        for (int64_t b = 0; b < pointBlocks; ++b)
+            writePointBlock(b, voxelCount * b / pointBlocks, voxelCount * (b + 1) / pointBlocks);
+#pragma omp for schedule(dynamic, 1)
+        for (int64_t block = 0; block < blocks; ++block) {
+            const int64_t begin = nEntries * block / blocks, end = nEntries * (block + 1) / blocks;
+            size_t n = 0;
+            for (int64_t e = begin; e < end; ++e) {
+                const uint32_t* at = filing.EntrySlots(e);
+                for (int o = 0; o < 4; ++o)
+                    if (at[o] & ListedFlag)
+                        n += counts[(at[o] & ~ListedFlag) - 1];
+            }
+            blockCount[static_cast<size_t>(block) + 1] = n;
+        }
+    }
+    for (size_t b = 0; b < static_cast<size_t>(blocks); ++b)
+        blockCount[b + 1] += blockCount[b];
+    // Every cube of the set is listed once: the counts agree.
+    if (blockCount[static_cast<size_t>(blocks)] != nTriangles)
+        return -1;
+    CORVAMeshTri* out = mesh.m_vTriangles.data();
+    const CORVAPt* points = mesh.m_vPoints.data();
+    // Blocks as in the counting pass.
+    ForEachLoopBlock(threads, blocks, nEntries, [&](int64_t block, int64_t begin, int64_t end) {
         const CORVAMathCore math;
         CORVAMeshTri* tri = out + blockCount[static_cast<size_t>(block)];
         for (int64_t e = begin; e < end; ++e) {
@@ -272,13 +350,31 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
                 }
             }
         }
-    };
+    });
+    CORVAPt* vertices = mesh.m_vPoints.data();
+    if (threads == 1) {
+        // One thread: the triangles in order, as the one-thread pass of
+        // CObjTriMesh::ComputeVertexNormals adds their normals up (the
+        // points' normals are still 0).
+        const CORVAMeshTri* end = out + mesh.m_vTriangles.size();
+        for (const CORVAMeshTri* tri = out; tri < end; ++tri)
+            for (const int32_t v : {tri->i0, tri->i1, tri->i2}) {
+                CORVAPt& p = vertices[v];
+                p.nx += tri->nx;
+                p.ny += tri->ny;
+                p.nz += tri->nz;
+            }
+        const CORVAMathCore math;
+        for (CORVAPt& p : mesh.m_vPoints)
+            math.Normalize(p.nx, p.ny, p.nz);
+        return 0;
+    }
     // Several threads: each vertex gathers its triangles' normals in mesh
-    // order, the same sums as the one-thread pass below. A vertex is a
-    // corner only of triangles of the cubes around its edge, filed under
-    // it, and each cube's triangles lie together from first[rank] on.
-    const auto gatherNormals = [&](int64_t block) {
-        const int64_t begin = nVertices * block / vertexBlocks, end = nVertices * (block + 1) / vertexBlocks;
+    // order, the same sums. A vertex is a corner only of triangles of the
+    // cubes around its edge, filed under it, and each cube's triangles lie
+    // together from first[rank] on.
+    const auto nVertices = static_cast<int64_t>(mesh.m_vPoints.size());
+    ForEachLoopBlock(threads, LoopBlocks(threads, nVertices), nVertices, [&](int64_t, int64_t begin, int64_t end) {
         const CORVAMathCore math;
         for (int64_t v = begin; v < end; ++v) {
             CORVAPt& point = vertices[v];
@@ -312,131 +408,7 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
             point.ny = sy;
             point.nz = sz;
         }
-    };
-    // One team. The pages of both storages are first touched by all
-    // threads; then one thread runs `beside` (the points' construction,
-    // which needs no slab) and another the triangles' construction while the
-    // others start on the slabs; each joins them when done. Once the sweep
-    // is done, on one thread the triangles' storage to their number (a
-    // shrink, or a short growth); then the vertices written and the entries'
-    // triangles counted; on one thread the blocks' places; the triangles
-    // written at them; and with several threads the vertex normals gathered.
-    std::atomic<int> status{0};
-    bool proceed = true;
-    bool countsAgree = true;
-#pragma omp parallel num_threads(threads)
-    {
-        if (threads > 1) {
-            orvena::mesh::TouchPageShare(storage, bytes, omp_get_thread_num(), omp_get_num_threads());
-            orvena::mesh::TouchPageShare(pointStorage, pointBytes, omp_get_thread_num(), omp_get_num_threads());
-#pragma omp barrier
-        }
-#pragma omp single nowait
-        {
-            try {
-                beside();
-            } catch (...) {
-                SetFailed(status);
-            }
-        }
-        // Within the capacity reserved: resize does not allocate.
-#pragma omp single nowait
-        mesh.m_vTriangles.resize(expected);
-#pragma omp for schedule(dynamic, 1)
-        for (int64_t sx = 0; sx < slabs; ++sx) {
-            const uint32_t slabStart = MaxCubeCorners / 3 * slabFirst[static_cast<size_t>(sx)];
-            uint32_t at = slabStart;
-            int32_t& mineSkipped = slabSkipped[static_cast<size_t>(sx)];
-            CubeCornerCursor cursor(index);
-            set.ForEachInSlab(static_cast<uint64_t>(sx), [&](uint32_t rank, int32_t i, int32_t j, int32_t k) {
-                int32_t corners[8];
-                cursor.Corners(i, j, k, corners);
-                const uint8_t config = CubeConfig(outside, corners);
-                int32_t edgeVertex[12];
-                CubeEdgeVertices(corners, config, mapData, edgeVertex);
-                const int n = WriteCubeTriangles(config, edgeVertex, spatial + 3 * static_cast<size_t>(at),
-                                                 mineSkipped);
-                first[rank] = at;
-                counts[rank] = static_cast<uint8_t>(n);
-                at += static_cast<uint32_t>(n);
-                const int32_t cube[3] = {i, j, k};
-                filing.FileEdges(rank, cube, corners, edgeVertex);
-            });
-            slabTriangles[static_cast<size_t>(sx)] = at - slabStart;
-        }
-#pragma omp single
-        {
-            proceed = !Failed(status);
-            for (int64_t sx = 0; sx < slabs && proceed; ++sx) {
-                skipped += slabSkipped[static_cast<size_t>(sx)];
-                nTriangles += slabTriangles[static_cast<size_t>(sx)];
-            }
-            if (proceed) {
-                try {
-                    mesh.m_vTriangles.resize(nTriangles);
-                } catch (...) {
-                    proceed = false;
-                }
-                out = mesh.m_vTriangles.data();
-                points = mesh.m_vPoints.data();
-                vertices = mesh.m_vPoints.data();
-                nVertices = static_cast<int64_t>(mesh.m_vPoints.size());
-                vertexBlocks = LoopBlocks(threads, nVertices);
-            }
-        }
-        if (proceed) {
-#pragma omp for schedule(dynamic, 1) nowait
-            for (int64_t b = 0; b < pointBlocks; ++b)
-                writePointBlock(b, voxelCount * b / pointBlocks, voxelCount * (b + 1) / pointBlocks);
-#pragma omp for schedule(dynamic, 1)
-            for (int64_t block = 0; block < blocks; ++block) {
-                const int64_t begin = nEntries * block / blocks, end = nEntries * (block + 1) / blocks;
-                size_t n = 0;
-                for (int64_t e = begin; e < end; ++e) {
-                    const uint32_t* at = filing.EntrySlots(e);
-                    for (int o = 0; o < 4; ++o)
-                        if (at[o] & ListedFlag)
-                            n += counts[(at[o] & ~ListedFlag) - 1];
-                }
-                blockCount[static_cast<size_t>(block) + 1] = n;
-            }
-#pragma omp single
-            {
-                for (size_t b = 0; b < static_cast<size_t>(blocks); ++b)
-                    blockCount[b + 1] += blockCount[b];
-                // Every cube of the set is listed once: the counts agree.
-                countsAgree = blockCount[static_cast<size_t>(blocks)] == nTriangles;
-            }
-            if (countsAgree) {
-#pragma omp for schedule(dynamic, 1)
-                for (int64_t block = 0; block < blocks; ++block)
-                    writeTriangleBlock(block);
-                if (threads > 1) {
-#pragma omp for schedule(dynamic, 1) nowait
-                    for (int64_t block = 0; block < vertexBlocks; ++block)
-                        gatherNormals(block);
-                }
-            }
-        }
-    }
-    if (!proceed || !countsAgree)
-        return -1;
-    if (threads == 1) {
-        // One thread: the triangles in order, as the one-thread pass of
-        // CObjTriMesh::ComputeVertexNormals adds their normals up (the
-        // points' normals are still 0).
-        const CORVAMeshTri* end = out + mesh.m_vTriangles.size();
-        for (const CORVAMeshTri* tri = out; tri < end; ++tri)
-            for (const int32_t v : {tri->i0, tri->i1, tri->i2}) {
-                CORVAPt& p = vertices[v];
-                p.nx += tri->nx;
-                p.ny += tri->ny;
-                p.nz += tri->nz;
-            }
-        const CORVAMathCore math;
-        for (CORVAPt& p : mesh.m_vPoints)
-            math.Normalize(p.nx, p.ny, p.nz);
-    }
+    });
     return 0;
 }
 
@@ -539,13 +511,9 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     std::unique_ptr<uint8_t[]> crossed, outside;
     std::vector<std::array<int64_t, 4>> offsets;
     const int pointThreads = LoopThreads(n);
-    // The cube set where it can be made: its box, bits and word ranks, and
-    // the number of set bits.
+    // The cube set where it can be made: its box and bits.
     CubeBox box;
     std::unique_ptr<uint64_t, decltype(&std::free)> cubeBits(nullptr, &std::free);
-    int64_t words = 0;
-    std::unique_ptr<uint32_t[]> ranks;
-    int64_t setBits = 0;
     {
         const int threads = pointThreads;
         try {
@@ -559,79 +527,27 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         uint8_t* marks = crossed.get();
         MarkCrossedEdges(
             *this, index, threads, marks, [](int32_t, int) { return true; }, outside.get());
-        const int64_t first[3] = {minX, minY, minZ};
-        const int64_t last[3] = {int64_t(minX) + countX - 1, int64_t(minY) + countY - 1, int64_t(minZ) + countZ - 1};
-        int32_t* listData[3] = {nullptr, nullptr, nullptr};
-        uint64_t* bitmap = nullptr;
-        int64_t wordBlocks = 0;
-        std::vector<int64_t> blockBits;
-        // The blocks' vertices and list entries counted; on one thread the
-        // lists and the cube set's bits made for their totals; then written.
-        const auto grow = [&](const std::vector<std::array<int64_t, 4>>& rows) {
-            const auto& totals = rows.back();
-            for (int a = 0; a < 3; ++a) {
+        // Offsets of the blocks' vertices and list entries.
+        size_t entries = 0;
+        try {
+            offsets = MarkedEdgeOffsets(marks, n, threads, {0, 0, 0, 0});
+            const auto& totals = offsets.back();
+            for (int a = 0; a < 3; ++a)
                 lists[a].resize(static_cast<size_t>(totals[a]));
-                listData[a] = lists[a].data();
-            }
-            const auto entries = static_cast<size_t>(totals[0] + totals[1] + totals[2]);
+            entries = static_cast<size_t>(totals[0] + totals[1] + totals[2]);
             // The sweep needs the column table; candidate numbers (4 per
             // entry) fit 32 bits.
             int32_t lo[3], hi[3];
             if (index.Dense() && !GeneralCubePathForced() && entries > 0 && entries < (size_t(1) << 29) &&
                 index.Bounds(lo, hi) && box.Init(lo, hi, entries)) {
                 // Zeroed memory from the allocator, as in CollectCubes.
-                words = static_cast<int64_t>((box.bits + 63) / 64);
-                cubeBits.reset(static_cast<uint64_t*>(std::calloc(static_cast<size_t>(words), 8)));
+                cubeBits.reset(static_cast<uint64_t*>(std::calloc(static_cast<size_t>((box.bits + 63) / 64), 8)));
                 if (!cubeBits)
-                    throw std::bad_alloc();
-                bitmap = cubeBits.get();
-                ranks.reset(new uint32_t[static_cast<size_t>(words) + 1]);
-                wordBlocks = static_cast<int64_t>(rows.size()) - 1;
-                blockBits.assign(static_cast<size_t>(wordBlocks), 0);
+                    return -1;
             }
-        };
-        // Once the bits are set: per word the number of set bits before it
-        // (RankCubeBits' ranks), from the blocks' counts of set bits.
-        const auto countBits = [&](int64_t b, std::array<int64_t, 4>&) {
-            if (!bitmap)
-                return;
-            int64_t sum = 0;
-            for (int64_t w = orvena::core::BlockFirst(words, wordBlocks, b);
-                 w < orvena::core::BlockFirst(words, wordBlocks, b + 1); ++w)
-                sum += orvena::core::PopCount64(bitmap[w]);
-            blockBits[static_cast<size_t>(b)] = sum;
-        };
-        const auto rankWords = [&](int64_t b, std::array<int64_t, 4>&) {
-            if (!bitmap)
-                return;
-            int64_t sum = 0;
-            for (int64_t k = 0; k < b; ++k)
-                sum += blockBits[static_cast<size_t>(k)];
-            auto rank = static_cast<uint32_t>(sum);
-            for (int64_t w = orvena::core::BlockFirst(words, wordBlocks, b);
-                 w < orvena::core::BlockFirst(words, wordBlocks, b + 1); ++w) {
-                ranks[w] = rank;
-                rank += static_cast<uint32_t>(orvena::core::PopCount64(bitmap[w]));
-            }
-        };
-        try {
-            offsets = CountAndWriteMarkedEdges(
-                threads, marks, n, {0, 0, 0, 0}, listData, grow,
-                [&](int64_t p) {
-                    for (int a = 0; a < 3; ++a)
-                        maps[a][static_cast<size_t>(p)] = -1;
-                },
-                [&](int64_t p, int a, int64_t point) {
-                    maps[a][static_cast<size_t>(p)] = static_cast<int32_t>(point);
-                    if (bitmap)
-                        MarkEntryCubes(*this, box, a, static_cast<int32_t>(p), first, last, bitmap);
-                },
-                countBits, rankWords);
-            for (const int64_t bits : blockBits)
-                setBits += bits;
             // The sweep's threads first touch the vertices' pages as they
             // start; without it, the threads of a pass of their own.
-            const auto nPoints = static_cast<size_t>(offsets.back()[3]);
+            const auto nPoints = static_cast<size_t>(totals[3]);
             if (cubeBits) {
                 mesh.m_vPoints.reserve(nPoints);
                 orvena::mesh::AdviseHugePages(mesh.m_vPoints.data(), nPoints * sizeof(CORVAPt));
@@ -641,6 +557,21 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         } catch (...) {
             return -1;
         }
+        int32_t* const listData[3] = {lists[0].data(), lists[1].data(), lists[2].data()};
+        const int64_t first[3] = {minX, minY, minZ};
+        const int64_t last[3] = {int64_t(minX) + countX - 1, int64_t(minY) + countY - 1, int64_t(minZ) + countZ - 1};
+        uint64_t* bitmap = cubeBits.get();
+        WriteMarkedEdges(
+            threads, offsets, marks, n, listData,
+            [&](int64_t p) {
+                for (int a = 0; a < 3; ++a)
+                    maps[a][static_cast<size_t>(p)] = -1;
+            },
+            [&](int64_t p, int a, int64_t point) {
+                maps[a][static_cast<size_t>(p)] = static_cast<int32_t>(point);
+                if (bitmap)
+                    MarkEntryCubes(*this, box, a, static_cast<int32_t>(p), first, last, bitmap);
+            });
     }
     const auto nPoints = static_cast<size_t>(offsets.back()[3]);
     // The vertices' storage constructed (one thread) and their values
@@ -691,7 +622,14 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     bool sweep = false;
     size_t nCubes = 0;
     if (cubeBits) {
-        const auto count = static_cast<uint32_t>(setBits);
+        const auto words = static_cast<int64_t>((box.bits + 63) / 64);
+        std::unique_ptr<uint32_t[]> ranks;
+        try {
+            ranks.reset(new uint32_t[static_cast<size_t>(words) + 1]);
+        } catch (...) {
+            return -1;
+        }
+        const uint32_t count = RankCubeBits(words, LoopThreads(n), cubeBits.get(), ranks.get());
         if (count < (uint32_t(1) << 28)) {
             cubeSet.Assign(box, cubeBits.release(), std::move(ranks), count);
             sweep = true;

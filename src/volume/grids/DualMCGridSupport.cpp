@@ -243,43 +243,14 @@ void VoxelIndex::Build(const CORVAExtMCGrid& grid)
         return static_cast<size_t>(static_cast<uint64_t>(int64_t(v.x) - m_x0) * m_ny +
                                    static_cast<uint64_t>(int64_t(v.y) - m_y0));
     };
-    // The slots' order within a column depends on the threads' timing; the
-    // sort of each column (ascending z, then store position: the first of
-    // equal coordinates is the one the hash chain finds) makes the table the
-    // same for any thread count.
-    const auto fillVoxel = [&](uint32_t* next, int64_t p) {
-        const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
-        const uint32_t slot = std::atomic_ref<uint32_t>(next[columnOf(v)]).fetch_add(1, std::memory_order_relaxed);
-        m_entries[slot] = {v.z, static_cast<int32_t>(p)};
-    };
-    const auto sortColumn = [&](int64_t c) {
-        Entry* first = m_entries.get() + m_start[static_cast<size_t>(c)];
-        Entry* last = m_entries.get() + m_start[static_cast<size_t>(c) + 1];
-        for (Entry* e = first + 1; e < last; ++e) {
-            const Entry value = *e;
-            Entry* to = e;
-            for (; to > first && (to[-1].z > value.z || (to[-1].z == value.z && to[-1].pos > value.pos)); --to)
-                *to = to[-1];
-            *to = value;
-        }
-    };
-    // The column starts from the counts, and the cursors that the fill
-    // moves on.
-    const auto sumStarts = [&](std::vector<uint32_t>& cursor) {
-        const size_t columns = static_cast<size_t>(m_nx * m_ny);
-        uint32_t* start = m_start.data();
-        for (size_t c = 0; c < columns; ++c)
-            start[c + 1] += start[c];
-        cursor.assign(m_start.begin(), m_start.end() - 1);
-    };
     int32_t loX = std::numeric_limits<int32_t>::max(), loY = loX, loZ = loX;
     int32_t hiX = std::numeric_limits<int32_t>::min(), hiY = hiX, hiZ = hiX;
     // Several threads: the columns laid over the grid's own box, so that the
     // voxels are counted into their columns in the pass that finds their
-    // bounds (a pass over the store less), and the count, the fill and the
-    // sort run in one team. Where a voxel lies outside that box, or the box
-    // is too sparse for a table, the columns are laid over the voxels'
-    // bounds as on one thread. Lookups do not depend on the lay.
+    // bounds (a pass over the store less). Where a voxel lies outside that
+    // box, or the box is too sparse for a table, the columns are laid over
+    // the voxels' bounds as on one thread. Lookups do not depend on the lay.
+    bool counted = false;
     if (threads > 1 && grid.countX > 0 && grid.countY > 0 &&
         !tooSparse(static_cast<uint64_t>(grid.countX), static_cast<uint64_t>(grid.countY))) {
         m_x0 = grid.minX;
@@ -288,86 +259,55 @@ void VoxelIndex::Build(const CORVAExtMCGrid& grid)
         m_ny = static_cast<uint64_t>(grid.countY);
         m_start.assign(static_cast<size_t>(m_nx * m_ny) + 1, 0);
         uint32_t* start = m_start.data();
-        const auto columns64 = static_cast<int64_t>(m_nx * m_ny);
-        std::vector<uint32_t> cursor;
         bool stray = false;
-        bool failed = false;
-#pragma omp parallel num_threads(threads)
-        {
-#pragma omp for schedule(dynamic, kVoxelBlock) reduction(min                                         \
-                                                         : loX, loY, loZ) reduction(max              \
-                                                                                    : hiX, hiY, hiZ) \
-    reduction(||                                                                                     \
-              : stray)
-            for (int64_t p = 0; p < count; ++p) {
-                const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
-                if (static_cast<uint64_t>(int64_t(v.x) - m_x0) >= m_nx ||
-                    static_cast<uint64_t>(int64_t(v.y) - m_y0) >= m_ny) {
-                    stray = true;
-                    continue;
-                }
-                Widen(v, loX, hiX, loY, hiY, loZ, hiZ);
-                std::atomic_ref<uint32_t>(start[columnOf(v) + 1]).fetch_add(1, std::memory_order_relaxed);
+#pragma omp parallel for schedule(dynamic, kVoxelBlock) num_threads(threads) reduction(min              \
+                                                                                       : loX, loY, loZ) \
+    reduction(max                                                                                       \
+              : hiX, hiY, hiZ) reduction(||                                                             \
+                                         : stray)
+        for (int64_t p = 0; p < count; ++p) {
+            const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
+            if (static_cast<uint64_t>(int64_t(v.x) - m_x0) >= m_nx ||
+                static_cast<uint64_t>(int64_t(v.y) - m_y0) >= m_ny) {
+                stray = true;
+                continue;
             }
-            // The loop's end waits for the team: stray is the same for all.
-            if (!stray) {
-#pragma omp single
-                {
-                    try {
-                        m_entries.reset(new Entry[n]);
-                        sumStarts(cursor);
-                    } catch (...) {
-                        failed = true;
-                    }
-                }
-                if (!failed) {
-#pragma omp for schedule(dynamic, kVoxelBlock)
-                    for (int64_t p = 0; p < count; ++p)
-                        fillVoxel(cursor.data(), p);
-#pragma omp for schedule(dynamic, kColumnBlock) nowait
-                    for (int64_t c = 0; c < columns64; ++c)
-                        sortColumn(c);
-                }
-            }
+            Widen(v, loX, hiX, loY, hiY, loZ, hiZ);
+            std::atomic_ref<uint32_t>(start[columnOf(v) + 1]).fetch_add(1, std::memory_order_relaxed);
         }
-        if (failed) {
-            m_start.clear();
-            m_entries.reset();
-            throw std::bad_alloc();
+        counted = !stray;
+        if (!counted) {
+            loX = loY = loZ = std::numeric_limits<int32_t>::max();
+            hiX = hiY = hiZ = std::numeric_limits<int32_t>::min();
         }
-        if (!stray) {
-            m_bounded = true;
-            m_lo = {loX, loY, loZ};
-            m_hi = {hiX, hiY, hiZ};
-            m_dense = true;
-            return;
-        }
-        loX = loY = loZ = std::numeric_limits<int32_t>::max();
-        hiX = hiY = hiZ = std::numeric_limits<int32_t>::min();
     }
+    if (!counted) {
 #pragma omp parallel for schedule(static) num_threads(threads) reduction(min                            \
                                                                          : loX, loY, loZ) reduction(max \
                                                                                                     : hiX, hiY, hiZ)
-    for (int64_t p = 0; p < count; ++p) {
-        const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
-        Widen(v, loX, hiX, loY, hiY, loZ, hiZ);
+        for (int64_t p = 0; p < count; ++p) {
+            const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
+            Widen(v, loX, hiX, loY, hiY, loZ, hiZ);
+        }
     }
     m_bounded = true;
     m_lo = {loX, loY, loZ};
     m_hi = {hiX, hiY, hiZ};
-    const auto nx = static_cast<uint64_t>(int64_t(hiX) - loX + 1);
-    const auto ny = static_cast<uint64_t>(int64_t(hiY) - loY + 1);
-    // A sparse (x, y) range would make the column table larger than the
-    // store: the hash chains serve such grids.
-    if (tooSparse(nx, ny)) {
-        m_start.clear();
-        return;
+    if (!counted) {
+        const auto nx = static_cast<uint64_t>(int64_t(hiX) - loX + 1);
+        const auto ny = static_cast<uint64_t>(int64_t(hiY) - loY + 1);
+        // A sparse (x, y) range would make the column table larger than the
+        // store: the hash chains serve such grids.
+        if (tooSparse(nx, ny)) {
+            m_start.clear();
+            return;
+        }
+        m_x0 = loX;
+        m_y0 = loY;
+        m_nx = nx;
+        m_ny = ny;
+        m_start.assign(static_cast<size_t>(nx * ny) + 1, 0);
     }
-    m_x0 = loX;
-    m_y0 = loY;
-    m_nx = nx;
-    m_ny = ny;
-    m_start.assign(static_cast<size_t>(nx * ny) + 1, 0);
     const size_t columns = static_cast<size_t>(m_nx * m_ny);
     m_entries.reset(new Entry[n]);
     uint32_t* start = m_start.data();
@@ -384,20 +324,38 @@ void VoxelIndex::Build(const CORVAExtMCGrid& grid)
         }
         // Store order within a column: filled in store order, sorted by z below.
     } else {
+        if (!counted) {
 #pragma omp parallel for schedule(dynamic, kVoxelBlock) num_threads(threads)
-        for (int64_t p = 0; p < count; ++p)
-            std::atomic_ref<uint32_t>(start[columnOf(voxels[static_cast<size_t>(p)]) + 1])
-                .fetch_add(1, std::memory_order_relaxed);
-        std::vector<uint32_t> cursor;
-        sumStarts(cursor);
+            for (int64_t p = 0; p < count; ++p)
+                std::atomic_ref<uint32_t>(start[columnOf(voxels[static_cast<size_t>(p)]) + 1])
+                    .fetch_add(1, std::memory_order_relaxed);
+        }
+        for (size_t c = 0; c < columns; ++c)
+            start[c + 1] += start[c];
+        std::vector<uint32_t> cursor(m_start.begin(), m_start.end() - 1);
+        uint32_t* next = cursor.data();
 #pragma omp parallel for schedule(dynamic, kVoxelBlock) num_threads(threads)
-        for (int64_t p = 0; p < count; ++p)
-            fillVoxel(cursor.data(), p);
+        for (int64_t p = 0; p < count; ++p) {
+            const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
+            const uint32_t slot = std::atomic_ref<uint32_t>(next[columnOf(v)]).fetch_add(1, std::memory_order_relaxed);
+            entries[slot] = {v.z, static_cast<int32_t>(p)};
+        }
     }
+    // Ascending z, then store position (the first of equal coordinates is
+    // the one the hash chain finds): the same table for any thread count.
     const auto columns64 = static_cast<int64_t>(columns);
 #pragma omp parallel for schedule(dynamic, kColumnBlock) num_threads(threads)
-    for (int64_t c = 0; c < columns64; ++c)
-        sortColumn(c);
+    for (int64_t c = 0; c < columns64; ++c) {
+        Entry* first = entries + start[c];
+        Entry* last = entries + start[c + 1];
+        for (Entry* e = first + 1; e < last; ++e) {
+            const Entry value = *e;
+            Entry* to = e;
+            for (; to > first && (to[-1].z > value.z || (to[-1].z == value.z && to[-1].pos > value.pos)); --to)
+                *to = to[-1];
+            *to = value;
+        }
+    }
     m_dense = true;
 }
 
@@ -705,8 +663,18 @@ std::vector<std::array<int64_t, 4>> MarkedEdgeOffsets(const uint8_t* marks, size
 {
     const int64_t blocks = LoopBlocks(threads, static_cast<int64_t>(n));
     const auto count = static_cast<int64_t>(n);
-    return orvena::core::CountBlocks(threads, blocks, first, orvena::core::SlotOrder::KindsApart,
-                                     [&](int64_t block) { return MarkedBlockCounts(marks, count, blocks, block); });
+    return orvena::core::CountBlocks(threads, blocks, first, orvena::core::SlotOrder::KindsApart, [&](int64_t block) {
+        std::array<int64_t, 4> c = {0, 0, 0, 0};
+        for (int64_t p = orvena::core::BlockFirst(count, blocks, block);
+             p < orvena::core::BlockFirst(count, blocks, block + 1); ++p) {
+            const uint8_t mask = marks[p];
+            c[0] += mask & 1u;
+            c[1] += (mask >> 1) & 1u;
+            c[2] += mask >> 2;
+        }
+        c[3] = c[0] + c[1] + c[2];
+        return c;
+    });
 }
 
 bool CollectCubesStep(const CORVAExtMCGrid& grid, const std::vector<int32_t> lists[3], std::vector<int32_t>& cubes,

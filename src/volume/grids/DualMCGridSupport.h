@@ -181,42 +181,6 @@ void ForEachLoopBlock(int threads, int64_t blocks, int64_t count, F f)
 std::vector<std::array<int64_t, 4>> MarkedEdgeOffsets(const uint8_t* marks, size_t n, int threads,
                                                       const std::array<int64_t, 4>& first);
 
-// Block `block` of `blocks` over the count voxels' marks: its list entries
-// per axis (0 to 2) and its points (3).
-inline std::array<int64_t, 4> MarkedBlockCounts(const uint8_t* marks, int64_t count, int64_t blocks, int64_t block)
-{
-    std::array<int64_t, 4> c = {0, 0, 0, 0};
-    for (int64_t p = orvena::core::BlockFirst(count, blocks, block);
-         p < orvena::core::BlockFirst(count, blocks, block + 1); ++p) {
-        const uint8_t mask = marks[p];
-        c[0] += mask & 1u;
-        c[1] += (mask >> 1) & 1u;
-        c[2] += mask >> 2;
-    }
-    c[3] = c[0] + c[1] + c[2];
-    return c;
-}
-
-// WriteMarkedEdges' step for one block, from its offsets `at` on.
-template <class Voxel, class Edge>
-void WriteMarkedBlock(const uint8_t* marks, int64_t count, int64_t blocks, int64_t block, std::array<int64_t, 4>& at,
-                      int32_t* const lists[3], Voxel& voxel, Edge& edge)
-{
-    const int64_t end = orvena::core::BlockFirst(count, blocks, block + 1);
-    for (int64_t p = orvena::core::BlockFirst(count, blocks, block); p < end; ++p) {
-        const uint8_t mask = marks[p];
-        voxel(p);
-        if (mask == 0)
-            continue;
-        for (int a = 0; a < 3; ++a) {
-            if (!(mask & (1u << a)))
-                continue;
-            edge(p, a, at[3]++);
-            lists[a][at[a]++] = static_cast<int32_t>(p);
-        }
-    }
-}
-
 // Calls voxel(p) for every voxel and then edge(p, a, point) for each of its
 // marked edges, point being the edge's number from its block's offset;
 // lists[a] gets the voxel at the axis' next entry. Parallel over the blocks
@@ -228,31 +192,20 @@ void WriteMarkedEdges(int threads, const std::vector<std::array<int64_t, 4>>& of
     const auto blocks = static_cast<int64_t>(offsets.size()) - 1;
     const auto count = static_cast<int64_t>(n);
     orvena::core::PlaceBlocks(threads, offsets, [&](int64_t block, std::array<int64_t, 4>& at) {
-        WriteMarkedBlock(marks, count, blocks, block, at, lists, voxel, edge);
+        const int64_t end = orvena::core::BlockFirst(count, blocks, block + 1);
+        for (int64_t p = orvena::core::BlockFirst(count, blocks, block); p < end; ++p) {
+            const uint8_t mask = marks[p];
+            voxel(p);
+            if (mask == 0)
+                continue;
+            for (int a = 0; a < 3; ++a) {
+                if (!(mask & (1u << a)))
+                    continue;
+                edge(p, a, at[3]++);
+                lists[a][at[a]++] = static_cast<int32_t>(p);
+            }
+        }
     });
-}
-
-// MarkedEdgeOffsets and WriteMarkedEdges in one team: the blocks' counts,
-// then on one thread their offsets and grow(offsets), which makes the
-// room for the totals and sets `lists` to it, then the writes as
-// WriteMarkedEdges makes them, then each of the steps `then` in turn as
-// CountAndPlace's place steps, then(b, at) for every block b of the
-// offsets, a step's blocks all done before the next step's begin. Returns
-// the offsets. Throws what grow, voxel, edge or the steps throw.
-template <class Grow, class Voxel, class Edge, class... Then>
-std::vector<std::array<int64_t, 4>> CountAndWriteMarkedEdges(int threads, const uint8_t* marks, size_t n,
-                                                             const std::array<int64_t, 4>& first, int32_t* (&lists)[3],
-                                                             Grow grow, Voxel voxel, Edge edge, Then... then)
-{
-    const int64_t blocks = LoopBlocks(threads, static_cast<int64_t>(n));
-    const auto count = static_cast<int64_t>(n);
-    return orvena::core::CountAndPlace(
-        threads, blocks, first, orvena::core::SlotOrder::KindsApart,
-        [&](int64_t block) { return MarkedBlockCounts(marks, count, blocks, block); }, grow,
-        [&](int64_t block, std::array<int64_t, 4>& at) {
-            WriteMarkedBlock(marks, count, blocks, block, at, lists, voxel, edge);
-        },
-        then...);
 }
 
 // Store positions of the grid's voxels by coordinates. Built once per

@@ -55,7 +55,30 @@ run_tests() {
   sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) [ .*]*[A-Za-z*]* *\([0-9.]*\) sec$/\2 \1/p' "$log" |
     sort -rn | awk 'NR <= 10 { printf "  %8.1f s  %s\n", $1, $2 }'
   rm -f "$log"
+  if [ "$status" -ne 0 ]; then failure_excerpt "$1"; fi
   return "$status"
+}
+
+# What each failed test said of its failure (gtest's failure lines, a
+# sanitizer's report line, a thrown exception), a few lines per test, from the
+# log CTest keeps of the run: what CI shows of a failed run is its end.
+failure_excerpt() {
+  local dir=build
+  if [ "$1" = asan ]; then dir=build-asan; fi
+  local file="$dir/Testing/Temporary/LastTest.log"
+  [ -f "$file" ] || return 0
+  echo
+  echo "What the failed tests said ($1):"
+  awk '
+    / Testing: / { name = $3; n = 0; next_too = 0; delete kept; next }
+    next_too { next_too = 0; if (n < 4) kept[n++] = substr($0, 1, 160); next }
+    /Failure$/ { if (n < 4) kept[n++] = substr($0, 1, 160); next_too = 1; next }
+    /Which is|Value of|Actual:|ERROR: AddressSanitizer|runtime error|SUMMARY:|what\(\)|terminate called|\[  FAILED  \] [^0-9]/ {
+      if (n < 4) kept[n++] = substr($0, 1, 160)
+      next
+    }
+    /^Test Failed/ { print "  " name; for (i = 0; i < n; ++i) print "    " kept[i] }
+  ' "$file" | head -n 14
 }
 
 stage "dependencies" bash scripts/install-deps.sh

@@ -24,12 +24,14 @@
 // hole of EDGES border edges COUNT times alone (for profiling and for
 // alternating two builds): median and mean time, fingerprint, load; a
 // negative CPUS runs on -CPUS processors with every mesh loop held to that
-// many threads, whatever the load.
+// many threads, whatever the load. `hole_fill_bench edgelength` times the
+// jaw's edge-length sum in blocks against the plain float sum.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <set>
 #include <string>
@@ -46,6 +48,8 @@
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
+#include "objects/OrderedFloatSum.h"
 
 #ifdef ORVENA_HAVE_CGAL
 #include <CGAL/Polygon_mesh_processing/triangulate_hole.h>
@@ -282,12 +286,15 @@ JawRun FillJawPeer(const CObjTriMesh& holed, const CObjTriMesh& jaw, const std::
 void RunSphereCases();
 int RunJawCases();
 int RepeatJawHole(int borderEdges, int count, int cpus);
+int EdgeLengthRounds();
 
 }   // namespace
 
 int main(int argc, char** argv)
 {
     GetMonitor()->m_bLogging = false;
+    if (argc >= 2 && std::string(argv[1]) == "edgelength")
+        return EdgeLengthRounds();
     if (argc >= 4 && std::string(argv[1]) == "repeat")
         return RepeatJawHole(std::atoi(argv[2]), std::atoi(argv[3]), argc >= 5 ? std::atoi(argv[4]) : 16);
     const bool sphereCases = !(argc > 1 && std::string(argv[1]) == "--no-sphere");
@@ -454,6 +461,65 @@ int RepeatJawHole(int borderEdges, int count, int cpus)
     std::printf("%d fills of the %d-edge hole on %d cpus: median %.4f s, mean %.4f s, fingerprint %016llx%s\n", count,
                 borderEdges, cpus, orvena::bench::Median(times), mean, static_cast<unsigned long long>(fingerprint),
                 same ? "" : " (RUNS DIFFER)");
+    std::printf("load average: %.2f before, %.2f after\n", loadBefore, orvena::bench::LoadAverage());
+    return same ? 0 : 1;
+}
+
+// The refinement's edge length of the jaw: its 900 k lengths added up in
+// blocks (SumInOrder) against the plain left-to-right float sum, alternated
+// in rounds, and the whole CObjTriMesh::ComputeAverageEdgeLength on one and
+// on all processors; the sums must be the same bits.
+int EdgeLengthRounds()
+{
+    CObjTriMesh jaw = orvena::bench::MakeJaw();
+    std::vector<float> lengths;
+    for (const CORVAMeshTri& tri : jaw.m_vTriangles)
+        for (int k = 0; k < 3; ++k) {
+            const CORVAPt& a = jaw.m_vPoints[static_cast<size_t>(tri.Corner(k))];
+            const CORVAPt& b = jaw.m_vPoints[static_cast<size_t>(tri.Corner((k + 1) % 3))];
+            const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+            lengths.push_back(std::sqrt(dx * dx + dy * dy + dz * dz));
+        }
+    const double loadBefore = orvena::bench::LoadAverage();
+    constexpr int Rounds = 7, Repeats = 20;
+    std::vector<double> ratios;
+    bool same = true;
+    for (int r = 0; r < Rounds; ++r) {
+        std::vector<double> blocks, plain;
+        for (int k = 0; k < Repeats; ++k) {
+            auto start = Clock::now();
+            const float ours = orvena::objects::SumInOrder(lengths.data(), lengths.size());
+            blocks.push_back(Seconds(start));
+            start = Clock::now();
+            float sum = 0.0f;
+            for (float v : lengths)
+                sum += v;
+            plain.push_back(Seconds(start));
+            same = same && std::memcmp(&ours, &sum, sizeof sum) == 0;
+        }
+        const double ratio = orvena::bench::Median(blocks) / orvena::bench::Median(plain);
+        ratios.push_back(ratio);
+        std::printf("  round %d: block sum %.3f ms, plain sum %.3f ms, ratio %.3f\n", r + 1,
+                    1e3 * orvena::bench::Median(blocks), 1e3 * orvena::bench::Median(plain), ratio);
+    }
+    for (int threads : {1, 16}) {
+        orvena::objects::SetMeshLoopThreadOverride(threads);
+        std::vector<double> times;
+        float length = 0.0f;
+        for (int k = 0; k < Repeats; ++k) {
+            const auto start = Clock::now();
+            jaw.ComputeAverageEdgeLength();
+            times.push_back(Seconds(start));
+            length = jaw.GetAverageEdgeLength();
+        }
+        orvena::objects::SetMeshLoopThreadOverride(0);
+        uint32_t bits;
+        std::memcpy(&bits, &length, sizeof bits);
+        std::printf("ComputeAverageEdgeLength on %d threads: median %.3f ms, length %.9g (bits %08x)\n", threads,
+                    1e3 * orvena::bench::Median(times), length, bits);
+    }
+    std::printf("block sum %s the plain sum\n", same ? "gives the same bits as" : "DIFFERS FROM");
+    std::printf("median ratio block sum / plain sum: %.3f\n", orvena::bench::Median(ratios));
     std::printf("load average: %.2f before, %.2f after\n", loadBefore, orvena::bench::LoadAverage());
     return same ? 0 : 1;
 }

@@ -134,43 +134,57 @@ void CORVAMeshEdges::AppendTriangles()
     // Rows below the first touched vertex keep their place; each row from it
     // on moves up by the new entries of the rows below it, and a touched row
     // gets room for its own after its old ones. New vertices' rows start
-    // empty at the end. One pass from the top down moves every row before a
-    // row below can overwrite it, and points its entries at the triangles'
-    // new place when the vector was reallocated.
+    // empty at the end. Between two touched vertices every row moves by the
+    // same amount, so the rows there move as one block; the blocks move from
+    // the top down, each before a block below can overwrite it. When the
+    // triangle vector was reallocated, the old entries are first pointed at
+    // the triangles' new place.
     const CORVAMeshTri* oldBase = m_pBuiltOn;
-    const bool rebase = oldBase != base;
-    auto moved = [base, oldBase](CORVAMeshTri* entry) { return base + (entry - oldBase); };
     const int32_t oldTotal = m_vVertexOffsets[oldP];
-    const size_t firstTouched = touched.empty() ? nP : static_cast<size_t>(touched.front());
     m_vVertexOffsets.resize(nP + 1);
     m_vVertexTriangles.resize(3 * nT);
     CORVAMeshTri** lists = m_vVertexTriangles.data();
+    int32_t* offsets = m_vVertexOffsets.data();
+    if (oldBase != base)
+        for (int32_t k = 0; k < oldTotal; ++k)
+            lists[k] = base + (lists[k] - oldBase);
+    // below[j]: the new entries of the touched rows before touched[j].
+    std::vector<int32_t> below(touched.size() + 1, 0);
+    for (size_t j = 0; j < touched.size(); ++j)
+        below[j + 1] = below[j] + added[j];
+    offsets[nP] = oldTotal + below.back();
+    auto oldStartOf = [&](size_t v) { return v < oldP ? offsets[v] : oldTotal; };
+    // Rows lo .. hi - 1 by `shift`; oldEnd is the old start of row hi. The
+    // old start of row lo.
+    auto moveRows = [&](size_t lo, size_t hi, int32_t shift, int32_t oldEnd) {
+        if (lo >= hi)
+            return oldEnd;
+        const int32_t oldStart = oldStartOf(lo);
+        if (shift != 0 && oldEnd > oldStart)
+            std::memmove(lists + oldStart + shift, lists + oldStart,
+                         static_cast<size_t>(oldEnd - oldStart) * sizeof(CORVAMeshTri*));
+        const size_t oldRows = std::min(hi, oldP);
+        for (size_t v = lo; v < oldRows; ++v)
+            offsets[v] += shift;
+        for (size_t v = std::max(lo, oldP); v < hi; ++v)
+            offsets[v] = oldTotal + shift;
+        return oldStart;
+    };
     // Where each touched row's new entries go, in the order of `touched`.
     std::vector<int32_t> next(touched.size());
-    int32_t shift = static_cast<int32_t>(3 * (nT - oldT));
-    m_vVertexOffsets[nP] = oldTotal + shift;
     int32_t oldEnd = oldTotal;
-    size_t j = touched.size();
-    for (size_t v = nP; v-- > firstTouched;) {
-        const int32_t oldStart = v < oldP ? m_vVertexOffsets[v] : oldTotal;
-        const int32_t count = oldEnd - oldStart;
-        if (j > 0 && static_cast<size_t>(touched[j - 1]) == v) {
-            --j;
-            shift -= added[j];
-            next[j] = oldStart + shift + count;
-        }
-        const int32_t newStart = oldStart + shift;
-        if (newStart != oldStart || rebase)
-            for (int32_t k = count; k-- > 0;)
-                lists[newStart + k] = rebase ? moved(lists[oldStart + k]) : lists[oldStart + k];
-        m_vVertexOffsets[v] = newStart;
+    size_t hi = nP;
+    for (size_t j = touched.size(); j-- > 0;) {
+        const size_t v = static_cast<size_t>(touched[j]);
+        oldEnd = moveRows(v + 1, hi, below[j + 1], oldEnd);
+        const int32_t oldStart = moveRows(v, v + 1, below[j], oldEnd);
+        next[j] = oldStart + below[j] + (oldEnd - oldStart);
         oldEnd = oldStart;
+        hi = v;
     }
-    if (rebase) {
-        const int32_t below = firstTouched < oldP ? m_vVertexOffsets[firstTouched] : oldTotal;
-        for (int32_t k = 0; k < below; ++k)
-            lists[k] = moved(lists[k]);
-    }
+    // New vertices below the first touched one have empty rows.
+    for (size_t v = oldP; v < hi; ++v)
+        offsets[v] = oldTotal;
     // The new entries after each row's old ones, in triangle order.
     for (size_t t = oldT; t < nT; ++t)
         for (int c = 0; c < 3; ++c) {

@@ -10,6 +10,7 @@
 #include "objects/CORVAMeshEdges.h"
 #include "objects/LoopGrain.h"
 #include "objects/MeshObjectUtils.h"
+#include "objects/OrderedFloatSum.h"
 #include "objects/ParallelGrow.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/grids/CORVAMeshGrid.h"
@@ -255,6 +256,8 @@ void CObjTriMesh::ComputeAverageEdgeLength()
     } else {
         // The lengths on all processors, then added up one after the other
         // in the order of the single pass: the same sum on any thread count.
+        // The sum in blocks gives that float bit for bit without its chain
+        // of dependent additions.
         std::vector<float> lengths;
         orvena::objects::ResizeParallel(lengths, 3 * n, threads);
         const int64_t count = static_cast<int64_t>(n);
@@ -269,8 +272,7 @@ void CObjTriMesh::ComputeAverageEdgeLength()
             out[1] = std::sqrt(SquaredLength(p1, p2));
             out[2] = std::sqrt(SquaredLength(p2, p0));
         }
-        for (const float length : lengths)
-            sum += length;
+        sum = orvena::objects::SumInOrder(lengths.data(), lengths.size());
     }
     m_fAverageEdgeLength = sum / (3.0f * static_cast<float>(n));
 }

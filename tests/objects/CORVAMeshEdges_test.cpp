@@ -290,6 +290,8 @@ TEST(CORVAMeshEdges, AppendedTrianglesGiveTheTablesOfAFreshBuild)
                      MakeGrid(4, 4),
                      {{6, 7, -1}, {7, 6, -2}, {-1, -2, 7}, {0, 24, -3}}});
     cases.push_back({"triangle naming a vertex twice", MakeStrip(5), {{2, 3, 2}, {3, 4, -1}}});
+    cases.push_back({"a triangle of new vertices, the first two new ones unused", MakeGrid(3, 3), {{-3, -4, -5}}});
+    cases.push_back({"touched rows far apart", MakeGrid(6, 6), {{0, 1, -1}, {20, 21, -1}, {48, 47, 40}}});
     cases.push_back({"nothing appended", MakeTetrahedron(), {}});
     for (bool moved : {false, true}) {
         for (const Case& c : cases) {
@@ -309,14 +311,17 @@ TEST(CORVAMeshEdges, AppendedTrianglesGiveTheTablesOfAFreshBuild)
                 mesh.m_vPoints.push_back(p);
             }
             const CORVAMeshTri* before = mesh.m_vTriangles.data();
+            // The storage the tables were built on stays allocated until they
+            // are extended, so the moved triangles cannot come back to it.
+            std::vector<CORVAMeshTri> builtOn;
+            if (moved && !c.added.empty()) {
+                std::vector<CORVAMeshTri> copy(mesh.m_vTriangles);
+                mesh.m_vTriangles.swap(copy);
+                builtOn.swap(copy);
+            }
             for (const auto& t : c.added) {
                 auto at = [points](int v) { return v < 0 ? points - 1 - v : v; };
                 mesh.m_vTriangles.emplace_back(at(t[0]), at(t[1]), at(t[2]));
-            }
-            if (moved && !c.added.empty()) {
-                mesh.m_vTriangles.shrink_to_fit();
-                std::vector<CORVAMeshTri> copy(mesh.m_vTriangles);
-                mesh.m_vTriangles.swap(copy);
             }
             EXPECT_EQ(mesh.m_vTriangles.data() != before, moved && !c.added.empty()) << c.name;
             mesh.GetMeshEdges()->AppendTriangles();

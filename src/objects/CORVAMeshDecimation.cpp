@@ -691,9 +691,10 @@ void CORVAMeshDecimation::SplitIntoParts(int axis, int parts)
         VertexLattice& lattice = m_VertexLattice;
         const int64_t n = static_cast<int64_t>(lattice.vertices.size());
 #pragma omp parallel for schedule(static) num_threads(threads)
-        for (int64_t e = 0; e < n; ++e)
-            lattice.slab[static_cast<size_t>(e)] =
-                m_vSlabOf[static_cast<size_t>(lattice.vertices[static_cast<size_t>(e)])];
+        for (int64_t e = 0; e < n; ++e) {
+            const size_t w = static_cast<size_t>(lattice.vertices[static_cast<size_t>(e)]);
+            lattice.slab[static_cast<size_t>(e)] = live[w] ? m_vSlabOf[w] : VertexLattice::Gone;
+        }
     }
     // The slabs' ranges on the axis: their first and last vertex in order.
     m_vSlabLo.assign(static_cast<size_t>(parts), 1.0f);
@@ -1244,13 +1245,16 @@ void CORVAMeshDecimation::BuildVertexLattice()
     orvena::objects::ResizeParallel(lattice.vertices, nP, threads);
     orvena::objects::ResizeParallel(lattice.xyz, 3 * nP, threads);
     lattice.slab.assign(nP, 0);
+    orvena::objects::ResizeParallel(lattice.entryOf, nP, threads);
     std::vector<uint32_t> fill(lattice.start.begin(), lattice.start.end() - 1);
     for (size_t v = 0; v < nP; ++v)
         lattice.vertices[fill[cellOf[v]]++] = static_cast<int32_t>(v);
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t e = 0; e < n; ++e) {
-        const CORVAPt& p = points[static_cast<size_t>(lattice.vertices[static_cast<size_t>(e)])];
+        const int32_t v = lattice.vertices[static_cast<size_t>(e)];
+        const CORVAPt& p = points[static_cast<size_t>(v)];
         std::copy(Pos(p), Pos(p) + 3, &lattice.xyz[3 * static_cast<size_t>(e)]);
+        lattice.entryOf[static_cast<size_t>(v)] = static_cast<int32_t>(e);
     }
 }
 
@@ -1279,11 +1283,17 @@ void CORVAMeshDecimation::CollectOwnTriangles(const GuardGrid& grid, int32_t v, 
             const uint32_t first = lattice.start[LatticeIndex(cx, cy, from[2])];
             const uint32_t last = lattice.start[LatticeIndex(cx, cy, to[2]) + 1];
             for (uint32_t n = first; n < last; ++n) {
+                // A removed vertex (marked Gone by the thread of its slab,
+                // which may run beside this one) has no triangles left.
+                const uint8_t slab =
+                    std::atomic_ref<uint8_t>(const_cast<uint8_t&>(lattice.slab[n])).load(std::memory_order_relaxed);
+                if (slab == VertexLattice::Gone)
+                    continue;
                 // Only the group's thread changes the rings of its slabs'
                 // vertices; its own triangles have all corners there.
                 const float* p = &lattice.xyz[3 * static_cast<size_t>(n)];
-                if (m_nSlabGroup[lattice.slab[n]] != group || !(p[0] >= qlo[0] && p[0] <= qhi[0] && p[1] >= qlo[1] &&
-                                                                p[1] <= qhi[1] && p[2] >= qlo[2] && p[2] <= qhi[2]))
+                if (m_nSlabGroup[slab] != group || !(p[0] >= qlo[0] && p[0] <= qhi[0] && p[1] >= qlo[1] &&
+                                                     p[1] <= qhi[1] && p[2] >= qlo[2] && p[2] <= qhi[2]))
                     continue;
                 const int32_t w = lattice.vertices[n];
                 for (const CORVAMeshTri* x : m_vVertexRings[static_cast<size_t>(w)]) {
@@ -2205,6 +2215,10 @@ bool CORVAMeshDecimation::CommitRemoval(int32_t v, Scratch& s)
     }
     mesh.m_vPoints[static_cast<size_t>(v)].tag = StateRemoved;
     ring.clear();
+    if (!m_VertexLattice.entryOf.empty())
+        std::atomic_ref<uint8_t>(
+            m_VertexLattice.slab[static_cast<size_t>(m_VertexLattice.entryOf[static_cast<size_t>(v)])])
+            .store(VertexLattice::Gone, std::memory_order_relaxed);
     return true;
 }
 

@@ -235,10 +235,14 @@ private:
         std::vector<uint32_t> start;
         std::vector<int32_t> vertices;
         // Beside each entry its vertex's coordinates and its slab in the
-        // current split, so that a search reads them in order rather than
-        // from the vertex arrays.
+        // current split (Gone once the vertex has no triangles: removed
+        // vertices are marked as they go), so that a search reads them in
+        // order rather than from the vertex arrays.
         std::vector<float> xyz;
         std::vector<uint8_t> slab;
+        // Per vertex: its entry.
+        std::vector<int32_t> entryOf;
+        static constexpr uint8_t Gone = 255;
     };
 
     // Blocks for the lists that outgrow their place, taken one after the
@@ -426,8 +430,10 @@ private:
     // belongs in the grid (false).
     bool NoteOwnTriangle(GuardGrid& grid, const CORVAMeshTri& tri) const;
     // ownLimit in starting edge lengths: larger triangles are few, and the
-    // rings near a fan are searched that far around it.
-    static constexpr double OwnRingLimit = 3.0;
+    // rings near a fan are searched that far around it. With the removed
+    // vertices passed over in the lattice, 5 took the jaws' one-thread time
+    // to 0.89-0.96 of 3, 8 to 1.06-1.09 of 5.
+    static constexpr double OwnRingLimit = 5.0;
     double m_dOwnRingLimit = OwnRingLimit;
     // The lattice cell of coordinate x on axis k, clamped to the lattice,
     // and a cell's index.

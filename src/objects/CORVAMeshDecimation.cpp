@@ -469,6 +469,7 @@ int CORVAMeshDecimation::Decimate(const CObjTriMesh& source, float toleranceMm, 
         m_nLuminanceTolerance = options == 0 ? 255 : options;
         m_fMaxEdgeLength2 = maxEdgeLengthMm > 0.0f ? maxEdgeLengthMm * maxEdgeLengthMm : 0.0f;
         m_fMinAngleFloor = 0.175f;
+        m_fMinAngleFloorCos = std::cos(m_fMinAngleFloor);
         m_pKeep = keep.empty() ? nullptr : &keep;
         result = Reduce(passLimit <= 0 ? 3 : passLimit);
     } catch (const CCancelException&) {
@@ -1413,6 +1414,43 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
         }
         cone[start[c]] = range;
     }
+    // Per occupied cell (kept at its first vertex) the neighbour cells, one
+    // bit per step of -1, 0 or 1 on each axis, that may hold a vertex facing
+    // away from one of its own: the lowest dot of the two normal ranges is
+    // negative. The products and sums of the range ends are never above the
+    // dots of the normals they bound (rounding keeps the order), so a
+    // neighbour left out holds no such vertex, and a cell with none needs
+    // no search.
+    const std::unique_ptr<uint32_t[]> facing(new uint32_t[points.size()]);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t ci = 0; ci < cellCount; ++ci) {
+        const size_t c = static_cast<size_t>(ci);
+        if (start[c] == start[c + 1])
+            continue;
+        const int cz = static_cast<int>(c % static_cast<size_t>(dims[2]));
+        const int cy = static_cast<int>((c / static_cast<size_t>(dims[2])) % static_cast<size_t>(dims[1]));
+        const int cx = static_cast<int>(c / (static_cast<size_t>(dims[2]) * static_cast<size_t>(dims[1])));
+        const std::array<float, 6>& own = cone[start[c]];
+        uint32_t mask = 0;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dz = -1; dz <= 1; ++dz) {
+                    const int x = cx + dx, y = cy + dy, z = cz + dz;
+                    if (x < 0 || y < 0 || z < 0 || x >= dims[0] || y >= dims[1] || z >= dims[2])
+                        continue;
+                    const size_t d = index(x, y, z);
+                    if (start[d] == start[d + 1])
+                        continue;
+                    const std::array<float, 6>& other = cone[start[d]];
+                    float lowest = 0.0f;
+                    for (size_t k = 0; k < 3; ++k)
+                        lowest += std::min({own[k] * other[k], own[k] * other[k + 3], own[k + 3] * other[k],
+                                            own[k + 3] * other[k + 3]});
+                    if (lowest < 0.0f)
+                        mask |= 1u << ((dx + 1) * 9 + (dy + 1) * 3 + (dz + 1));
+                }
+        facing[start[c]] = mask;
+    }
     const float r2 = radius * radius;
     // The vertices in cell order: neighbours search the same cells. The
     // search is most of the work and each vertex's is its own: it takes the
@@ -1424,10 +1462,25 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
         const float* n = &nxyz[3 * static_cast<size_t>(e)];
         const int lo[3] = {coord(p[0] - radius, 0), coord(p[1] - radius, 1), coord(p[2] - radius, 2)};
         const int hi[3] = {coord(p[0] + radius, 0), coord(p[1] + radius, 1), coord(p[2] + radius, 2)};
+        const int own[3] = {coord(p[0], 0), coord(p[1], 1), coord(p[2], 2)};
+        const uint32_t mask = facing[start[index(own[0], own[1], own[2])]];
+        // A cell beyond the neighbours (where the rounding of p +- radius
+        // reaches one further) is searched as before.
+        bool beyond = false;
+        for (int k = 0; k < 3; ++k)
+            beyond = beyond || lo[k] < own[k] - 1 || hi[k] > own[k] + 1;
         bool near = false;
+        if (mask == 0 && !beyond) {
+            m_vNearSheet[static_cast<size_t>(packed[static_cast<size_t>(e)])] = 0;
+            continue;
+        }
         for (int cx = lo[0]; cx <= hi[0] && !near; ++cx)
             for (int cy = lo[1]; cy <= hi[1] && !near; ++cy)
                 for (int cz = lo[2]; cz <= hi[2] && !near; ++cz) {
+                    const int dx = cx - own[0], dy = cy - own[1], dz = cz - own[2];
+                    if (std::abs(dx) <= 1 && std::abs(dy) <= 1 && std::abs(dz) <= 1 &&
+                        !(mask & (1u << ((dx + 1) * 9 + (dy + 1) * 3 + (dz + 1)))))
+                        continue;
                     const size_t c = index(cx, cy, cz);
                     // An empty cell holds nothing to find.
                     if (start[c] == start[c + 1])
@@ -2012,7 +2065,7 @@ bool CORVAMeshDecimation::ChooseFan(int32_t v, Scratch& s, float smallestAngleCo
         return false;
     // The bar is the smaller of the ring's smallest angle and the floor: the
     // larger cosine.
-    const float barCos = std::max(smallestAngleCos, std::cos(m_fMinAngleFloor));
+    const float barCos = std::max(smallestAngleCos, m_fMinAngleFloorCos);
     const float* pv = Pos(points[static_cast<size_t>(v)]);
     // Per ring edge k (from p(k) to p(k+1)): its squared length and the
     // normal of the old triangle (v, p(k), p(k+1)), which every candidate's

@@ -16,6 +16,7 @@
 // Created on the caller's stack for one call; holds only scratch data.
 // Lengths in millimetres.
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -476,6 +477,8 @@ private:
     // Largest angle that a fan may fall below when the ring already has a
     // smaller one (radians, about 10 degrees).
     float m_fMinAngleFloor = 0.175f;
+    // Its cosine, which every fan choice compares with.
+    float m_fMinAngleFloorCos = std::cos(0.175f);
     float m_fTolerance = 0.0f;
     // The scratch copy being reduced.
     CObjTriMesh* m_pMesh = nullptr;

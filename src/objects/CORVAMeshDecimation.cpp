@@ -469,6 +469,7 @@ int CORVAMeshDecimation::Decimate(const CObjTriMesh& source, float toleranceMm, 
         m_nLuminanceTolerance = options == 0 ? 255 : options;
         m_fMaxEdgeLength2 = maxEdgeLengthMm > 0.0f ? maxEdgeLengthMm * maxEdgeLengthMm : 0.0f;
         m_fMinAngleFloor = 0.175f;
+        m_fMinAngleFloorCos = std::cos(m_fMinAngleFloor);
         m_pKeep = keep.empty() ? nullptr : &keep;
         result = Reduce(passLimit <= 0 ? 3 : passLimit);
     } catch (const CCancelException&) {
@@ -691,9 +692,10 @@ void CORVAMeshDecimation::SplitIntoParts(int axis, int parts)
         VertexLattice& lattice = m_VertexLattice;
         const int64_t n = static_cast<int64_t>(lattice.vertices.size());
 #pragma omp parallel for schedule(static) num_threads(threads)
-        for (int64_t e = 0; e < n; ++e)
-            lattice.slab[static_cast<size_t>(e)] =
-                m_vSlabOf[static_cast<size_t>(lattice.vertices[static_cast<size_t>(e)])];
+        for (int64_t e = 0; e < n; ++e) {
+            const size_t w = static_cast<size_t>(lattice.vertices[static_cast<size_t>(e)]);
+            lattice.slab[static_cast<size_t>(e)] = live[w] ? m_vSlabOf[w] : VertexLattice::Gone;
+        }
     }
     // The slabs' ranges on the axis: their first and last vertex in order.
     m_vSlabLo.assign(static_cast<size_t>(parts), 1.0f);
@@ -1244,13 +1246,16 @@ void CORVAMeshDecimation::BuildVertexLattice()
     orvena::objects::ResizeParallel(lattice.vertices, nP, threads);
     orvena::objects::ResizeParallel(lattice.xyz, 3 * nP, threads);
     lattice.slab.assign(nP, 0);
+    orvena::objects::ResizeParallel(lattice.entryOf, nP, threads);
     std::vector<uint32_t> fill(lattice.start.begin(), lattice.start.end() - 1);
     for (size_t v = 0; v < nP; ++v)
         lattice.vertices[fill[cellOf[v]]++] = static_cast<int32_t>(v);
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t e = 0; e < n; ++e) {
-        const CORVAPt& p = points[static_cast<size_t>(lattice.vertices[static_cast<size_t>(e)])];
+        const int32_t v = lattice.vertices[static_cast<size_t>(e)];
+        const CORVAPt& p = points[static_cast<size_t>(v)];
         std::copy(Pos(p), Pos(p) + 3, &lattice.xyz[3 * static_cast<size_t>(e)]);
+        lattice.entryOf[static_cast<size_t>(v)] = static_cast<int32_t>(e);
     }
 }
 
@@ -1279,11 +1284,17 @@ void CORVAMeshDecimation::CollectOwnTriangles(const GuardGrid& grid, int32_t v, 
             const uint32_t first = lattice.start[LatticeIndex(cx, cy, from[2])];
             const uint32_t last = lattice.start[LatticeIndex(cx, cy, to[2]) + 1];
             for (uint32_t n = first; n < last; ++n) {
+                // A removed vertex (marked Gone by the thread of its slab,
+                // which may run beside this one) has no triangles left.
+                const uint8_t slab =
+                    std::atomic_ref<uint8_t>(const_cast<uint8_t&>(lattice.slab[n])).load(std::memory_order_relaxed);
+                if (slab == VertexLattice::Gone)
+                    continue;
                 // Only the group's thread changes the rings of its slabs'
                 // vertices; its own triangles have all corners there.
                 const float* p = &lattice.xyz[3 * static_cast<size_t>(n)];
-                if (m_nSlabGroup[lattice.slab[n]] != group || !(p[0] >= qlo[0] && p[0] <= qhi[0] && p[1] >= qlo[1] &&
-                                                                p[1] <= qhi[1] && p[2] >= qlo[2] && p[2] <= qhi[2]))
+                if (m_nSlabGroup[slab] != group || !(p[0] >= qlo[0] && p[0] <= qhi[0] && p[1] >= qlo[1] &&
+                                                     p[1] <= qhi[1] && p[2] >= qlo[2] && p[2] <= qhi[2]))
                     continue;
                 const int32_t w = lattice.vertices[n];
                 for (const CORVAMeshTri* x : m_vVertexRings[static_cast<size_t>(w)]) {
@@ -1403,6 +1414,43 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
         }
         cone[start[c]] = range;
     }
+    // Per occupied cell (kept at its first vertex) the neighbour cells, one
+    // bit per step of -1, 0 or 1 on each axis, that may hold a vertex facing
+    // away from one of its own: the lowest dot of the two normal ranges is
+    // negative. The products and sums of the range ends are never above the
+    // dots of the normals they bound (rounding keeps the order), so a
+    // neighbour left out holds no such vertex, and a cell with none needs
+    // no search.
+    const std::unique_ptr<uint32_t[]> facing(new uint32_t[points.size()]);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t ci = 0; ci < cellCount; ++ci) {
+        const size_t c = static_cast<size_t>(ci);
+        if (start[c] == start[c + 1])
+            continue;
+        const int cz = static_cast<int>(c % static_cast<size_t>(dims[2]));
+        const int cy = static_cast<int>((c / static_cast<size_t>(dims[2])) % static_cast<size_t>(dims[1]));
+        const int cx = static_cast<int>(c / (static_cast<size_t>(dims[2]) * static_cast<size_t>(dims[1])));
+        const std::array<float, 6>& own = cone[start[c]];
+        uint32_t mask = 0;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dz = -1; dz <= 1; ++dz) {
+                    const int x = cx + dx, y = cy + dy, z = cz + dz;
+                    if (x < 0 || y < 0 || z < 0 || x >= dims[0] || y >= dims[1] || z >= dims[2])
+                        continue;
+                    const size_t d = index(x, y, z);
+                    if (start[d] == start[d + 1])
+                        continue;
+                    const std::array<float, 6>& other = cone[start[d]];
+                    float lowest = 0.0f;
+                    for (size_t k = 0; k < 3; ++k)
+                        lowest += std::min({own[k] * other[k], own[k] * other[k + 3], own[k + 3] * other[k],
+                                            own[k + 3] * other[k + 3]});
+                    if (lowest < 0.0f)
+                        mask |= 1u << ((dx + 1) * 9 + (dy + 1) * 3 + (dz + 1));
+                }
+        facing[start[c]] = mask;
+    }
     const float r2 = radius * radius;
     // The vertices in cell order: neighbours search the same cells. The
     // search is most of the work and each vertex's is its own: it takes the
@@ -1414,10 +1462,25 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
         const float* n = &nxyz[3 * static_cast<size_t>(e)];
         const int lo[3] = {coord(p[0] - radius, 0), coord(p[1] - radius, 1), coord(p[2] - radius, 2)};
         const int hi[3] = {coord(p[0] + radius, 0), coord(p[1] + radius, 1), coord(p[2] + radius, 2)};
+        const int own[3] = {coord(p[0], 0), coord(p[1], 1), coord(p[2], 2)};
+        const uint32_t mask = facing[start[index(own[0], own[1], own[2])]];
+        // A cell beyond the neighbours (where the rounding of p +- radius
+        // reaches one further) is searched as before.
+        bool beyond = false;
+        for (int k = 0; k < 3; ++k)
+            beyond = beyond || lo[k] < own[k] - 1 || hi[k] > own[k] + 1;
         bool near = false;
+        if (mask == 0 && !beyond) {
+            m_vNearSheet[static_cast<size_t>(packed[static_cast<size_t>(e)])] = 0;
+            continue;
+        }
         for (int cx = lo[0]; cx <= hi[0] && !near; ++cx)
             for (int cy = lo[1]; cy <= hi[1] && !near; ++cy)
                 for (int cz = lo[2]; cz <= hi[2] && !near; ++cz) {
+                    const int dx = cx - own[0], dy = cy - own[1], dz = cz - own[2];
+                    if (std::abs(dx) <= 1 && std::abs(dy) <= 1 && std::abs(dz) <= 1 &&
+                        !(mask & (1u << ((dx + 1) * 9 + (dy + 1) * 3 + (dz + 1)))))
+                        continue;
                     const size_t c = index(cx, cy, cz);
                     // An empty cell holds nothing to find.
                     if (start[c] == start[c + 1])
@@ -2002,7 +2065,7 @@ bool CORVAMeshDecimation::ChooseFan(int32_t v, Scratch& s, float smallestAngleCo
         return false;
     // The bar is the smaller of the ring's smallest angle and the floor: the
     // larger cosine.
-    const float barCos = std::max(smallestAngleCos, std::cos(m_fMinAngleFloor));
+    const float barCos = std::max(smallestAngleCos, m_fMinAngleFloorCos);
     const float* pv = Pos(points[static_cast<size_t>(v)]);
     // Per ring edge k (from p(k) to p(k+1)): its squared length and the
     // normal of the old triangle (v, p(k), p(k+1)), which every candidate's
@@ -2205,6 +2268,10 @@ bool CORVAMeshDecimation::CommitRemoval(int32_t v, Scratch& s)
     }
     mesh.m_vPoints[static_cast<size_t>(v)].tag = StateRemoved;
     ring.clear();
+    if (!m_VertexLattice.entryOf.empty())
+        std::atomic_ref<uint8_t>(
+            m_VertexLattice.slab[static_cast<size_t>(m_VertexLattice.entryOf[static_cast<size_t>(v)])])
+            .store(VertexLattice::Gone, std::memory_order_relaxed);
     return true;
 }
 

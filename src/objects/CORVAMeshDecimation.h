@@ -16,6 +16,7 @@
 // Created on the caller's stack for one call; holds only scratch data.
 // Lengths in millimetres.
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -235,10 +236,14 @@ private:
         std::vector<uint32_t> start;
         std::vector<int32_t> vertices;
         // Beside each entry its vertex's coordinates and its slab in the
-        // current split, so that a search reads them in order rather than
-        // from the vertex arrays.
+        // current split (Gone once the vertex has no triangles: removed
+        // vertices are marked as they go), so that a search reads them in
+        // order rather than from the vertex arrays.
         std::vector<float> xyz;
         std::vector<uint8_t> slab;
+        // Per vertex: its entry.
+        std::vector<int32_t> entryOf;
+        static constexpr uint8_t Gone = 255;
     };
 
     // Blocks for the lists that outgrow their place, taken one after the
@@ -426,8 +431,10 @@ private:
     // belongs in the grid (false).
     bool NoteOwnTriangle(GuardGrid& grid, const CORVAMeshTri& tri) const;
     // ownLimit in starting edge lengths: larger triangles are few, and the
-    // rings near a fan are searched that far around it.
-    static constexpr double OwnRingLimit = 3.0;
+    // rings near a fan are searched that far around it. With the removed
+    // vertices passed over in the lattice, 5 took the jaws' one-thread time
+    // to 0.89-0.96 of 3, 8 to 1.06-1.09 of 5.
+    static constexpr double OwnRingLimit = 5.0;
     double m_dOwnRingLimit = OwnRingLimit;
     // The lattice cell of coordinate x on axis k, clamped to the lattice,
     // and a cell's index.
@@ -470,6 +477,8 @@ private:
     // Largest angle that a fan may fall below when the ring already has a
     // smaller one (radians, about 10 degrees).
     float m_fMinAngleFloor = 0.175f;
+    // Its cosine, which every fan choice compares with.
+    float m_fMinAngleFloorCos = std::cos(0.175f);
     float m_fTolerance = 0.0f;
     // The scratch copy being reduced.
     CObjTriMesh* m_pMesh = nullptr;

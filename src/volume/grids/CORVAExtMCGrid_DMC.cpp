@@ -154,11 +154,14 @@ FlatGroup ClassifyFlatGroup(const std::vector<CORVAPt>& group)
 // corners and coordinates under its rank and is filed under its edges'
 // points (FileCube); a walk over the lists' entries then meets the cubes in
 // list order and writes them at their list places, so the list and the
-// corners are those of CollectCubes and the cube-by-cube lookups. False
-// (nothing written) where the filing does not list every cube of the set.
+// corners are those of CollectCubes and the cube-by-cube lookups. With
+// them, the filing's table and the list place of every rank (for
+// BuildQuads). False (nothing written) where the filing does not list every
+// cube of the set.
 bool SweepListedCubes(const CORVAExtMCGrid& grid, const VoxelIndex& index, const SurfaceCubeSet& set,
                       const std::vector<int32_t> lists[3], const std::vector<int32_t> maps[3], size_t nPoints,
-                      std::vector<int32_t>& cubes, std::unique_ptr<int32_t[]>& corners)
+                      std::vector<int32_t>& cubes, std::unique_ptr<int32_t[]>& corners, CubeFiling::Slots& filed,
+                      std::unique_ptr<uint32_t[]>& placeOfRank)
 {
     const uint32_t nSet = set.Count();
     const int threads = LoopThreads(nSet);
@@ -202,7 +205,9 @@ bool SweepListedCubes(const CORVAExtMCGrid& grid, const VoxelIndex& index, const
         return false;
     GrowInTouchedPages(cubes, 3 * static_cast<size_t>(nSet), threads);
     corners.reset(new int32_t[8 * static_cast<size_t>(nSet) + 8]);
+    placeOfRank.reset(new uint32_t[static_cast<size_t>(nSet) + 1]);
     int32_t* listCorners = corners.get();
+    uint32_t* places = placeOfRank.get();
     orvena::core::PlaceBlocks(threads, slots, [&](int64_t block, orvena::core::BlockCounts<1>& at) {
         for (int64_t e = BlockFirst(nEntries, blocks, block); e < BlockFirst(nEntries, blocks, block + 1); ++e) {
             const uint32_t* entry = filing.EntrySlots(e);
@@ -211,11 +216,13 @@ bool SweepListedCubes(const CORVAExtMCGrid& grid, const VoxelIndex& index, const
                     continue;
                 const size_t r = (entry[o] & ~ListedFlag) - 1;
                 const auto place = static_cast<size_t>(at[0]++);
+                places[r] = static_cast<uint32_t>(place);
                 std::copy(rankCubes.get() + 3 * r, rankCubes.get() + 3 * r + 3, cubes.begin() + 3 * place);
                 std::copy(rankCorners.get() + 8 * r, rankCorners.get() + 8 * r + 8, listCorners + 8 * place);
             }
         }
     });
+    filed = filing.TakeSlots();
     return true;
 }
 
@@ -595,17 +602,20 @@ namespace orvena::volume::detail {
 void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::vector<int32_t>& firstVertex,
                 const int32_t* corners, int32_t dualVertices, std::vector<CORVAExtMCGrid::DualQuad>& quads,
                 std::atomic<int>& status, const uint8_t* outsideFlags, uint16_t* crossedMasks, const int32_t* cubes,
-                std::unique_ptr<int32_t[]>* lowerVoxels, const std::vector<int32_t>* edgePointMaps, size_t nEdgePoints)
+                std::unique_ptr<int32_t[]>* lowerVoxels, const std::vector<int32_t>* edgePointMaps, size_t nEdgePoints,
+                const uint8_t* configs, uint32_t* filedSlots, const uint32_t* placeOfRank)
 {
     const size_t nCubes = firstVertex.size();
     const int threads = LoopThreads(nCubes);
     const auto count = static_cast<int64_t>(nCubes);
     const CORVAPt* points = mesh.m_vPoints.data();
-    // Per crossed grid edge and quad position k, the listed cube that holds
-    // it. Each slot has one writer: the cube at that position. The edges are
-    // keyed by their edge points where every crossed edge has one (a quarter
-    // of the table of all grid edges, fewer pages to clear and to scatter
-    // into), else by edge id.
+    // Per crossed grid edge and its position around the edge (FileCube's
+    // numbering), the listed cube that holds it. Each slot has one writer:
+    // the cube at that position. The edges are keyed by their edge points
+    // where every crossed edge has one (a quarter of the table of all grid
+    // edges, fewer pages to clear and to scatter into), else by edge id.
+    // Where the sweep filed the cubes under their edge points, its table
+    // becomes this one in place: each filed rank turned into its list place.
     const int32_t* const pointOf[3] = {edgePointMaps ? edgePointMaps[0].data() : nullptr,
                                        edgePointMaps ? edgePointMaps[1].data() : nullptr,
                                        edgePointMaps ? edgePointMaps[2].data() : nullptr};
@@ -628,7 +638,8 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
         orvena::mesh::AdviseHugePages(slots, slotCount * sizeof(int32_t));
         return true;
     };
-    if (!makeSlots())
+    const bool filed = byPoint && filedSlots && placeOfRank && crossedMasks;
+    if (!filed && !makeSlots())
         return;
     std::unique_ptr<uint8_t[]> flags;
     if (!outsideFlags) {
@@ -653,15 +664,28 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
     }
     const bool masksGiven = crossedMasks != nullptr;
     uint16_t* crossedOf = masksGiven ? crossedMasks : ownMasks.get();
-    // The quad position of each cube edge in its pass.
-    constexpr int32_t kEdgeSlot[12] = {0, 1, 3, 0, 1, 2, 2, 3, 0, 3, 2, 1};
+    // The position around its grid edge of each cube edge, as FileCube
+    // numbers them, and per pass the position of its quad corner k.
+    constexpr int32_t kEdgeSlot[12] = {0, 1, 1, 0, 3, 2, 2, 3, 0, 1, 2, 3};
+    constexpr int32_t kPassSlot[3][4] = {{0, 3, 2, 1}, {0, 1, 2, 3}, {0, 3, 2, 1}};
+    const auto& groupTable = orvena::volume::DualMCGroupTable();
     // The cube's vertex for cube edge e: the first of its vertices whose tag
-    // holds the edge's bit.
+    // holds the edge's bit. A vertex's tag holds its group's edges: with the
+    // cubes' configurations, the group masks answer for the cube's own
+    // vertices without reading them.
     const auto vertexFor = [&](int32_t cube, int32_t e) -> int32_t {
         const int32_t first = firstVertex[static_cast<size_t>(cube)];
         if (first < 0)
             return -1;
-        for (int32_t v = first; v < first + 4 && v < dualVertices; ++v)
+        int32_t from = first;
+        if (configs) {
+            const auto& groups = groupTable[configs[cube]];
+            for (int32_t g = 0; g < groups.count && first + g < dualVertices; ++g)
+                if (groups.masks[g] & (1u << e))
+                    return first + g;
+            from = first + groups.count;
+        }
+        for (int32_t v = from; v < first + 4 && v < dualVertices; ++v)
             if (points[v].tag & (1 << e))
                 return v;
         return -1;
@@ -697,7 +721,37 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
             }
         }
     };
-    fillSlots();
+    // The filed table in place, each entry's rank turned into its list
+    // place; its entries number the crossed edges with an edge point, to be
+    // compared with all crossed edges.
+    const auto convertFiled = [&] {
+        slotCount = 4 * nEdgePoints;
+        slots = reinterpret_cast<int32_t*>(filedSlots);
+        const auto slotCount64 = static_cast<int64_t>(slotCount);
+        int64_t filedEdges = 0, crossedEdges = 0;
+#pragma omp parallel num_threads(threads) reduction(+ : filedEdges, crossedEdges)
+        {
+            const int64_t team = omp_get_num_threads();
+            const int64_t me = omp_get_thread_num();
+            for (int64_t c = count * me / team; c < count * (me + 1) / team; ++c)
+                crossedEdges += orvena::core::PopCount64(crossedOf[c]);
+            for (int64_t at = slotCount64 * me / team; at < slotCount64 * (me + 1) / team; ++at) {
+                const uint32_t entry = filedSlots[at];
+                if (entry == 0) {
+                    slots[at] = -1;
+                    continue;
+                }
+                ++filedEdges;
+                slots[at] = static_cast<int32_t>(placeOfRank[(entry & ~ListedFlag) - 1]);
+            }
+        }
+        if (filedEdges != crossedEdges)
+            unkeyed.store(true, std::memory_order_relaxed);
+    };
+    if (filed)
+        convertFiled();
+    else
+        fillSlots();
     if (unkeyed.load()) {
         byPoint = false;
         if (!makeSlots())
@@ -792,9 +846,11 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
                     quad.outsideVoxel = wOutside ? wPos : uPos;
                     quad.insideVoxel = wOutside ? uPos : wPos;
                     quad.edgeId = id;
-                    for (int m = 0; m < 4; ++m)
-                        if (around[m] >= 0)
-                            quad.v[wOutside ? m : 3 - m] = vertexFor(around[m], kPassEdges[pass][m]);
+                    for (int m = 0; m < 4; ++m) {
+                        const int32_t holder = around[kPassSlot[pass][m]];
+                        if (holder >= 0)
+                            quad.v[wOutside ? m : 3 - m] = vertexFor(holder, kPassEdges[pass][m]);
+                    }
                     const auto place = static_cast<size_t>(at[static_cast<size_t>(pass)]++);
                     out[place] = quad;
                     if (lower) {
@@ -1239,11 +1295,14 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     // cube in the loop below.
     std::vector<int32_t> cubes;
     std::unique_ptr<int32_t[]> corners;
+    CubeFiling::Slots filed;
+    std::unique_ptr<uint32_t[]> placeOfRank;
     bool cornersSwept = false;
     if (sweepCubes && !cubeSet.Empty()) {
         try {
             cornersSwept = SweepListedCubes(*this, index, cubeSet, lists, maps,
-                                            static_cast<size_t>(edgePointCloud.GetNumPoints()), cubes, corners);
+                                            static_cast<size_t>(edgePointCloud.GetNumPoints()), cubes, corners, filed,
+                                            placeOfRank);
         } catch (...) {
             return -1;
         }
@@ -1255,6 +1314,8 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     if (!cornersSwept) {
         cubes.clear();
         corners.reset();
+        filed.reset();
+        placeOfRank.reset();
         if (!CollectCubesStep(*this, lists, cubes, timers, nullptr, &index))
             return -1;
     }
@@ -1410,11 +1471,13 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     }
 
     std::vector<DualQuad> quads;
-    configs.reset();
     std::unique_ptr<int32_t[]> lowerVoxels;
     BuildQuads(*this, mesh, firstVertex, corners.get(), dualVertices, quads, status, outsideFlags.get(),
-               crossedMasks.get(), cubes.data(), &lowerVoxels, maps,
-               static_cast<size_t>(edgePointCloud.GetNumPoints()));
+               crossedMasks.get(), cubes.data(), &lowerVoxels, maps, static_cast<size_t>(edgePointCloud.GetNumPoints()),
+               configs.get(), filed.get(), placeOfRank.get());
+    configs.reset();
+    filed.reset();
+    placeOfRank.reset();
     if (Failed(status))
         return -1;
     timers.Step(FormatCount("  Calculating %d quads", static_cast<long long>(quads.size())));

@@ -59,12 +59,6 @@ bool IsOutside(const CExtMCVoxel& v) { return v.ex > 0.0f; }
 
 float Dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-// det[x, y, z] = (x × y)·z
-double Det3(const double* x, const double* y, const double* z)
-{
-    return (x[1] * y[2] - x[2] * y[1]) * z[0] + (x[2] * y[0] - x[0] * y[2]) * z[1] + (x[0] * y[1] - x[1] * y[0]) * z[2];
-}
-
 bool FeatureNormals(const CORVAPt* points, size_t n)
 {
     if (n == 0)
@@ -891,29 +885,100 @@ void CORVAExtMCGrid::BuildDualQuads(const CObjTriMesh& mesh, const std::vector<i
 
 int CORVAExtMCGrid::ClassifyQuadCorners(const float* const p[4], const float a[3], const float b[3])
 {
-    int reflex = 0, which = -1;
-    for (int j = 0; j < 4; ++j) {
-        const float* prev = p[(j + 3) % 4];
-        const float* next = p[(j + 1) % 4];
-        const float* pj = p[j];
-        double xa[3], ya[3], za[3], xb[3], yb[3], zb[3];
-        for (int c = 0; c < 3; ++c) {
-            xa[c] = double(prev[c]) - a[c];
-            ya[c] = double(next[c]) - a[c];
-            za[c] = double(pj[c]) - a[c];
-            xb[c] = double(next[c]) - b[c];
-            yb[c] = double(prev[c]) - b[c];
-            zb[c] = double(pj[c]) - b[c];
+    // Per corner j the determinants [prev - a, next - a, p_j - a] and
+    // [next - b, prev - b, p_j - b] (Det3's operations in its order), the
+    // four corners side by side as the lanes of one loop.
+    double xa[3][4], ya[3][4], za[3][4], xb[3][4], yb[3][4], zb[3][4];
+    for (int c = 0; c < 3; ++c)
+        for (int j = 0; j < 4; ++j) {
+            const double prev = p[(j + 3) % 4][c], next = p[(j + 1) % 4][c], pj = p[j][c];
+            xa[c][j] = prev - a[c];
+            ya[c][j] = next - a[c];
+            za[c][j] = pj - a[c];
+            xb[c][j] = next - b[c];
+            yb[c][j] = prev - b[c];
+            zb[c][j] = pj - b[c];
         }
-        if (Det3(xa, ya, za) < 0.0 || Det3(xb, yb, zb) < 0.0) {
+    double da[4], db[4];
+    for (int j = 0; j < 4; ++j) {
+        da[j] = (xa[1][j] * ya[2][j] - xa[2][j] * ya[1][j]) * za[0][j] +
+                (xa[2][j] * ya[0][j] - xa[0][j] * ya[2][j]) * za[1][j] +
+                (xa[0][j] * ya[1][j] - xa[1][j] * ya[0][j]) * za[2][j];
+        db[j] = (xb[1][j] * yb[2][j] - xb[2][j] * yb[1][j]) * zb[0][j] +
+                (xb[2][j] * yb[0][j] - xb[0][j] * yb[2][j]) * zb[1][j] +
+                (xb[0][j] * yb[1][j] - xb[1][j] * yb[0][j]) * zb[2][j];
+    }
+    int reflex = 0, which = -1;
+    for (int j = 0; j < 4; ++j)
+        if (da[j] < 0.0 || db[j] < 0.0) {
             ++reflex;
             which = j;
         }
-    }
     if (reflex == 0)
         return -1;
     return reflex == 1 ? which : 4;
 }
+
+namespace {
+
+// The corners A, B, C of the four triangles of a quad's two splits: 0 1 2,
+// 2 3 0 (the diagonal 0-2), 0 1 3, 2 3 1 (the diagonal 1-3).
+constexpr int kSplitA[4] = {0, 2, 0, 2};
+constexpr int kSplitB[4] = {1, 3, 1, 3};
+constexpr int kSplitC[4] = {2, 0, 3, 1};
+
+}   // namespace
+
+namespace orvena::volume::detail {
+
+// The four triangles side by side as the lanes of one loop.
+void QuadSplitNormals(const float* const p[4], float normals[4][3])
+{
+    float u[3][4], v[3][4];
+    for (int c = 0; c < 3; ++c)
+        for (int t = 0; t < 4; ++t) {
+            u[c][t] = p[kSplitB[t]][c] - p[kSplitA[t]][c];
+            v[c][t] = p[kSplitC[t]][c] - p[kSplitA[t]][c];
+        }
+    float n[3][4];
+    for (int t = 0; t < 4; ++t) {
+        const float x = u[1][t] * v[2][t] - u[2][t] * v[1][t];
+        const float y = u[2][t] * v[0][t] - u[0][t] * v[2][t];
+        const float z = u[0][t] * v[1][t] - u[1][t] * v[0][t];
+        const float len = std::sqrt(x * x + y * y + z * z);
+        const bool zero = len == 0.0f;
+        n[0][t] = zero ? 0.0f : x / len;
+        n[1][t] = zero ? 0.0f : y / len;
+        n[2][t] = zero ? 0.0f : z / len;
+    }
+    for (int t = 0; t < 4; ++t)
+        for (int c = 0; c < 3; ++c)
+            normals[t][c] = n[c][t];
+}
+
+// The four triangles side by side as the lanes of one loop.
+void QuadSplitCosines(const float* const p[4], float cosines[4])
+{
+    float ea[3][4], eb[3][4], ec[3][4];
+    for (int k = 0; k < 3; ++k)
+        for (int t = 0; t < 4; ++t) {
+            ea[k][t] = p[kSplitC[t]][k] - p[kSplitB[t]][k];
+            eb[k][t] = p[kSplitA[t]][k] - p[kSplitC[t]][k];
+            ec[k][t] = p[kSplitB[t]][k] - p[kSplitA[t]][k];
+        }
+    for (int t = 0; t < 4; ++t) {
+        const float a2 = ea[0][t] * ea[0][t] + ea[1][t] * ea[1][t] + ea[2][t] * ea[2][t];
+        const float b2 = eb[0][t] * eb[0][t] + eb[1][t] * eb[1][t] + eb[2][t] * eb[2][t];
+        const float c2 = ec[0][t] * ec[0][t] + ec[1][t] * ec[1][t] + ec[2][t] * ec[2][t];
+        const bool aSmallest = a2 <= b2 && a2 <= c2;
+        const bool bSmallest = !aSmallest && b2 <= c2;
+        const float num = aSmallest ? b2 + c2 - a2 : (bSmallest ? a2 + c2 - b2 : a2 + b2 - c2);
+        const float prod = aSmallest ? b2 * c2 : (bSmallest ? a2 * c2 : a2 * b2);
+        cosines[t] = prod == 0.0f ? 1.0f : num / (2.0f * std::sqrt(prod));
+    }
+}
+
+}   // namespace orvena::volume::detail
 
 namespace {
 
@@ -922,15 +987,11 @@ namespace {
 // 2 3 1 (the 1-3 split), as SetTriangleUnitNormal makes them.
 bool ChooseDiagonal02(const float* const p[4], const int32_t tags[4], float normals[4][3])
 {
-    CORVAMathCore math;
-    float* n1 = normals[0];
-    float* n2 = normals[1];
-    float* n3 = normals[2];
-    float* n4 = normals[3];
-    math.ComputeTriangleNormal(p[0], p[1], p[2], n1);
-    math.ComputeTriangleNormal(p[2], p[3], p[0], n2);
-    math.ComputeTriangleNormal(p[0], p[1], p[3], n3);
-    math.ComputeTriangleNormal(p[2], p[3], p[1], n4);
+    QuadSplitNormals(p, normals);
+    const float* n1 = normals[0];
+    const float* n2 = normals[1];
+    const float* n3 = normals[2];
+    const float* n4 = normals[3];
     if (Dot3(n1, n2) < kFoldCosine)
         return false;
     if (Dot3(n3, n4) < kFoldCosine)
@@ -973,10 +1034,8 @@ bool MinAngleSplit02(const float* const p[4])
 bool MinAngleSplit02FromCosines(const float* const p[4])
 {
     const auto clamped = [](float c) { return std::clamp(c, -1.0f, 1.0f); };
-    const float c[4] = {orvena::core::MinAngleCosine3(p[0], p[1], p[2]),
-                        orvena::core::MinAngleCosine3(p[2], p[3], p[0]),
-                        orvena::core::MinAngleCosine3(p[0], p[1], p[3]),
-                        orvena::core::MinAngleCosine3(p[2], p[3], p[1])};
+    float c[4];
+    QuadSplitCosines(p, c);
     if (std::isnan(c[0]) || std::isnan(c[1]) || std::isnan(c[2]) || std::isnan(c[3]))
         return MinAngleSplit02(p);
     const float cosineL = std::max(clamped(c[0]), clamped(c[1]));
@@ -992,6 +1051,17 @@ bool MinAngleSplit02FromCosines(const float* const p[4])
 }   // namespace orvena::volume::detail
 
 namespace {
+
+// How far ahead of the quads' classification and triangles their corner
+// vertices are fetched (in quads).
+constexpr int64_t kQuadsAhead = 8;
+
+void PrefetchQuadCorners(const CORVAExtMCGrid::DualQuad& quad, const CORVAPt* points, int32_t dualVertices)
+{
+    for (const int32_t v : quad.v)
+        if (v >= 0 && v < dualVertices)
+            __builtin_prefetch(points + v);
+}
 
 // The corners of the two triangles of a quad's split on the diagonal 0-2
 // and on 1-3, in the order of ChooseDiagonal02's normals.
@@ -1082,7 +1152,10 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
     };
     const auto countBlock = [&](int64_t block) {
         std::array<int64_t, 3> counts = {0, 0, 0};
-        for (int64_t q = BlockFirst(count, blocks, block); q < BlockFirst(count, blocks, block + 1); ++q) {
+        const int64_t blockEnd = BlockFirst(count, blocks, block + 1);
+        for (int64_t q = BlockFirst(count, blocks, block); q < blockEnd; ++q) {
+            if (q + kQuadsAhead < blockEnd)
+                PrefetchQuadCorners(quads[static_cast<size_t>(q + kQuadsAhead)], points, dualVertices);
             const DualQuad& quad = quads[static_cast<size_t>(q)];
             const float* p[4];
             int32_t tags[4];
@@ -1146,7 +1219,10 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
             SetTriangleUnitNormal(math, vertices[i0], vertices[i1], vertices[i2], *tri);
             ++tri;
         };
-        for (int64_t q = BlockFirst(count, blocks, block); q < BlockFirst(count, blocks, block + 1); ++q) {
+        const int64_t blockEnd = BlockFirst(count, blocks, block + 1);
+        for (int64_t q = BlockFirst(count, blocks, block); q < blockEnd; ++q) {
+            if (q + kQuadsAhead < blockEnd)
+                PrefetchQuadCorners(quads[static_cast<size_t>(q + kQuadsAhead)], vertices, dualVertices);
             const uint8_t split = splits[static_cast<size_t>(q)];
             if (split == NoSplit)
                 continue;

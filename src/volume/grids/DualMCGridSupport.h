@@ -718,6 +718,12 @@ bool GroupHasFeature(const std::vector<CORVAPt>& group, float maxAngle);
 // the cosines, the angles taken only where the two are close.
 bool MinAngleSplit02(const float* const p[4]);
 bool MinAngleSplit02FromCosines(const float* const p[4]);
+// For the four triangles of a quad's two splits (0 1 2, 2 3 0, 0 1 3,
+// 2 3 1): their unit normals as CORVAMathCore::ComputeTriangleNormal makes
+// them (zero for a degenerate one), and their smallest angles' cosines as
+// orvena::core::MinAngleCosine3 gives them; the same bits.
+void QuadSplitNormals(const float* const p[4], float normals[4][3]);
+void QuadSplitCosines(const float* const p[4], float cosines[4]);
 int PlaceFlaggedVertex(const CORVAExtMCGrid& grid, const std::vector<CORVAPt>& group, const float corner[3],
                        float position[3], std::vector<double>& work, bool& feature);
 // The crossed edges with a recorded point (see CORVAExtMCGrid::

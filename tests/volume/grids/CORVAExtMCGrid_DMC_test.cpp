@@ -12,8 +12,10 @@
 #include <tuple>
 #include <vector>
 
+#include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAPt.h"
+#include "core/MinAngleCosine.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
@@ -496,6 +498,78 @@ TEST(CORVAExtMCGridDMC, MinAngleSplitFromCosinesMatchesTheAngles)
     }
     EXPECT_GT(split02, 2000);
     EXPECT_LT(split02, 18000);
+}
+
+// The quad tests that take the four triangles or corners side by side give
+// the bits of the one-triangle routines and of the determinants corner by
+// corner, on random quads, quads with coinciding corners and flat quads
+// through the edge's ends.
+TEST(CORVAExtMCGridDMC, QuadSplitLanesGiveTheBitsOfTheOneTriangleRoutines)
+{
+    const auto det3 = [](const double* x, const double* y, const double* z) {
+        return (x[1] * y[2] - x[2] * y[1]) * z[0] + (x[2] * y[0] - x[0] * y[2]) * z[1] +
+               (x[0] * y[1] - x[1] * y[0]) * z[2];
+    };
+    // The reflex corners as the determinants say, corner by corner.
+    const auto reflexCorners = [&](const float* const p[4], const float a[3], const float b[3]) {
+        int reflex = 0, which = -1;
+        for (int j = 0; j < 4; ++j) {
+            const float* prev = p[(j + 3) % 4];
+            const float* next = p[(j + 1) % 4];
+            double xa[3], ya[3], za[3], xb[3], yb[3], zb[3];
+            for (int c = 0; c < 3; ++c) {
+                xa[c] = double(prev[c]) - a[c];
+                ya[c] = double(next[c]) - a[c];
+                za[c] = double(p[j][c]) - a[c];
+                xb[c] = double(next[c]) - b[c];
+                yb[c] = double(prev[c]) - b[c];
+                zb[c] = double(p[j][c]) - b[c];
+            }
+            if (det3(xa, ya, za) < 0.0 || det3(xb, yb, zb) < 0.0) {
+                ++reflex;
+                which = j;
+            }
+        }
+        return reflex == 0 ? -1 : (reflex == 1 ? which : 4);
+    };
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    constexpr int kTriangles[4][3] = {{0, 1, 2}, {2, 3, 0}, {0, 1, 3}, {2, 3, 1}};
+    const float a[3] = {-0.5f, 0.0f, 0.0f}, b[3] = {0.5f, 0.0f, 0.0f};
+    int reflexSeen[6] = {};
+    for (int round = 0; round < 20000; ++round) {
+        SCOPED_TRACE(round);
+        std::array<std::array<float, 3>, 4> q;
+        for (auto& v : q)
+            for (float& x : v)
+                x = uniform(rng);
+        if (round % 4 == 1)
+            q[(round / 4) % 4] = q[(round / 4 + 1) % 4];   // two corners coincide
+        if (round % 4 == 2)
+            for (auto& v : q)
+                v[2] = 0.0f;   // flat, through the edge's ends
+        if (round % 4 == 3)
+            q[2] = q[0];   // the diagonal's ends coincide
+        const float* p[4] = {q[0].data(), q[1].data(), q[2].data(), q[3].data()};
+        float normals[4][3], cosines[4];
+        orvena::volume::detail::QuadSplitNormals(p, normals);
+        orvena::volume::detail::QuadSplitCosines(p, cosines);
+        CORVAMathCore math;
+        for (int t = 0; t < 4; ++t) {
+            const int* k = kTriangles[t];
+            float n[3];
+            math.ComputeTriangleNormal(p[k[0]], p[k[1]], p[k[2]], n);
+            EXPECT_EQ(std::memcmp(n, normals[t], sizeof n), 0) << "triangle " << t;
+            const float c = orvena::core::MinAngleCosine3(p[k[0]], p[k[1]], p[k[2]]);
+            EXPECT_EQ(std::memcmp(&c, &cosines[t], sizeof c), 0) << "triangle " << t;
+        }
+        const int reflex = reflexCorners(p, a, b);
+        ASSERT_EQ(CORVAExtMCGrid::ClassifyQuadCorners(p, a, b), reflex);
+        ++reflexSeen[reflex + 1];
+    }
+    // Every answer occurs: none, each single corner, two or more.
+    for (int r = 0; r < 6; ++r)
+        EXPECT_GT(reflexSeen[r], 0) << "answer " << r - 1;
 }
 
 // Quad rules on one quad of four vertices: the grid has the edge's two voxels

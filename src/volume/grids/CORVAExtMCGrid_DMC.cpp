@@ -70,6 +70,37 @@ bool FeatureNormals(const CORVAPt* points, size_t n)
             for (int r = c; r < 3; ++r)
                 a[c * 3 + r] += v[r] * v[c];
     }
+    // Two eigenvalues at the threshold or above: the middle one is. In
+    // double, by the trigonometric form of the 3 x 3 symmetric eigenvalues,
+    // within far less than 1e-6 of the exact values of this float matrix;
+    // ssyev's are within a few units of 1e-7 times the matrix's norm (at
+    // most its trace) of them. A margin of 1e-4 times the trace (or 1e-4)
+    // keeps the answer ssyev's; closer (or not finite), ssyev decides.
+    {
+        const double m00 = a[0], m10 = a[1], m20 = a[2], m11 = a[4], m21 = a[5], m22 = a[8];
+        const double trace = m00 + m11 + m22;
+        const double q = trace / 3.0;
+        const double off = m10 * m10 + m20 * m20 + m21 * m21;
+        const double d0 = m00 - q, d1 = m11 - q, d2 = m22 - q;
+        const double spread = std::sqrt((d0 * d0 + d1 * d1 + d2 * d2 + 2.0 * off) / 6.0);
+        double middle = q;
+        if (spread > 0.0) {
+            // det((M - qI) / spread) / 2, the cosine of three times the angle.
+            const double b00 = d0 / spread, b11 = d1 / spread, b22 = d2 / spread;
+            const double b10 = m10 / spread, b20 = m20 / spread, b21 = m21 / spread;
+            const double det = b00 * (b11 * b22 - b21 * b21) - b10 * (b10 * b22 - b21 * b20) +
+                               b20 * (b10 * b21 - b11 * b20);
+            const double phi = std::acos(std::clamp(0.5 * det, -1.0, 1.0)) / 3.0;
+            const double largest = q + 2.0 * spread * std::cos(phi);
+            const double smallest = q + 2.0 * spread * std::cos(phi + 2.0943951023931957);
+            middle = 3.0 * q - largest - smallest;
+        }
+        const double margin = 1e-4 * std::max(1.0, std::fabs(trace));
+        if (middle >= kEigenFeatureThreshold + margin)
+            return true;
+        if (middle < kEigenFeatureThreshold - margin)
+            return false;
+    }
     const char jobz = 'N', uplo = 'L';
     const int order = 3, lda = 3, lwork = 10;
     float w[3] = {}, work[10];

@@ -15,6 +15,7 @@
 #include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAPt.h"
+#include "core/Lapack.h"
 #include "core/MinAngleCosine.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -343,6 +344,59 @@ TEST(CORVAExtMCGridDMC, FeatureNormalsNeedTwoDirections)
             cloud.AddPoint(p);
         EXPECT_EQ(CORVAExtMCGrid::HasFeatureNormals(cloud), c.feature) << c.points.size() << " normals";
     }
+}
+
+// The feature test decides as ssyev's eigenvalues of sum n n^T do (two at
+// 0.15 or above) on random groups and on pairs and triples whose middle
+// eigenvalue sits at 0.15 to within rounding.
+TEST(CORVAExtMCGridDMC, FeatureNormalsDecideAsTheSolversEigenvalues)
+{
+    const auto solver = [](const CObjPtCloud& cloud) {
+        float a[9] = {};
+        for (const CORVAPt& p : cloud.m_vPoints) {
+            const float v[3] = {p.nx, p.ny, p.nz};
+            for (int c = 0; c < 3; ++c)
+                for (int r = c; r < 3; ++r)
+                    a[c * 3 + r] += v[r] * v[c];
+        }
+        const char jobz = 'N', uplo = 'L';
+        const int order = 3, lda = 3, lwork = 10;
+        float w[3] = {}, work[10];
+        int info = 0;
+        ssyev_(&jobz, &uplo, &order, a, &lda, w, work, &lwork, &info, 1, 1);
+        return info == 0 && w[1] >= 0.15f && w[2] >= 0.15f;
+    };
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    const auto unit = [](double theta, double phi) {
+        return Point(0, 0, 0, static_cast<float>(std::sin(theta) * std::cos(phi)),
+                     static_cast<float>(std::sin(theta) * std::sin(phi)), static_cast<float>(std::cos(theta)));
+    };
+    // Two normals theta apart: eigenvalues 1 + cos theta, 1 - cos theta, 0.
+    const double edge = std::acos(0.85);
+    int features = 0, rounds = 0;
+    for (int round = 0; round < 30000; ++round, ++rounds) {
+        CObjPtCloud cloud;
+        const double tilt = 2 * kPi * uniform(rng);
+        if (round % 3 == 0) {
+            const int n = 2 + round % 11;
+            const double spread = 0.05 + 1.5 * uniform(rng);
+            for (int p = 0; p < n; ++p)
+                cloud.AddPoint(unit(spread * uniform(rng), 2 * kPi * uniform(rng)));
+        } else {
+            const double theta = edge * (1.0 + 1e-6 * std::round(20.0 * uniform(rng) - 10.0));
+            cloud.AddPoint(unit(0.3 * uniform(rng), tilt));
+            CORVAPt second = unit(theta, tilt);
+            cloud.AddPoint(second);
+            if (round % 3 == 2)
+                cloud.AddPoint(cloud.m_vPoints[0]);   // a repeated normal moves the middle eigenvalue
+        }
+        const bool expected = solver(cloud);
+        ASSERT_EQ(CORVAExtMCGrid::HasFeatureNormals(cloud), expected) << "round " << round;
+        features += expected;
+    }
+    EXPECT_GT(features, rounds / 10);
+    EXPECT_LT(features, rounds - rounds / 10);
 }
 
 // The eigenvalue test is skipped where the normals' largest angle rules a

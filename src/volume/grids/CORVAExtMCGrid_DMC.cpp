@@ -9,6 +9,9 @@
 // thread count.
 
 #include <omp.h>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -952,6 +955,26 @@ int CORVAExtMCGrid::ClassifyQuadCorners(const float* const p[4], const float a[3
 
 namespace {
 
+typedef float Lanes4 __attribute__((vector_size(16)));
+typedef int32_t Mask4 __attribute__((vector_size(16)));
+
+Lanes4 Sqrt4(Lanes4 x)
+{
+#if defined(__SSE__)
+    return reinterpret_cast<Lanes4>(_mm_sqrt_ps(reinterpret_cast<__m128>(x)));
+#else
+    for (int i = 0; i < 4; ++i)
+        x[i] = std::sqrt(x[i]);
+    return x;
+#endif
+}
+
+// Lane by lane x where the mask is set, else y.
+Lanes4 Select4(Mask4 mask, Lanes4 x, Lanes4 y)
+{
+    return reinterpret_cast<Lanes4>((reinterpret_cast<Mask4>(x) & mask) | (reinterpret_cast<Mask4>(y) & ~mask));
+}
+
 // The corners A, B, C of the four triangles of a quad's two splits: 0 1 2,
 // 2 3 0 (the diagonal 0-2), 0 1 3, 2 3 1 (the diagonal 1-3).
 constexpr int kSplitA[4] = {0, 2, 0, 2};
@@ -962,51 +985,54 @@ constexpr int kSplitC[4] = {2, 0, 3, 1};
 
 namespace orvena::volume::detail {
 
-// The four triangles side by side as the lanes of one loop.
+// The four triangles side by side in the lanes of vectors (the same
+// operations lane by lane; sqrtps rounds as sqrtss does).
 void QuadSplitNormals(const float* const p[4], float normals[4][3])
 {
-    float u[3][4], v[3][4];
-    for (int c = 0; c < 3; ++c)
-        for (int t = 0; t < 4; ++t) {
-            u[c][t] = p[kSplitB[t]][c] - p[kSplitA[t]][c];
-            v[c][t] = p[kSplitC[t]][c] - p[kSplitA[t]][c];
-        }
-    float n[3][4];
-    for (int t = 0; t < 4; ++t) {
-        const float x = u[1][t] * v[2][t] - u[2][t] * v[1][t];
-        const float y = u[2][t] * v[0][t] - u[0][t] * v[2][t];
-        const float z = u[0][t] * v[1][t] - u[1][t] * v[0][t];
-        const float len = std::sqrt(x * x + y * y + z * z);
-        const bool zero = len == 0.0f;
-        n[0][t] = zero ? 0.0f : x / len;
-        n[1][t] = zero ? 0.0f : y / len;
-        n[2][t] = zero ? 0.0f : z / len;
+    Lanes4 u[3], v[3];
+    for (int c = 0; c < 3; ++c) {
+        const Lanes4 a = {p[kSplitA[0]][c], p[kSplitA[1]][c], p[kSplitA[2]][c], p[kSplitA[3]][c]};
+        const Lanes4 b = {p[kSplitB[0]][c], p[kSplitB[1]][c], p[kSplitB[2]][c], p[kSplitB[3]][c]};
+        const Lanes4 cc = {p[kSplitC[0]][c], p[kSplitC[1]][c], p[kSplitC[2]][c], p[kSplitC[3]][c]};
+        u[c] = b - a;
+        v[c] = cc - a;
     }
+    const Lanes4 x = u[1] * v[2] - u[2] * v[1];
+    const Lanes4 y = u[2] * v[0] - u[0] * v[2];
+    const Lanes4 z = u[0] * v[1] - u[1] * v[0];
+    const Lanes4 len = Sqrt4(x * x + y * y + z * z);
+    const Mask4 zero = len == Lanes4{};
+    const Lanes4 n[3] = {Select4(zero, Lanes4{}, x / len), Select4(zero, Lanes4{}, y / len),
+                         Select4(zero, Lanes4{}, z / len)};
     for (int t = 0; t < 4; ++t)
         for (int c = 0; c < 3; ++c)
             normals[t][c] = n[c][t];
 }
 
-// The four triangles side by side as the lanes of one loop.
+// The four triangles side by side in the lanes of vectors.
 void QuadSplitCosines(const float* const p[4], float cosines[4])
 {
-    float ea[3][4], eb[3][4], ec[3][4];
-    for (int k = 0; k < 3; ++k)
-        for (int t = 0; t < 4; ++t) {
-            ea[k][t] = p[kSplitC[t]][k] - p[kSplitB[t]][k];
-            eb[k][t] = p[kSplitA[t]][k] - p[kSplitC[t]][k];
-            ec[k][t] = p[kSplitB[t]][k] - p[kSplitA[t]][k];
-        }
-    for (int t = 0; t < 4; ++t) {
-        const float a2 = ea[0][t] * ea[0][t] + ea[1][t] * ea[1][t] + ea[2][t] * ea[2][t];
-        const float b2 = eb[0][t] * eb[0][t] + eb[1][t] * eb[1][t] + eb[2][t] * eb[2][t];
-        const float c2 = ec[0][t] * ec[0][t] + ec[1][t] * ec[1][t] + ec[2][t] * ec[2][t];
-        const bool aSmallest = a2 <= b2 && a2 <= c2;
-        const bool bSmallest = !aSmallest && b2 <= c2;
-        const float num = aSmallest ? b2 + c2 - a2 : (bSmallest ? a2 + c2 - b2 : a2 + b2 - c2);
-        const float prod = aSmallest ? b2 * c2 : (bSmallest ? a2 * c2 : a2 * b2);
-        cosines[t] = prod == 0.0f ? 1.0f : num / (2.0f * std::sqrt(prod));
+    Lanes4 a[3], b[3], c[3];
+    for (int k = 0; k < 3; ++k) {
+        a[k] = Lanes4{p[kSplitA[0]][k], p[kSplitA[1]][k], p[kSplitA[2]][k], p[kSplitA[3]][k]};
+        b[k] = Lanes4{p[kSplitB[0]][k], p[kSplitB[1]][k], p[kSplitB[2]][k], p[kSplitB[3]][k]};
+        c[k] = Lanes4{p[kSplitC[0]][k], p[kSplitC[1]][k], p[kSplitC[2]][k], p[kSplitC[3]][k]};
     }
+    const Lanes4 ea[3] = {c[0] - b[0], c[1] - b[1], c[2] - b[2]};
+    const Lanes4 eb[3] = {a[0] - c[0], a[1] - c[1], a[2] - c[2]};
+    const Lanes4 ec[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const Lanes4 a2 = ea[0] * ea[0] + ea[1] * ea[1] + ea[2] * ea[2];
+    const Lanes4 b2 = eb[0] * eb[0] + eb[1] * eb[1] + eb[2] * eb[2];
+    const Lanes4 c2 = ec[0] * ec[0] + ec[1] * ec[1] + ec[2] * ec[2];
+    // As MinAngleCosine3 branches: a smallest, else b, else c.
+    const Mask4 aSmallest = (a2 <= b2) & (a2 <= c2);
+    const Mask4 bSmallest = b2 <= c2;
+    const Lanes4 num = Select4(aSmallest, b2 + c2 - a2, Select4(bSmallest, a2 + c2 - b2, a2 + b2 - c2));
+    const Lanes4 prod = Select4(aSmallest, b2 * c2, Select4(bSmallest, a2 * c2, a2 * b2));
+    const Lanes4 one = {1.0f, 1.0f, 1.0f, 1.0f};
+    const Lanes4 cosine = Select4(prod == Lanes4{}, one, num / (2.0f * Sqrt4(prod)));
+    for (int t = 0; t < 4; ++t)
+        cosines[t] = cosine[t];
 }
 
 }   // namespace orvena::volume::detail

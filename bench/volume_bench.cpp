@@ -45,7 +45,10 @@
 // "alt" only the alternated rounds on the spheres' finer grid and the work
 // model's grid; `rounds` alternated rounds, default 7). With
 // VOLUME_BENCH_STAGES set, the meshers' stage clocks go to the log file
-// (Logfile.txt beside the program).
+// (Logfile.txt beside the program). With VOLUME_BENCH_LOOP=mc or dmc (for
+// profiles and old-against-new runs), only that mesher on the work model's
+// grid, `repeats` times on VOLUME_BENCH_THREADS threads (default 16): the
+// fastest and median wall and processor seconds and the mesh's hash.
 
 #include <omp.h>
 #include <sched.h>
@@ -883,6 +886,41 @@ int main(int argc, char** argv)
         hashes.Print();
     }
 
+    if (const char* loop = std::getenv("VOLUME_BENCH_LOOP")) {
+        // Profiling aid: the work model's grid meshed `repeats` times by one
+        // mesher ("mc" or "dmc") on VOLUME_BENCH_THREADS threads.
+        UseThreads(static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+        const std::unique_ptr<CORVAExtMCGrid> grid = WorkModelGrid();
+        const char* t = std::getenv("VOLUME_BENCH_THREADS");
+        UseThreads(t ? std::max(1, std::atoi(t)) : 16);
+        std::vector<double> times, processor;
+        const auto processorSeconds = [] {
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+        };
+        uint64_t hash = 0;
+        for (int r = 0; r < repeats && grid; ++r) {
+            CObjTriMesh mesh;
+            const double used = processorSeconds();
+            const auto start = Clock::now();
+            if (std::strcmp(loop, "mc") == 0)
+                grid->MeshMarchingCubes(mesh);
+            else
+                grid->MeshDualMarchingCubes(mesh, true);
+            times.push_back(Seconds(start));
+            processor.push_back(processorSeconds() - used);
+            hash = HashMesh(mesh);
+        }
+        std::sort(times.begin(), times.end());
+        std::sort(processor.begin(), processor.end());
+        if (!times.empty())
+            std::printf("loop %s: min %.4f median %.4f s, processor min %.4f median %.4f s, hash %016llx\n", loop,
+                        times.front(), times[times.size() / 2], processor.front(), processor[processor.size() / 2],
+                        static_cast<unsigned long long>(hash));
+        return 0;
+    }
     if (withJaw) {
         UseThreads(static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
         const auto start = Clock::now();

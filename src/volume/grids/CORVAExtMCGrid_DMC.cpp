@@ -9,6 +9,9 @@
 // thread count.
 
 #include <omp.h>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -59,12 +62,6 @@ bool IsOutside(const CExtMCVoxel& v) { return v.ex > 0.0f; }
 
 float Dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-// det[x, y, z] = (x × y)·z
-double Det3(const double* x, const double* y, const double* z)
-{
-    return (x[1] * y[2] - x[2] * y[1]) * z[0] + (x[2] * y[0] - x[0] * y[2]) * z[1] + (x[0] * y[1] - x[1] * y[0]) * z[2];
-}
-
 bool FeatureNormals(const CORVAPt* points, size_t n)
 {
     if (n == 0)
@@ -75,6 +72,37 @@ bool FeatureNormals(const CORVAPt* points, size_t n)
         for (int c = 0; c < 3; ++c)
             for (int r = c; r < 3; ++r)
                 a[c * 3 + r] += v[r] * v[c];
+    }
+    // Two eigenvalues at the threshold or above: the middle one is. In
+    // double, by the trigonometric form of the 3 x 3 symmetric eigenvalues,
+    // within far less than 1e-6 of the exact values of this float matrix;
+    // ssyev's are within a few units of 1e-7 times the matrix's norm (at
+    // most its trace) of them. A margin of 1e-4 times the trace (or 1e-4)
+    // keeps the answer ssyev's; closer (or not finite), ssyev decides.
+    {
+        const double m00 = a[0], m10 = a[1], m20 = a[2], m11 = a[4], m21 = a[5], m22 = a[8];
+        const double trace = m00 + m11 + m22;
+        const double q = trace / 3.0;
+        const double off = m10 * m10 + m20 * m20 + m21 * m21;
+        const double d0 = m00 - q, d1 = m11 - q, d2 = m22 - q;
+        const double spread = std::sqrt((d0 * d0 + d1 * d1 + d2 * d2 + 2.0 * off) / 6.0);
+        double middle = q;
+        if (spread > 0.0) {
+            // det((M - qI) / spread) / 2, the cosine of three times the angle.
+            const double b00 = d0 / spread, b11 = d1 / spread, b22 = d2 / spread;
+            const double b10 = m10 / spread, b20 = m20 / spread, b21 = m21 / spread;
+            const double det = b00 * (b11 * b22 - b21 * b21) - b10 * (b10 * b22 - b21 * b20) +
+                               b20 * (b10 * b21 - b11 * b20);
+            const double phi = std::acos(std::clamp(0.5 * det, -1.0, 1.0)) / 3.0;
+            const double largest = q + 2.0 * spread * std::cos(phi);
+            const double smallest = q + 2.0 * spread * std::cos(phi + 2.0943951023931957);
+            middle = 3.0 * q - largest - smallest;
+        }
+        const double margin = 1e-4 * std::max(1.0, std::fabs(trace));
+        if (middle >= kEigenFeatureThreshold + margin)
+            return true;
+        if (middle < kEigenFeatureThreshold - margin)
+            return false;
     }
     const char jobz = 'N', uplo = 'L';
     const int order = 3, lda = 3, lwork = 10;
@@ -154,11 +182,14 @@ FlatGroup ClassifyFlatGroup(const std::vector<CORVAPt>& group)
 // corners and coordinates under its rank and is filed under its edges'
 // points (FileCube); a walk over the lists' entries then meets the cubes in
 // list order and writes them at their list places, so the list and the
-// corners are those of CollectCubes and the cube-by-cube lookups. False
-// (nothing written) where the filing does not list every cube of the set.
+// corners are those of CollectCubes and the cube-by-cube lookups. With
+// them, the filing's table and the list place of every rank (for
+// BuildQuads). False (nothing written) where the filing does not list every
+// cube of the set.
 bool SweepListedCubes(const CORVAExtMCGrid& grid, const VoxelIndex& index, const SurfaceCubeSet& set,
                       const std::vector<int32_t> lists[3], const std::vector<int32_t> maps[3], size_t nPoints,
-                      std::vector<int32_t>& cubes, std::unique_ptr<int32_t[]>& corners)
+                      std::vector<int32_t>& cubes, std::unique_ptr<int32_t[]>& corners, CubeFiling::Slots& filed,
+                      std::unique_ptr<uint32_t[]>& placeOfRank)
 {
     const uint32_t nSet = set.Count();
     const int threads = LoopThreads(nSet);
@@ -202,7 +233,9 @@ bool SweepListedCubes(const CORVAExtMCGrid& grid, const VoxelIndex& index, const
         return false;
     GrowInTouchedPages(cubes, 3 * static_cast<size_t>(nSet), threads);
     corners.reset(new int32_t[8 * static_cast<size_t>(nSet) + 8]);
+    placeOfRank.reset(new uint32_t[static_cast<size_t>(nSet) + 1]);
     int32_t* listCorners = corners.get();
+    uint32_t* places = placeOfRank.get();
     orvena::core::PlaceBlocks(threads, slots, [&](int64_t block, orvena::core::BlockCounts<1>& at) {
         for (int64_t e = BlockFirst(nEntries, blocks, block); e < BlockFirst(nEntries, blocks, block + 1); ++e) {
             const uint32_t* entry = filing.EntrySlots(e);
@@ -211,11 +244,13 @@ bool SweepListedCubes(const CORVAExtMCGrid& grid, const VoxelIndex& index, const
                     continue;
                 const size_t r = (entry[o] & ~ListedFlag) - 1;
                 const auto place = static_cast<size_t>(at[0]++);
+                places[r] = static_cast<uint32_t>(place);
                 std::copy(rankCubes.get() + 3 * r, rankCubes.get() + 3 * r + 3, cubes.begin() + 3 * place);
                 std::copy(rankCorners.get() + 8 * r, rankCorners.get() + 8 * r + 8, listCorners + 8 * place);
             }
         }
     });
+    filed = filing.TakeSlots();
     return true;
 }
 
@@ -595,17 +630,20 @@ namespace orvena::volume::detail {
 void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::vector<int32_t>& firstVertex,
                 const int32_t* corners, int32_t dualVertices, std::vector<CORVAExtMCGrid::DualQuad>& quads,
                 std::atomic<int>& status, const uint8_t* outsideFlags, uint16_t* crossedMasks, const int32_t* cubes,
-                std::unique_ptr<int32_t[]>* lowerVoxels, const std::vector<int32_t>* edgePointMaps, size_t nEdgePoints)
+                std::unique_ptr<int32_t[]>* lowerVoxels, const std::vector<int32_t>* edgePointMaps, size_t nEdgePoints,
+                const uint8_t* configs, uint32_t* filedSlots, const uint32_t* placeOfRank)
 {
     const size_t nCubes = firstVertex.size();
     const int threads = LoopThreads(nCubes);
     const auto count = static_cast<int64_t>(nCubes);
     const CORVAPt* points = mesh.m_vPoints.data();
-    // Per crossed grid edge and quad position k, the listed cube that holds
-    // it. Each slot has one writer: the cube at that position. The edges are
-    // keyed by their edge points where every crossed edge has one (a quarter
-    // of the table of all grid edges, fewer pages to clear and to scatter
-    // into), else by edge id.
+    // Per crossed grid edge and its position around the edge (FileCube's
+    // numbering), the listed cube that holds it. Each slot has one writer:
+    // the cube at that position. The edges are keyed by their edge points
+    // where every crossed edge has one (a quarter of the table of all grid
+    // edges, fewer pages to clear and to scatter into), else by edge id.
+    // Where the sweep filed the cubes under their edge points, its table
+    // becomes this one in place: each filed rank turned into its list place.
     const int32_t* const pointOf[3] = {edgePointMaps ? edgePointMaps[0].data() : nullptr,
                                        edgePointMaps ? edgePointMaps[1].data() : nullptr,
                                        edgePointMaps ? edgePointMaps[2].data() : nullptr};
@@ -628,7 +666,8 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
         orvena::mesh::AdviseHugePages(slots, slotCount * sizeof(int32_t));
         return true;
     };
-    if (!makeSlots())
+    const bool filed = byPoint && filedSlots && placeOfRank && crossedMasks;
+    if (!filed && !makeSlots())
         return;
     std::unique_ptr<uint8_t[]> flags;
     if (!outsideFlags) {
@@ -653,15 +692,28 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
     }
     const bool masksGiven = crossedMasks != nullptr;
     uint16_t* crossedOf = masksGiven ? crossedMasks : ownMasks.get();
-    // The quad position of each cube edge in its pass.
-    constexpr int32_t kEdgeSlot[12] = {0, 1, 3, 0, 1, 2, 2, 3, 0, 3, 2, 1};
+    // The position around its grid edge of each cube edge, as FileCube
+    // numbers them, and per pass the position of its quad corner k.
+    constexpr int32_t kEdgeSlot[12] = {0, 1, 1, 0, 3, 2, 2, 3, 0, 1, 2, 3};
+    constexpr int32_t kPassSlot[3][4] = {{0, 3, 2, 1}, {0, 1, 2, 3}, {0, 3, 2, 1}};
+    const auto& groupTable = orvena::volume::DualMCGroupTable();
     // The cube's vertex for cube edge e: the first of its vertices whose tag
-    // holds the edge's bit.
+    // holds the edge's bit. A vertex's tag holds its group's edges: with the
+    // cubes' configurations, the group masks answer for the cube's own
+    // vertices without reading them.
     const auto vertexFor = [&](int32_t cube, int32_t e) -> int32_t {
         const int32_t first = firstVertex[static_cast<size_t>(cube)];
         if (first < 0)
             return -1;
-        for (int32_t v = first; v < first + 4 && v < dualVertices; ++v)
+        int32_t from = first;
+        if (configs) {
+            const auto& groups = groupTable[configs[cube]];
+            for (int32_t g = 0; g < groups.count && first + g < dualVertices; ++g)
+                if (groups.masks[g] & (1u << e))
+                    return first + g;
+            from = first + groups.count;
+        }
+        for (int32_t v = from; v < first + 4 && v < dualVertices; ++v)
             if (points[v].tag & (1 << e))
                 return v;
         return -1;
@@ -697,7 +749,37 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
             }
         }
     };
-    fillSlots();
+    // The filed table in place, each entry's rank turned into its list
+    // place; its entries number the crossed edges with an edge point, to be
+    // compared with all crossed edges.
+    const auto convertFiled = [&] {
+        slotCount = 4 * nEdgePoints;
+        slots = reinterpret_cast<int32_t*>(filedSlots);
+        const auto slotCount64 = static_cast<int64_t>(slotCount);
+        int64_t filedEdges = 0, crossedEdges = 0;
+#pragma omp parallel num_threads(threads) reduction(+ : filedEdges, crossedEdges)
+        {
+            const int64_t team = omp_get_num_threads();
+            const int64_t me = omp_get_thread_num();
+            for (int64_t c = count * me / team; c < count * (me + 1) / team; ++c)
+                crossedEdges += orvena::core::PopCount64(crossedOf[c]);
+            for (int64_t at = slotCount64 * me / team; at < slotCount64 * (me + 1) / team; ++at) {
+                const uint32_t entry = filedSlots[at];
+                if (entry == 0) {
+                    slots[at] = -1;
+                    continue;
+                }
+                ++filedEdges;
+                slots[at] = static_cast<int32_t>(placeOfRank[(entry & ~ListedFlag) - 1]);
+            }
+        }
+        if (filedEdges != crossedEdges)
+            unkeyed.store(true, std::memory_order_relaxed);
+    };
+    if (filed)
+        convertFiled();
+    else
+        fillSlots();
     if (unkeyed.load()) {
         byPoint = false;
         if (!makeSlots())
@@ -792,9 +874,11 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
                     quad.outsideVoxel = wOutside ? wPos : uPos;
                     quad.insideVoxel = wOutside ? uPos : wPos;
                     quad.edgeId = id;
-                    for (int m = 0; m < 4; ++m)
-                        if (around[m] >= 0)
-                            quad.v[wOutside ? m : 3 - m] = vertexFor(around[m], kPassEdges[pass][m]);
+                    for (int m = 0; m < 4; ++m) {
+                        const int32_t holder = around[kPassSlot[pass][m]];
+                        if (holder >= 0)
+                            quad.v[wOutside ? m : 3 - m] = vertexFor(holder, kPassEdges[pass][m]);
+                    }
                     const auto place = static_cast<size_t>(at[static_cast<size_t>(pass)]++);
                     out[place] = quad;
                     if (lower) {
@@ -835,29 +919,123 @@ void CORVAExtMCGrid::BuildDualQuads(const CObjTriMesh& mesh, const std::vector<i
 
 int CORVAExtMCGrid::ClassifyQuadCorners(const float* const p[4], const float a[3], const float b[3])
 {
-    int reflex = 0, which = -1;
-    for (int j = 0; j < 4; ++j) {
-        const float* prev = p[(j + 3) % 4];
-        const float* next = p[(j + 1) % 4];
-        const float* pj = p[j];
-        double xa[3], ya[3], za[3], xb[3], yb[3], zb[3];
-        for (int c = 0; c < 3; ++c) {
-            xa[c] = double(prev[c]) - a[c];
-            ya[c] = double(next[c]) - a[c];
-            za[c] = double(pj[c]) - a[c];
-            xb[c] = double(next[c]) - b[c];
-            yb[c] = double(prev[c]) - b[c];
-            zb[c] = double(pj[c]) - b[c];
+    // Per corner j the determinants [prev - a, next - a, p_j - a] and
+    // [next - b, prev - b, p_j - b] (Det3's operations in its order), the
+    // four corners side by side as the lanes of one loop.
+    double xa[3][4], ya[3][4], za[3][4], xb[3][4], yb[3][4], zb[3][4];
+    for (int c = 0; c < 3; ++c)
+        for (int j = 0; j < 4; ++j) {
+            const double prev = p[(j + 3) % 4][c], next = p[(j + 1) % 4][c], pj = p[j][c];
+            xa[c][j] = prev - a[c];
+            ya[c][j] = next - a[c];
+            za[c][j] = pj - a[c];
+            xb[c][j] = next - b[c];
+            yb[c][j] = prev - b[c];
+            zb[c][j] = pj - b[c];
         }
-        if (Det3(xa, ya, za) < 0.0 || Det3(xb, yb, zb) < 0.0) {
+    double da[4], db[4];
+    for (int j = 0; j < 4; ++j) {
+        da[j] = (xa[1][j] * ya[2][j] - xa[2][j] * ya[1][j]) * za[0][j] +
+                (xa[2][j] * ya[0][j] - xa[0][j] * ya[2][j]) * za[1][j] +
+                (xa[0][j] * ya[1][j] - xa[1][j] * ya[0][j]) * za[2][j];
+        db[j] = (xb[1][j] * yb[2][j] - xb[2][j] * yb[1][j]) * zb[0][j] +
+                (xb[2][j] * yb[0][j] - xb[0][j] * yb[2][j]) * zb[1][j] +
+                (xb[0][j] * yb[1][j] - xb[1][j] * yb[0][j]) * zb[2][j];
+    }
+    int reflex = 0, which = -1;
+    for (int j = 0; j < 4; ++j)
+        if (da[j] < 0.0 || db[j] < 0.0) {
             ++reflex;
             which = j;
         }
-    }
     if (reflex == 0)
         return -1;
     return reflex == 1 ? which : 4;
 }
+
+namespace {
+
+typedef float Lanes4 __attribute__((vector_size(16)));
+typedef int32_t Mask4 __attribute__((vector_size(16)));
+
+Lanes4 Sqrt4(Lanes4 x)
+{
+#if defined(__SSE__)
+    return reinterpret_cast<Lanes4>(_mm_sqrt_ps(reinterpret_cast<__m128>(x)));
+#else
+    for (int i = 0; i < 4; ++i)
+        x[i] = std::sqrt(x[i]);
+    return x;
+#endif
+}
+
+// Lane by lane x where the mask is set, else y.
+Lanes4 Select4(Mask4 mask, Lanes4 x, Lanes4 y)
+{
+    return reinterpret_cast<Lanes4>((reinterpret_cast<Mask4>(x) & mask) | (reinterpret_cast<Mask4>(y) & ~mask));
+}
+
+// The corners A, B, C of the four triangles of a quad's two splits: 0 1 2,
+// 2 3 0 (the diagonal 0-2), 0 1 3, 2 3 1 (the diagonal 1-3).
+constexpr int kSplitA[4] = {0, 2, 0, 2};
+constexpr int kSplitB[4] = {1, 3, 1, 3};
+constexpr int kSplitC[4] = {2, 0, 3, 1};
+
+}   // namespace
+
+namespace orvena::volume::detail {
+
+// The four triangles side by side in the lanes of vectors (the same
+// operations lane by lane; sqrtps rounds as sqrtss does).
+void QuadSplitNormals(const float* const p[4], float normals[4][3])
+{
+    Lanes4 u[3], v[3];
+    for (int c = 0; c < 3; ++c) {
+        const Lanes4 a = {p[kSplitA[0]][c], p[kSplitA[1]][c], p[kSplitA[2]][c], p[kSplitA[3]][c]};
+        const Lanes4 b = {p[kSplitB[0]][c], p[kSplitB[1]][c], p[kSplitB[2]][c], p[kSplitB[3]][c]};
+        const Lanes4 cc = {p[kSplitC[0]][c], p[kSplitC[1]][c], p[kSplitC[2]][c], p[kSplitC[3]][c]};
+        u[c] = b - a;
+        v[c] = cc - a;
+    }
+    const Lanes4 x = u[1] * v[2] - u[2] * v[1];
+    const Lanes4 y = u[2] * v[0] - u[0] * v[2];
+    const Lanes4 z = u[0] * v[1] - u[1] * v[0];
+    const Lanes4 len = Sqrt4(x * x + y * y + z * z);
+    const Mask4 zero = len == Lanes4{};
+    const Lanes4 n[3] = {Select4(zero, Lanes4{}, x / len), Select4(zero, Lanes4{}, y / len),
+                         Select4(zero, Lanes4{}, z / len)};
+    for (int t = 0; t < 4; ++t)
+        for (int c = 0; c < 3; ++c)
+            normals[t][c] = n[c][t];
+}
+
+// The four triangles side by side in the lanes of vectors.
+void QuadSplitCosines(const float* const p[4], float cosines[4])
+{
+    Lanes4 a[3], b[3], c[3];
+    for (int k = 0; k < 3; ++k) {
+        a[k] = Lanes4{p[kSplitA[0]][k], p[kSplitA[1]][k], p[kSplitA[2]][k], p[kSplitA[3]][k]};
+        b[k] = Lanes4{p[kSplitB[0]][k], p[kSplitB[1]][k], p[kSplitB[2]][k], p[kSplitB[3]][k]};
+        c[k] = Lanes4{p[kSplitC[0]][k], p[kSplitC[1]][k], p[kSplitC[2]][k], p[kSplitC[3]][k]};
+    }
+    const Lanes4 ea[3] = {c[0] - b[0], c[1] - b[1], c[2] - b[2]};
+    const Lanes4 eb[3] = {a[0] - c[0], a[1] - c[1], a[2] - c[2]};
+    const Lanes4 ec[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const Lanes4 a2 = ea[0] * ea[0] + ea[1] * ea[1] + ea[2] * ea[2];
+    const Lanes4 b2 = eb[0] * eb[0] + eb[1] * eb[1] + eb[2] * eb[2];
+    const Lanes4 c2 = ec[0] * ec[0] + ec[1] * ec[1] + ec[2] * ec[2];
+    // As MinAngleCosine3 branches: a smallest, else b, else c.
+    const Mask4 aSmallest = (a2 <= b2) & (a2 <= c2);
+    const Mask4 bSmallest = b2 <= c2;
+    const Lanes4 num = Select4(aSmallest, b2 + c2 - a2, Select4(bSmallest, a2 + c2 - b2, a2 + b2 - c2));
+    const Lanes4 prod = Select4(aSmallest, b2 * c2, Select4(bSmallest, a2 * c2, a2 * b2));
+    const Lanes4 one = {1.0f, 1.0f, 1.0f, 1.0f};
+    const Lanes4 cosine = Select4(prod == Lanes4{}, one, num / (2.0f * Sqrt4(prod)));
+    for (int t = 0; t < 4; ++t)
+        cosines[t] = cosine[t];
+}
+
+}   // namespace orvena::volume::detail
 
 namespace {
 
@@ -866,15 +1044,11 @@ namespace {
 // 2 3 1 (the 1-3 split), as SetTriangleUnitNormal makes them.
 bool ChooseDiagonal02(const float* const p[4], const int32_t tags[4], float normals[4][3])
 {
-    CORVAMathCore math;
-    float* n1 = normals[0];
-    float* n2 = normals[1];
-    float* n3 = normals[2];
-    float* n4 = normals[3];
-    math.ComputeTriangleNormal(p[0], p[1], p[2], n1);
-    math.ComputeTriangleNormal(p[2], p[3], p[0], n2);
-    math.ComputeTriangleNormal(p[0], p[1], p[3], n3);
-    math.ComputeTriangleNormal(p[2], p[3], p[1], n4);
+    QuadSplitNormals(p, normals);
+    const float* n1 = normals[0];
+    const float* n2 = normals[1];
+    const float* n3 = normals[2];
+    const float* n4 = normals[3];
     if (Dot3(n1, n2) < kFoldCosine)
         return false;
     if (Dot3(n3, n4) < kFoldCosine)
@@ -917,10 +1091,8 @@ bool MinAngleSplit02(const float* const p[4])
 bool MinAngleSplit02FromCosines(const float* const p[4])
 {
     const auto clamped = [](float c) { return std::clamp(c, -1.0f, 1.0f); };
-    const float c[4] = {orvena::core::MinAngleCosine3(p[0], p[1], p[2]),
-                        orvena::core::MinAngleCosine3(p[2], p[3], p[0]),
-                        orvena::core::MinAngleCosine3(p[0], p[1], p[3]),
-                        orvena::core::MinAngleCosine3(p[2], p[3], p[1])};
+    float c[4];
+    QuadSplitCosines(p, c);
     if (std::isnan(c[0]) || std::isnan(c[1]) || std::isnan(c[2]) || std::isnan(c[3]))
         return MinAngleSplit02(p);
     const float cosineL = std::max(clamped(c[0]), clamped(c[1]));
@@ -936,6 +1108,17 @@ bool MinAngleSplit02FromCosines(const float* const p[4])
 }   // namespace orvena::volume::detail
 
 namespace {
+
+// How far ahead of the quads' classification and triangles their corner
+// vertices are fetched (in quads).
+constexpr int64_t kQuadsAhead = 8;
+
+void PrefetchQuadCorners(const CORVAExtMCGrid::DualQuad& quad, const CORVAPt* points, int32_t dualVertices)
+{
+    for (const int32_t v : quad.v)
+        if (v >= 0 && v < dualVertices)
+            __builtin_prefetch(points + v);
+}
 
 // The corners of the two triangles of a quad's split on the diagonal 0-2
 // and on 1-3, in the order of ChooseDiagonal02's normals.
@@ -1026,7 +1209,10 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
     };
     const auto countBlock = [&](int64_t block) {
         std::array<int64_t, 3> counts = {0, 0, 0};
-        for (int64_t q = BlockFirst(count, blocks, block); q < BlockFirst(count, blocks, block + 1); ++q) {
+        const int64_t blockEnd = BlockFirst(count, blocks, block + 1);
+        for (int64_t q = BlockFirst(count, blocks, block); q < blockEnd; ++q) {
+            if (q + kQuadsAhead < blockEnd)
+                PrefetchQuadCorners(quads[static_cast<size_t>(q + kQuadsAhead)], points, dualVertices);
             const DualQuad& quad = quads[static_cast<size_t>(q)];
             const float* p[4];
             int32_t tags[4];
@@ -1090,7 +1276,10 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
             SetTriangleUnitNormal(math, vertices[i0], vertices[i1], vertices[i2], *tri);
             ++tri;
         };
-        for (int64_t q = BlockFirst(count, blocks, block); q < BlockFirst(count, blocks, block + 1); ++q) {
+        const int64_t blockEnd = BlockFirst(count, blocks, block + 1);
+        for (int64_t q = BlockFirst(count, blocks, block); q < blockEnd; ++q) {
+            if (q + kQuadsAhead < blockEnd)
+                PrefetchQuadCorners(quads[static_cast<size_t>(q + kQuadsAhead)], vertices, dualVertices);
             const uint8_t split = splits[static_cast<size_t>(q)];
             if (split == NoSplit)
                 continue;
@@ -1239,11 +1428,14 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     // cube in the loop below.
     std::vector<int32_t> cubes;
     std::unique_ptr<int32_t[]> corners;
+    CubeFiling::Slots filed;
+    std::unique_ptr<uint32_t[]> placeOfRank;
     bool cornersSwept = false;
     if (sweepCubes && !cubeSet.Empty()) {
         try {
             cornersSwept = SweepListedCubes(*this, index, cubeSet, lists, maps,
-                                            static_cast<size_t>(edgePointCloud.GetNumPoints()), cubes, corners);
+                                            static_cast<size_t>(edgePointCloud.GetNumPoints()), cubes, corners, filed,
+                                            placeOfRank);
         } catch (...) {
             return -1;
         }
@@ -1255,6 +1447,8 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     if (!cornersSwept) {
         cubes.clear();
         corners.reset();
+        filed.reset();
+        placeOfRank.reset();
         if (!CollectCubesStep(*this, lists, cubes, timers, nullptr, &index))
             return -1;
     }
@@ -1410,11 +1604,13 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     }
 
     std::vector<DualQuad> quads;
-    configs.reset();
     std::unique_ptr<int32_t[]> lowerVoxels;
     BuildQuads(*this, mesh, firstVertex, corners.get(), dualVertices, quads, status, outsideFlags.get(),
-               crossedMasks.get(), cubes.data(), &lowerVoxels, maps,
-               static_cast<size_t>(edgePointCloud.GetNumPoints()));
+               crossedMasks.get(), cubes.data(), &lowerVoxels, maps, static_cast<size_t>(edgePointCloud.GetNumPoints()),
+               configs.get(), filed.get(), placeOfRank.get());
+    configs.reset();
+    filed.reset();
+    placeOfRank.reset();
     if (Failed(status))
         return -1;
     timers.Step(FormatCount("  Calculating %d quads", static_cast<long long>(quads.size())));

@@ -646,11 +646,16 @@ public:
     // The four entries of point v.
     const uint32_t* PointSlots(size_t v) const { return m_slots.get() + 4 * v; }
 
-private:
     struct FreeDeleter {
         void operator()(void* p) const;
     };
-    std::unique_ptr<uint32_t, FreeDeleter> m_slots;
+    using Slots = std::unique_ptr<uint32_t, FreeDeleter>;
+    // The table (four entries per point, rank + 1 or 0, ListedFlag on the
+    // entry that lists its cube), the filing left empty.
+    Slots TakeSlots() { return std::move(m_slots); }
+
+private:
+    Slots m_slots;
     const int32_t* m_maps[3];
     const int32_t* m_lists[3];
     size_t m_base[4];
@@ -713,6 +718,12 @@ bool GroupHasFeature(const std::vector<CORVAPt>& group, float maxAngle);
 // the cosines, the angles taken only where the two are close.
 bool MinAngleSplit02(const float* const p[4]);
 bool MinAngleSplit02FromCosines(const float* const p[4]);
+// For the four triangles of a quad's two splits (0 1 2, 2 3 0, 0 1 3,
+// 2 3 1): their unit normals as CORVAMathCore::ComputeTriangleNormal makes
+// them (zero for a degenerate one), and their smallest angles' cosines as
+// orvena::core::MinAngleCosine3 gives them; the same bits.
+void QuadSplitNormals(const float* const p[4], float normals[4][3]);
+void QuadSplitCosines(const float* const p[4], float cosines[4]);
 int PlaceFlaggedVertex(const CORVAExtMCGrid& grid, const std::vector<CORVAPt>& group, const float corner[3],
                        float position[3], std::vector<double>& work, bool& feature);
 // The crossed edges with a recorded point (see CORVAExtMCGrid::
@@ -733,11 +744,19 @@ int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjP
 // (three per quad, for TriangulateDualQuads). With edgePointMaps (per axis,
 // the edge point of each voxel's edge or -1, nEdgePoints in all), the quads'
 // work table is keyed by edge point; the same quads in the same order.
+// With configs (per cube its corner configuration, whose groups' edges the
+// cube's vertices' tags hold), the vertex of a cube's edge comes from its
+// group masks. With filedSlots and placeOfRank (edge point maps and crossed
+// masks given), the CubeFiling table of the listed cubes, filed by their
+// ranks, and the list place of each rank: the table becomes the work table
+// (used up) instead of one filled cube by cube.
 void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::vector<int32_t>& firstVertex,
                 const int32_t* corners, int32_t dualVertices, std::vector<CORVAExtMCGrid::DualQuad>& quads,
                 std::atomic<int>& status, const uint8_t* outsideFlags = nullptr, uint16_t* crossedMasks = nullptr,
                 const int32_t* cubes = nullptr, std::unique_ptr<int32_t[]>* lowerVoxels = nullptr,
-                const std::vector<int32_t>* edgePointMaps = nullptr, size_t nEdgePoints = 0);
+                const std::vector<int32_t>* edgePointMaps = nullptr, size_t nEdgePoints = 0,
+                const uint8_t* configs = nullptr, uint32_t* filedSlots = nullptr,
+                const uint32_t* placeOfRank = nullptr);
 // The crossed edges of a cube (bit e for cube edge e): both corner voxels
 // exist and one reads outside, the other inside.
 inline unsigned CrossedCubeEdges(const uint8_t* outside, const int32_t corners[8])

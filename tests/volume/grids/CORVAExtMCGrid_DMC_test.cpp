@@ -12,8 +12,11 @@
 #include <tuple>
 #include <vector>
 
+#include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAPt.h"
+#include "core/Lapack.h"
+#include "core/MinAngleCosine.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
@@ -343,6 +346,59 @@ TEST(CORVAExtMCGridDMC, FeatureNormalsNeedTwoDirections)
     }
 }
 
+// The feature test decides as ssyev's eigenvalues of sum n n^T do (two at
+// 0.15 or above) on random groups and on pairs and triples whose middle
+// eigenvalue sits at 0.15 to within rounding.
+TEST(CORVAExtMCGridDMC, FeatureNormalsDecideAsTheSolversEigenvalues)
+{
+    const auto solver = [](const CObjPtCloud& cloud) {
+        float a[9] = {};
+        for (const CORVAPt& p : cloud.m_vPoints) {
+            const float v[3] = {p.nx, p.ny, p.nz};
+            for (int c = 0; c < 3; ++c)
+                for (int r = c; r < 3; ++r)
+                    a[c * 3 + r] += v[r] * v[c];
+        }
+        const char jobz = 'N', uplo = 'L';
+        const int order = 3, lda = 3, lwork = 10;
+        float w[3] = {}, work[10];
+        int info = 0;
+        ssyev_(&jobz, &uplo, &order, a, &lda, w, work, &lwork, &info, 1, 1);
+        return info == 0 && w[1] >= 0.15f && w[2] >= 0.15f;
+    };
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    const auto unit = [](double theta, double phi) {
+        return Point(0, 0, 0, static_cast<float>(std::sin(theta) * std::cos(phi)),
+                     static_cast<float>(std::sin(theta) * std::sin(phi)), static_cast<float>(std::cos(theta)));
+    };
+    // Two normals theta apart: eigenvalues 1 + cos theta, 1 - cos theta, 0.
+    const double edge = std::acos(0.85);
+    int features = 0, rounds = 0;
+    for (int round = 0; round < 30000; ++round, ++rounds) {
+        CObjPtCloud cloud;
+        const double tilt = 2 * kPi * uniform(rng);
+        if (round % 3 == 0) {
+            const int n = 2 + round % 11;
+            const double spread = 0.05 + 1.5 * uniform(rng);
+            for (int p = 0; p < n; ++p)
+                cloud.AddPoint(unit(spread * uniform(rng), 2 * kPi * uniform(rng)));
+        } else {
+            const double theta = edge * (1.0 + 1e-6 * std::round(20.0 * uniform(rng) - 10.0));
+            cloud.AddPoint(unit(0.3 * uniform(rng), tilt));
+            CORVAPt second = unit(theta, tilt);
+            cloud.AddPoint(second);
+            if (round % 3 == 2)
+                cloud.AddPoint(cloud.m_vPoints[0]);   // a repeated normal moves the middle eigenvalue
+        }
+        const bool expected = solver(cloud);
+        ASSERT_EQ(CORVAExtMCGrid::HasFeatureNormals(cloud), expected) << "round " << round;
+        features += expected;
+    }
+    EXPECT_GT(features, rounds / 10);
+    EXPECT_LT(features, rounds - rounds / 10);
+}
+
 // The eigenvalue test is skipped where the normals' largest angle rules a
 // feature out; the decision must be the solver's on every group.
 TEST(CORVAExtMCGridDMC, FeatureShortcutAgreesWithTheEigenvalues)
@@ -496,6 +552,78 @@ TEST(CORVAExtMCGridDMC, MinAngleSplitFromCosinesMatchesTheAngles)
     }
     EXPECT_GT(split02, 2000);
     EXPECT_LT(split02, 18000);
+}
+
+// The quad tests that take the four triangles or corners side by side give
+// the bits of the one-triangle routines and of the determinants corner by
+// corner, on random quads, quads with coinciding corners and flat quads
+// through the edge's ends.
+TEST(CORVAExtMCGridDMC, QuadSplitLanesGiveTheBitsOfTheOneTriangleRoutines)
+{
+    const auto det3 = [](const double* x, const double* y, const double* z) {
+        return (x[1] * y[2] - x[2] * y[1]) * z[0] + (x[2] * y[0] - x[0] * y[2]) * z[1] +
+               (x[0] * y[1] - x[1] * y[0]) * z[2];
+    };
+    // The reflex corners as the determinants say, corner by corner.
+    const auto reflexCorners = [&](const float* const p[4], const float a[3], const float b[3]) {
+        int reflex = 0, which = -1;
+        for (int j = 0; j < 4; ++j) {
+            const float* prev = p[(j + 3) % 4];
+            const float* next = p[(j + 1) % 4];
+            double xa[3], ya[3], za[3], xb[3], yb[3], zb[3];
+            for (int c = 0; c < 3; ++c) {
+                xa[c] = double(prev[c]) - a[c];
+                ya[c] = double(next[c]) - a[c];
+                za[c] = double(p[j][c]) - a[c];
+                xb[c] = double(next[c]) - b[c];
+                yb[c] = double(prev[c]) - b[c];
+                zb[c] = double(p[j][c]) - b[c];
+            }
+            if (det3(xa, ya, za) < 0.0 || det3(xb, yb, zb) < 0.0) {
+                ++reflex;
+                which = j;
+            }
+        }
+        return reflex == 0 ? -1 : (reflex == 1 ? which : 4);
+    };
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    constexpr int kTriangles[4][3] = {{0, 1, 2}, {2, 3, 0}, {0, 1, 3}, {2, 3, 1}};
+    const float a[3] = {-0.5f, 0.0f, 0.0f}, b[3] = {0.5f, 0.0f, 0.0f};
+    int reflexSeen[6] = {};
+    for (int round = 0; round < 20000; ++round) {
+        SCOPED_TRACE(round);
+        std::array<std::array<float, 3>, 4> q;
+        for (auto& v : q)
+            for (float& x : v)
+                x = uniform(rng);
+        if (round % 4 == 1)
+            q[(round / 4) % 4] = q[(round / 4 + 1) % 4];   // two corners coincide
+        if (round % 4 == 2)
+            for (auto& v : q)
+                v[2] = 0.0f;   // flat, through the edge's ends
+        if (round % 4 == 3)
+            q[2] = q[0];   // the diagonal's ends coincide
+        const float* p[4] = {q[0].data(), q[1].data(), q[2].data(), q[3].data()};
+        float normals[4][3], cosines[4];
+        orvena::volume::detail::QuadSplitNormals(p, normals);
+        orvena::volume::detail::QuadSplitCosines(p, cosines);
+        CORVAMathCore math;
+        for (int t = 0; t < 4; ++t) {
+            const int* k = kTriangles[t];
+            float n[3];
+            math.ComputeTriangleNormal(p[k[0]], p[k[1]], p[k[2]], n);
+            EXPECT_EQ(std::memcmp(n, normals[t], sizeof n), 0) << "triangle " << t;
+            const float c = orvena::core::MinAngleCosine3(p[k[0]], p[k[1]], p[k[2]]);
+            EXPECT_EQ(std::memcmp(&c, &cosines[t], sizeof c), 0) << "triangle " << t;
+        }
+        const int reflex = reflexCorners(p, a, b);
+        ASSERT_EQ(CORVAExtMCGrid::ClassifyQuadCorners(p, a, b), reflex);
+        ++reflexSeen[reflex + 1];
+    }
+    // Every answer occurs: none, each single corner, two or more.
+    for (int r = 0; r < 6; ++r)
+        EXPECT_GT(reflexSeen[r], 0) << "answer " << r - 1;
 }
 
 // Quad rules on one quad of four vertices: the grid has the edge's two voxels

@@ -53,10 +53,23 @@ std::FILE* OpenHeldLogFile(const std::filesystem::path& path, bool& held)
     return f;
 }
 
+std::atomic<uint64_t> nextMonitorSerial{1};
+
+// The start of the slot 0 that StartTimer last handed this thread while
+// logging was off, for the monitor with that serial (0: none). Logging is
+// one switch for all threads, so a thread beside the one that switched it
+// off gets such a 0 as well; its stopwatch then reads this start rather than
+// that of the slot 0 handed out with logging on, maybe long before.
+struct UnloggedStart {
+    uint64_t monitor = 0;
+    int64_t ticks = 0;
+};
+thread_local UnloggedStart t_unloggedStart;
+
 }   // namespace
 
 CORVAMonitor::CORVAMonitor(std::vector<std::filesystem::path> logFolders)
-    : m_nTimers(TimerSlots, 0), m_logFolders(std::move(logFolders))
+    : m_nTimers(TimerSlots, 0), m_logFolders(std::move(logFolders)), m_nSerial(nextMonitorSerial++)
 {
     OpenFile();
     m_bEcho = true;
@@ -108,7 +121,7 @@ bool CORVAMonitor::OpenFile()
     return m_bFileOpen;
 }
 
-int64_t CORVAMonitor::Counter() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+int64_t CORVAMonitor::ReadClock() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
 void CORVAMonitor::WriteLine(const char* text, size_t length)
 {
@@ -172,8 +185,10 @@ void CORVAMonitor::LogFormat(const char* format, ...)
 
 int CORVAMonitor::StartTimer()
 {
-    if (!m_bLogging)
+    if (!m_bLogging) {
+        t_unloggedStart = {m_nSerial, ReadClock()};
         return 0;
+    }
     bool wrapped = false;
     int slot;
     {
@@ -183,11 +198,21 @@ int CORVAMonitor::StartTimer()
             wrapped = true;
         }
         slot = m_nNextTimer++;
-        m_nTimers[slot] = Counter();
+        m_nTimers[slot] = ReadClock();
     }
+    // This thread's slot 0 is now the one handed out.
+    if (slot == 0 && t_unloggedStart.monitor == m_nSerial)
+        t_unloggedStart = {};
     if (wrapped)
         LogString("Monitor out of timers, reset!!!\n");
     return slot;
+}
+
+double CORVAMonitor::SecondsSince(int64_t startTicks) const
+{
+    if (m_dFrequency == 0.0)
+        return -1.0;
+    return static_cast<double>(ReadClock() - startTicks) / m_dFrequency;
 }
 
 double CORVAMonitor::GetElapsedTime(int slot)
@@ -196,12 +221,14 @@ double CORVAMonitor::GetElapsedTime(int slot)
         return 0.0;
     if (slot < 0 || slot >= TimerSlots || m_dFrequency == 0.0)
         return -1.0;
+    if (slot == 0 && t_unloggedStart.monitor == m_nSerial)
+        return SecondsSince(t_unloggedStart.ticks);
     int64_t start;
     {
         std::lock_guard lock(m_mutex);
         start = m_nTimers[slot];
     }
-    return static_cast<double>(Counter() - start) / m_dFrequency;
+    return SecondsSince(start);
 }
 
 double CORVAMonitor::StopTimer(int slot, const std::string& label)
@@ -211,6 +238,15 @@ double CORVAMonitor::StopTimer(int slot, const std::string& label)
     if (slot < 0 || slot >= TimerSlots)
         return -1.0;
     double seconds = GetElapsedTime(slot);
+    Log(StrPrintf("%s: %.3f sec.\n", label.c_str(), seconds));
+    return seconds;
+}
+
+double CORVAMonitor::StopClock(int64_t startTicks, const std::string& label)
+{
+    if (!m_bLogging)
+        return 0.0;
+    const double seconds = SecondsSince(startTicks);
     Log(StrPrintf("%s: %.3f sec.\n", label.c_str(), seconds));
     return seconds;
 }
@@ -282,8 +318,14 @@ char* CORVAMemory::AllocateBytes(size_t length) { return new (std::nothrow) char
 ScopedStopwatch::ScopedStopwatch(CORVAMonitor* monitor, std::string label)
     : m_pMonitor(monitor), m_label(std::move(label))
 {
-    if (m_pMonitor)
-        m_nSlot = m_pMonitor->StartTimer();
+    if (!m_pMonitor)
+        return;
+    // A slot is taken as by every stopwatch, so that the slots' numbering
+    // and their wrap-around line stay as they are; the time is read from
+    // the stopwatch's own start. While logging is off no slot is handed out.
+    if (m_pMonitor->m_bLogging)
+        m_pMonitor->StartTimer();
+    m_nStart = CORVAMonitor::ReadClock();
 }
 
 ScopedStopwatch::~ScopedStopwatch() { Stop(); }
@@ -292,7 +334,7 @@ double ScopedStopwatch::Stop()
 {
     if (!m_pMonitor)
         return -1.0;
-    const double seconds = m_pMonitor->StopTimer(m_nSlot, m_label);
+    const double seconds = m_pMonitor->StopClock(m_nStart, m_label);
     m_pMonitor = nullptr;
     return seconds;
 }

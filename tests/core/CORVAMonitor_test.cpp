@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
+#include <semaphore>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/testing/TestDoubles.h"
@@ -233,6 +238,78 @@ TEST_F(MonitorTest, ScopedStopwatchLogsOnceWithItsLastLabel)
     EXPECT_TRUE(
         std::regex_match(log, std::regex(R"(Part, 12 triangles: \d+\.\d{3} sec\.\r\nWhole: \d+\.\d{3} sec\.\r\n)")))
         << log;
+}
+
+// Two stages timed on two threads at once, the one beside started while the
+// other thread had logging switched off around a call of its own (as the
+// tasks of RunBeside do): each stage's clock reads its own time, not that of
+// the run's first stopwatch.
+TEST_F(MonitorTest, StagesTimedBesideEachOtherReadTheirOwnClocks)
+{
+    using Seconds = std::chrono::duration<double>;
+    using Clock = std::chrono::steady_clock;
+    // Starts a stage's stopwatch; the function returned stops it.
+    using StageClock = std::function<std::function<double()>(CORVAMonitor&, const char*)>;
+    const struct {
+        const char* name;
+        StageClock start;
+    } rows[] = {
+        {"slot",
+         [](CORVAMonitor& m, const char* label) {
+             const int slot = m.StartTimer();
+             return std::function<double()>([&m, slot, label] { return m.StopTimer(slot, label); });
+         }},
+        {"scoped",
+         [](CORVAMonitor& m, const char* label) {
+             auto watch = std::make_shared<ScopedStopwatch>(&m, label);
+             return std::function<double()>([watch] { return watch->Stop(); });
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::filesystem::path rowFolder = folder / row.name;
+        CORVAMonitor m({rowFolder});
+        m.StartTimer();   // the run's first stopwatch, never stopped
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+        std::binary_semaphore loggingOff{0}, besideStarted{0}, loggingOn{0};
+        double besideSeconds = -1.0, besideBound = -1.0;
+        std::thread beside([&] {
+            loggingOff.acquire();
+            const Clock::time_point begin = Clock::now();
+            std::function<double()> stop = row.start(m, "Beside");
+            besideStarted.release();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            loggingOn.acquire();
+            besideSeconds = stop();
+            besideBound = Seconds(Clock::now() - begin).count();
+        });
+        const Clock::time_point begin = Clock::now();
+        std::function<double()> stopMain = row.start(m, "Main");
+        {
+            ScopedLoggingOff quiet(&m);
+            loggingOff.release();
+            besideStarted.acquire();
+        }
+        loggingOn.release();
+        beside.join();
+        const double mainSeconds = stopMain();
+        const double mainBound = Seconds(Clock::now() - begin).count();
+
+        EXPECT_GE(besideSeconds, 0.020);
+        EXPECT_LE(besideSeconds, besideBound);
+        EXPECT_GE(mainSeconds, besideSeconds);
+        EXPECT_LE(mainSeconds, mainBound);
+        // The lines say what the stopwatches returned, three decimals each.
+        m.FlushLog();
+        const std::string log = ReadFile(rowFolder / "Logfile.txt");
+        std::smatch found;
+        ASSERT_TRUE(
+            std::regex_match(log, found, std::regex(R"(Beside: (\d+\.\d{3}) sec\.\r\nMain: (\d+\.\d{3}) sec\.\r\n)")))
+            << log;
+        EXPECT_NEAR(std::atof(found[1].str().c_str()), besideSeconds, 0.0005);
+        EXPECT_NEAR(std::atof(found[2].str().c_str()), mainSeconds, 0.0005);
+    }
 }
 
 TEST_F(MonitorTest, LoggingSwitchSilencesEverything)

@@ -80,58 +80,68 @@ TEST_F(MonitorTest, EachStartEmptiesTheLog)
     EXPECT_EQ(ReadFile(folder / "Logfile.txt"), "run two\r\n");
 }
 
+// A program's monitor started on `folders` into `monitor`: it holds the log
+// file `expected`, and its first line, `line`, is then all that file holds
+// (a start empties only the file it takes).
+::testing::AssertionResult StartsHolding(std::unique_ptr<CORVAMonitor>& monitor,
+                                         std::vector<std::filesystem::path> folders,
+                                         const std::filesystem::path& expected, const std::string& line)
+{
+    monitor = std::make_unique<CORVAMonitor>(std::move(folders));
+    if (!monitor->IsLogFileOpen())
+        return ::testing::AssertionFailure() << "no log file, expected " << expected;
+    if (monitor->GetLogFilePath() != expected)
+        return ::testing::AssertionFailure() << "holds " << monitor->GetLogFilePath() << ", expected " << expected;
+    monitor->Log(line + "\n");
+    const std::string text = ReadFile(expected);
+    if (text != line + "\r\n")
+        return ::testing::AssertionFailure() << expected << " holds \"" << text << "\"";
+    return ::testing::AssertionSuccess();
+}
+
 // Programs started side by side (here their monitors in one process: the
 // advisory locks part them alike) each keep a whole log of their own: the
 // first "Logfile.txt", the next ones "Logfile-2.txt" and on. A start empties
 // only the file it takes, the lowest one no monitor holds.
 TEST_F(MonitorTest, ProgramsSideBySideEachKeepTheirOwnLog)
 {
-    auto first = std::make_unique<CORVAMonitor>(std::vector<std::filesystem::path>{folder});
-    first->Log("first 1\n");
-    {
-        CORVAMonitor second({folder});
-        ASSERT_TRUE(second.IsLogFileOpen());
-        EXPECT_EQ(second.GetLogFilePath(), folder / "Logfile-2.txt");
-        second.Log("second\n");
-        first->Log("first 2\n");
-        CORVAMonitor third({folder});
-        EXPECT_EQ(third.GetLogFilePath(), folder / "Logfile-3.txt");
-        third.Log("third\n");
-        EXPECT_EQ(ReadFile(folder / "Logfile.txt"), "first 1\r\nfirst 2\r\n");
-        EXPECT_EQ(ReadFile(folder / "Logfile-2.txt"), "second\r\n");
-        EXPECT_EQ(ReadFile(folder / "Logfile-3.txt"), "third\r\n");
-    }
-    CORVAMonitor fourth({folder});
-    EXPECT_EQ(fourth.GetLogFilePath(), folder / "Logfile-2.txt");
-    fourth.Log("fourth\n");
-    EXPECT_EQ(ReadFile(folder / "Logfile-2.txt"), "fourth\r\n");
+    std::unique_ptr<CORVAMonitor> first, second, third, fourth, fifth;
+    ASSERT_TRUE(StartsHolding(first, {folder}, folder / "Logfile.txt", "first 1"));
+    ASSERT_TRUE(StartsHolding(second, {folder}, folder / "Logfile-2.txt", "second"));
+    first->Log("first 2\n");
+    ASSERT_TRUE(StartsHolding(third, {folder}, folder / "Logfile-3.txt", "third"));
+    EXPECT_EQ(ReadFile(folder / "Logfile.txt"), "first 1\r\nfirst 2\r\n");
+    EXPECT_EQ(ReadFile(folder / "Logfile-2.txt"), "second\r\n");
+    EXPECT_EQ(ReadFile(folder / "Logfile-3.txt"), "third\r\n");
+    second.reset();
+    third.reset();
+
+    ASSERT_TRUE(StartsHolding(fourth, {folder}, folder / "Logfile-2.txt", "fourth"));
     EXPECT_EQ(ReadFile(folder / "Logfile-3.txt"), "third\r\n");
     EXPECT_EQ(ReadFile(folder / "Logfile.txt"), "first 1\r\nfirst 2\r\n");
 
     // A file closed and reopened is held again; once the first program has
     // ended, the next start takes and empties "Logfile.txt".
-    fourth.CloseLog();
-    fourth.ReopenLog();
-    EXPECT_EQ(fourth.GetLogFilePath(), folder / "Logfile-2.txt");
+    fourth->CloseLog();
+    fourth->ReopenLog();
+    EXPECT_EQ(fourth->GetLogFilePath(), folder / "Logfile-2.txt");
     first.reset();
-    CORVAMonitor fifth({folder});
-    EXPECT_EQ(fifth.GetLogFilePath(), folder / "Logfile.txt");
-    fifth.Log("fifth\n");
-    EXPECT_EQ(ReadFile(folder / "Logfile.txt"), "fifth\r\n");
+    EXPECT_TRUE(StartsHolding(fifth, {folder}, folder / "Logfile.txt", "fifth"));
 }
 
 // With all sixteen names of a folder held, the next folder of the list
 // serves.
 TEST_F(MonitorTest, AFolderWhoseLogFilesAreAllHeldPassesToTheNext)
 {
-    std::vector<std::unique_ptr<CORVAMonitor>> running;
+    std::vector<std::unique_ptr<CORVAMonitor>> running(16);
     for (int i = 0; i < 16; ++i) {
-        running.push_back(std::make_unique<CORVAMonitor>(std::vector<std::filesystem::path>{folder}));
-        ASSERT_EQ(running.back()->GetLogFilePath().parent_path(), folder) << i;
+        const std::filesystem::path expected = folder / (i == 0 ? std::string("Logfile.txt")
+                                                                : "Logfile-" + std::to_string(i + 1) + ".txt");
+        ASSERT_TRUE(StartsHolding(running[i], {folder}, expected, "program " + std::to_string(i + 1))) << i;
     }
-    EXPECT_EQ(running.back()->GetLogFilePath(), folder / "Logfile-16.txt");
-    CORVAMonitor next({folder, services.env.userDataFolder});
-    EXPECT_EQ(next.GetLogFilePath(), services.env.userDataFolder / "Logfile.txt");
+    std::unique_ptr<CORVAMonitor> next;
+    EXPECT_TRUE(StartsHolding(next, {folder, services.env.userDataFolder}, services.env.userDataFolder / "Logfile.txt",
+                              "next"));
     CORVAMonitor none({folder});
     EXPECT_FALSE(none.IsLogFileOpen());
 }

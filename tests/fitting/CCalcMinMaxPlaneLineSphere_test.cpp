@@ -579,8 +579,12 @@ std::vector<SphereFitCase> SphereFitCases(SphereFitClouds& clouds)
     };
 }
 
+// How a fit logs: to no monitor, to one whose logging is off, to one that
+// writes its lines.
+enum class Logging { None, Off, On };
+
 // What a fit gives: its code, the values written back, the report record,
-// the random generator's state after it, its log (with a monitor) and what
+// the random generator's state after it, its log (where written) and what
 // the fit object holds afterwards.
 struct SphereFitResult {
     int code = 0;
@@ -595,23 +599,24 @@ struct SphereFitResult {
 };
 
 // The fit of `k` on `threads` threads, the random generator seeded with 7,
-// with a monitor of its own or without one.
-SphereFitResult RunSphereFit(const SphereFitCase& k, int threads, bool logged)
+// logged as `logging` says (to a monitor of its own).
+SphereFitResult RunSphereFit(const SphereFitCase& k, int threads, Logging logging)
 {
     const int before = omp_get_max_threads();
     omp_set_num_threads(threads);
     orvena::test::LogCapture log;
+    log.Monitor()->m_bLogging = logging == Logging::On;
     CCalcMinMaxSphere sphere;
     CCalcMinMaxPlane plane;
     CORVAMinMaxFitBase& fit = k.sphere ? static_cast<CORVAMinMaxFitBase&>(sphere) : plane;
-    fit.m_pMonitor = logged ? log.Monitor() : nullptr;
+    fit.m_pMonitor = logging == Logging::None ? nullptr : log.Monitor();
     const std::vector<float> probe(k.probe > 0.0f ? k.cloud->m_vPoints.size() : 0, k.probe);
     SphereFitResult r;
     CORVARandom::SeedGenerator(7);
     r.code = fit.MinMaxFitCloud(*k.cloud, r.v.position, r.v.second, r.v.direction1, r.v.direction2, r.v.radius,
                                 r.v.angle, r.v.length, r.v.kinds, probe, r.out, k.fitType);
     r.random = CORVARandom::GeneratorState();
-    r.logged = logged;
+    r.logged = logging == Logging::On;
     r.log = log.Text();
     r.params = fit.params;
     r.lpCount = fit.lpCount;
@@ -652,9 +657,10 @@ void ExpectSameFit(const SphereFitResult& actual, const SphereFitResult& expecte
         EXPECT_EQ(actual.frame[m], expected.frame[m]);
 }
 
-// Without a monitor the fit leaves out what only its log would show (the
-// largest distances, the start's second coverage angle): every result, the
-// report record and the random generator's state are those of a logged fit.
+// Without a monitor, or with its logging off, the fit leaves out what only
+// its log would show (the largest distances, the start's second coverage
+// angle, the sector angle's line): every result, the report record and the
+// random generator's state are those of a logged fit, and nothing is logged.
 TEST(CCalcMinMaxSphere, AFitWithoutAMonitorGivesTheResultsOfALoggedOne)
 {
     const double c[3] = {2.0, -1.0, 3.0};
@@ -664,28 +670,40 @@ TEST(CCalcMinMaxSphere, AFitWithoutAMonitorGivesTheResultsOfALoggedOne)
     const int threads = omp_get_max_threads();
     for (const SphereFitCase& k : SphereFitCases(clouds)) {
         SCOPED_TRACE(k.name);
-        const SphereFitResult logged = RunSphereFit(k, threads, true);
+        const SphereFitResult logged = RunSphereFit(k, threads, Logging::On);
         EXPECT_NE(logged.log.find("max inner distance = "), std::string::npos) << logged.log;
-        ExpectSameFit(RunSphereFit(k, threads, false), logged);
+        for (Logging quiet : {Logging::None, Logging::Off}) {
+            SCOPED_TRACE(quiet == Logging::None ? "no monitor" : "logging off");
+            const SphereFitResult r = RunSphereFit(k, threads, quiet);
+            EXPECT_EQ(r.log, "");
+            ExpectSameFit(r, logged);
+        }
     }
 }
 
-// A report record without its moments keeps the zone and the extremes; the
-// moments are still formed where a monitor logs them.
-TEST(CCalcMinMaxPlane, AReportWithoutMomentsKeepsTheZoneAndTheExtremes)
+// The report record holds the zone, the extremes and the moments whether or
+// not a monitor logs them.
+TEST(CCalcMinMaxPlane, AReportHoldsTheZoneTheExtremesAndTheMomentsWithOrWithoutALog)
 {
     const double c[3] = {1.0, 2.0, -1.0}, normal[3] = {0.1, -0.2, 0.97};
     CObjPtCloud plate;
     Plate(plate, c, normal, 15.0, 70, 0.02);
-    orvena::test::LogCapture log;
-    for (bool logged : {false, true}) {
-        SCOPED_TRACE(logged ? "with a monitor" : "without a monitor");
-        CCalcMinMaxPlane full, zone;
-        full.m_pMonitor = zone.m_pMonitor = logged ? log.Monitor() : nullptr;
-        zone.reportMoments = false;
-        Values vf, vz;
-        CORVAMinMaxOutput of, oz;
-        ASSERT_EQ(Fit(full, plate, vf, of, 0), 0);
+    orvena::test::LogCapture log, off;
+    off.Monitor()->m_bLogging = false;
+    CCalcMinMaxPlane full;
+    full.m_pMonitor = log.Monitor();
+    Values vf;
+    CORVAMinMaxOutput of;
+    ASSERT_EQ(Fit(full, plate, vf, of, 0), 0);
+    EXPECT_GT(of.sumOfSquares, 0.0);
+    EXPECT_GT(of.stdDeviation, 0.0);
+    EXPECT_TRUE(log.Contains("variance = ")) << log.Text();
+    for (CORVAMonitor* monitor : {static_cast<CORVAMonitor*>(nullptr), off.Monitor()}) {
+        SCOPED_TRACE(monitor ? "logging off" : "without a monitor");
+        CCalcMinMaxPlane zone;
+        zone.m_pMonitor = monitor;
+        Values vz;
+        CORVAMinMaxOutput oz;
         ASSERT_EQ(Fit(zone, plate, vz, oz, 0), 0);
         EXPECT_EQ(oz.range, of.range);
         EXPECT_EQ(oz.innerIndex, of.innerIndex);
@@ -693,9 +711,8 @@ TEST(CCalcMinMaxPlane, AReportWithoutMomentsKeepsTheZoneAndTheExtremes)
         EXPECT_EQ(oz.innerDeviation, of.innerDeviation);
         EXPECT_EQ(oz.outerDeviation, of.outerDeviation);
         EXPECT_EQ(oz.distances, of.distances);
-        EXPECT_GT(of.sumOfSquares, 0.0);
-        EXPECT_EQ(oz.sumOfSquares, logged ? of.sumOfSquares : 0.0);
-        EXPECT_EQ(oz.stdDeviation, logged ? of.stdDeviation : 0.0);
+        EXPECT_EQ(oz.sumOfSquares, of.sumOfSquares);
+        EXPECT_EQ(oz.stdDeviation, of.stdDeviation);
     }
 }
 
@@ -711,10 +728,10 @@ TEST(CCalcMinMaxSphere, ManyPointsGiveTheResultsOfOneThreadOnAnyThreadCount)
     SphereFitClouds clouds(c, 12.0, axis, 30000, 41, normal, 180);
     for (const SphereFitCase& k : SphereFitCases(clouds)) {
         SCOPED_TRACE(k.name);
-        const SphereFitResult one = RunSphereFit(k, 1, true);
+        const SphereFitResult one = RunSphereFit(k, 1, Logging::On);
         for (int threads : {3, 16}) {
             SCOPED_TRACE(threads);
-            ExpectSameFit(RunSphereFit(k, threads, true), one);
+            ExpectSameFit(RunSphereFit(k, threads, Logging::On), one);
         }
         if (one.code == 0) {
             EXPECT_GT(one.out.distances.size(), 5 * size_t{4096});

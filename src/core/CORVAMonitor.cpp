@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -55,16 +56,50 @@ std::FILE* OpenHeldLogFile(const std::filesystem::path& path, bool& held)
 
 std::atomic<uint64_t> nextMonitorSerial{1};
 
-// The start of the slot 0 that StartTimer last handed this thread while
-// logging was off, for the monitor with that serial (0: none). Logging is
-// one switch for all threads, so a thread beside the one that switched it
-// off gets such a 0 as well; its stopwatch then reads this start rather than
-// that of the slot 0 handed out with logging on, maybe long before.
-struct UnloggedStart {
+// The stopwatches of slot 0 that StartTimer handed this thread for the
+// monitor with serial `monitor`, the innermost last: those handed out while
+// logging was off with a start of their own, the one handed out with
+// logging on as SlotItself. Logging is one switch for all threads, so a
+// thread beside the one that switched it off gets such a 0 as well; its
+// stopwatch then reads its own start rather than that of the slot 0 handed
+// out with logging on, maybe long before. StopTimer ends the innermost, so
+// stopwatches nested in each other each read their own.
+constexpr int64_t SlotItself = std::numeric_limits<int64_t>::min();
+// A stopwatch left unstopped (a failure path) stays on the list: the oldest
+// go beyond this many.
+constexpr size_t MostZeroSlotStarts = 64;
+struct ZeroSlotStarts {
     uint64_t monitor = 0;
-    int64_t ticks = 0;
+    std::vector<int64_t> ticks;
 };
-thread_local UnloggedStart t_unloggedStart;
+thread_local ZeroSlotStarts t_zeroSlotStarts;
+
+std::vector<int64_t>& ZeroSlotStartsOf(uint64_t monitor)
+{
+    if (t_zeroSlotStarts.monitor != monitor) {
+        t_zeroSlotStarts.monitor = monitor;
+        t_zeroSlotStarts.ticks.clear();
+    }
+    return t_zeroSlotStarts.ticks;
+}
+
+void PushZeroSlotStart(uint64_t monitor, int64_t ticks)
+{
+    std::vector<int64_t>& starts = ZeroSlotStartsOf(monitor);
+    if (starts.size() >= MostZeroSlotStarts)
+        starts.erase(starts.begin());
+    starts.push_back(ticks);
+}
+
+// The stopwatch of `slot` stopped: the innermost of slot 0 ends.
+void PopZeroSlotStart(uint64_t monitor, int slot)
+{
+    if (slot != 0)
+        return;
+    std::vector<int64_t>& starts = ZeroSlotStartsOf(monitor);
+    if (!starts.empty())
+        starts.pop_back();
+}
 
 }   // namespace
 
@@ -186,7 +221,7 @@ void CORVAMonitor::LogFormat(const char* format, ...)
 int CORVAMonitor::StartTimer()
 {
     if (!m_bLogging) {
-        t_unloggedStart = {m_nSerial, ReadClock()};
+        PushZeroSlotStart(m_nSerial, ReadClock());
         return 0;
     }
     bool wrapped = false;
@@ -200,9 +235,8 @@ int CORVAMonitor::StartTimer()
         slot = m_nNextTimer++;
         m_nTimers[slot] = ReadClock();
     }
-    // This thread's slot 0 is now the one handed out.
-    if (slot == 0 && t_unloggedStart.monitor == m_nSerial)
-        t_unloggedStart = {};
+    if (slot == 0)
+        PushZeroSlotStart(m_nSerial, SlotItself);
     if (wrapped)
         LogString("Monitor out of timers, reset!!!\n");
     return slot;
@@ -221,8 +255,11 @@ double CORVAMonitor::GetElapsedTime(int slot)
         return 0.0;
     if (slot < 0 || slot >= TimerSlots || m_dFrequency == 0.0)
         return -1.0;
-    if (slot == 0 && t_unloggedStart.monitor == m_nSerial)
-        return SecondsSince(t_unloggedStart.ticks);
+    if (slot == 0) {
+        const std::vector<int64_t>& starts = ZeroSlotStartsOf(m_nSerial);
+        if (!starts.empty() && starts.back() != SlotItself)
+            return SecondsSince(starts.back());
+    }
     int64_t start;
     {
         std::lock_guard lock(m_mutex);
@@ -233,11 +270,14 @@ double CORVAMonitor::GetElapsedTime(int slot)
 
 double CORVAMonitor::StopTimer(int slot, const std::string& label)
 {
-    if (!m_bLogging)
+    if (!m_bLogging) {
+        PopZeroSlotStart(m_nSerial, slot);
         return 0.0;
+    }
     if (slot < 0 || slot >= TimerSlots)
         return -1.0;
     double seconds = GetElapsedTime(slot);
+    PopZeroSlotStart(m_nSerial, slot);
     Log(StrPrintf("%s: %.3f sec.\n", label.c_str(), seconds));
     return seconds;
 }

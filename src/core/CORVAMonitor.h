@@ -45,10 +45,11 @@ public:
     int LogString(const char* text);
     void LogFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-    // While logging is off StartTimer hands out 0 and takes no slot; that 0,
-    // read on the thread it was handed to, gives the seconds since then (not
-    // since slot 0 was taken), so that a stage started while another thread
-    // had logging switched off is timed on its own clock.
+    // While logging is off StartTimer hands out 0 and takes no slot; such a
+    // 0, read on the thread it was handed to, gives the seconds since it was
+    // handed out (the innermost one not yet stopped), not since slot 0 was
+    // taken, so that a stage started while another thread had logging
+    // switched off is timed on its own clock.
     int StartTimer();
     double StopTimer(int slot, const std::string& label);
     double GetElapsedTime(int slot);

@@ -322,6 +322,44 @@ TEST_F(MonitorTest, StagesTimedBesideEachOtherReadTheirOwnClocks)
     }
 }
 
+// Stopwatches nested in each other on a thread beside, both started while
+// the other thread had logging off: each reads its own start.
+TEST_F(MonitorTest, StopwatchesNestedBesideReadTheirOwnStarts)
+{
+    using Seconds = std::chrono::duration<double>;
+    using Clock = std::chrono::steady_clock;
+    CORVAMonitor m({folder});
+    m.StartTimer();   // the run's first stopwatch, never stopped
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::binary_semaphore loggingOff{0}, started{0}, loggingOn{0};
+    double outer = -1.0, inner = -1.0, outerBound = -1.0, innerBound = -1.0;
+    std::thread beside([&] {
+        loggingOff.acquire();
+        const Clock::time_point begin = Clock::now();
+        const int outerSlot = m.StartTimer();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const Clock::time_point innerBegin = Clock::now();
+        const int innerSlot = m.StartTimer();
+        started.release();
+        loggingOn.acquire();
+        inner = m.StopTimer(innerSlot, "Inner");
+        innerBound = Seconds(Clock::now() - innerBegin).count();
+        outer = m.StopTimer(outerSlot, "Outer");
+        outerBound = Seconds(Clock::now() - begin).count();
+    });
+    {
+        ScopedLoggingOff quiet(&m);
+        loggingOff.release();
+        started.acquire();
+    }
+    loggingOn.release();
+    beside.join();
+    EXPECT_GE(inner, 0.0);
+    EXPECT_LE(inner, innerBound);
+    EXPECT_GE(outer, inner + 0.010);
+    EXPECT_LE(outer, outerBound);
+}
+
 TEST_F(MonitorTest, LoggingSwitchSilencesEverything)
 {
     CORVAMonitor m({folder});

@@ -15,11 +15,16 @@
 // and after.
 //
 // Usage: minmax_plane_sphere_bench [plate points] [sphere points] [rounds]
+// [log | quiet]: without the last argument the fits have no monitor; "log"
+// hands them the program's monitor, which writes their lines to its log
+// file, "quiet" the same monitor with its logging switched off (as around
+// a step's silent calls).
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -50,9 +55,12 @@ struct OurFit {
     double sectorAngle = -1.0, sectorAngle2 = -1.0;
 };
 
+// The monitor the fits log to (null: none).
+CORVAMonitor* fitMonitor = nullptr;
+
 OurFit RunOurs(CORVAMinMaxFitBase& fit, CObjPtCloud& cloud, int fitType, bool zone)
 {
-    fit.m_pMonitor = nullptr;
+    fit.m_pMonitor = fitMonitor;
     float position[3] = {0, 0, 0}, second[3] = {0, 0, 0}, d1[3] = {0, 0, 1}, d2[3] = {1, 0, 0};
     float radius = 1.0f, angle = 0.0f, length = 0.0f;
     const int kinds[5] = {0, 0, 0, 0, 0};
@@ -120,6 +128,13 @@ int main(int argc, char** argv)
     const int plateCount = argc > 1 ? std::atoi(argv[1]) : 200000;
     const int sphereCount = argc > 2 ? std::atoi(argv[2]) : 100000;
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+    const std::string logging = argc > 4 ? argv[4] : "";
+    if (logging == "log" || logging == "quiet") {
+        fitMonitor = GetMonitor();
+        fitMonitor->m_bLogging = logging == "log";
+        std::printf("fits log to %s%s\n", fitMonitor->GetLogFilePath().c_str(),
+                    logging == "quiet" ? " with logging off" : "");
+    }
     orvena::bench::PrintLoad("before");
     CObjPtCloud plate, ball;
     Plate(plate, plateCount);

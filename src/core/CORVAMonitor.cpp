@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -53,10 +54,57 @@ std::FILE* OpenHeldLogFile(const std::filesystem::path& path, bool& held)
     return f;
 }
 
+std::atomic<uint64_t> nextMonitorSerial{1};
+
+// The stopwatches of slot 0 that StartTimer handed this thread for the
+// monitor with serial `monitor`, the innermost last: those handed out while
+// logging was off with a start of their own, the one handed out with
+// logging on as SlotItself. Logging is one switch for all threads, so a
+// thread beside the one that switched it off gets such a 0 as well; its
+// stopwatch then reads its own start rather than that of the slot 0 handed
+// out with logging on, maybe long before. StopTimer ends the innermost, so
+// stopwatches nested in each other each read their own.
+constexpr int64_t SlotItself = std::numeric_limits<int64_t>::min();
+// A stopwatch left unstopped (a failure path) stays on the list: the oldest
+// go beyond this many.
+constexpr size_t MostZeroSlotStarts = 64;
+struct ZeroSlotStarts {
+    uint64_t monitor = 0;
+    std::vector<int64_t> ticks;
+};
+thread_local ZeroSlotStarts t_zeroSlotStarts;
+
+std::vector<int64_t>& ZeroSlotStartsOf(uint64_t monitor)
+{
+    if (t_zeroSlotStarts.monitor != monitor) {
+        t_zeroSlotStarts.monitor = monitor;
+        t_zeroSlotStarts.ticks.clear();
+    }
+    return t_zeroSlotStarts.ticks;
+}
+
+void PushZeroSlotStart(uint64_t monitor, int64_t ticks)
+{
+    std::vector<int64_t>& starts = ZeroSlotStartsOf(monitor);
+    if (starts.size() >= MostZeroSlotStarts)
+        starts.erase(starts.begin());
+    starts.push_back(ticks);
+}
+
+// The stopwatch of `slot` stopped: the innermost of slot 0 ends.
+void PopZeroSlotStart(uint64_t monitor, int slot)
+{
+    if (slot != 0)
+        return;
+    std::vector<int64_t>& starts = ZeroSlotStartsOf(monitor);
+    if (!starts.empty())
+        starts.pop_back();
+}
+
 }   // namespace
 
 CORVAMonitor::CORVAMonitor(std::vector<std::filesystem::path> logFolders)
-    : m_nTimers(TimerSlots, 0), m_logFolders(std::move(logFolders))
+    : m_nTimers(TimerSlots, 0), m_logFolders(std::move(logFolders)), m_nSerial(nextMonitorSerial++)
 {
     OpenFile();
     m_bEcho = true;
@@ -108,7 +156,7 @@ bool CORVAMonitor::OpenFile()
     return m_bFileOpen;
 }
 
-int64_t CORVAMonitor::Counter() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+int64_t CORVAMonitor::ReadClock() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
 void CORVAMonitor::WriteLine(const char* text, size_t length)
 {
@@ -172,8 +220,10 @@ void CORVAMonitor::LogFormat(const char* format, ...)
 
 int CORVAMonitor::StartTimer()
 {
-    if (!m_bLogging)
+    if (!m_bLogging) {
+        PushZeroSlotStart(m_nSerial, ReadClock());
         return 0;
+    }
     bool wrapped = false;
     int slot;
     {
@@ -183,11 +233,20 @@ int CORVAMonitor::StartTimer()
             wrapped = true;
         }
         slot = m_nNextTimer++;
-        m_nTimers[slot] = Counter();
+        m_nTimers[slot] = ReadClock();
     }
+    if (slot == 0)
+        PushZeroSlotStart(m_nSerial, SlotItself);
     if (wrapped)
         LogString("Monitor out of timers, reset!!!\n");
     return slot;
+}
+
+double CORVAMonitor::SecondsSince(int64_t startTicks) const
+{
+    if (m_dFrequency == 0.0)
+        return -1.0;
+    return static_cast<double>(ReadClock() - startTicks) / m_dFrequency;
 }
 
 double CORVAMonitor::GetElapsedTime(int slot)
@@ -196,21 +255,38 @@ double CORVAMonitor::GetElapsedTime(int slot)
         return 0.0;
     if (slot < 0 || slot >= TimerSlots || m_dFrequency == 0.0)
         return -1.0;
+    if (slot == 0) {
+        const std::vector<int64_t>& starts = ZeroSlotStartsOf(m_nSerial);
+        if (!starts.empty() && starts.back() != SlotItself)
+            return SecondsSince(starts.back());
+    }
     int64_t start;
     {
         std::lock_guard lock(m_mutex);
         start = m_nTimers[slot];
     }
-    return static_cast<double>(Counter() - start) / m_dFrequency;
+    return SecondsSince(start);
 }
 
 double CORVAMonitor::StopTimer(int slot, const std::string& label)
 {
-    if (!m_bLogging)
+    if (!m_bLogging) {
+        PopZeroSlotStart(m_nSerial, slot);
         return 0.0;
+    }
     if (slot < 0 || slot >= TimerSlots)
         return -1.0;
     double seconds = GetElapsedTime(slot);
+    PopZeroSlotStart(m_nSerial, slot);
+    Log(StrPrintf("%s: %.3f sec.\n", label.c_str(), seconds));
+    return seconds;
+}
+
+double CORVAMonitor::StopClock(int64_t startTicks, const std::string& label)
+{
+    if (!m_bLogging)
+        return 0.0;
+    const double seconds = SecondsSince(startTicks);
     Log(StrPrintf("%s: %.3f sec.\n", label.c_str(), seconds));
     return seconds;
 }
@@ -282,8 +358,14 @@ char* CORVAMemory::AllocateBytes(size_t length) { return new (std::nothrow) char
 ScopedStopwatch::ScopedStopwatch(CORVAMonitor* monitor, std::string label)
     : m_pMonitor(monitor), m_label(std::move(label))
 {
-    if (m_pMonitor)
-        m_nSlot = m_pMonitor->StartTimer();
+    if (!m_pMonitor)
+        return;
+    // A slot is taken as by every stopwatch, so that the slots' numbering
+    // and their wrap-around line stay as they are; the time is read from
+    // the stopwatch's own start. While logging is off no slot is handed out.
+    if (m_pMonitor->m_bLogging)
+        m_pMonitor->StartTimer();
+    m_nStart = CORVAMonitor::ReadClock();
 }
 
 ScopedStopwatch::~ScopedStopwatch() { Stop(); }
@@ -292,7 +374,7 @@ double ScopedStopwatch::Stop()
 {
     if (!m_pMonitor)
         return -1.0;
-    const double seconds = m_pMonitor->StopTimer(m_nSlot, m_label);
+    const double seconds = m_pMonitor->StopClock(m_nStart, m_label);
     m_pMonitor = nullptr;
     return seconds;
 }

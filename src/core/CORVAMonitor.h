@@ -45,9 +45,21 @@ public:
     int LogString(const char* text);
     void LogFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+    // While logging is off StartTimer hands out 0 and takes no slot; such a
+    // 0, read on the thread it was handed to, gives the seconds since it was
+    // handed out (the innermost one not yet stopped), not since slot 0 was
+    // taken, so that a stage started while another thread had logging
+    // switched off is timed on its own clock.
     int StartTimer();
     double StopTimer(int slot, const std::string& label);
     double GetElapsedTime(int slot);
+
+    // The stopwatch clock, in ticks of m_dFrequency.
+    static int64_t ReadClock();
+    // StopTimer for a stopwatch that keeps its own start (in ReadClock
+    // ticks): logs "<label>: %.3f sec." and returns the seconds; 0 and no
+    // line while logging is off, -1 without a counter.
+    double StopClock(int64_t startTicks, const std::string& label);
 
     // Lines are written through at once; kept for callers that want to be
     // sure before a risky step.
@@ -93,7 +105,7 @@ public:
 private:
     bool OpenFile();
     void WriteLine(const char* text, size_t length);
-    static int64_t Counter();
+    double SecondsSince(int64_t startTicks) const;
 
     mutable std::mutex m_mutex;
     std::FILE* m_pFile = nullptr;
@@ -106,6 +118,8 @@ private:
     std::vector<std::string> m_vKeptLines;
     std::vector<std::filesystem::path> m_logFolders;
     std::filesystem::path m_logPath;
+    // Tells this monitor's unlogged starts from another one's on a thread.
+    const uint64_t m_nSerial;
 };
 
 // The single monitor, created on the first call: its log file goes to the
@@ -113,8 +127,10 @@ private:
 CORVAMonitor* GetMonitor();
 
 // Times the scope it lives in: on leaving it, logs "<label>: %.3f sec."
-// through the monitor as StopTimer does. A null monitor times nothing, so
-// callers need no check of their own.
+// through the monitor as StopTimer does. The start is its own, not a slot
+// that another stopwatch may share: stages timed on threads beside each
+// other each read their own time. A null monitor times nothing, so callers
+// need no check of their own.
 class ScopedStopwatch {
 public:
     ScopedStopwatch(CORVAMonitor* monitor, std::string label);
@@ -133,7 +149,7 @@ public:
 private:
     CORVAMonitor* m_pMonitor;
     std::string m_label;
-    int m_nSlot = -1;
+    int64_t m_nStart = 0;
 };
 
 // Switches the monitor's logging off for its lifetime and restores the

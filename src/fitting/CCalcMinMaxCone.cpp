@@ -687,8 +687,7 @@ int CCalcMinMaxCone::MinMaxIterate(CObjPtCloud& f, int fitType)
     Log("best objective value = %.8f, iter = %d\n", best, bestPass);
     frame = bestFrame;
     params = bestParams;
-    if (m_pMonitor)
-        LogMaxDistances(Working(f, compensated));
+    LogMaxDistances(Working(f, compensated));
     return 0;
 }
 

@@ -206,7 +206,6 @@ int CCalcMinMaxSphere::MeasureCoverageAt(CObjPtCloud& cloud, const std::vector<d
     // and keeps no deviation per point.
     plane.fitInPlace = true;
     plane.reportPoints = false;
-    plane.reportMoments = false;
     float Cp[3] = {0, 0, 0}, second[3] = {0, 0, 0}, N[3] = {0, 0, 1}, dir2[3] = {1, 0, 0};
     float radius = 0.0f, planeAngle = 0.0f, length = 0.0f;
     const int kinds[5] = {0, 0, 0, 0, 0};
@@ -225,7 +224,7 @@ int CCalcMinMaxSphere::MeasureCoverageAt(CObjPtCloud& cloud, const std::vector<d
     const float a = std::acos(std::clamp(r > 0.0f ? w0 / r : 1.0f, -1.0f, 1.0f));
     const float coverage = m * v < 0.0f ? Pi - a : a;
     angle = coverage;
-    if (m_pMonitor) {
+    if (LogsLines()) {
         char line[CORVAMonitor::MaxFormattedLength + 1];
         std::snprintf(line, sizeof line, "sector angle = %f\xC2\xB0 (rad: = %f)\n",
                       static_cast<double>(coverage * 180.0f / Pi), static_cast<double>(coverage));

@@ -51,6 +51,8 @@ void CORVAMinMaxFitBase::Log(const char* format, ...)
     va_end(args);
 }
 
+bool CORVAMinMaxFitBase::LogsLines() const { return m_pMonitor && m_pMonitor->m_bLogging; }
+
 std::string CORVAMinMaxFitBase::FormatLine(const char* format, va_list args)
 {
     char buffer[CORVAMonitor::MaxFormattedLength + 1];
@@ -493,7 +495,7 @@ void CORVAMinMaxFitBase::GetMaxDistances(CObjPtCloud& cloud, float& inner, float
 
 void CORVAMinMaxFitBase::LogMaxDistances(CObjPtCloud& cloud)
 {
-    if (!m_pMonitor)
+    if (!LogsLines())
         return;
     float inner = 0.0f, outer = 0.0f;
     GetMaxDistances(cloud, inner, outer);
@@ -527,14 +529,13 @@ void CORVAMinMaxFitBase::ComputeOutput(CObjPtCloud& cloud, CORVAMinMaxOutput& ou
     output.distances.resize(reportPoints ? count : 0);
     output.directions.resize(reportPoints ? 3 * count : 0);
     output.sumOfSquares = 0.0;
-    const bool moments = reportMoments || m_pMonitor;
     // The points' signed distances are summed in their order after the
     // blocks; each block finds its first smallest and largest.
     struct Extremes {
         float minimum = std::numeric_limits<float>::infinity(), maximum = -std::numeric_limits<float>::infinity();
         int32_t inner = -1, outer = -1;
     };
-    std::vector<float> signedDistances(moments ? count : 0);
+    std::vector<float> signedDistances(count);
     float firstDistance = 0.0f;
     std::vector<Extremes> extremes(orvena::fitting::MinMaxPassBlocks(count));
     orvena::fitting::ForEachMinMaxPassBlock(count, MeasuresInParallel(), [&](size_t first, size_t last, size_t block) {
@@ -553,8 +554,7 @@ void CORVAMinMaxFitBase::ComputeOutput(CObjPtCloud& cloud, CORVAMinMaxOutput& ou
                     output.directions[3 * i + k] = h != 0.0f ? deviation[k] / h : 0.0;
                 output.distances[i] = h;
             }
-            if (moments)
-                signedDistances[i] = d;
+            signedDistances[i] = d;
             if (i == 0)
                 firstDistance = d;
             if (d < e.minimum) {
@@ -604,8 +604,7 @@ void CORVAMinMaxFitBase::ComputeOutput(CObjPtCloud& cloud, CORVAMinMaxOutput& ou
     for (int32_t kind : paramKinds)
         fixed += kind == kindFixed ? 1 : 0;
     const long long freedom = static_cast<long long>(count) - static_cast<long long>(params.size()) + fixed;
-    output.stdDeviation =
-        freedom > 0 && moments ? std::sqrt(std::fabs(output.sumOfSquares / static_cast<double>(freedom))) : 0.0;
+    output.stdDeviation = freedom > 0 ? std::sqrt(std::fabs(output.sumOfSquares / static_cast<double>(freedom))) : 0.0;
     Log("variance = %f, standard deviation = %f\n", output.sumOfSquares, output.stdDeviation);
     Log("extremal inner point = %d, deviation = %.8f\n", output.innerIndex, output.innerDeviation);
     Log("extremal outer point = %d, deviation = %.8f\n", output.outerIndex, output.outerDeviation);

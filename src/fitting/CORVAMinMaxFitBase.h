@@ -210,7 +210,7 @@ public:
     int GetPerpendicular(const float* direction, float* out);
     // Largest deviations on the inner side (as a magnitude) and outer side.
     void GetMaxDistances(CObjPtCloud& cloud, float& inner, float& outer);
-    // Logs GetMaxDistances; without a monitor nothing is measured.
+    // Logs GetMaxDistances; measured only where the line is written.
     void LogMaxDistances(CObjPtCloud& cloud);
     // The coverage of the element measured ahead by MeasureCoverageAt.
     struct Coverage {
@@ -276,10 +276,6 @@ public:
     // Whether the report record holds the per-point deviations (distances
     // and directions); without them both stay empty.
     bool reportPoints = true;
-    // Whether the report record holds the sum of squares and the standard
-    // deviation; without them, and without a monitor (whose log shows them),
-    // both stay 0.
-    bool reportMoments = true;
 
 protected:
     // p' = R p + t of `frame`, each coordinate formed in double.
@@ -287,6 +283,9 @@ protected:
     void ToFrame(const float* p, float* out) const;
     static void ToFrameOf(const CORVAQTrafo& at, const float* p, float* out);
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Whether a line logged now is written: a monitor with its logging on.
+    // What only a log line shows is formed only then.
+    bool LogsLines() const;
     // Log's formatting: the line as it would reach the monitor.
     static std::string FormatLine(const char* format, va_list args);
     // Lines kept by a measurement, written now (to the monitor, or to the

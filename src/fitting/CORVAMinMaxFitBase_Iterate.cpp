@@ -334,7 +334,7 @@ int CORVAMinMaxFitBase::IterateBesideCoverage(CObjPtCloud& f, int fitType, Cover
             CORVARandom::SetGeneratorState(callerState);
             // Only the start's coverage is checked: its second angle would
             // only be logged.
-            first.code = MeasureCoverageAt(g, start, first.angle, m_pMonitor ? &first.angle2 : nullptr, first.log);
+            first.code = MeasureCoverageAt(g, start, first.angle, LogsLines() ? &first.angle2 : nullptr, first.log);
             firstState = CORVARandom::GeneratorState();
             firstDrew = firstState != callerState;
             CORVARandom::SetGeneratorState(own);

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
+#include <semaphore>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/testing/TestDoubles.h"
@@ -75,58 +80,68 @@ TEST_F(MonitorTest, EachStartEmptiesTheLog)
     EXPECT_EQ(ReadFile(folder / "Logfile.txt"), "run two\r\n");
 }
 
+// A program's monitor started on `folders` into `monitor`: it holds the log
+// file `expected`, and its first line, `line`, is then all that file holds
+// (a start empties only the file it takes).
+::testing::AssertionResult StartsHolding(std::unique_ptr<CORVAMonitor>& monitor,
+                                         std::vector<std::filesystem::path> folders,
+                                         const std::filesystem::path& expected, const std::string& line)
+{
+    monitor = std::make_unique<CORVAMonitor>(std::move(folders));
+    if (!monitor->IsLogFileOpen())
+        return ::testing::AssertionFailure() << "no log file, expected " << expected;
+    if (monitor->GetLogFilePath() != expected)
+        return ::testing::AssertionFailure() << "holds " << monitor->GetLogFilePath() << ", expected " << expected;
+    monitor->Log(line + "\n");
+    const std::string text = ReadFile(expected);
+    if (text != line + "\r\n")
+        return ::testing::AssertionFailure() << expected << " holds \"" << text << "\"";
+    return ::testing::AssertionSuccess();
+}
+
 // Programs started side by side (here their monitors in one process: the
 // advisory locks part them alike) each keep a whole log of their own: the
 // first "Logfile.txt", the next ones "Logfile-2.txt" and on. A start empties
 // only the file it takes, the lowest one no monitor holds.
 TEST_F(MonitorTest, ProgramsSideBySideEachKeepTheirOwnLog)
 {
-    auto first = std::make_unique<CORVAMonitor>(std::vector<std::filesystem::path>{folder});
-    first->Log("first 1\n");
-    {
-        CORVAMonitor second({folder});
-        ASSERT_TRUE(second.IsLogFileOpen());
-        EXPECT_EQ(second.GetLogFilePath(), folder / "Logfile-2.txt");
-        second.Log("second\n");
-        first->Log("first 2\n");
-        CORVAMonitor third({folder});
-        EXPECT_EQ(third.GetLogFilePath(), folder / "Logfile-3.txt");
-        third.Log("third\n");
-        EXPECT_EQ(ReadFile(folder / "Logfile.txt"), "first 1\r\nfirst 2\r\n");
-        EXPECT_EQ(ReadFile(folder / "Logfile-2.txt"), "second\r\n");
-        EXPECT_EQ(ReadFile(folder / "Logfile-3.txt"), "third\r\n");
-    }
-    CORVAMonitor fourth({folder});
-    EXPECT_EQ(fourth.GetLogFilePath(), folder / "Logfile-2.txt");
-    fourth.Log("fourth\n");
-    EXPECT_EQ(ReadFile(folder / "Logfile-2.txt"), "fourth\r\n");
+    std::unique_ptr<CORVAMonitor> first, second, third, fourth, fifth;
+    ASSERT_TRUE(StartsHolding(first, {folder}, folder / "Logfile.txt", "first 1"));
+    ASSERT_TRUE(StartsHolding(second, {folder}, folder / "Logfile-2.txt", "second"));
+    first->Log("first 2\n");
+    ASSERT_TRUE(StartsHolding(third, {folder}, folder / "Logfile-3.txt", "third"));
+    EXPECT_EQ(ReadFile(folder / "Logfile.txt"), "first 1\r\nfirst 2\r\n");
+    EXPECT_EQ(ReadFile(folder / "Logfile-2.txt"), "second\r\n");
+    EXPECT_EQ(ReadFile(folder / "Logfile-3.txt"), "third\r\n");
+    second.reset();
+    third.reset();
+
+    ASSERT_TRUE(StartsHolding(fourth, {folder}, folder / "Logfile-2.txt", "fourth"));
     EXPECT_EQ(ReadFile(folder / "Logfile-3.txt"), "third\r\n");
     EXPECT_EQ(ReadFile(folder / "Logfile.txt"), "first 1\r\nfirst 2\r\n");
 
     // A file closed and reopened is held again; once the first program has
     // ended, the next start takes and empties "Logfile.txt".
-    fourth.CloseLog();
-    fourth.ReopenLog();
-    EXPECT_EQ(fourth.GetLogFilePath(), folder / "Logfile-2.txt");
+    fourth->CloseLog();
+    fourth->ReopenLog();
+    EXPECT_EQ(fourth->GetLogFilePath(), folder / "Logfile-2.txt");
     first.reset();
-    CORVAMonitor fifth({folder});
-    EXPECT_EQ(fifth.GetLogFilePath(), folder / "Logfile.txt");
-    fifth.Log("fifth\n");
-    EXPECT_EQ(ReadFile(folder / "Logfile.txt"), "fifth\r\n");
+    EXPECT_TRUE(StartsHolding(fifth, {folder}, folder / "Logfile.txt", "fifth"));
 }
 
 // With all sixteen names of a folder held, the next folder of the list
 // serves.
 TEST_F(MonitorTest, AFolderWhoseLogFilesAreAllHeldPassesToTheNext)
 {
-    std::vector<std::unique_ptr<CORVAMonitor>> running;
+    std::vector<std::unique_ptr<CORVAMonitor>> running(16);
     for (int i = 0; i < 16; ++i) {
-        running.push_back(std::make_unique<CORVAMonitor>(std::vector<std::filesystem::path>{folder}));
-        ASSERT_EQ(running.back()->GetLogFilePath().parent_path(), folder) << i;
+        const std::filesystem::path expected = folder / (i == 0 ? std::string("Logfile.txt")
+                                                                : "Logfile-" + std::to_string(i + 1) + ".txt");
+        ASSERT_TRUE(StartsHolding(running[i], {folder}, expected, "program " + std::to_string(i + 1))) << i;
     }
-    EXPECT_EQ(running.back()->GetLogFilePath(), folder / "Logfile-16.txt");
-    CORVAMonitor next({folder, services.env.userDataFolder});
-    EXPECT_EQ(next.GetLogFilePath(), services.env.userDataFolder / "Logfile.txt");
+    std::unique_ptr<CORVAMonitor> next;
+    EXPECT_TRUE(StartsHolding(next, {folder, services.env.userDataFolder}, services.env.userDataFolder / "Logfile.txt",
+                              "next"));
     CORVAMonitor none({folder});
     EXPECT_FALSE(none.IsLogFileOpen());
 }
@@ -233,6 +248,116 @@ TEST_F(MonitorTest, ScopedStopwatchLogsOnceWithItsLastLabel)
     EXPECT_TRUE(
         std::regex_match(log, std::regex(R"(Part, 12 triangles: \d+\.\d{3} sec\.\r\nWhole: \d+\.\d{3} sec\.\r\n)")))
         << log;
+}
+
+// Two stages timed on two threads at once, the one beside started while the
+// other thread had logging switched off around a call of its own (as the
+// tasks of RunBeside do): each stage's clock reads its own time, not that of
+// the run's first stopwatch.
+TEST_F(MonitorTest, StagesTimedBesideEachOtherReadTheirOwnClocks)
+{
+    using Seconds = std::chrono::duration<double>;
+    using Clock = std::chrono::steady_clock;
+    // Starts a stage's stopwatch; the function returned stops it.
+    using StageClock = std::function<std::function<double()>(CORVAMonitor&, const char*)>;
+    const struct {
+        const char* name;
+        StageClock start;
+    } rows[] = {
+        {"slot",
+         [](CORVAMonitor& m, const char* label) {
+             const int slot = m.StartTimer();
+             return std::function<double()>([&m, slot, label] { return m.StopTimer(slot, label); });
+         }},
+        {"scoped",
+         [](CORVAMonitor& m, const char* label) {
+             auto watch = std::make_shared<ScopedStopwatch>(&m, label);
+             return std::function<double()>([watch] { return watch->Stop(); });
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::filesystem::path rowFolder = folder / row.name;
+        CORVAMonitor m({rowFolder});
+        m.StartTimer();   // the run's first stopwatch, never stopped
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+        std::binary_semaphore loggingOff{0}, besideStarted{0}, loggingOn{0};
+        double besideSeconds = -1.0, besideBound = -1.0;
+        std::thread beside([&] {
+            loggingOff.acquire();
+            const Clock::time_point begin = Clock::now();
+            std::function<double()> stop = row.start(m, "Beside");
+            besideStarted.release();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            loggingOn.acquire();
+            besideSeconds = stop();
+            besideBound = Seconds(Clock::now() - begin).count();
+        });
+        const Clock::time_point begin = Clock::now();
+        std::function<double()> stopMain = row.start(m, "Main");
+        {
+            ScopedLoggingOff quiet(&m);
+            loggingOff.release();
+            besideStarted.acquire();
+        }
+        loggingOn.release();
+        beside.join();
+        const double mainSeconds = stopMain();
+        const double mainBound = Seconds(Clock::now() - begin).count();
+
+        EXPECT_GE(besideSeconds, 0.020);
+        EXPECT_LE(besideSeconds, besideBound);
+        EXPECT_GE(mainSeconds, besideSeconds);
+        EXPECT_LE(mainSeconds, mainBound);
+        // The lines say what the stopwatches returned, three decimals each.
+        m.FlushLog();
+        const std::string log = ReadFile(rowFolder / "Logfile.txt");
+        std::smatch found;
+        ASSERT_TRUE(
+            std::regex_match(log, found, std::regex(R"(Beside: (\d+\.\d{3}) sec\.\r\nMain: (\d+\.\d{3}) sec\.\r\n)")))
+            << log;
+        EXPECT_NEAR(std::atof(found[1].str().c_str()), besideSeconds, 0.0005);
+        EXPECT_NEAR(std::atof(found[2].str().c_str()), mainSeconds, 0.0005);
+    }
+}
+
+// Stopwatches nested in each other on a thread beside, both started while
+// the other thread had logging off: each reads its own start.
+TEST_F(MonitorTest, StopwatchesNestedBesideReadTheirOwnStarts)
+{
+    using Seconds = std::chrono::duration<double>;
+    using Clock = std::chrono::steady_clock;
+    CORVAMonitor m({folder});
+    m.StartTimer();   // the run's first stopwatch, never stopped
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::binary_semaphore loggingOff{0}, started{0}, loggingOn{0};
+    double outer = -1.0, inner = -1.0, outerBound = -1.0, innerBound = -1.0;
+    std::thread beside([&] {
+        loggingOff.acquire();
+        const Clock::time_point begin = Clock::now();
+        const int outerSlot = m.StartTimer();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const Clock::time_point innerBegin = Clock::now();
+        const int innerSlot = m.StartTimer();
+        started.release();
+        loggingOn.acquire();
+        inner = m.StopTimer(innerSlot, "Inner");
+        innerBound = Seconds(Clock::now() - innerBegin).count();
+        outer = m.StopTimer(outerSlot, "Outer");
+        outerBound = Seconds(Clock::now() - begin).count();
+    });
+    {
+        ScopedLoggingOff quiet(&m);
+        loggingOff.release();
+        started.acquire();
+    }
+    loggingOn.release();
+    beside.join();
+    EXPECT_GE(inner, 0.0);
+    EXPECT_LE(inner, innerBound);
+    EXPECT_GE(outer, inner + 0.010);
+    EXPECT_LE(outer, outerBound);
 }
 
 TEST_F(MonitorTest, LoggingSwitchSilencesEverything)

@@ -544,88 +544,166 @@ TEST(CCalcMinMaxSphere, CoverageBesideTheFitGivesWhatOneAfterTheOtherGives)
     omp_set_num_threads(threads);
 }
 
-// Without a monitor the fit leaves out what only its log would show (the
-// largest distances, the start's second coverage angle): every result, the
-// report record and the random generator's state are those of a logged fit.
+// The clouds of the sphere's fits against each other below: a whole sphere
+// and a hemisphere of radius r about c with axis `axis` (`count` points,
+// noise 0.05, seeds `seed` and `seed` + 1), and a plate of n x n points
+// about c with normal `normal`.
+struct SphereFitClouds {
+    SphereFitClouds(const double* c, double r, const double* axis, int count, uint32_t seed, const double* normal,
+                    int n)
+    {
+        orvena::test::SampleSphere(whole, c, r, axis, count, M_PI, 0.05, seed);
+        orvena::test::SampleSphere(cap, c, r, axis, count, M_PI / 2, 0.05, seed + 1);
+        Plate(plate, c, normal, 20.0, n, 0.01);
+    }
+    CObjPtCloud whole, cap, plate;
+};
+
+struct SphereFitCase {
+    const char* name;
+    CObjPtCloud* cloud;
+    bool sphere;
+    int fitType;
+    float probe;
+};
+
+std::vector<SphereFitCase> SphereFitCases(SphereFitClouds& clouds)
+{
+    return {
+        {"sphere, Chebyshev", &clouds.whole, true, 0, 0.0f},
+        {"sphere, circumscribing", &clouds.whole, true, 1, 0.0f},
+        {"sphere, inscribing", &clouds.whole, true, 2, 0.0f},
+        {"sphere, probe radius", &clouds.whole, true, 1, 0.3f},
+        {"a hemisphere is refused", &clouds.cap, true, 1, 0.0f},
+        {"plate, Chebyshev", &clouds.plate, false, 0, 0.0f},
+    };
+}
+
+// How a fit logs: to no monitor, to one whose logging is off, to one that
+// writes its lines.
+enum class Logging { None, Off, On };
+
+// What a fit gives: its code, the values written back, the report record,
+// the random generator's state after it, its log (where written) and what
+// the fit object holds afterwards.
+struct SphereFitResult {
+    int code = 0;
+    Values v;
+    CORVAMinMaxOutput out;
+    uint64_t random = 0;
+    bool logged = false;
+    std::string log;
+    std::vector<double> params;
+    int lpCount = 0;
+    double frame[9] = {};
+};
+
+// The fit of `k` on `threads` threads, the random generator seeded with 7,
+// logged as `logging` says (to a monitor of its own).
+SphereFitResult RunSphereFit(const SphereFitCase& k, int threads, Logging logging)
+{
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    orvena::test::LogCapture log;
+    log.Monitor()->m_bLogging = logging == Logging::On;
+    CCalcMinMaxSphere sphere;
+    CCalcMinMaxPlane plane;
+    CORVAMinMaxFitBase& fit = k.sphere ? static_cast<CORVAMinMaxFitBase&>(sphere) : plane;
+    fit.m_pMonitor = logging == Logging::None ? nullptr : log.Monitor();
+    const std::vector<float> probe(k.probe > 0.0f ? k.cloud->m_vPoints.size() : 0, k.probe);
+    SphereFitResult r;
+    CORVARandom::SeedGenerator(7);
+    r.code = fit.MinMaxFitCloud(*k.cloud, r.v.position, r.v.second, r.v.direction1, r.v.direction2, r.v.radius,
+                                r.v.angle, r.v.length, r.v.kinds, probe, r.out, k.fitType);
+    r.random = CORVARandom::GeneratorState();
+    r.logged = logging == Logging::On;
+    r.log = log.Text();
+    r.params = fit.params;
+    r.lpCount = fit.lpCount;
+    for (int m = 0; m < 9; ++m)
+        r.frame[m] = fit.frame.m_dR[m];
+    omp_set_num_threads(before);
+    return r;
+}
+
+// Every result of `actual` is the one of `expected`, the logs too where both
+// were logged (their times aside).
+void ExpectSameFit(const SphereFitResult& actual, const SphereFitResult& expected)
+{
+    ASSERT_EQ(actual.code, expected.code) << expected.log;
+    EXPECT_EQ(actual.random, expected.random);
+    if (actual.logged && expected.logged) {
+        EXPECT_EQ(WithoutTimes(actual.log), WithoutTimes(expected.log));
+    }
+    for (int m = 0; m < 3; ++m) {
+        EXPECT_EQ(actual.v.position[m], expected.v.position[m]);
+        EXPECT_EQ(actual.v.direction1[m], expected.v.direction1[m]);
+    }
+    EXPECT_EQ(actual.v.radius, expected.v.radius);
+    EXPECT_EQ(actual.out.sectorAngle, expected.out.sectorAngle);
+    EXPECT_EQ(actual.out.sectorAngle2, expected.out.sectorAngle2);
+    EXPECT_EQ(actual.out.range, expected.out.range);
+    EXPECT_EQ(actual.out.sumOfSquares, expected.out.sumOfSquares);
+    EXPECT_EQ(actual.out.stdDeviation, expected.out.stdDeviation);
+    EXPECT_EQ(actual.out.innerIndex, expected.out.innerIndex);
+    EXPECT_EQ(actual.out.outerIndex, expected.out.outerIndex);
+    EXPECT_EQ(actual.out.innerDeviation, expected.out.innerDeviation);
+    EXPECT_EQ(actual.out.outerDeviation, expected.out.outerDeviation);
+    EXPECT_EQ(actual.out.distances, expected.out.distances);
+    EXPECT_EQ(actual.out.directions, expected.out.directions);
+    EXPECT_EQ(actual.params, expected.params);
+    EXPECT_EQ(actual.lpCount, expected.lpCount);
+    for (int m = 0; m < 9; ++m)
+        EXPECT_EQ(actual.frame[m], expected.frame[m]);
+}
+
+// Without a monitor, or with its logging off, the fit leaves out what only
+// its log would show (the largest distances, the start's second coverage
+// angle, the sector angle's line): every result, the report record and the
+// random generator's state are those of a logged fit, and nothing is logged.
 TEST(CCalcMinMaxSphere, AFitWithoutAMonitorGivesTheResultsOfALoggedOne)
 {
     const double c[3] = {2.0, -1.0, 3.0};
     double axis[3] = {0.2, -0.5, 0.84};
     orvena::test::Normalise(axis);
-    CObjPtCloud whole, cap, plate;
-    orvena::test::SampleSphere(whole, c, 5.0, axis, 6000, M_PI, 0.05, 51);
-    orvena::test::SampleSphere(cap, c, 5.0, axis, 6000, M_PI / 2, 0.05, 52);
-    Plate(plate, c, axis, 20.0, 60, 0.01);
-    struct Case {
-        const char* name;
-        CObjPtCloud* cloud;
-        int fitType;
-        bool plane;
-        float probe;
-    };
-    const Case cases[] = {
-        {"sphere, Chebyshev", &whole, 0, false, 0.0f},     {"sphere, circumscribing", &whole, 1, false, 0.0f},
-        {"sphere, inscribing", &whole, 2, false, 0.0f},    {"sphere, probe radius", &whole, 1, false, 0.3f},
-        {"a hemisphere is refused", &cap, 1, false, 0.0f}, {"plane, Chebyshev", &plate, 0, true, 0.0f},
-    };
-    for (const Case& k : cases) {
+    SphereFitClouds clouds(c, 5.0, axis, 6000, 51, axis, 60);
+    const int threads = omp_get_max_threads();
+    for (const SphereFitCase& k : SphereFitCases(clouds)) {
         SCOPED_TRACE(k.name);
-        orvena::test::LogCapture log;
-        CCalcMinMaxSphere loggedSphere, quietSphere;
-        CCalcMinMaxPlane loggedPlane, quietPlane;
-        CORVAMinMaxFitBase& logged = k.plane ? static_cast<CORVAMinMaxFitBase&>(loggedPlane) : loggedSphere;
-        CORVAMinMaxFitBase& quiet = k.plane ? static_cast<CORVAMinMaxFitBase&>(quietPlane) : quietSphere;
-        logged.m_pMonitor = log.Monitor();
-        quiet.m_pMonitor = nullptr;
-        Values vl, vq;
-        const std::vector<float> probe(k.probe > 0.0f ? k.cloud->m_vPoints.size() : 0, k.probe);
-        CORVAMinMaxOutput ol, oq;
-        CORVARandom::SeedGenerator(7);
-        const int rl = logged.MinMaxFitCloud(*k.cloud, vl.position, vl.second, vl.direction1, vl.direction2, vl.radius,
-                                             vl.angle, vl.length, vl.kinds, probe, ol, k.fitType);
-        const uint64_t loggedState = CORVARandom::GeneratorState();
-        CORVARandom::SeedGenerator(7);
-        const int rq = quiet.MinMaxFitCloud(*k.cloud, vq.position, vq.second, vq.direction1, vq.direction2, vq.radius,
-                                            vq.angle, vq.length, vq.kinds, probe, oq, k.fitType);
-        ASSERT_EQ(rq, rl) << log.Text();
-        EXPECT_EQ(CORVARandom::GeneratorState(), loggedState);
-        EXPECT_TRUE(log.Contains("max inner distance = ")) << log.Text();
-        for (int m = 0; m < 3; ++m) {
-            EXPECT_EQ(vq.position[m], vl.position[m]);
-            EXPECT_EQ(vq.direction1[m], vl.direction1[m]);
+        const SphereFitResult logged = RunSphereFit(k, threads, Logging::On);
+        EXPECT_NE(logged.log.find("max inner distance = "), std::string::npos) << logged.log;
+        for (Logging quiet : {Logging::None, Logging::Off}) {
+            SCOPED_TRACE(quiet == Logging::None ? "no monitor" : "logging off");
+            const SphereFitResult r = RunSphereFit(k, threads, quiet);
+            EXPECT_EQ(r.log, "");
+            ExpectSameFit(r, logged);
         }
-        EXPECT_EQ(vq.radius, vl.radius);
-        EXPECT_EQ(oq.sectorAngle, ol.sectorAngle);
-        EXPECT_EQ(oq.sectorAngle2, ol.sectorAngle2);
-        EXPECT_EQ(oq.range, ol.range);
-        EXPECT_EQ(oq.sumOfSquares, ol.sumOfSquares);
-        EXPECT_EQ(oq.stdDeviation, ol.stdDeviation);
-        EXPECT_EQ(oq.innerIndex, ol.innerIndex);
-        EXPECT_EQ(oq.outerIndex, ol.outerIndex);
-        EXPECT_EQ(oq.distances, ol.distances);
-        EXPECT_EQ(quiet.params, logged.params);
-        EXPECT_EQ(quiet.lpCount, logged.lpCount);
-        for (int m = 0; m < 9; ++m)
-            EXPECT_EQ(quiet.frame.m_dR[m], logged.frame.m_dR[m]);
     }
 }
 
-// A report record without its moments keeps the zone and the extremes; the
-// moments are still formed where a monitor logs them.
-TEST(CCalcMinMaxPlane, AReportWithoutMomentsKeepsTheZoneAndTheExtremes)
+// The report record holds the zone, the extremes and the moments whether or
+// not a monitor logs them.
+TEST(CCalcMinMaxPlane, AReportHoldsTheZoneTheExtremesAndTheMomentsWithOrWithoutALog)
 {
     const double c[3] = {1.0, 2.0, -1.0}, normal[3] = {0.1, -0.2, 0.97};
     CObjPtCloud plate;
     Plate(plate, c, normal, 15.0, 70, 0.02);
-    orvena::test::LogCapture log;
-    for (bool logged : {false, true}) {
-        SCOPED_TRACE(logged ? "with a monitor" : "without a monitor");
-        CCalcMinMaxPlane full, zone;
-        full.m_pMonitor = zone.m_pMonitor = logged ? log.Monitor() : nullptr;
-        zone.reportMoments = false;
-        Values vf, vz;
-        CORVAMinMaxOutput of, oz;
-        ASSERT_EQ(Fit(full, plate, vf, of, 0), 0);
+    orvena::test::LogCapture log, off;
+    off.Monitor()->m_bLogging = false;
+    CCalcMinMaxPlane full;
+    full.m_pMonitor = log.Monitor();
+    Values vf;
+    CORVAMinMaxOutput of;
+    ASSERT_EQ(Fit(full, plate, vf, of, 0), 0);
+    EXPECT_GT(of.sumOfSquares, 0.0);
+    EXPECT_GT(of.stdDeviation, 0.0);
+    EXPECT_TRUE(log.Contains("variance = ")) << log.Text();
+    for (CORVAMonitor* monitor : {static_cast<CORVAMonitor*>(nullptr), off.Monitor()}) {
+        SCOPED_TRACE(monitor ? "logging off" : "without a monitor");
+        CCalcMinMaxPlane zone;
+        zone.m_pMonitor = monitor;
+        Values vz;
+        CORVAMinMaxOutput oz;
         ASSERT_EQ(Fit(zone, plate, vz, oz, 0), 0);
         EXPECT_EQ(oz.range, of.range);
         EXPECT_EQ(oz.innerIndex, of.innerIndex);
@@ -633,9 +711,8 @@ TEST(CCalcMinMaxPlane, AReportWithoutMomentsKeepsTheZoneAndTheExtremes)
         EXPECT_EQ(oz.innerDeviation, of.innerDeviation);
         EXPECT_EQ(oz.outerDeviation, of.outerDeviation);
         EXPECT_EQ(oz.distances, of.distances);
-        EXPECT_GT(of.sumOfSquares, 0.0);
-        EXPECT_EQ(oz.sumOfSquares, logged ? of.sumOfSquares : 0.0);
-        EXPECT_EQ(oz.stdDeviation, logged ? of.stdDeviation : 0.0);
+        EXPECT_EQ(oz.sumOfSquares, of.sumOfSquares);
+        EXPECT_EQ(oz.stdDeviation, of.stdDeviation);
     }
 }
 
@@ -647,72 +724,14 @@ TEST(CCalcMinMaxSphere, ManyPointsGiveTheResultsOfOneThreadOnAnyThreadCount)
     const double c[3] = {-3.0, 8.0, 1.0};
     double axis[3] = {0.3, 0.1, 0.95};
     orvena::test::Normalise(axis);
-    CObjPtCloud whole, cap, plate;
-    orvena::test::SampleSphere(whole, c, 12.0, axis, 30000, M_PI, 0.05, 41);
-    orvena::test::SampleSphere(cap, c, 12.0, axis, 30000, M_PI / 2, 0.05, 42);
     const double normal[3] = {0.1, -0.2, 0.97};
-    Plate(plate, c, normal, 20.0, 180, 0.01);
-    struct Case {
-        const char* name;
-        CObjPtCloud* cloud;
-        bool sphere;
-        int fitType;
-        float probe;
-    };
-    const Case cases[] = {
-        {"sphere, circumscribing", &whole, true, 1, 0.0f}, {"sphere, inscribing", &whole, true, 2, 0.0f},
-        {"sphere, Chebyshev", &whole, true, 0, 0.0f},      {"sphere, probe radius", &whole, true, 1, 0.3f},
-        {"a hemisphere is refused", &cap, true, 1, 0.0f},  {"plate, Chebyshev", &plate, false, 0, 0.0f},
-    };
-    struct Result {
-        int code = 0;
-        Values v;
-        CORVAMinMaxOutput out;
-        std::string log;
-        uint64_t random = 0;
-    };
-    auto run = [](const Case& k, int threads) {
-        const int before = omp_get_max_threads();
-        omp_set_num_threads(threads);
-        orvena::test::LogCapture log;
-        CCalcMinMaxSphere sphere;
-        CCalcMinMaxPlane plane;
-        CORVAMinMaxFitBase& fit = k.sphere ? static_cast<CORVAMinMaxFitBase&>(sphere) : plane;
-        fit.m_pMonitor = log.Monitor();
-        const std::vector<float> probe(k.probe > 0.0f ? k.cloud->m_vPoints.size() : 0, k.probe);
-        Result r;
-        CORVARandom::SeedGenerator(7);
-        r.code = fit.MinMaxFitCloud(*k.cloud, r.v.position, r.v.second, r.v.direction1, r.v.direction2, r.v.radius,
-                                    r.v.angle, r.v.length, r.v.kinds, probe, r.out, k.fitType);
-        r.random = CORVARandom::GeneratorState();
-        r.log = WithoutTimes(log.Text());
-        omp_set_num_threads(before);
-        return r;
-    };
-    for (const Case& k : cases) {
+    SphereFitClouds clouds(c, 12.0, axis, 30000, 41, normal, 180);
+    for (const SphereFitCase& k : SphereFitCases(clouds)) {
         SCOPED_TRACE(k.name);
-        const Result one = run(k, 1);
+        const SphereFitResult one = RunSphereFit(k, 1, Logging::On);
         for (int threads : {3, 16}) {
             SCOPED_TRACE(threads);
-            const Result many = run(k, threads);
-            ASSERT_EQ(many.code, one.code);
-            EXPECT_EQ(many.random, one.random);
-            EXPECT_EQ(many.log, one.log);
-            for (int m = 0; m < 3; ++m) {
-                EXPECT_EQ(many.v.position[m], one.v.position[m]);
-                EXPECT_EQ(many.v.direction1[m], one.v.direction1[m]);
-            }
-            EXPECT_EQ(many.v.radius, one.v.radius);
-            EXPECT_EQ(many.out.sectorAngle, one.out.sectorAngle);
-            EXPECT_EQ(many.out.sectorAngle2, one.out.sectorAngle2);
-            EXPECT_EQ(many.out.range, one.out.range);
-            EXPECT_EQ(many.out.sumOfSquares, one.out.sumOfSquares);
-            EXPECT_EQ(many.out.innerIndex, one.out.innerIndex);
-            EXPECT_EQ(many.out.outerIndex, one.out.outerIndex);
-            EXPECT_EQ(many.out.innerDeviation, one.out.innerDeviation);
-            EXPECT_EQ(many.out.outerDeviation, one.out.outerDeviation);
-            EXPECT_EQ(many.out.distances, one.out.distances);
-            EXPECT_EQ(many.out.directions, one.out.directions);
+            ExpectSameFit(RunSphereFit(k, threads, Logging::On), one);
         }
         if (one.code == 0) {
             EXPECT_GT(one.out.distances.size(), 5 * size_t{4096});

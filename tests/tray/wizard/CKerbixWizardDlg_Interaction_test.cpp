@@ -612,6 +612,45 @@ protected:
     }
     CObjPtCloud* contour = nullptr;
     CObjPtCloud* localCurve = nullptr;
+
+    // A jaw of many triangles below the curves, and two real views of it,
+    // `pixels` square, that show the wizard's drawing, turned so that depth
+    // shows (a move of the plane along its normal too): `paint` keeps its
+    // frame of the scene, `reference` renders in full. The document paints
+    // through the two while the object lives.
+    struct JawInTwoViews {
+        JawInTwoViews(KerbixCurveTest& test, int pixels)
+            : test(test), paint(&test.td.doc, &test.td.app), reference(&test.td.doc, &test.td.app)
+        {
+            auto jaw = std::make_unique<CObjTriMesh>(MakeSphere(40, 60, 14.0f));
+            for (CORVAPt& p : jaw->m_vPoints)
+                p.z -= 16.0f;
+            jaw->UpdateNormals(false);
+            jaw->ComputeBoundingBox();
+            test.Add(std::move(jaw), "Jaw");
+            for (CORVAView* v : {&paint, &reference}) {
+                v->GetOpenGL().Resize(pixels, pixels);
+                v->OnUpdate(0);
+                v->GetOpenGL().RotateFree(20, -30);
+                v->SetInteractionElement(test.wizard);
+            }
+            paint.SetKeepSceneFrame(true);
+            views.painting = {&paint, &reference};
+            test.td.doc.SetViewSet(&views);
+        }
+        ~JawInTwoViews()
+        {
+            for (CORVAView* v : {&paint, &reference})
+                v->SetInteractionElement(nullptr);
+            test.td.doc.SetViewSet(&test.td.views);
+        }
+        JawInTwoViews(const JawInTwoViews&) = delete;
+        JawInTwoViews& operator=(const JawInTwoViews&) = delete;
+
+        KerbixCurveTest& test;
+        PaintingViewSet views;
+        CORVAView paint, reference;
+    };
 };
 
 TEST_F(KerbixCurveTest, DraggingAContourPointMarksTheContourAndDeletesTheTrays)
@@ -692,23 +731,9 @@ TEST_F(KerbixCurveTest, DragStepsPaintOverTheKeptFrameAsAFullRenderWould)
     glViewport(0, 0, kPixels, kPixels);
     td.app.m_bAxesTriad = 0;
     OpenWithCurves(true);
-    auto jaw = std::make_unique<CObjTriMesh>(MakeSphere(40, 60, 14.0f));
-    for (CORVAPt& p : jaw->m_vPoints)
-        p.z -= 16.0f;
-    jaw->UpdateNormals(false);
-    jaw->ComputeBoundingBox();
-    Add(std::move(jaw), "Jaw");
-    PaintingViewSet views;
-    CORVAView paint(&td.doc, &td.app), reference(&td.doc, &td.app);
-    for (CORVAView* v : {&paint, &reference}) {
-        v->GetOpenGL().Resize(kPixels, kPixels);
-        v->OnUpdate(0);
-        v->GetOpenGL().RotateFree(20, -30);
-        v->SetInteractionElement(wizard);
-    }
-    paint.SetKeepSceneFrame(true);
-    views.painting = {&paint, &reference};
-    td.doc.SetViewSet(&views);
+    JawInTwoViews scene(*this, kPixels);
+    CORVAView& paint = scene.paint;
+    CORVAView& reference = scene.reference;
     // The editors' view shows the document, as the program's main view does.
     td.views.Main().SetDocument(&td.doc);
 
@@ -742,9 +767,6 @@ TEST_F(KerbixCurveTest, DragStepsPaintOverTheKeptFrameAsAFullRenderWould)
                   true)
             << "the drag left the curve as it was";
     }
-    for (CORVAView* v : {&paint, &reference})
-        v->SetInteractionElement(nullptr);
-    td.doc.SetViewSet(&td.views);
 }
 
 // ---- picks ----------------------------------------------------------------------------------------
@@ -863,23 +885,9 @@ TEST_F(KerbixCurveTest, HighlightsPaintOverTheKeptFrameAsAFullRenderWould)
         std::function<void()> apply;
     };
     const auto run = [&](const std::vector<Event>& events) {
-        auto jaw = std::make_unique<CObjTriMesh>(MakeSphere(40, 60, 14.0f));
-        for (CORVAPt& p : jaw->m_vPoints)
-            p.z -= 16.0f;
-        jaw->UpdateNormals(false);
-        jaw->ComputeBoundingBox();
-        Add(std::move(jaw), "Jaw");
-        PaintingViewSet views;
-        CORVAView paint(&td.doc, &td.app), reference(&td.doc, &td.app);
-        for (CORVAView* v : {&paint, &reference}) {
-            v->GetOpenGL().Resize(kPixels, kPixels);
-            v->OnUpdate(0);
-            v->GetOpenGL().RotateFree(20, -30);   // a move of the plane along its normal shows
-            v->SetInteractionElement(wizard);
-        }
-        paint.SetKeepSceneFrame(true);
-        views.painting = {&paint, &reference};
-        td.doc.SetViewSet(&views);
+        JawInTwoViews scene(*this, kPixels);
+        CORVAView& paint = scene.paint;
+        CORVAView& reference = scene.reference;
         // The first overlay paint after the scene's render keeps the frame.
         paint.RedrawOverlay();
         paint.OnDraw();
@@ -895,9 +903,6 @@ TEST_F(KerbixCurveTest, HighlightsPaintOverTheKeptFrameAsAFullRenderWould)
             ExpectOverlayPaintAsFullRender(paint, reference, gl, before);
         }
         EXPECT_EQ(paint.GetOverlayPaintCount(), overlays + events.size());
-        for (CORVAView* v : {&paint, &reference})
-            v->SetInteractionElement(nullptr);
-        td.doc.SetViewSet(&td.views);
     };
 
     {

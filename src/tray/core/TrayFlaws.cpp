@@ -59,6 +59,39 @@ struct Components {
         else
             up[static_cast<size_t>(a)] = b;
     }
+    // The same on several threads at once, by atomic steps: every link still
+    // points to a smaller index, so the sets and their roots (each set's
+    // smallest element) come out the same whatever order the unions take.
+    int32_t FindShared(int32_t a)
+    {
+        while (true) {
+            std::atomic_ref<int32_t> link(up[static_cast<size_t>(a)]);
+            int32_t parent = link.load(std::memory_order_relaxed);
+            if (parent == a)
+                return a;
+            const int32_t grand =
+                std::atomic_ref<int32_t>(up[static_cast<size_t>(parent)]).load(std::memory_order_relaxed);
+            if (grand != parent)
+                link.compare_exchange_weak(parent, grand, std::memory_order_relaxed);
+            a = grand;
+        }
+    }
+    void UniteShared(int32_t a, int32_t b)
+    {
+        while (true) {
+            a = FindShared(a);
+            b = FindShared(b);
+            if (a == b)
+                return;
+            if (a < b)
+                std::swap(a, b);
+            // The larger root goes under the smaller one, if it is a root still.
+            int32_t expected = a;
+            if (std::atomic_ref<int32_t>(up[static_cast<size_t>(a)])
+                    .compare_exchange_strong(expected, b, std::memory_order_relaxed))
+                return;
+        }
+    }
 };
 
 // One point per place of a kind: the first element met of each place, or
@@ -485,9 +518,26 @@ TrayFlaws InspectTrayOn(const CObjTriMesh& tray, int openings, TrayFlawChecks ch
     const int64_t edges = nS - lowestOfClass[kNoEdge + 1];
     result.euler = static_cast<int>(vertices - edges + nT);
     Components parts(nV);
-    for (int64_t t = 0; t < nT; ++t) {
-        parts.Unite(tris[t].i0, tris[t].i1);
-        parts.Unite(tris[t].i0, tris[t].i2);
+    // Each vertex's part (its root); on one thread found as needed.
+    std::vector<int32_t> partOf;
+    if (threads > 1) {
+        ok = ParallelFor(nT, threads, [&](int64_t t, int) {
+            parts.UniteShared(tris[t].i0, tris[t].i1);
+            parts.UniteShared(tris[t].i0, tris[t].i2);
+        });
+        partOf.resize(nV);
+        ok = ok && ParallelFor(static_cast<int64_t>(nV), threads, [&](int64_t v, int) {
+                 partOf[static_cast<size_t>(v)] = parts.FindShared(static_cast<int32_t>(v));
+             });
+        if (!ok) {
+            result.failed = true;
+            return result;
+        }
+    } else {
+        for (int64_t t = 0; t < nT; ++t) {
+            parts.Unite(tris[t].i0, tris[t].i1);
+            parts.Unite(tris[t].i0, tris[t].i2);
+        }
     }
     {
         // Per part (root vertex): its area and first triangle. The part
@@ -495,7 +545,8 @@ TrayFlaws InspectTrayOn(const CObjTriMesh& tray, int openings, TrayFlawChecks ch
         std::vector<double> size(nV, 0.0);
         std::vector<int64_t> firstTri(nV, -1);
         for (int64_t t = 0; t < nT; ++t) {
-            const auto root = static_cast<size_t>(parts.Find(tris[t].i0));
+            const auto root = static_cast<size_t>(partOf.empty() ? parts.Find(tris[t].i0)
+                                                                 : partOf[static_cast<size_t>(tris[t].i0)]);
             if (firstTri[root] < 0)
                 firstTri[root] = t;
             size[root] += area[static_cast<size_t>(t)];
@@ -617,10 +668,13 @@ TrayFlaws InspectTrayOn(const CObjTriMesh& tray, int openings, TrayFlawChecks ch
             result.failed = true;
             return result;
         }
+        // Joined along the sides from one such vertex to another.
         Components spots(nV);
-        for (int64_t s = 0; s < nS; ++s)
-            if (pinched[static_cast<size_t>(corner(s))] && pinched[static_cast<size_t>(next(s))])
-                spots.Unite(corner(s), next(s));
+        for (size_t v = 0; v < nV; ++v)
+            if (pinched[v])
+                for (int64_t i = first[v]; i < first[v + 1]; ++i)
+                    if (pinched[static_cast<size_t>(towards[static_cast<size_t>(i)])])
+                        spots.Unite(static_cast<int32_t>(v), towards[static_cast<size_t>(i)]);
         TrayFlaw& flaw = result.Get(TrayFlawKind::NonManifoldVertices);
         PlacePoints placePoints(nV);
         for (size_t v = 0; v < nV; ++v) {
@@ -948,9 +1002,11 @@ TrayFlaws InspectTrayOn(const CObjTriMesh& tray, int openings, TrayFlawChecks ch
         }
         // Places: thin vertices joined along edges and across the material.
         Components spots(nV);
-        for (int64_t s = 0; s < nS; ++s)
-            if (across[static_cast<size_t>(corner(s))] >= 0 && across[static_cast<size_t>(next(s))] >= 0)
-                spots.Unite(corner(s), next(s));
+        for (size_t v = 0; v < nV; ++v)
+            if (across[v] >= 0)
+                for (int64_t i = first[v]; i < first[v + 1]; ++i)
+                    if (across[static_cast<size_t>(towards[static_cast<size_t>(i)])] >= 0)
+                        spots.Unite(static_cast<int32_t>(v), towards[static_cast<size_t>(i)]);
         int64_t thinnest = -1;
         int count = 0;
         for (size_t v = 0; v < nV; ++v) {

@@ -2,7 +2,10 @@
 // parts, folds, crossings, thin material) on a hollow shell of two bumpy spheres 2 mm apart, 655 k
 // triangles, the size of a large merged tray: seconds on 1 and 16 threads
 // (best of the rounds) and the figures, which must be equal.
-// Last line: the 16-thread time against the goal of 0.5 s.
+// Then a region of 10 k triangles (two small shells, the size of the region
+// round a hole or an engraving) inspected by the inspection's own thread rule
+// and on every processor, alternated; last line: the median ratio of the two
+// and the load average.
 //
 //   tray_flaws_bench [--rounds R]
 
@@ -12,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "BenchSupport.h"
 #include "BumpySphere.h"
@@ -59,5 +63,39 @@ int main(int argc, char** argv)
     std::printf("euler %d, parts %d, handles %d; 1 and 16 threads %s\n", figures[0].euler, figures[0].parts,
                 figures[0].handles, same ? "agree" : "DIFFER");
     std::printf("16 threads: %.3f s against the goal of 0.5 s: %s\n", best[1], best[1] < 0.5 ? "met" : "NOT met");
+
+    // A region of the size the inspection gets round a hole or an engraving:
+    // its own rule (one thread below its floor) against every processor,
+    // alternated, each round of kRepeats inspections.
+    constexpr int kRepeats = 40;
+    CObjTriMesh region = orvena::bench::MakeBumpySphere(4, 10.0);
+    {
+        CObjTriMesh inner = orvena::bench::MakeBumpySphere(4, 8.0);
+        const auto offset = static_cast<int32_t>(region.m_vPoints.size());
+        region.m_vPoints.insert(region.m_vPoints.end(), inner.m_vPoints.begin(), inner.m_vPoints.end());
+        for (CORVAMeshTri t : inner.m_vTriangles)
+            region.m_vTriangles.emplace_back(t.i0 + offset, t.i2 + offset, t.i1 + offset);
+        region.UpdateNormals();
+        region.ComputeBoundingBox();
+    }
+    std::printf("region: %d triangles, %d inspections per round\n", region.GetNumTriangles(), kRepeats);
+    std::vector<double> ratios;
+    for (int r = 0; r < std::max(rounds, 5); ++r) {
+        double seconds[2] = {0.0, 0.0};
+        for (int k = 0; k < 2; ++k) {
+            // 0: the inspection's own rule; 16: every processor.
+            orvena::objects::SetMeshLoopThreadOverride(k == 0 ? 0 : 16);
+            const auto start = orvena::bench::Clock::now();
+            for (int i = 0; i < kRepeats; ++i)
+                same = same && InspectTray(region, 0).parts == 2;
+            seconds[k] = orvena::bench::Seconds(start);
+        }
+        orvena::objects::SetMeshLoopThreadOverride(0);
+        ratios.push_back(seconds[0] / seconds[1]);
+        std::printf("  round %d: own rule %.4f s, every processor %.4f s, ratio %.2f\n", r + 1, seconds[0], seconds[1],
+                    ratios.back());
+    }
+    std::printf("region: own rule / every processor, median ratio %.2f; load average %.1f\n",
+                orvena::bench::Median(ratios), orvena::bench::LoadAverage());
     return same ? 0 : 1;
 }

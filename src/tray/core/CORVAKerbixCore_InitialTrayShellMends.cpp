@@ -937,10 +937,16 @@ int MendKnifeEdges(CObjTriMesh& tray, int outerVertices, bool innerMoves, CObjTr
     };
     // Most trays have no knife edge: their first look is then the whole
     // inspection. One that failed looks again at the thin material alone,
-    // as the mend does without an inspection to keep.
-    std::vector<int32_t> thin = knives(inspection ? AllTrayChecks : ThinOnly);
-    if (whole && look.failed)
-        thin = knives(ThinOnly);
+    // as the mend does without an inspection to keep. After the first round
+    // (where most knife edges are gone) and the last one the look is whole
+    // as well, so that the tray it leaves is not inspected twice.
+    const auto lookAt = [&](bool wholeWanted) {
+        std::vector<int32_t> left = knives(inspection && wholeWanted ? AllTrayChecks : ThinOnly);
+        if (whole && look.failed)
+            left = knives(ThinOnly);
+        return left;
+    };
+    std::vector<int32_t> thin = lookAt(true);
     if (thin.empty()) {
         keep();
         return 0;
@@ -976,7 +982,7 @@ int MendKnifeEdges(CObjTriMesh& tray, int outerVertices, bool innerMoves, CObjTr
         }
         // Their triangles' normals as they were.
         SmoothVerticesLocally(tray, *edges, kept, 0);
-        thin = knives(ThinOnly);
+        thin = lookAt(round == 0 || round + 1 == PleatRounds);
     }
     tray.ComputeBoundingBox();
     keep();

@@ -15,12 +15,14 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <optional>
 
 #include "core/RunBeside.h"
 #include "core/UnitTriangleNormal.h"
 #include "mesh/topology/MeshAdjacency.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/grids/CORVAMeshGrid.h"
 
 namespace {
@@ -56,6 +58,39 @@ struct Components {
             up[static_cast<size_t>(b)] = a;
         else
             up[static_cast<size_t>(a)] = b;
+    }
+    // The same on several threads at once, by atomic steps: every link still
+    // points to a smaller index, so the sets and their roots (each set's
+    // smallest element) come out the same whatever order the unions take.
+    int32_t FindShared(int32_t a)
+    {
+        while (true) {
+            std::atomic_ref<int32_t> link(up[static_cast<size_t>(a)]);
+            int32_t parent = link.load(std::memory_order_relaxed);
+            if (parent == a)
+                return a;
+            const int32_t grand =
+                std::atomic_ref<int32_t>(up[static_cast<size_t>(parent)]).load(std::memory_order_relaxed);
+            if (grand != parent)
+                link.compare_exchange_weak(parent, grand, std::memory_order_relaxed);
+            a = grand;
+        }
+    }
+    void UniteShared(int32_t a, int32_t b)
+    {
+        while (true) {
+            a = FindShared(a);
+            b = FindShared(b);
+            if (a == b)
+                return;
+            if (a < b)
+                std::swap(a, b);
+            // The larger root goes under the smaller one, if it is a root still.
+            int32_t expected = a;
+            if (std::atomic_ref<int32_t>(up[static_cast<size_t>(a)])
+                    .compare_exchange_strong(expected, b, std::memory_order_relaxed))
+                return;
+        }
     }
 };
 
@@ -160,7 +195,9 @@ constexpr char kMisorientedEdge = 3;
 constexpr char kNoEdge = 4;
 
 // From this many triangles the inspection's own triangle grid is built
-// beside its first checks.
+// beside its first checks, and its loops run on every processor; a smaller
+// mesh (the region round a hole or an engraving) is done on one thread
+// before more threads would have woken.
 constexpr int64_t BesideGridTriangles = 20000;
 
 struct CrossingHit {
@@ -299,7 +336,10 @@ TrayFlaws InspectTrayOn(const CObjTriMesh& tray, int openings, TrayFlawChecks ch
     const int64_t nT = tray.GetNumTriangles();
     const size_t nV = tray.m_vPoints.size();
     const int64_t nS = 3 * nT;
-    const int threads = orvena::mesh::ProcessorThreads();
+    // A test's thread count (the mesh loops' override) holds at any size.
+    const int threads = nT >= BesideGridTriangles || orvena::objects::GetMeshLoopThreadOverride() > 0
+                            ? orvena::mesh::ProcessorThreads()
+                            : 1;
     const CORVAMeshTri* tris = tray.m_vTriangles.data();
     const auto corner = [tris](int64_t side) { return tris[side / 3].Corner(static_cast<int>(side % 3)); };
     const auto next = [tris](int64_t side) { return tris[side / 3].Corner(static_cast<int>((side + 1) % 3)); };
@@ -325,9 +365,11 @@ TrayFlaws InspectTrayOn(const CObjTriMesh& tray, int openings, TrayFlawChecks ch
         gridBeside.emplace(nullptr, buildGrid);
 
     // Unit normals and centres from the corners (stored normals may be stale).
-    std::vector<Vec> normal(static_cast<size_t>(nT)), centre(static_cast<size_t>(nT));
+    // Every triangle's entries are written by the loop below (on the threads
+    // that read them later), so they start unset.
+    const std::unique_ptr<Vec[]> normal(new Vec[static_cast<size_t>(nT)]), centre(new Vec[static_cast<size_t>(nT)]);
+    const std::unique_ptr<double[]> area(new double[static_cast<size_t>(nT)]);
     std::vector<char> degenerate(static_cast<size_t>(nT), 0), sliver(static_cast<size_t>(nT), 0);
-    std::vector<double> area(static_cast<size_t>(nT), 0.0);
     const double sinLimit = std::sin(TrayDegenerateDegrees * 3.14159265358979323846 / 180.0);
     // Only the degenerate-triangle and the thickness checks read the slivers.
     const bool slivers = (checks & (TrayCheck(TrayFlawKind::Degenerate) | TrayCheck(TrayFlawKind::ThinMaterial))) != 0;
@@ -362,17 +404,45 @@ TrayFlaws InspectTrayOn(const CObjTriMesh& tray, int openings, TrayFlawChecks ch
         sliver[static_cast<size_t>(t)] = flat ? 1 : 0;
     });
 
-    // The sides leaving each vertex, in side order.
+    // The sides leaving each vertex, in side order, and where each runs to.
+    // On several threads the sides are counted and placed by atomic steps,
+    // in any order, and each vertex's few sides sorted after.
     std::vector<int64_t> first(nV + 1, 0);
-    for (int64_t s = 0; s < nS; ++s)
-        ++first[static_cast<size_t>(corner(s)) + 1];
-    for (size_t v = 0; v < nV; ++v)
-        first[v + 1] += first[v];
     std::vector<int64_t> leaving(static_cast<size_t>(nS));
-    {
+    std::vector<int32_t> towards(static_cast<size_t>(nS));
+    if (threads > 1) {
+        ok = ok && ParallelFor(nT, threads, [&](int64_t t, int) {
+                 for (int k = 0; k < 3; ++k)
+                     std::atomic_ref<int64_t>(first[static_cast<size_t>(tris[t].Corner(k)) + 1])
+                         .fetch_add(1, std::memory_order_relaxed);
+             });
+        for (size_t v = 0; v < nV; ++v)
+            first[v + 1] += first[v];
         std::vector<int64_t> fill(first.begin(), first.end() - 1);
+        ok = ok && ParallelFor(nT, threads, [&](int64_t t, int) {
+                 for (int k = 0; k < 3; ++k) {
+                     const int64_t slot = std::atomic_ref<int64_t>(fill[static_cast<size_t>(tris[t].Corner(k))])
+                                              .fetch_add(1, std::memory_order_relaxed);
+                     leaving[static_cast<size_t>(slot)] = 3 * t + k;
+                 }
+             });
+        ok = ok && ParallelFor(static_cast<int64_t>(nV), threads, [&](int64_t v, int) {
+                 const int64_t begin = first[static_cast<size_t>(v)], end = first[static_cast<size_t>(v) + 1];
+                 std::sort(leaving.begin() + begin, leaving.begin() + end);
+                 for (int64_t i = begin; i < end; ++i)
+                     towards[static_cast<size_t>(i)] = next(leaving[static_cast<size_t>(i)]);
+             });
+    } else {
         for (int64_t s = 0; s < nS; ++s)
-            leaving[static_cast<size_t>(fill[static_cast<size_t>(corner(s))]++)] = s;
+            ++first[static_cast<size_t>(corner(s)) + 1];
+        for (size_t v = 0; v < nV; ++v)
+            first[v + 1] += first[v];
+        std::vector<int64_t> fill(first.begin(), first.end() - 1);
+        for (int64_t s = 0; s < nS; ++s) {
+            const auto slot = static_cast<size_t>(fill[static_cast<size_t>(corner(s))]++);
+            leaving[slot] = s;
+            towards[slot] = next(s);
+        }
     }
 
     // Per side: whether it is the lowest side on its edge (each edge counted
@@ -388,17 +458,18 @@ TrayFlaws InspectTrayOn(const CObjTriMesh& tray, int openings, TrayFlawChecks ch
                  int same = 0, back = 0;
                  int64_t least = s, backSide = -1, other = -1;
                  for (int64_t i = first[static_cast<size_t>(a)]; i < first[static_cast<size_t>(a) + 1]; ++i) {
+                     if (towards[static_cast<size_t>(i)] != b)
+                         continue;
                      const int64_t o = leaving[static_cast<size_t>(i)];
-                     if (next(o) == b) {
-                         ++same, least = std::min(least, o);
-                         if (o != s)
-                             other = o;
-                     }
+                     ++same, least = std::min(least, o);
+                     if (o != s)
+                         other = o;
                  }
                  for (int64_t i = first[static_cast<size_t>(b)]; i < first[static_cast<size_t>(b) + 1]; ++i) {
+                     if (towards[static_cast<size_t>(i)] != a)
+                         continue;
                      const int64_t o = leaving[static_cast<size_t>(i)];
-                     if (next(o) == a)
-                         ++back, least = std::min(least, o), backSide = o;
+                     ++back, least = std::min(least, o), backSide = o;
                  }
                  lowest[static_cast<size_t>(s)] = least == s ? 1 : 0;
                  char kind = kProperEdge;
@@ -447,9 +518,26 @@ TrayFlaws InspectTrayOn(const CObjTriMesh& tray, int openings, TrayFlawChecks ch
     const int64_t edges = nS - lowestOfClass[kNoEdge + 1];
     result.euler = static_cast<int>(vertices - edges + nT);
     Components parts(nV);
-    for (int64_t t = 0; t < nT; ++t) {
-        parts.Unite(tris[t].i0, tris[t].i1);
-        parts.Unite(tris[t].i0, tris[t].i2);
+    // Each vertex's part (its root); on one thread found as needed.
+    std::vector<int32_t> partOf;
+    if (threads > 1) {
+        ok = ParallelFor(nT, threads, [&](int64_t t, int) {
+            parts.UniteShared(tris[t].i0, tris[t].i1);
+            parts.UniteShared(tris[t].i0, tris[t].i2);
+        });
+        partOf.resize(nV);
+        ok = ok && ParallelFor(static_cast<int64_t>(nV), threads, [&](int64_t v, int) {
+                 partOf[static_cast<size_t>(v)] = parts.FindShared(static_cast<int32_t>(v));
+             });
+        if (!ok) {
+            result.failed = true;
+            return result;
+        }
+    } else {
+        for (int64_t t = 0; t < nT; ++t) {
+            parts.Unite(tris[t].i0, tris[t].i1);
+            parts.Unite(tris[t].i0, tris[t].i2);
+        }
     }
     {
         // Per part (root vertex): its area and first triangle. The part
@@ -457,7 +545,8 @@ TrayFlaws InspectTrayOn(const CObjTriMesh& tray, int openings, TrayFlawChecks ch
         std::vector<double> size(nV, 0.0);
         std::vector<int64_t> firstTri(nV, -1);
         for (int64_t t = 0; t < nT; ++t) {
-            const auto root = static_cast<size_t>(parts.Find(tris[t].i0));
+            const auto root = static_cast<size_t>(partOf.empty() ? parts.Find(tris[t].i0)
+                                                                 : partOf[static_cast<size_t>(tris[t].i0)]);
             if (firstTri[root] < 0)
                 firstTri[root] = t;
             size[root] += area[static_cast<size_t>(t)];
@@ -527,16 +616,24 @@ TrayFlaws InspectTrayOn(const CObjTriMesh& tray, int openings, TrayFlawChecks ch
     // than two triangles are that edge's flaw.
     if (checks & TrayCheck(TrayFlawKind::NonManifoldVertices)) {
         std::vector<char> pinched(nV, 0);
-        ok = ParallelFor(static_cast<int64_t>(nV), threads, [&](int64_t i, int) {
-            const auto v = static_cast<size_t>(i);
+        // Each thread's fan and groups, kept from vertex to vertex.
+        struct alignas(64) FanScratch {
             std::vector<int64_t> fan;
+            std::vector<size_t> up;
+        };
+        std::vector<FanScratch> scratch(static_cast<size_t>(threads));
+        ok = ParallelFor(static_cast<int64_t>(nV), threads, [&](int64_t i, int thread) {
+            const auto v = static_cast<size_t>(i);
+            std::vector<int64_t>& fan = scratch[static_cast<size_t>(thread)].fan;
+            fan.clear();
             for (int64_t k = first[v]; k < first[v + 1]; ++k)
                 fan.push_back(leaving[static_cast<size_t>(k)] / 3);
             std::sort(fan.begin(), fan.end());
             fan.erase(std::unique(fan.begin(), fan.end()), fan.end());
             if (fan.size() < 2)
                 return;
-            std::vector<size_t> up(fan.size());
+            std::vector<size_t>& up = scratch[static_cast<size_t>(thread)].up;
+            up.resize(fan.size());
             std::iota(up.begin(), up.end(), size_t{0});
             const auto find = [&up](size_t a) {
                 while (up[a] != a)
@@ -571,10 +668,13 @@ TrayFlaws InspectTrayOn(const CObjTriMesh& tray, int openings, TrayFlawChecks ch
             result.failed = true;
             return result;
         }
+        // Joined along the sides from one such vertex to another.
         Components spots(nV);
-        for (int64_t s = 0; s < nS; ++s)
-            if (pinched[static_cast<size_t>(corner(s))] && pinched[static_cast<size_t>(next(s))])
-                spots.Unite(corner(s), next(s));
+        for (size_t v = 0; v < nV; ++v)
+            if (pinched[v])
+                for (int64_t i = first[v]; i < first[v + 1]; ++i)
+                    if (pinched[static_cast<size_t>(towards[static_cast<size_t>(i)])])
+                        spots.Unite(static_cast<int32_t>(v), towards[static_cast<size_t>(i)]);
         TrayFlaw& flaw = result.Get(TrayFlawKind::NonManifoldVertices);
         PlacePoints placePoints(nV);
         for (size_t v = 0; v < nV; ++v) {
@@ -902,9 +1002,11 @@ TrayFlaws InspectTrayOn(const CObjTriMesh& tray, int openings, TrayFlawChecks ch
         }
         // Places: thin vertices joined along edges and across the material.
         Components spots(nV);
-        for (int64_t s = 0; s < nS; ++s)
-            if (across[static_cast<size_t>(corner(s))] >= 0 && across[static_cast<size_t>(next(s))] >= 0)
-                spots.Unite(corner(s), next(s));
+        for (size_t v = 0; v < nV; ++v)
+            if (across[v] >= 0)
+                for (int64_t i = first[v]; i < first[v + 1]; ++i)
+                    if (across[static_cast<size_t>(towards[static_cast<size_t>(i)])] >= 0)
+                        spots.Unite(static_cast<int32_t>(v), towards[static_cast<size_t>(i)]);
         int64_t thinnest = -1;
         int count = 0;
         for (size_t v = 0; v < nV; ++v) {

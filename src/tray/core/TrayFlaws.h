@@ -14,7 +14,8 @@
 //
 // The inspection reads the mesh only (it works on a private copy of its
 // points and triangles, so stale caches of the mesh do not matter), runs on
-// all processors and gives the same figures for any thread count.
+// all processors (a mesh of fewer than 20,000 triangles on one) and gives the
+// same figures for any thread count.
 // Lengths in millimetres.
 
 #include <array>

@@ -589,6 +589,31 @@ TEST(TrayFlaws, OneThreadAndSixteenGiveTheSameFigures)
     EXPECT_EQ(fingerprints[0], fingerprints[1]);
 }
 
+// Many loose pieces, numbered out of their order in space (the last box's
+// corners first, a sphere between): the parts, their count and the order of
+// their places come out the same on any thread count.
+TEST(TrayFlaws, ManyLoosePiecesGiveTheSameFiguresOnAnyThreadCount)
+{
+    CObjTriMesh mesh;
+    for (int i = 39; i >= 0; --i) {
+        const auto x = static_cast<float>(3 * (i % 8)), y = static_cast<float>(3 * (i / 8));
+        const float side = 0.5f + 0.01f * static_cast<float>((i * 7) % 40);
+        mesh = Joined(mesh, MakeBox(x, y, 0, x + side, y + side, side));
+        if (i == 20)
+            mesh = Joined(mesh, MakeNoisySphere(40, 60, 4.0f, 0.02f, 7u));
+    }
+    std::vector<TrayFlaws> runs;
+    for (const int threads : {1, 3, 16}) {
+        orvena::objects::SetMeshLoopThreadOverride(threads);
+        runs.push_back(InspectTray(mesh, 0));
+    }
+    orvena::objects::SetMeshLoopThreadOverride(0);
+    ASSERT_EQ(runs[0].parts, 41);
+    EXPECT_EQ(runs[0].Get(K::SeveralParts).placePoints.size(), 40u);
+    ExpectSameFigures(runs[0], runs[1]);
+    ExpectSameFigures(runs[0], runs[2]);
+}
+
 // The fingerprint reads every coordinate and corner, in blocks: one bit of
 // any of them, in the first block or the last, changes it.
 TEST(TrayFlaws, TheFingerprintChangesWithEveryCoordinateAndCorner)

@@ -226,9 +226,11 @@ int CORVACreateModelNew::CutBelowLevel(CObjTriMesh& mesh, float level, CObjTriMe
     }
     CORVAMeshFunc meshFunc;
     meshFunc.RemoveMultiEdges(kept, kept);
+    // The kept part goes no further than the collapse: it is taken over,
+    // not copied.
     CORVACollapseEdge collapser;
-    const int collapsed = collapser.CollapseShortEdges(kept, out, CutCollapseFactor * mesh.GetAverageEdgeLength(), 1,
-                                                       -1);
+    const int collapsed = collapser.CollapseShortEdgesTaking(kept, out, CutCollapseFactor * mesh.GetAverageEdgeLength(),
+                                                             1, -1);
     if (collapsed != 0)
         return Failure;
     return out.m_vTriangles.empty() ? Failure : Success;

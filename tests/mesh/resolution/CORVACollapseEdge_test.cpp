@@ -17,6 +17,7 @@
 #include "core/CORVAMonitor.h"
 #include "mesh/resolution/CORVACollapseEdge.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "platform/testing/TestDoubles.h"
 #include "support/MeshShapes.h"
 
@@ -514,6 +515,26 @@ CObjTriMesh TouchingNoisyGrids()
     return a;
 }
 
+// A wavy sheet of 51,200 triangles whose vertices are moved in x and y by
+// up to 0.035 of their 0.1 spacing (a fixed sequence), with short edges
+// everywhere, along its border too.
+CObjTriMesh JitteredWavyGrid()
+{
+    CObjTriMesh mesh = MakeWavyGrid(160, 160, 0.1f, 0.04f);
+    uint32_t state = 12345u;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 16777216.0f - 0.5f;
+    };
+    for (CORVAPt& p : mesh.m_vPoints) {
+        p.x += 0.07f * next();
+        p.y += 0.07f * next();
+    }
+    mesh.UpdateNormals();
+    mesh.ComputeBoundingBox();
+    return mesh;
+}
+
 struct RefusalCase {
     const char* name;
     CObjTriMesh (*make)();
@@ -539,6 +560,28 @@ TEST_P(CollapseRefusalCases, KeptRefusalsGiveTheSameMesh)
     EXPECT_TRUE(SameMesh(kept, tested));
 }
 
+// Each round tests its short edges on all threads first and takes those
+// answers for edges whose ends no collapse of the round has marked: the
+// mesh is the one the round in order on one thread gives, and the one of
+// testing every short edge in every round.
+TEST_P(CollapseRefusalCases, RoundsTestedOnAllThreadsGiveTheOneThreadMesh)
+{
+    const RefusalCase& c = GetParam();
+    const CObjTriMesh in = c.make();
+    CObjTriMesh meshes[3];
+    for (int run = 0; run < 3; ++run) {
+        orvena::objects::SetMeshLoopThreadOverride(run == 0 ? 1 : 16);
+        CORVACollapseEdge collapser;
+        collapser.m_bKeepRefusals = run < 2;
+        const int result = collapser.CollapseShortEdges(in, meshes[run], c.length, c.borderFlag, -1);
+        orvena::objects::SetMeshLoopThreadOverride(0);
+        ASSERT_EQ(result, 0);
+    }
+    EXPECT_LT(meshes[0].GetNumTriangles(), in.GetNumTriangles());
+    EXPECT_TRUE(SameMesh(meshes[1], meshes[0])) << "all threads";
+    EXPECT_TRUE(SameMesh(meshes[2], meshes[0])) << "every edge tested";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Collapse, CollapseRefusalCases,
     ::testing::Values(RefusalCase{"CutBaseBorderMode", CutBase, CutLength, 1},
@@ -546,7 +589,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"NoisySphere", [] { return MakeNoisySphere(40, 60, 1.0f, 0.03f); }, 0.1f, 0},
                       RefusalCase{"NoisyCube", [] { return MakeNoisyCube(16, 2.0f, 0.04f); }, 0.15f, 0},
                       RefusalCase{"TouchingGrids", TouchingNoisyGrids, 0.34f, 0},
-                      RefusalCase{"TouchingGridsBorderMode", TouchingNoisyGrids, 0.34f, 1}),
+                      RefusalCase{"TouchingGridsBorderMode", TouchingNoisyGrids, 0.34f, 1},
+                      // Large enough for the threads to share a round's tests.
+                      RefusalCase{"LargeNoisySphere", [] { return MakeNoisySphere(160, 240, 1.0f, 0.008f); }, 0.025f,
+                                  0},
+                      RefusalCase{"LargeJitteredGrid", JitteredWavyGrid, 0.06f, 0},
+                      RefusalCase{"LargeJitteredGridBorderMode", JitteredWavyGrid, 0.06f, 1}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // A strip of four unit squares with its rung at x = 2 shortened to 0.05:

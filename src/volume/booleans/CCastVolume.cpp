@@ -17,6 +17,8 @@ namespace {
 // Resampling of the curves (mm along the curve) and of the profile
 // templates (unit profile coordinates).
 constexpr float kCurveSpacing = 1.0f;
+// A closed path's last step shorter than this share of the spacing joins the one before.
+constexpr float kShortRemainder = 0.5f;
 constexpr float kTemplateSpacing = 0.1f;
 constexpr int kTemplateMinPoints = 3;
 // A closed curve's resampled point takes the values of the nearest input
@@ -142,6 +144,16 @@ int CCastVolume::SweepProfileAlongCurve(CObjPtCloud& curve, CObjTriMesh& mesh, f
     CORVASmoother smoother;
     CObjPtCloud path;
     cloudFunc.ResampleClosedPolylineBySpacing(curve, path, kCurveSpacing, -1);
+    // The steps run from the first point round to it again: a short
+    // remainder before it joins the previous step, or its ring would stand
+    // a hair before the first one, turned against it, and the two would
+    // cross.
+    if (path.GetNumPoints() > 3) {
+        const CORVAPt& last = path.m_vPoints.back();
+        const CORVAPt& first = path.m_vPoints.front();
+        if (std::hypot(last.x - first.x, last.y - first.y, last.z - first.z) < kShortRemainder * kCurveSpacing)
+            path.m_vPoints.pop_back();
+    }
     const int n = path.GetNumPoints();
     if (n < 2)
         return castFailed;

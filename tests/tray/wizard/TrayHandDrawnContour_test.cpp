@@ -4,8 +4,8 @@
 // thickness 2, edge 1.5, the inner bead), direction, block-out and work
 // model by Next, then "Define Contour" and a few clicks around the arch in
 // the main view from above, the last on the first to close the curve. The
-// design step must give a clean tray without a message: no folded edge and
-// no material thinner than 0.45 mm.
+// design step must give a clean tray without a message: no folded edge, no
+// material thinner than 0.45 mm and no degenerate triangle.
 //
 // The clicks are pixels of a picture of the work model from above in which
 // the scan's bounding box spans kPixelsPerMm per millimetre around the
@@ -71,6 +71,12 @@ const std::vector<HandDrawnContour>& Contours()
         // its inner side, the outer offset folds in a notch.
         {"TenClicks",
          Scaled({660, 470, 682, 292, 808, 232, 934, 292, 955, 470, 886, 470, 862, 332, 754, 332, 732, 470, 660, 470})},
+        // Wider on the outer side, along the steep wall of the jaw: the
+        // inner bead's path closes there, and its last ring must not stand
+        // a hair before its first.
+        {"AlongTheSteepWall",
+         Scaled({646, 470, 645, 380, 676, 288, 740, 238, 808, 222, 876, 238, 940, 288, 970, 380, 968, 470, 920,
+                 512, 886, 470, 882, 380, 862, 332, 808, 324, 754, 332, 736, 380, 732, 470, 698, 512, 646, 470})},
     };
     return rows;
 }
@@ -159,6 +165,8 @@ TEST_P(TrayHandDrawnContour, TheDesignStepGivesACleanTrayWithoutAMessage)
     EXPECT_EQ(folds.count, 0) << folds.Describe();
     const ThicknessFigures thickness = ThinnestPiece(*initial);
     EXPECT_EQ(thickness.thin, 0) << thickness.Describe();
+    const DegenerateFigures degenerate = DegenerateTriangles(*initial);
+    EXPECT_EQ(degenerate.count, 0) << degenerate.Describe();
     std::cout << "[ contour  ] " << row.name << ": " << contour->GetNumPoints() << " contour points, initial tray "
               << initial->GetNumTriangles() << " triangles, thinnest " << thickness.thinnest << "\n";
 }

@@ -124,6 +124,31 @@ const CORVACloudGrid* RimCloudGrid(const CObjTriMesh& tray, const Rim& rim, CObj
     return RimGrid(cloud, reach);
 }
 
+// The normal of a rim vertex's own triangles turns from one vertex to the
+// next where the cut at the contour left slivers and caps along the rim;
+// seen across a band as wide as the wall, a few hundredths of a turn move
+// neighbouring outer rim vertices tenths of a millimetre apart, which
+// notches the rim and folds the surface over the notch. The normals are
+// evened out along the rim first: so many rounds, each vertex taking the
+// mean of itself (twice) and its two neighbours.
+constexpr int RimNormalRounds = 3;
+
+void SmoothAlongRim(const Rim& rim, std::vector<Vec>& values, int rounds)
+{
+    std::vector<Vec> next(values.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t i = 0; i < values.size(); ++i) {
+            Vec sum{2.0 * values[i][0], 2.0 * values[i][1], 2.0 * values[i][2]};
+            for (const int32_t j : rim.along[i])
+                if (j >= 0)
+                    for (int k = 0; k < 3; ++k)
+                        sum[static_cast<size_t>(k)] += values[static_cast<size_t>(j)][static_cast<size_t>(k)];
+            next[i] = Normalise(sum) ? sum : values[i];
+        }
+        values.swap(next);
+    }
+}
+
 // The band's first row square over the inner rim: each band vertex on a
 // triangle over a side of the inner rim stands off the inner surface beyond
 // that side (seen in the plane of the inner triangle across it), so that the
@@ -311,6 +336,7 @@ int SquareOuterRim(CObjTriMesh& tray, int outerVertices, int bandVertices, const
     }
     for (Vec& n : into)
         Normalise(n);
+    SmoothAlongRim(inner, into, RimNormalRounds);
 
     float reach = 1.0f;
     for (const int32_t o : outer.vertices)

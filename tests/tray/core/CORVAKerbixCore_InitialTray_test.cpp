@@ -1825,6 +1825,56 @@ TEST(KerbixSquareRim, AnOuterRimPulledInOverTheInnerSurfaceGoesBackSquareAndTheZ
     }
 }
 
+// Where the cut at the contour left slivers and caps along the rim, the
+// inner triangles at the rim tilt one way and the other from vertex to
+// vertex. Squared over the inner rim along each vertex's own normal, an
+// outer rim pulled in over the inner surface moves tenths of a millimetre
+// more or less than its neighbours across a band as wide as the wall (0.14
+// and 0.27 mm here): the rim notches, and on a jaw's tray the outer surface
+// folded over the notch. Along a rim tilted so, neighbouring outer rim
+// vertices move alike, nothing folds and the tray stays closed.
+TEST(KerbixSquareRim, AnOuterRimOverATiltingInnerRimMovesAlikeAlongItAndDoesNotFold)
+{
+    constexpr int n = 48;
+    constexpr float spacing = 0.25f, side = n * spacing, wall = 2.0f, zone = 2.5f;
+    const int outerVertices = (n + 1) * (n + 1);
+    const std::vector<float> walls(static_cast<size_t>(outerVertices), wall);
+    for (const float tilt : {0.02f, 0.04f}) {
+        SCOPED_TRACE(tilt);
+        CObjTriMesh tray = SlabTrayWithPleat(n, spacing, 0, 1, 0, 0.0f, 0.0f);
+        for (int v = 0; v < outerVertices; ++v) {
+            CORVAPt& p = tray.m_vPoints[static_cast<size_t>(v)];
+            const float along = std::clamp(std::min(p.y, side - p.y) / zone, 0.0f, 1.0f);
+            p.x -= 1.6f * along * std::max(0.0f, 1.0f - (side - p.x) / zone);
+        }
+        // The inner surface's last column but one up and down by turns:
+        // the rim's inner triangles tilt across the rim from row to row.
+        for (int j = 0; j <= n; ++j)
+            tray.m_vPoints[static_cast<size_t>(outerVertices + j * (n + 1) + n - 1)].z += (j % 2 ? tilt : -tilt);
+        tray.UpdateNormals();
+        ASSERT_TRUE(CheckMesh(tray).closed);
+        ASSERT_EQ(FoldedEdges(tray).count, 0) << FoldedEdges(tray).Describe();
+        const CObjTriMesh before = tray;
+        EXPECT_GT(kerbix_tray::SquareOuterRim(tray, outerVertices, 2 * outerVertices, walls, zone), 0);
+        EXPECT_EQ(FoldedEdges(tray).count, 0) << FoldedEdges(tray).Describe();
+        const MeshCheck check = CheckMesh(tray);
+        EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
+        // The outer rim's vertices on the side x = side, away from the
+        // corners: their moves along the rim.
+        float most = 0.0f;
+        for (int j = 11; j < n - 11; ++j) {
+            const auto moved = [&](int row) {
+                const size_t v = static_cast<size_t>(row * (n + 1) + n);
+                const CORVAPt &p = tray.m_vPoints[v], &q = before.m_vPoints[v];
+                return std::array<float, 3>{p.x - q.x, p.y - q.y, p.z - q.z};
+            };
+            const auto a = moved(j), b = moved(j + 1);
+            most = std::max(most, std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]));
+        }
+        EXPECT_LT(most, 0.05f);
+    }
+}
+
 // The slab of SlabTrayWithPleat (no pleat) with a band of two rows: a ring
 // of band vertices 1 mm over the inner rim's vertices (the band's own,
 // after the inner surface), each over the inner rim's side that ends at its

@@ -698,8 +698,11 @@ int CORVAFillHole2::FillOneHole(int i, int maxPoints, int merge)
     if (merge == 1) {
         // Merging only appends: tables that describe the mesh before it are
         // extended by the patch's triangles (the same tables, searched only
-        // around the hole), others are built anew.
-        const bool extend = orvena::mesh::HasCurrentAdjacency(*m_pMesh);
+        // around the hole), others are built anew. The corners were checked
+        // when the holes were found (a mesh with a corner out of range has
+        // none), and the patch's corners are the border's mesh vertices or
+        // its own appended points: no second pass over every corner.
+        const bool extend = orvena::mesh::HasMatchingAdjacency(*m_pMesh);
         // Normals known current before the merge need renewing only where
         // the patch's triangles join.
         if (MeshNormalsCurrent != 0 && !m_NormalsRecord.Holds(*m_pMesh))

@@ -68,10 +68,12 @@ CORVAMeshEdges* EnsureAdjacency(CObjTriMesh& mesh)
     return mesh.RebuildMeshEdges();
 }
 
-bool HasCurrentAdjacency(const CObjTriMesh& mesh)
+bool HasCurrentAdjacency(const CObjTriMesh& mesh) { return HasMatchingAdjacency(mesh) && HasValidCorners(mesh); }
+
+bool HasMatchingAdjacency(const CObjTriMesh& mesh)
 {
     const CORVAMeshEdges* edges = mesh.GetMeshEdges();
-    return edges && TablesMatch(mesh, *edges) && HasValidCorners(mesh);
+    return edges && TablesMatch(mesh, *edges);
 }
 
 void UpdateNormalsWithAdjacency(CObjTriMesh& mesh)

@@ -35,6 +35,12 @@ CORVAMeshEdges* CurrentAdjacency(CObjTriMesh& mesh);
 // building them (made for this triangle vector); builds nothing.
 bool HasCurrentAdjacency(const CObjTriMesh& mesh);
 
+// True when the mesh holds tables made for this triangle vector (its size
+// and storage) and point count, without the pass over every corner that
+// HasCurrentAdjacency adds: O(1), for callers that only appended triangles
+// to a mesh whose corners were checked when they found their work.
+bool HasMatchingAdjacency(const CObjTriMesh& mesh);
+
 // Triangle and vertex normals, the same bits as UpdateNormals(false): the
 // vertex sums are read from the stored vertex lists while HasCurrentAdjacency
 // holds, else from lists built anew. For callers whose triangles have not

@@ -72,4 +72,43 @@ TEST(UpdateNormalsWithAdjacency, GivesTheNormalsOfUpdateNormalsWithTablesCurrent
     }
 }
 
+// Which edits leave the stored tables matching the mesh: the sizes and the
+// storage of the vectors they were made for. A corner moved out of range
+// keeps them matching (no corner is read) but not current.
+TEST(HasMatchingAdjacency, HoldsForTheVectorsTheTablesWereMadeFor)
+{
+    struct Case {
+        const char* edit;
+        void (*apply)(CObjTriMesh&);
+        bool matching, current;
+    };
+    const Case cases[] = {
+        {"none", [](CObjTriMesh&) {}, true, true},
+        {"tables deleted", [](CObjTriMesh& m) { m.DeleteMeshEdges(); }, false, false},
+        {"triangle appended",
+         [](CObjTriMesh& m) {
+             const CORVAMeshTri first = m.m_vTriangles.front();
+             m.m_vTriangles.reserve(m.m_vTriangles.size() + 1);
+             m.m_vTriangles.emplace_back(first.i0, first.i2, first.i1);
+         },
+         false, false},
+        {"point appended", [](CObjTriMesh& m) { m.m_vPoints.push_back(m.m_vPoints.front()); }, false, false},
+        {"triangle vector moved, same size",
+         [](CObjTriMesh& m) {
+             std::vector<CORVAMeshTri> copy(m.m_vTriangles);
+             m.m_vTriangles.swap(copy);
+         },
+         false, false},
+        {"corner out of range",
+         [](CObjTriMesh& m) { m.m_vTriangles.back().i1 = static_cast<int32_t>(m.m_vPoints.size()); }, true, false},
+    };
+    for (const Case& c : cases) {
+        CObjTriMesh mesh = orvena::test::MakeSphere(8, 12, 2.0f);
+        ASSERT_NE(orvena::mesh::EnsureAdjacency(mesh), nullptr) << c.edit;
+        c.apply(mesh);
+        EXPECT_EQ(orvena::mesh::HasMatchingAdjacency(mesh), c.matching) << c.edit;
+        EXPECT_EQ(orvena::mesh::HasCurrentAdjacency(mesh), c.current) << c.edit;
+    }
+}
+
 }   // namespace

@@ -80,7 +80,10 @@ CORVAMeshTri* CORVAMeshBoundaries::GetNeighbourTriangle(const CORVAMeshEdges& ed
 int CORVAMeshBoundaries::GetBoundaryClouds(CObjTriMesh& mesh, std::vector<CObjPtCloud*>& outClouds, int maxPoints)
 {
     ScopedStopwatch stopwatch(m_pMonitor, "MB");
-    CORVAMeshEdges* edges = EnsureAdjacency(mesh);
+    // Tables that match the mesh are read at once, their corners checked in
+    // the scan below; others are built after the check.
+    const bool matching = orvena::mesh::HasMatchingAdjacency(mesh);
+    CORVAMeshEdges* edges = matching ? mesh.GetMeshEdges() : EnsureAdjacency(mesh);
     if (!edges) {
         stopwatch.Cancel();
         return -1;
@@ -88,37 +91,64 @@ int CORVAMeshBoundaries::GetBoundaryClouds(CObjTriMesh& mesh, std::vector<CObjPt
 
     // The open edges in order of triangle, then slot: each block of
     // triangles counts its own, then writes them from its offset on, so any
-    // thread count gives the same records.
+    // thread count gives the same records. One block takes them in one pass.
     const int nT = mesh.GetNumTriangles();
+    const uint32_t nP = static_cast<uint32_t>(mesh.m_vPoints.size());
     const int32_t* const neighbours = edges->m_vNeighbours.data();
     const CORVAMeshTri* const triangles = mesh.m_vTriangles.data();
+    // A corner out of range (negative ones wrap to huge unsigned values).
+    const auto outside = [nP](const CORVAMeshTri& tri) -> unsigned {
+        return (static_cast<uint32_t>(tri.i0) >= nP) | (static_cast<uint32_t>(tri.i1) >= nP) |
+               (static_cast<uint32_t>(tri.i2) >= nP);
+    };
     // A scan at memory speed: threads that wait for a busy processor cost
     // more than the scan, so the count follows the idle processors.
     const int blocks = orvena::objects::MeshLoopThreads(static_cast<size_t>(nT), orvena::objects::LoopGrain::Scan);
     const auto blockBegin = [nT, blocks](int b) { return static_cast<int>(static_cast<int64_t>(nT) * b / blocks); };
-    std::vector<int32_t> offsets(static_cast<size_t>(blocks) + 1, 0);
-#pragma omp parallel for schedule(static) num_threads(blocks)
-    for (int b = 0; b < blocks; ++b) {
-        int32_t open = 0;
-        for (int64_t e = 3 * int64_t{blockBegin(b)}; e < 3 * int64_t{blockBegin(b + 1)}; ++e)
-            open += neighbours[e] < 0 ? 1 : 0;
-        offsets[static_cast<size_t>(b) + 1] = open;
-    }
-    for (int b = 0; b < blocks; ++b)
-        offsets[static_cast<size_t>(b) + 1] += offsets[static_cast<size_t>(b)];
-    // The records are in order of triangle and slot, so the record of an
-    // open edge is found by bisection (RecordOf), without a table over every
-    // edge of the mesh.
-    std::vector<BorderEdge> records(static_cast<size_t>(offsets[static_cast<size_t>(blocks)]));
-#pragma omp parallel for schedule(static) num_threads(blocks)
-    for (int b = 0; b < blocks; ++b) {
-        int32_t r = offsets[static_cast<size_t>(b)];
-        for (int t = blockBegin(b); t < blockBegin(b + 1); ++t) {
+    std::vector<BorderEdge> records;
+    unsigned invalid = 0;
+    if (blocks <= 1) {
+        for (int t = 0; t < nT; ++t) {
             const CORVAMeshTri& tri = triangles[t];
+            invalid |= outside(tri);
             for (int k = 0; k < 3; ++k)
                 if (neighbours[3 * static_cast<size_t>(t) + static_cast<size_t>(k)] < 0)
-                    records[static_cast<size_t>(r++)] = {tri.Corner(k), tri.Corner((k + 1) % 3), t, k, 0};
+                    records.push_back({tri.Corner(k), tri.Corner((k + 1) % 3), t, k, 0});
         }
+    } else {
+        std::vector<int32_t> offsets(static_cast<size_t>(blocks) + 1, 0);
+#pragma omp parallel for schedule(static) num_threads(blocks) reduction(| : invalid)
+        for (int b = 0; b < blocks; ++b) {
+            int32_t open = 0;
+            for (int64_t e = 3 * int64_t{blockBegin(b)}; e < 3 * int64_t{blockBegin(b + 1)}; ++e)
+                open += neighbours[e] < 0 ? 1 : 0;
+            if (matching)
+                for (int t = blockBegin(b); t < blockBegin(b + 1); ++t)
+                    invalid |= outside(triangles[t]);
+            offsets[static_cast<size_t>(b) + 1] = open;
+        }
+        for (int b = 0; b < blocks; ++b)
+            offsets[static_cast<size_t>(b) + 1] += offsets[static_cast<size_t>(b)];
+        // The records are in order of triangle and slot, so the record of an
+        // open edge is found by bisection (RecordOf), without a table over
+        // every edge of the mesh.
+        records.resize(static_cast<size_t>(offsets[static_cast<size_t>(blocks)]));
+        if (invalid == 0) {
+#pragma omp parallel for schedule(static) num_threads(blocks)
+            for (int b = 0; b < blocks; ++b) {
+                int32_t r = offsets[static_cast<size_t>(b)];
+                for (int t = blockBegin(b); t < blockBegin(b + 1); ++t) {
+                    const CORVAMeshTri& tri = triangles[t];
+                    for (int k = 0; k < 3; ++k)
+                        if (neighbours[3 * static_cast<size_t>(t) + static_cast<size_t>(k)] < 0)
+                            records[static_cast<size_t>(r++)] = {tri.Corner(k), tri.Corner((k + 1) % 3), t, k, 0};
+                }
+            }
+        }
+    }
+    if (invalid != 0) {
+        stopwatch.Cancel();
+        return -1;
     }
     m_pMonitor->LogFormat("MB: %d border edges\n", static_cast<int>(records.size()));
 

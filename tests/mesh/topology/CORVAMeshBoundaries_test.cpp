@@ -10,6 +10,7 @@
 
 #include "core/CORVAAfxObject.h"
 #include "mesh/MeshFuncTestSupport.h"
+#include "mesh/topology/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -436,6 +437,49 @@ TEST_F(MeshBoundariesTest, SameCurvesForOneAndSixteenThreads)
     }
     EXPECT_EQ(loopTags[0], loopTags[1]);
     EXPECT_EQ(loopTags[0], loopTags[2]);
+}
+
+// Tables built before the call are read as they are, their triangles'
+// corners checked by the scan for open edges: the same loops as from tables
+// built by the call, and a corner moved out of range after the build fails
+// the call with no loop, on any thread count.
+TEST_F(MeshBoundariesTest, TablesBuiltBeforeGiveTheSameLoopsAndACornerOutOfRangeFails)
+{
+    std::vector<std::vector<int>> reference;
+    {
+        CObjTriMesh mesh = GridWithHoles();
+        std::vector<CObjPtCloud*> loops;
+        ASSERT_EQ(boundaries.GetBoundaryClouds(mesh, loops, -1), 66);
+        for (const CObjPtCloud* loop : loops)
+            reference.push_back(Tags(*loop));
+        DeleteAll(loops);
+    }
+    const struct {
+        const char* name;
+        int32_t corner;   // the new i1 of the last triangle; 0 keeps the mesh
+    } rows[] = {{"unchanged", 0}, {"corner past the end", 41 * 41}, {"negative corner", -1}};
+    for (const auto& row : rows)
+        for (const int threads : {1, 3, 16}) {
+            SCOPED_TRACE(std::string(row.name) + ", " + std::to_string(threads) + " threads");
+            ThreadOverride override(threads);
+            CObjTriMesh mesh = GridWithHoles();
+            ASSERT_NE(orvena::mesh::EnsureAdjacency(mesh), nullptr);
+            if (row.corner != 0)
+                mesh.m_vTriangles.back().i1 = row.corner;
+            std::vector<CObjPtCloud*> loops;
+            const int found = boundaries.GetBoundaryClouds(mesh, loops, -1);
+            std::vector<std::vector<int>> tags;
+            for (const CObjPtCloud* loop : loops)
+                tags.push_back(Tags(*loop));
+            DeleteAll(loops);
+            if (row.corner != 0) {
+                EXPECT_EQ(found, -1);
+                EXPECT_TRUE(tags.empty());
+            } else {
+                EXPECT_EQ(found, 66);
+                EXPECT_EQ(tags, reference);
+            }
+        }
 }
 
 TEST_F(MeshBoundariesTest, CommandAddsClosedColouredCurvesPerMesh)

@@ -177,8 +177,10 @@ int CORVAMeshBoundaries::TraceBoundaryLoop(CObjTriMesh& mesh, const CORVAMeshEdg
                                            std::vector<BorderEdge>& records, int maxPoints, CObjPtCloud& cloud)
 {
     // The record of the open edge at (triangle, slot), -1 for an edge that
-    // is not open.
-    auto edgeIndex = [&records](int triangle, int slot) -> int32_t {
+    // is not open (one with a neighbour has no record: no search).
+    auto edgeIndex = [&records, &edges](int triangle, int slot) -> int32_t {
+        if (edges.GetNeighbourIndex(triangle, slot) >= 0)
+            return -1;
         const auto at = std::lower_bound(records.begin(), records.end(), std::pair<int, int>{triangle, slot},
                                          [](const BorderEdge& r, const std::pair<int, int>& key) {
                                              return r.triangle < key.first ||

@@ -116,12 +116,20 @@ void CORVAMeshEdges::AppendTriangles()
         return;
     }
     // The vertices the new triangles touch, ascending, with their number of
-    // new corners: work in the appended triangles only.
-    std::vector<int32_t> corners, touched, added;
+    // new corners: work in the appended triangles only. Corners on vertices
+    // added since the build are counted in a table over those vertices, the
+    // others sorted; the added ones follow the old ones in `touched`.
+    const int32_t firstNewVertex = static_cast<int32_t>(oldP);
+    std::vector<int32_t> corners, touched, added, newSlot(nP - oldP, 0);
     corners.reserve(3 * (nT - oldT));
     for (size_t t = oldT; t < nT; ++t)
-        for (int c = 0; c < 3; ++c)
-            corners.push_back(triangles[t].Corner(c));
+        for (int c = 0; c < 3; ++c) {
+            const int32_t v = triangles[t].Corner(c);
+            if (v >= firstNewVertex)
+                ++newSlot[static_cast<size_t>(v - firstNewVertex)];
+            else
+                corners.push_back(v);
+        }
     std::sort(corners.begin(), corners.end());
     for (size_t k = 0; k < corners.size();) {
         const size_t from = k;
@@ -130,6 +138,20 @@ void CORVAMeshEdges::AppendTriangles()
         touched.push_back(corners[from]);
         added.push_back(static_cast<int32_t>(k - from));
     }
+    const auto oldTouched = static_cast<std::ptrdiff_t>(touched.size());
+    // From here on newSlot holds each added vertex's place in `touched`.
+    for (size_t v = 0; v < newSlot.size(); ++v)
+        if (newSlot[v] > 0) {
+            touched.push_back(firstNewVertex + static_cast<int32_t>(v));
+            added.push_back(newSlot[v]);
+            newSlot[v] = static_cast<int32_t>(touched.size()) - 1;
+        }
+    auto touchedAt = [&](int32_t v) -> size_t {
+        if (v >= firstNewVertex)
+            return static_cast<size_t>(newSlot[static_cast<size_t>(v - firstNewVertex)]);
+        return static_cast<size_t>(std::lower_bound(touched.begin(), touched.begin() + oldTouched, v) -
+                                   touched.begin());
+    };
 
     // Rows below the first touched vertex keep their place; each row from it
     // on moves up by the new entries of the rows below it, and a touched row
@@ -187,12 +209,8 @@ void CORVAMeshEdges::AppendTriangles()
         offsets[v] = oldTotal;
     // The new entries after each row's old ones, in triangle order.
     for (size_t t = oldT; t < nT; ++t)
-        for (int c = 0; c < 3; ++c) {
-            const int32_t v = triangles[t].Corner(c);
-            const size_t at =
-                static_cast<size_t>(std::lower_bound(touched.begin(), touched.end(), v) - touched.begin());
-            lists[next[at]++] = base + t;
-        }
+        for (int c = 0; c < 3; ++c)
+            lists[next[touchedAt(triangles[t].Corner(c))]++] = base + t;
 
     // A slot's neighbour depends only on the row of its start vertex: the
     // slots that start at touched vertices are set again, the new ones

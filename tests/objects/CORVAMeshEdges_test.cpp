@@ -292,6 +292,9 @@ TEST(CORVAMeshEdges, AppendedTrianglesGiveTheTablesOfAFreshBuild)
     cases.push_back({"triangle naming a vertex twice", MakeStrip(5), {{2, 3, 2}, {3, 4, -1}}});
     cases.push_back({"a triangle of new vertices, the first two new ones unused", MakeGrid(3, 3), {{-3, -4, -5}}});
     cases.push_back({"touched rows far apart", MakeGrid(6, 6), {{0, 1, -1}, {20, 21, -1}, {48, 47, 40}}});
+    cases.push_back({"new vertices used out of order beside old ones, each by several triangles",
+                     MakeGrid(4, 4),
+                     {{-4, 5, -2}, {-2, 5, -1}, {6, -1, -4}, {-1, 6, 11}, {-4, -1, -2}}});
     cases.push_back({"nothing appended", MakeTetrahedron(), {}});
     for (bool moved : {false, true}) {
         for (const Case& c : cases) {

@@ -4,10 +4,14 @@
 // the status of the parallel loops.
 
 #include <omp.h>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -136,6 +140,47 @@ inline void SetTriangleUnitNormal(const CORVAMathCore& math, const CORVAPt& p0, 
     tri.ny = n[1];
     tri.nz = n[2];
 }
+
+// Four floats side by side (GCC vector lanes), their lane masks, the lane
+// by lane square root (sqrtps rounds as sqrtss does) and the lane by lane
+// choice x where the mask is set, else y.
+typedef float Lanes4 __attribute__((vector_size(16)));
+typedef int32_t Mask4 __attribute__((vector_size(16)));
+
+inline Lanes4 Sqrt4(Lanes4 x)
+{
+#if defined(__SSE__)
+    return reinterpret_cast<Lanes4>(_mm_sqrt_ps(reinterpret_cast<__m128>(x)));
+#else
+    for (int i = 0; i < 4; ++i)
+        x[i] = std::sqrt(x[i]);
+    return x;
+#endif
+}
+
+inline Lanes4 Select4(Mask4 mask, Lanes4 x, Lanes4 y)
+{
+    return reinterpret_cast<Lanes4>((reinterpret_cast<Mask4>(x) & mask) | (reinterpret_cast<Mask4>(y) & ~mask));
+}
+
+// CORVAMathCore::Normalize of four vectors (x, y, z lanes) side by side:
+// the same operations lane by lane, a zero length giving zeros.
+inline void Normalize4(Lanes4 v[3])
+{
+    const Lanes4 len = Sqrt4(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    const Mask4 zero = len == Lanes4{};
+    for (int c = 0; c < 3; ++c)
+        v[c] = Select4(zero, Lanes4{}, v[c] / len);
+}
+
+// CORVAMathCore::Normalize of the normal of every point of [begin, end),
+// four side by side, the last few one by one.
+void NormalizePointNormals(CORVAPt* begin, CORVAPt* end);
+
+// SetTriangleUnitNormal for every triangle of [begin, end) from its corner
+// points, four triangles side by side in the lanes (the same operations
+// lane by lane, so the same bits), the last few one by one.
+void SetTriangleUnitNormals(const CORVAPt* points, CORVAMeshTri* begin, CORVAMeshTri* end);
 
 // Runs f(block, begin, end) once on every thread of a team of up to
 // `threads`, [begin, end) the thread's block of [0, count); returns the

@@ -71,10 +71,18 @@ inline void CubeEdgeVertices(const int32_t corners[8], uint8_t config, const int
 {
     const bool complete =
         (corners[0] | corners[1] | corners[2] | corners[3] | corners[4] | corners[5] | corners[6] | corners[7]) >= 0;
-    const unsigned crossed = complete ? kCrossedEdges[config] : 0xFFFu;
+    if (complete) {
+        for (int e = 0; e < 12; ++e)
+            edgeVertex[e] = -1;
+        for (unsigned crossed = kCrossedEdges[config]; crossed != 0; crossed &= crossed - 1) {
+            const int e = __builtin_ctz(crossed);
+            edgeVertex[e] = maps[DualMCEdgeAxis[e]][corners[DualMCEdgeCorners[e][0]]];
+        }
+        return;
+    }
     for (int e = 0; e < 12; ++e) {
         const int32_t lower = corners[DualMCEdgeCorners[e][0]];
-        edgeVertex[e] = ((crossed >> e) & 1u) && lower >= 0 ? maps[DualMCEdgeAxis[e]][lower] : -1;
+        edgeVertex[e] = lower >= 0 ? maps[DualMCEdgeAxis[e]][lower] : -1;
     }
 }
 

@@ -620,19 +620,23 @@ inline constexpr uint32_t ListedFlag = uint32_t(1) << 31;
 inline void FileCubeEdges(uint32_t rank, const int32_t cube[3], const int32_t corners[8], const int32_t edgeVertex[12],
                           const int32_t first[3], const int32_t last[3], uint32_t* around)
 {
-    // Per axis its four edges of the cube.
-    static constexpr int kAxisEdges[3][4] = {{0, 2, 4, 6}, {1, 3, 5, 7}, {8, 9, 10, 11}};
+    // Per axis its four edges of the cube as bits (0, 2, 4, 6; 1, 3, 5, 7;
+    // 8 to 11), met in ascending order; only the edges with a vertex are
+    // visited.
+    static constexpr unsigned kAxisEdges[3] = {0x055u, 0x0AAu, 0xF00u};
+    unsigned withVertex = 0;
+    for (int e = 0; e < 12; ++e)
+        withVertex |= static_cast<unsigned>(edgeVertex[e] >= 0) << e;
     size_t listed = SIZE_MAX;
     for (int a = 0; a < 3; ++a) {
         const int b = a == 0 ? 1 : 0;
         const int c = a == 2 ? 1 : 2;
         int32_t best = -1;
-        for (const int e : kAxisEdges[a]) {
+        for (unsigned edges = withVertex & kAxisEdges[a]; edges != 0; edges &= edges - 1) {
+            const int e = __builtin_ctz(edges);
             const int corner = DualMCEdgeCorners[e][0];
             const int32_t p = corners[corner];
             const int32_t v = edgeVertex[e];
-            if (v < 0)
-                continue;
             const int32_t* offset = DualMCCornerOffset[corner];
             const size_t slot = 4 * static_cast<size_t>(v) +
                                 (offset[b] != 0 ? (offset[c] != 0 ? 2 : 1) : (offset[c] != 0 ? 3 : 0));

@@ -10,7 +10,6 @@
 
 #include <omp.h>
 #if defined(__SSE__)
-#include <xmmintrin.h>
 #endif
 
 #include <algorithm>
@@ -955,25 +954,10 @@ int CORVAExtMCGrid::ClassifyQuadCorners(const float* const p[4], const float a[3
 
 namespace {
 
-typedef float Lanes4 __attribute__((vector_size(16)));
-typedef int32_t Mask4 __attribute__((vector_size(16)));
-
-Lanes4 Sqrt4(Lanes4 x)
-{
-#if defined(__SSE__)
-    return reinterpret_cast<Lanes4>(_mm_sqrt_ps(reinterpret_cast<__m128>(x)));
-#else
-    for (int i = 0; i < 4; ++i)
-        x[i] = std::sqrt(x[i]);
-    return x;
-#endif
-}
-
-// Lane by lane x where the mask is set, else y.
-Lanes4 Select4(Mask4 mask, Lanes4 x, Lanes4 y)
-{
-    return reinterpret_cast<Lanes4>((reinterpret_cast<Mask4>(x) & mask) | (reinterpret_cast<Mask4>(y) & ~mask));
-}
+using orvena::volume::detail::Lanes4;
+using orvena::volume::detail::Mask4;
+using orvena::volume::detail::Select4;
+using orvena::volume::detail::Sqrt4;
 
 // The corners A, B, C of the four triangles of a quad's two splits: 0 1 2,
 // 2 3 0 (the diagonal 0-2), 0 1 3, 2 3 1 (the diagonal 1-3).

@@ -71,10 +71,18 @@ inline void CubeEdgeVertices(const int32_t corners[8], uint8_t config, const int
 {
     const bool complete =
         (corners[0] | corners[1] | corners[2] | corners[3] | corners[4] | corners[5] | corners[6] | corners[7]) >= 0;
-    const unsigned crossed = complete ? kCrossedEdges[config] : 0xFFFu;
+    if (complete) {
+        for (int e = 0; e < 12; ++e)
+            edgeVertex[e] = -1;
+        for (unsigned crossed = kCrossedEdges[config]; crossed != 0; crossed &= crossed - 1) {
+            const int e = __builtin_ctz(crossed);
+            edgeVertex[e] = maps[DualMCEdgeAxis[e]][corners[DualMCEdgeCorners[e][0]]];
+        }
+        return;
+    }
     for (int e = 0; e < 12; ++e) {
         const int32_t lower = corners[DualMCEdgeCorners[e][0]];
-        edgeVertex[e] = ((crossed >> e) & 1u) && lower >= 0 ? maps[DualMCEdgeAxis[e]][lower] : -1;
+        edgeVertex[e] = lower >= 0 ? maps[DualMCEdgeAxis[e]][lower] : -1;
     }
 }
 
@@ -329,10 +337,12 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
         return -1;
     CORVAMeshTri* out = mesh.m_vTriangles.data();
     const CORVAPt* points = mesh.m_vPoints.data();
-    // Blocks as in the counting pass.
+    // Blocks as in the counting pass. The normals follow the corners in
+    // runs of a few dozen triangles, four side by side (still in cache).
+    constexpr ptrdiff_t NormalRun = 64;
     ForEachLoopBlock(threads, blocks, nEntries, [&](int64_t block, int64_t begin, int64_t end) {
-        const CORVAMathCore math;
         CORVAMeshTri* tri = out + blockCount[static_cast<size_t>(block)];
+        CORVAMeshTri* unset = tri;
         for (int64_t e = begin; e < end; ++e) {
             const uint32_t* at = filing.EntrySlots(e);
             for (int o = 0; o < 4; ++o) {
@@ -346,10 +356,14 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
                     tri->i0 = ids[0];
                     tri->i1 = ids[1];
                     tri->i2 = ids[2];
-                    SetTriangleUnitNormal(math, points[ids[0]], points[ids[1]], points[ids[2]], *tri);
                 }
             }
+            if (tri - unset >= NormalRun) {
+                SetTriangleUnitNormals(points, unset, unset + NormalRun);
+                unset += NormalRun;
+            }
         }
+        SetTriangleUnitNormals(points, unset, tri);
     });
     CORVAPt* vertices = mesh.m_vPoints.data();
     if (threads == 1) {
@@ -364,9 +378,7 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
                 p.ny += tri->ny;
                 p.nz += tri->nz;
             }
-        const CORVAMathCore math;
-        for (CORVAPt& p : mesh.m_vPoints)
-            math.Normalize(p.nx, p.ny, p.nz);
+        NormalizePointNormals(vertices, vertices + mesh.m_vPoints.size());
         return 0;
     }
     // Several threads: each vertex gathers its triangles' normals in mesh
@@ -375,7 +387,6 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
     // together from first[rank] on.
     const auto nVertices = static_cast<int64_t>(mesh.m_vPoints.size());
     ForEachLoopBlock(threads, LoopBlocks(threads, nVertices), nVertices, [&](int64_t, int64_t begin, int64_t end) {
-        const CORVAMathCore math;
         for (int64_t v = begin; v < end; ++v) {
             CORVAPt& point = vertices[v];
             const uint32_t* at = filing.PointSlots(static_cast<size_t>(v));
@@ -403,11 +414,11 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
                             sy += tri->ny;
                             sz += tri->nz;
                         }
-            math.Normalize(sx, sy, sz);
             point.nx = sx;
             point.ny = sy;
             point.nz = sz;
         }
+        NormalizePointNormals(vertices + begin, vertices + end);
     });
     return 0;
 }

@@ -202,6 +202,56 @@ std::string FormatCount(const char* format, long long n)
     return text;
 }
 
+void SetTriangleUnitNormals(const CORVAPt* points, CORVAMeshTri* begin, CORVAMeshTri* end)
+{
+    CORVAMeshTri* tri = begin;
+    for (; end - tri >= 4; tri += 4) {
+        const CORVAPt* p0[4] = {&points[tri[0].i0], &points[tri[1].i0], &points[tri[2].i0], &points[tri[3].i0]};
+        const CORVAPt* p1[4] = {&points[tri[0].i1], &points[tri[1].i1], &points[tri[2].i1], &points[tri[3].i1]};
+        const CORVAPt* p2[4] = {&points[tri[0].i2], &points[tri[1].i2], &points[tri[2].i2], &points[tri[3].i2]};
+        const Lanes4 a[3] = {Lanes4{p0[0]->x, p0[1]->x, p0[2]->x, p0[3]->x},
+                             Lanes4{p0[0]->y, p0[1]->y, p0[2]->y, p0[3]->y},
+                             Lanes4{p0[0]->z, p0[1]->z, p0[2]->z, p0[3]->z}};
+        const Lanes4 u[3] = {Lanes4{p1[0]->x, p1[1]->x, p1[2]->x, p1[3]->x} - a[0],
+                             Lanes4{p1[0]->y, p1[1]->y, p1[2]->y, p1[3]->y} - a[1],
+                             Lanes4{p1[0]->z, p1[1]->z, p1[2]->z, p1[3]->z} - a[2]};
+        const Lanes4 v[3] = {Lanes4{p2[0]->x, p2[1]->x, p2[2]->x, p2[3]->x} - a[0],
+                             Lanes4{p2[0]->y, p2[1]->y, p2[2]->y, p2[3]->y} - a[1],
+                             Lanes4{p2[0]->z, p2[1]->z, p2[2]->z, p2[3]->z} - a[2]};
+        const Lanes4 x = u[1] * v[2] - u[2] * v[1];
+        const Lanes4 y = u[2] * v[0] - u[0] * v[2];
+        const Lanes4 z = u[0] * v[1] - u[1] * v[0];
+        Lanes4 n[3] = {x, y, z};
+        Normalize4(n);
+        for (int t = 0; t < 4; ++t) {
+            tri[t].nx = n[0][t];
+            tri[t].ny = n[1][t];
+            tri[t].nz = n[2][t];
+        }
+    }
+    const CORVAMathCore math;
+    for (; tri < end; ++tri)
+        SetTriangleUnitNormal(math, points[tri->i0], points[tri->i1], points[tri->i2], *tri);
+}
+
+void NormalizePointNormals(CORVAPt* begin, CORVAPt* end)
+{
+    CORVAPt* p = begin;
+    for (; end - p >= 4; p += 4) {
+        Lanes4 n[3] = {Lanes4{p[0].nx, p[1].nx, p[2].nx, p[3].nx}, Lanes4{p[0].ny, p[1].ny, p[2].ny, p[3].ny},
+                       Lanes4{p[0].nz, p[1].nz, p[2].nz, p[3].nz}};
+        Normalize4(n);
+        for (int t = 0; t < 4; ++t) {
+            p[t].nx = n[0][t];
+            p[t].ny = n[1][t];
+            p[t].nz = n[2][t];
+        }
+    }
+    const CORVAMathCore math;
+    for (; p < end; ++p)
+        math.Normalize(p->nx, p->ny, p->nz);
+}
+
 void SetFailed(std::atomic<int>& status) { status.store(-1, std::memory_order_relaxed); }
 
 bool Failed(const std::atomic<int>& status) { return status.load(std::memory_order_relaxed) != 0; }

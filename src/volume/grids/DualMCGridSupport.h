@@ -4,10 +4,14 @@
 // the status of the parallel loops.
 
 #include <omp.h>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -136,6 +140,47 @@ inline void SetTriangleUnitNormal(const CORVAMathCore& math, const CORVAPt& p0, 
     tri.ny = n[1];
     tri.nz = n[2];
 }
+
+// Four floats side by side (GCC vector lanes), their lane masks, the lane
+// by lane square root (sqrtps rounds as sqrtss does) and the lane by lane
+// choice x where the mask is set, else y.
+typedef float Lanes4 __attribute__((vector_size(16)));
+typedef int32_t Mask4 __attribute__((vector_size(16)));
+
+inline Lanes4 Sqrt4(Lanes4 x)
+{
+#if defined(__SSE__)
+    return reinterpret_cast<Lanes4>(_mm_sqrt_ps(reinterpret_cast<__m128>(x)));
+#else
+    for (int i = 0; i < 4; ++i)
+        x[i] = std::sqrt(x[i]);
+    return x;
+#endif
+}
+
+inline Lanes4 Select4(Mask4 mask, Lanes4 x, Lanes4 y)
+{
+    return reinterpret_cast<Lanes4>((reinterpret_cast<Mask4>(x) & mask) | (reinterpret_cast<Mask4>(y) & ~mask));
+}
+
+// CORVAMathCore::Normalize of four vectors (x, y, z lanes) side by side:
+// the same operations lane by lane, a zero length giving zeros.
+inline void Normalize4(Lanes4 v[3])
+{
+    const Lanes4 len = Sqrt4(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    const Mask4 zero = len == Lanes4{};
+    for (int c = 0; c < 3; ++c)
+        v[c] = Select4(zero, Lanes4{}, v[c] / len);
+}
+
+// CORVAMathCore::Normalize of the normal of every point of [begin, end),
+// four side by side, the last few one by one.
+void NormalizePointNormals(CORVAPt* begin, CORVAPt* end);
+
+// SetTriangleUnitNormal for every triangle of [begin, end) from its corner
+// points, four triangles side by side in the lanes (the same operations
+// lane by lane, so the same bits), the last few one by one.
+void SetTriangleUnitNormals(const CORVAPt* points, CORVAMeshTri* begin, CORVAMeshTri* end);
 
 // Runs f(block, begin, end) once on every thread of a team of up to
 // `threads`, [begin, end) the thread's block of [0, count); returns the
@@ -575,19 +620,23 @@ inline constexpr uint32_t ListedFlag = uint32_t(1) << 31;
 inline void FileCubeEdges(uint32_t rank, const int32_t cube[3], const int32_t corners[8], const int32_t edgeVertex[12],
                           const int32_t first[3], const int32_t last[3], uint32_t* around)
 {
-    // Per axis its four edges of the cube.
-    static constexpr int kAxisEdges[3][4] = {{0, 2, 4, 6}, {1, 3, 5, 7}, {8, 9, 10, 11}};
+    // Per axis its four edges of the cube as bits (0, 2, 4, 6; 1, 3, 5, 7;
+    // 8 to 11), met in ascending order; only the edges with a vertex are
+    // visited.
+    static constexpr unsigned kAxisEdges[3] = {0x055u, 0x0AAu, 0xF00u};
+    unsigned withVertex = 0;
+    for (int e = 0; e < 12; ++e)
+        withVertex |= static_cast<unsigned>(edgeVertex[e] >= 0) << e;
     size_t listed = SIZE_MAX;
     for (int a = 0; a < 3; ++a) {
         const int b = a == 0 ? 1 : 0;
         const int c = a == 2 ? 1 : 2;
         int32_t best = -1;
-        for (const int e : kAxisEdges[a]) {
+        for (unsigned edges = withVertex & kAxisEdges[a]; edges != 0; edges &= edges - 1) {
+            const int e = __builtin_ctz(edges);
             const int corner = DualMCEdgeCorners[e][0];
             const int32_t p = corners[corner];
             const int32_t v = edgeVertex[e];
-            if (v < 0)
-                continue;
             const int32_t* offset = DualMCCornerOffset[corner];
             const size_t slot = 4 * static_cast<size_t>(v) +
                                 (offset[b] != 0 ? (offset[c] != 0 ? 2 : 1) : (offset[c] != 0 ? 3 : 0));

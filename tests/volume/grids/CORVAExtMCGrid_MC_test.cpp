@@ -5,9 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "core/CORVAMathCore.h"
 #include "core/CORVAPt.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
@@ -267,6 +270,79 @@ TEST(CORVAExtMCGridMC, TrianglesOnEdgesWithoutVertexAreLeftOut)
             EXPECT_LT(t.Corner(k), mesh.GetNumPoints());
         }
     EXPECT_TRUE(capture.Contains(" triangles on edges without a vertex left out\n")) << capture.Text();
+}
+
+// The triangles' and the vertices' normals four side by side give the bits
+// of the one-by-one routines: on ordinary, degenerate (coinciding corners,
+// corners in a line), tiny (the cross product underflows to zero) and huge
+// (it overflows) triangles, and on runs whose length leaves a rest of 0 to
+// 3 after the groups of four.
+TEST(CORVAExtMCGridMC, NormalsSideBySideGiveTheOneByOneBits)
+{
+    const float huge = 0.5f * std::numeric_limits<float>::max();
+    struct Case {
+        const char* name;
+        float p[3][3];
+    };
+    const Case cases[] = {
+        {"ordinary", {{0.1f, 0.2f, 0.3f}, {1.3f, -0.2f, 0.7f}, {0.4f, 0.9f, -0.6f}}},
+        {"two corners coincide", {{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {1.5f, 0.2f, 0.1f}}},
+        {"all corners coincide", {{2.0f, 2.0f, 2.0f}, {2.0f, 2.0f, 2.0f}, {2.0f, 2.0f, 2.0f}}},
+        {"corners in a line", {{0.0f, 0.0f, 0.0f}, {1.0f, 2.0f, 3.0f}, {2.0f, 4.0f, 6.0f}}},
+        {"tiny", {{0.0f, 0.0f, 0.0f}, {1e-23f, 0.0f, 0.0f}, {0.0f, 1e-23f, 0.0f}}},
+        {"small", {{0.0f, 0.0f, 0.0f}, {3e-19f, 1e-20f, 0.0f}, {0.0f, 2e-19f, 1e-21f}}},
+        {"huge", {{-huge, 0.0f, 0.0f}, {huge, 1e30f, 0.0f}, {0.0f, huge, -huge}}},
+        {"on a grid cell", {{4.366f, 2.1830f, 1.0f}, {4.366f, 2.4013f, 1.2183f}, {4.5843f, 2.1830f, 1.2183f}}},
+    };
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> uniform(-30.0f, 30.0f);
+    const CORVAMathCore math;
+    for (int length = 0; length <= 11; ++length) {
+        // Each run mixes the cases with random triangles, in every lane.
+        CObjTriMesh mesh;
+        for (int t = 0; t < length; ++t) {
+            const auto base = static_cast<int32_t>(mesh.m_vPoints.size());
+            for (int k = 0; k < 3; ++k) {
+                CORVAPt point;
+                const Case& c = cases[static_cast<size_t>(t + length) % std::size(cases)];
+                const bool random = (t + length) % 3 == 0;
+                point.x = random ? uniform(rng) : c.p[k][0];
+                point.y = random ? uniform(rng) : c.p[k][1];
+                point.z = random ? uniform(rng) : c.p[k][2];
+                // Vertex sums of any size, zero included, for the vertices' pass.
+                point.nx = k == 0 ? 0.0f : c.p[k][0] - c.p[0][0];
+                point.ny = k == 0 ? 0.0f : c.p[k][1] - c.p[0][1];
+                point.nz = k == 0 ? 0.0f : c.p[k][2] - c.p[0][2];
+                mesh.m_vPoints.push_back(point);
+            }
+            // Corners in a shuffled order, so that the lanes read scattered points.
+            mesh.m_vTriangles.emplace_back(base + 2, base, base + 1);
+        }
+        std::vector<CORVAMeshTri> expected = mesh.m_vTriangles;
+        for (CORVAMeshTri& tri : expected)
+            orvena::volume::detail::SetTriangleUnitNormal(math, mesh.m_vPoints[static_cast<size_t>(tri.i0)],
+                                                          mesh.m_vPoints[static_cast<size_t>(tri.i1)],
+                                                          mesh.m_vPoints[static_cast<size_t>(tri.i2)], tri);
+        orvena::volume::detail::SetTriangleUnitNormals(mesh.m_vPoints.data(), mesh.m_vTriangles.data(),
+                                                       mesh.m_vTriangles.data() + mesh.m_vTriangles.size());
+        std::vector<CORVAPt> expectedPoints = mesh.m_vPoints;
+        for (CORVAPt& point : expectedPoints)
+            math.Normalize(point.nx, point.ny, point.nz);
+        orvena::volume::detail::NormalizePointNormals(mesh.m_vPoints.data(),
+                                                      mesh.m_vPoints.data() + mesh.m_vPoints.size());
+        for (size_t t = 0; t < expected.size(); ++t) {
+            const float want[3] = {expected[t].nx, expected[t].ny, expected[t].nz};
+            const float got[3] = {mesh.m_vTriangles[t].nx, mesh.m_vTriangles[t].ny, mesh.m_vTriangles[t].nz};
+            EXPECT_EQ(std::memcmp(want, got, sizeof want), 0)
+                << "run of " << length << ", triangle " << t << ": " << want[0] << " " << want[1] << " " << want[2]
+                << " against " << got[0] << " " << got[1] << " " << got[2];
+        }
+        for (size_t v = 0; v < expectedPoints.size(); ++v) {
+            const float want[3] = {expectedPoints[v].nx, expectedPoints[v].ny, expectedPoints[v].nz};
+            const float got[3] = {mesh.m_vPoints[v].nx, mesh.m_vPoints[v].ny, mesh.m_vPoints[v].nz};
+            EXPECT_EQ(std::memcmp(want, got, sizeof want), 0) << "run of " << length << ", vertex " << v;
+        }
+    }
 }
 
 }   // namespace

@@ -14,8 +14,8 @@
 // compared; the mesh loops are held to the thread count asked for), and
 // last the step against its 2 s goal on every processor; after each build on
 // more than one thread the tray's flaws as the design step inspects them
-// (not timed), and the partial jaw's tray against its goal of at most twice
-// the scan's triangles.
+// (not timed), and each jaw's tray against its goal of at most twice the
+// scan's triangles.
 // There is no peer: no library builds a tray.
 //
 // Arguments: rounds (1); "no1" leaves out the one-thread runs, "large"
@@ -47,7 +47,7 @@
 namespace {
 
 constexpr double kGoalSeconds = 2.0;
-// The tray of the partial jaw at most twice the scan's triangles.
+// The tray at most twice the scan's triangles.
 constexpr double kCountGoal = 2.0;
 
 double CpuSeconds()
@@ -155,8 +155,7 @@ Build BuildOnce(CORVADoc& doc, orvena::test::TrayStepDriver& driver, int threads
 }
 
 // The builds on one jaw; the best wall time on every processor.
-double RunJaw(const char* name, const orvena::test::SyntheticJawModel& jaw, float spacer, int rounds, bool oneThread,
-              bool countGoal)
+double RunJaw(const char* name, const orvena::test::SyntheticJawModel& jaw, float spacer, int rounds, bool oneThread)
 {
     orvena::test::ScopedTraySettings settings;
     CORVADoc doc;
@@ -186,12 +185,10 @@ double RunJaw(const char* name, const orvena::test::SyntheticJawModel& jaw, floa
             best = std::min(best, b.seconds);
         tray = b.tray;
     }
-    if (countGoal) {
-        const int scan = jaw.mesh.GetNumTriangles();
-        const double times = scan > 0 ? static_cast<double>(tray) / scan : 0.0;
-        std::printf("  tray %d triangles, %.2f times the scan's %d (goal at most %.0f: %s)\n", tray, times, scan,
-                    kCountGoal, tray > 0 && times <= kCountGoal ? "met" : "missed");
-    }
+    const int scan = jaw.mesh.GetNumTriangles();
+    const double times = scan > 0 ? static_cast<double>(tray) / scan : 0.0;
+    std::printf("  tray %d triangles, %.2f times the scan's %d (goal at most %.0f: %s)\n", tray, times, scan,
+                kCountGoal, tray > 0 && times <= kCountGoal ? "met" : "missed");
     return best;
 }
 
@@ -217,11 +214,11 @@ int main(int argc, char** argv)
     if (small) {
         const orvena::test::JawFamilyMember& first = orvena::test::JawFamily().front();
         const std::string name = "family jaw " + first.name + ", S/T/E " + values;
-        RunJaw(name.c_str(), orvena::test::MakeJaw(first.spec, 600), spacer, rounds, oneThread, false);
+        RunJaw(name.c_str(), orvena::test::MakeJaw(first.spec, 600), spacer, rounds, oneThread);
     }
     const std::string name = std::string("partial jaw with a post, S/T/E ") + values;
     const double best = RunJaw(name.c_str(), orvena::test::MakeJaw(orvena::test::LargePartialJaw(), 600), spacer,
-                               rounds, oneThread, true);
+                               rounds, oneThread);
     std::printf("design step core on the partial jaw: %.3f s on %d processors, goal %.1f s: %s\n", best,
                 omp_get_num_procs(), kGoalSeconds, best > 0.0 && best < kGoalSeconds ? "met" : "missed");
     return 0;

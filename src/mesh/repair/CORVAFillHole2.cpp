@@ -325,9 +325,11 @@ void CORVAFillHole2::DecideCell(int i, int k, int step)
     const std::vector<CORVAPt>& p = m_pCurrentBorder->m_vPoints;
     const CORVAPt &A = p[static_cast<size_t>(i)], &C = p[static_cast<size_t>(k)];
     float bestAngle = 0.0f, bestArea = 0.0f, bestNormal[3] = {0.0f, 0.0f, 0.0f};
+    // Candidates whose least dot product lies below this limit cannot win:
+    // a bound below the best angle's cosine, less the margin (a looser
+    // limit passes over fewer candidates, never one that wins). The best
+    // angle's cosine itself is taken once, for the tables.
     float cosineLimit = -2.0f;
-    // The cosine of the best angle, taken when the angle was set.
-    double bestCosine = 1.0;
     int bestSplit = -1;
     // The angles of (i, m) and (m, k) for m = i + 1, i + 2, ...: row i of
     // the table and column k of its copy, both contiguous in m.
@@ -401,10 +403,8 @@ void CORVAFillHole2::DecideCell(int i, int k, int step)
         if (bestSplit < 0 || angle < bestAngle || (angle == bestAngle && area < bestArea)) {
             if (partsDecide)
                 NormalOf(A, B, C, *m_pMathCore, normal);
-            if (bestSplit < 0 || angle < bestAngle) {
-                bestCosine = std::cos(static_cast<double>(angle));
-                cosineLimit = static_cast<float>(bestCosine - kCosineMargin);
-            }
+            if (bestSplit < 0 || angle < bestAngle)
+                cosineLimit = static_cast<float>(orvena::mesh::fillhole::CosineLowerBound(angle) - kCosineMargin);
             bestAngle = angle;
             bestArea = area;
             bestSplit = m;
@@ -414,6 +414,7 @@ void CORVAFillHole2::DecideCell(int i, int k, int step)
     const size_t cell = Cell(i, k);
     m_vAngles[cell] = bestAngle;
     m_vColumnAngles[ColumnCell(i, k)] = bestAngle;
+    const double bestCosine = bestSplit >= 0 ? std::cos(static_cast<double>(bestAngle)) : 1.0;
     m_vCosines[cell] = m_vColumnCosines[ColumnCell(i, k)] = static_cast<float>(bestCosine);
     m_vAreas[cell] = bestArea;
     m_vSplits[cell] = bestSplit;

@@ -1,6 +1,7 @@
 #pragma once
 // Pieces of the best-weight hole filler that its tests call as well: the
-// flatness test of a patch triangle.
+// flatness test of a patch triangle and the lower bound of a cosine that
+// its candidate scan tests against.
 
 #include <cmath>
 
@@ -34,6 +35,19 @@ inline bool IsFlatTriangle(const CORVAPt& A, const CORVAPt& B, const CORVAPt& C)
         y = c2;
     }
     return (x + y - longest) / (2.0f * std::sqrt(x * y)) < limit;
+}
+
+// A value never above cos(x), for x >= 0: the Taylor polynomial of degree
+// 10, which lies below the cosine for every x (the polynomials of degree
+// 2, 6, 10, ... do), less a little more than its rounding. Within 1e-9 of
+// the cosine up to 0.5 and 5e-7 up to pi / 2; looser beyond, where it stays
+// a bound.
+inline double CosineLowerBound(double x)
+{
+    const double y = x * x;
+    const double taylor =
+        1.0 + y * (-1.0 / 2.0 + y * (1.0 / 24.0 + y * (-1.0 / 720.0 + y * (1.0 / 40320.0 + y * (-1.0 / 3628800.0)))));
+    return taylor - 1e-12 * (1.0 + y * y * y);
 }
 
 }   // namespace orvena::mesh::fillhole

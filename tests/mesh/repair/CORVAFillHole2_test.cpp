@@ -411,6 +411,9 @@ TEST_F(FillHole2Test, TriangulationMatchesThePlainDynamicProgramme)
     cases.push_back({"sphere", MakeSphereWithHoles(10.0f), false});
     cases.push_back({"sphere, normals of length 2", MakeSphereWithHoles(10.0f), true});
     cases.push_back({"bumpy sphere", MakeNoisySphere(40, 60, 10.0f, 0.3f), false});
+    // A plane: every split's angle is 0, so the area decides, and the
+    // square hole's mirror-image splits tie on it as well.
+    cases.push_back({"flat grid", MakeGridWithHole(16, 16, 4, 4, 6, 6), false});
     for (Case& c : cases) {
         CObjTriMesh& mesh = c.mesh;
         if (std::string(c.name) == "bumpy sphere") {
@@ -452,6 +455,27 @@ TEST_F(FillHole2Test, TriangulationMatchesThePlainDynamicProgramme)
 // The flatness test behind the degenerate-triangle penalty, which the plain
 // programme above takes as it stands: true only where the largest angle
 // passes MaxInteriorAngle (179.5 degrees), wherever the longest edge lies.
+// The candidate scan passes over a split by a bound below the best angle's
+// cosine: it must never exceed the cosine, and stay close to it where the
+// dihedral angles of a patch lie, or the scan would weigh far more splits.
+TEST(FillHole2CosineBound, StaysBelowTheCosineAndCloseToItForSmallAngles)
+{
+    constexpr double pi = 3.14159265358979323846;
+    for (int i = 0; i <= 40000; ++i) {
+        const double x = 4.0 * i / 40000.0;
+        const double bound = orvena::mesh::fillhole::CosineLowerBound(x);
+        ASSERT_LE(bound, std::cos(x)) << x;
+        if (x <= 0.5) {
+            EXPECT_GT(bound, std::cos(x) - 1e-9) << x;
+        } else if (x <= pi / 2) {
+            EXPECT_GT(bound, std::cos(x) - 5e-7) << x;
+        }
+    }
+    // The angle routine's floats: every float angle up to pi in steps of 2^-20.
+    for (float x = 0.0f; x <= static_cast<float>(pi); x += 1.0f / 1048576.0f)
+        ASSERT_LE(orvena::mesh::fillhole::CosineLowerBound(x), std::cos(static_cast<double>(x))) << x;
+}
+
 TEST(FillHole2FlatTriangle, FlagsOnlyAnglesPastTheInteriorLimit)
 {
     struct Row {

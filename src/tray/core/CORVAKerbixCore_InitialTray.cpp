@@ -1032,7 +1032,9 @@ int CORVAKerbixCore::ShapeNoGoArea(NoGoInnerOffset& made, CObjTriMesh& noGo)
                 return Failure;
 
             // The band's own vertices join the area; its loop vertices are the
-            // area's already.
+            // area's already. Room for both is made once.
+            area.ReserveTrianglesAndPoints(area.GetNumTriangles() + band.GetNumTriangles(),
+                                           area.GetNumPoints() + band.GetNumPoints());
             std::vector<int32_t> index(band.m_vPoints.size());
             for (size_t i = 0; i < band.m_vPoints.size(); ++i) {
                 CORVAPt& p = band.m_vPoints[i];

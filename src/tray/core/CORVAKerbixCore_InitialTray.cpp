@@ -48,14 +48,6 @@
 #include "tray/core/TrayFlaws.h"
 #include "volume/booleans/CORVAOffsetParallel.h"
 
-struct CORVAKerbixCore::NoGoInnerOffset {
-    // The offset over the inner surface turned outward, the rotation that
-    // turns the insertion direction into +z, the cell of the offset's grid.
-    CObjTriMesh offset;
-    float rotation[9] = {};
-    float gridCell = 0.0f;
-};
-
 namespace {
 
 // The initial tray's share of the progress bar (per mille), from the
@@ -996,9 +988,19 @@ int CORVAKerbixCore::ShapeNoGoArea(NoGoInnerOffset& made, CObjTriMesh& noGo)
         CObjTriMesh& offset = made.offset;
         const float gridCell = made.gridCell;
         CORVAMeshFunc meshFunc;
+        // The area takes the offset over with the adjacency its cut left
+        // current and is turned where it lies, which keeps the tables: its
+        // boundary below builds none. The offset goes on as a copy, for the
+        // tags' grid.
         CObjTriMesh area;
-        meshFunc.TransformCopyParallel(offset, area, R, NoTranslation);
-        area.ComputeBoundingBox();
+        {
+            CObjTriMesh copy(offset);
+            area.CopyCommonData(offset);
+            area.SwapGeometryWithAdjacency(offset);
+            offset.SwapGeometry(copy);
+            offset.ComputeBoundingBox();
+        }
+        meshFunc.TransformCopyParallel(area, area, R, NoTranslation);
 
         // The rest reads the offset no more: its grid, for the tags at the
         // end, is built beside the outline, the band and the level.
@@ -1030,7 +1032,9 @@ int CORVAKerbixCore::ShapeNoGoArea(NoGoInnerOffset& made, CObjTriMesh& noGo)
                 return Failure;
 
             // The band's own vertices join the area; its loop vertices are the
-            // area's already.
+            // area's already. Room for both is made once.
+            area.ReserveTrianglesAndPoints(area.GetNumTriangles() + band.GetNumTriangles(),
+                                           area.GetNumPoints() + band.GetNumPoints());
             std::vector<int32_t> index(band.m_vPoints.size());
             for (size_t i = 0; i < band.m_vPoints.size(); ++i) {
                 CORVAPt& p = band.m_vPoints[i];

@@ -12,7 +12,16 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "objects/grids/CORVAMeshGrid.h"
+#include "tray/core/CORVAKerbixCore.h"
 #include "tray/core/TrayFlaws.h"
+
+struct CORVAKerbixCore::NoGoInnerOffset {
+    // The offset over the inner surface turned outward, the rotation that
+    // turns the insertion direction into +z, the cell of the offset's grid.
+    CObjTriMesh offset;
+    float rotation[9] = {};
+    float gridCell = 0.0f;
+};
 
 namespace kerbix_tray {
 

@@ -525,6 +525,38 @@ TEST_F(KerbixInitialTrayTest, TheNoGoAreaDoesNotDependOnTheTraysNormals)
     }
 }
 
+// The area is shaped from the inner offset with the adjacency the offset's
+// cut left, or with tables of its own where the offset carries none: the
+// same no-go area, tags included, either way.
+TEST_F(KerbixInitialTrayTest, TheNoGoAreaIsTheSameWhetherTheInnerOffsetCarriesItsTablesOrNot)
+{
+    for (const float spacer : {0.0f, 0.3f}) {
+        TrayRun run = Build(Dome(), DomeContour(1.5f), spacer, 2.0f);
+        ASSERT_EQ(run.result, 0) << spacer;
+        const Layout layout = ReadLayout(run.tray);
+        ASSERT_TRUE(layout.tagsValid) << spacer;
+        CORVAKerbixCore::NoGoInnerOffset carried;
+        ASSERT_EQ(core.OffsetNoGoInnerSurface(run.tray, layout.innerCount, layout.firstInner, carried), 0) << spacer;
+        CORVAKerbixCore::NoGoInnerOffset bare;
+        // Assignment leaves the tables behind.
+        bare.offset = carried.offset;
+        bare.offset.ComputeBoundingBox();
+        std::copy(std::begin(carried.rotation), std::end(carried.rotation), std::begin(bare.rotation));
+        bare.gridCell = carried.gridCell;
+        ASSERT_EQ(bare.offset.GetMeshEdges(), nullptr) << spacer;
+        CObjTriMesh fromCarried, fromBare;
+        ASSERT_EQ(core.ShapeNoGoArea(carried, fromCarried), 0) << spacer;
+        ASSERT_EQ(core.ShapeNoGoArea(bare, fromBare), 0) << spacer;
+        const unsigned all = MeshFingerprint::AllPointValues | MeshFingerprint::TriangleTag |
+                             MeshFingerprint::TriangleNormal;
+        EXPECT_GT(fromCarried.GetNumTriangles(), 0) << spacer;
+        EXPECT_EQ(MeshFingerprint(all).Add(fromCarried).Value(), MeshFingerprint(all).Add(fromBare).Value()) << spacer;
+        EXPECT_EQ(MeshFingerprint(all).Add(fromCarried).Value(), MeshFingerprint(all).Add(run.noGo).Value()) << spacer;
+        // The offset stays whole for a caller that reads it after the shaping.
+        EXPECT_EQ(carried.offset.GetNumTriangles(), bare.offset.GetNumTriangles()) << spacer;
+    }
+}
+
 // Every figure of two inspections, kind by kind.
 void ExpectSameFlaws(const TrayFlaws& a, const TrayFlaws& b, const std::string& what)
 {

@@ -183,6 +183,16 @@ bool ResampleCurve(CObjPtCloud& curve, const float* R, CObjPtCloud& resampled)
     return true;
 }
 
+// The contour's thickest edge (mm), as its points carry it; 0 without one.
+float ThickestEdge(const CObjPtCloud& boundary)
+{
+    float thickest = 0.0f;
+    for (const CORVAPt& p : boundary.m_vPoints)
+        if (std::isfinite(p.nx))
+            thickest = std::max(thickest, p.nx);
+    return thickest;
+}
+
 // Step 2: the clip tolerance.
 float ClipTolerance(CObjTriMesh& workModel) { return ClipToleranceFactor * workModel.GetAverageEdgeLength(); }
 
@@ -552,10 +562,18 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
         return Failure;
     }
     try {
-        // 1. The boundary curve, resampled and counter-clockwise.
+        // 1. The boundary curve, resampled and counter-clockwise, without
+        // hairpins too narrow for the edge on both legs.
         CObjPtCloud curve;
         if (!ResampleCurve(boundary, R, curve))
             return Failure;
+        if (const int hairpins = kerbix_tray::CloseContourHairpins(curve, 2.0f * ThickestEdge(boundary),
+                                                                   TrayCurveSpacing);
+            hairpins > 0) {
+            char text[96];
+            std::snprintf(text, sizeof(text), "Initial tray: %d hairpins of the contour closed\n", hairpins);
+            log.Line(text);
+        }
         // 2. The clip tolerance.
         const float tolerance = ClipTolerance(workModel);
         // 3. The base: the work model inside the curve.

@@ -49,6 +49,112 @@
 
 namespace kerbix_tray {
 
+// Mend after step 1: hairpins of the contour, where it runs down a steep wall and back up beside itself.
+// Needed by TrayHandDrawnContour NineteenClicksInTheProgram: the curve runs down a steep wall of the
+// work model and back up 0.6 mm (left) and 2.1 mm (right) beside itself; the band wraps round such a
+// turn and the inner bead along it crosses itself. (The other rows' curves climb a molar's inner side
+// and come back 1.7-1.9 mm beside themselves: closed the same way.)
+int CloseContourHairpins(CObjPtCloud& curve, float width, float spacing)
+{
+    std::vector<CORVAPt>& points = curve.m_vPoints;
+    const int n = static_cast<int>(points.size());
+    if (n < 4 || !(width > 0.0f) || !(spacing > 0.0f) || !std::isfinite(width))
+        return 0;
+    auto distance = [&points](int a, int b) {
+        const float dx = points[b].x - points[a].x, dy = points[b].y - points[a].y, dz = points[b].z - points[a].z;
+        return std::sqrt(dx * dx + dy * dy + dz * dz);
+    };
+    // Where each point stands along the curve.
+    std::vector<double> along(static_cast<size_t>(n) + 1, 0.0);
+    for (int k = 0; k < n; ++k)
+        along[k + 1] = along[k] + distance(k, (k + 1) % n);
+    const double length = along[n];
+    // The pairs closer than the width, found in order of x; each hairpin's
+    // pair marks the points between its legs (the shorter way) as dropped.
+    std::vector<int> byX(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+        byX[k] = k;
+    std::sort(byX.begin(), byX.end(),
+              [&points](int a, int b) { return points[a].x < points[b].x || (points[a].x == points[b].x && a < b); });
+    std::vector<int> starts(static_cast<size_t>(n) + 1, 0);
+    bool any = false;
+    const double far = 2.0 * static_cast<double>(width);
+    for (int u = 0; u < n; ++u) {
+        const int a = byX[u];
+        for (int v = u + 1; v < n && points[byX[v]].x - points[a].x < width; ++v) {
+            const int b = byX[v];
+            if (!(distance(a, b) < width))
+                continue;
+            const int i = std::min(a, b), j = std::max(a, b);
+            const double forward = along[j] - along[i];
+            if (std::min(forward, length - forward) <= far)
+                continue;
+            any = true;
+            if (forward <= length - forward) {
+                ++starts[i + 1];
+                --starts[j];
+            } else {
+                ++starts[j + 1];
+                --starts[n];
+                ++starts[0];
+                --starts[i];
+            }
+        }
+    }
+    if (!any)
+        return 0;
+    std::vector<char> dropped(static_cast<size_t>(n), 0);
+    int kept = 0, first = -1, depth = 0;
+    for (int k = 0; k < n; ++k) {
+        depth += starts[k];
+        dropped[k] = depth > 0;
+        if (!dropped[k]) {
+            ++kept;
+            if (first < 0)
+                first = k;
+        }
+    }
+    if (kept < 3)
+        return 0;
+    // The kept points in order from the first, a chord across each run of
+    // dropped points.
+    std::vector<CORVAPt> closed;
+    closed.reserve(static_cast<size_t>(kept) + 64);
+    int hairpins = 0;
+    for (int k = first, visited = 0; visited < n;) {
+        closed.push_back(points[k]);
+        int next = (k + 1) % n;
+        int step = 1;
+        while (dropped[next]) {
+            next = (next + 1) % n;
+            ++step;
+        }
+        if (step > 1) {
+            ++hairpins;
+            const CORVAPt& a = points[k];
+            const CORVAPt& b = points[next];
+            const int pieces = static_cast<int>(std::ceil(distance(k, next) / spacing));
+            for (int q = 1; q < pieces; ++q) {
+                const float t = static_cast<float>(q) / static_cast<float>(pieces);
+                CORVAPt p = a;
+                p.x = a.x + t * (b.x - a.x);
+                p.y = a.y + t * (b.y - a.y);
+                p.z = a.z + t * (b.z - a.z);
+                p.nx = a.nx + t * (b.nx - a.nx);
+                p.ny = a.ny + t * (b.ny - a.ny);
+                p.nz = a.nz + t * (b.nz - a.nz);
+                closed.push_back(p);
+            }
+        }
+        visited += step;
+        k = next;
+    }
+    points = std::move(closed);
+    curve.DeleteSearchGrids();
+    curve.ComputeBoundingBox();
+    return hairpins;
+}
+
 // Mend after step 9 (and of the spacer offset, step 7): pin holes of the offset.
 // Needed by TrayHardJaws PostWide_S0_T2_E15 (an open tray, 14 open edges without it) and eleven more rows.
 // The outer offset can come with pin holes where its surface pinches over

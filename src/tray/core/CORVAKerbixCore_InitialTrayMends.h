@@ -109,6 +109,13 @@ void MendStitchedTray(CObjTriMesh& tray, CObjTriMesh& spacerSurface, CObjTriMesh
 
 // ---- the mends and what they share ---------------------------------------------------------------
 
+// After step 1: hairpins of the contour, where it runs down a steep wall and back up beside itself.
+// Two points of the closed curve closer than `width` while more than twice `width` apart along it
+// (the shorter way) are the legs of a hairpin: the points between them go, and the chord between the
+// outermost such legs takes their place with points at most `spacing` apart. The number of hairpins
+// closed; a curve without one is left as it was, and so is one that would keep fewer than 3 points.
+int CloseContourHairpins(CObjPtCloud& curve, float width, float spacing);
+
 // The closing of a spacer surface over its slots (mm): offset out by this
 // more than the spacer and back by as much, it fills every gap of the model
 // narrower than twice the spacer and twice the closing.

@@ -2152,3 +2152,151 @@ TEST_F(KerbixInitialTrayTest, ANeedleBesideACutPointClusterOnTheRimGoes)
     EXPECT_LE(check.boundaryEdges, boundaryEdges);
     EXPECT_NEAR(orvena::objects::ComputeSurfaceArea(mesh), area, 1e-4f);
 }
+
+namespace {
+
+// A closed polyline through the corners, points at most `spacing` apart on
+// each side (the corners among them), the edge thickness in the first normal
+// component; turned by `first` places so that it starts at that point.
+CObjPtCloud PolylineThrough(const std::vector<std::array<float, 3>>& corners, float spacing, float edge, int first = 0)
+{
+    std::vector<CORVAPt> points;
+    for (size_t c = 0; c < corners.size(); ++c) {
+        const std::array<float, 3>& a = corners[c];
+        const std::array<float, 3>& b = corners[(c + 1) % corners.size()];
+        const float length =
+            std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) + (b[2] - a[2]) * (b[2] - a[2]));
+        const int pieces = std::max(1, static_cast<int>(std::ceil(length / spacing - 1e-4f)));
+        for (int q = 0; q < pieces; ++q) {
+            const float t = static_cast<float>(q) / static_cast<float>(pieces);
+            const float p[3] = {a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), a[2] + t * (b[2] - a[2])};
+            const float n[3] = {edge, 0.0f, 0.0f};
+            points.push_back(CORVAPt::At(p, 0, n));
+        }
+    }
+    std::rotate(points.begin(), points.begin() + (first % static_cast<int>(points.size())), points.end());
+    CObjPtCloud curve;
+    for (const CORVAPt& p : points)
+        curve.AddPoint(p);
+    curve.ComputeBoundingBox();
+    return curve;
+}
+
+// A point's distance from the outline of the rectangle [0, w] x [0, h] in
+// the plane z = 0.
+float OffRectangle(const CORVAPt& p, float w, float h)
+{
+    const float inPlane = std::min({std::abs(p.x), std::abs(p.x - w), std::abs(p.y), std::abs(p.y - h)});
+    const float outside = std::max({-p.x, p.x - w, -p.y, p.y - h, 0.0f});
+    return std::max(p.x >= 0.0f && p.x <= w && p.y >= 0.0f && p.y <= h ? inPlane : outside, std::abs(p.z));
+}
+
+bool SamePoint(const CORVAPt& a, const CORVAPt& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.nx == b.nx && a.ny == b.ny && a.nz == b.nz && a.tag == b.tag;
+}
+
+}   // namespace
+
+// A contour round a 40 x 20 mm rectangle with loops off its top side: two
+// legs `gap` apart running `depth` along `along` (down a wall: -z; out of
+// the rectangle: +y; into it: -y) and back. Legs closer than the width (two
+// 1.5 mm edges) and far apart along the curve make a hairpin: the loop goes
+// and the chord across its mouth takes its place on the rectangle; every
+// other point stays as it was. A loop wider than the width, or too short to
+// be far apart along the curve, is no hairpin: the curve stays bit for bit.
+TEST(KerbixContourHairpins, AHairpinGivesWayToTheChordAcrossItsMouthAndNothingElseMoves)
+{
+    constexpr float W = 40.0f, H = 20.0f, Spacing = 0.1f, Edge = 1.5f, Width = 2.0f * Edge;
+    struct Loop {
+        float x, gap, depth;
+        std::array<float, 3> along;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Loop> loops;
+        int first;
+        int hairpins;
+    };
+    const std::array<float, 3> down{0.0f, 0.0f, -1.0f}, out{0.0f, 1.0f, 0.0f}, in{0.0f, -1.0f, 0.0f};
+    const Case cases[] = {
+        {"down a wall, legs 0.6 mm apart", {{20.0f, 0.6f, 8.0f, down}}, 0, 1},
+        {"down a wall, legs 2.1 mm apart", {{20.0f, 2.1f, 8.8f, down}}, 0, 1},
+        {"a tongue out of the rectangle", {{12.0f, 1.7f, 7.5f, out}}, 0, 1},
+        {"a notch into the rectangle", {{12.0f, 0.6f, 5.0f, in}}, 0, 1},
+        {"the curve starting at the loop's far end", {{20.0f, 0.6f, 8.0f, down}}, 1000, 1},
+        {"two of them", {{30.0f, 0.6f, 8.0f, down}, {10.0f, 2.1f, 6.0f, out}}, 0, 2},
+        {"legs farther apart than the width", {{20.0f, 3.5f, 8.0f, down}}, 0, 0},
+        {"a short dip", {{20.0f, 0.6f, 1.0f, down}}, 0, 0},
+        {"no loop at all", {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Counter-clockwise from the origin; the top side runs from x = W
+        // to 0, each loop's right leg first.
+        std::vector<std::array<float, 3>> corners = {{0.0f, 0.0f, 0.0f}, {W, 0.0f, 0.0f}, {W, H, 0.0f}};
+        for (const Loop& l : c.loops) {
+            const float right = l.x + 0.5f * l.gap, left = l.x - 0.5f * l.gap;
+            const std::array<float, 3> d{l.depth * l.along[0], l.depth * l.along[1], l.depth * l.along[2]};
+            corners.push_back({right, H, 0.0f});
+            corners.push_back({right + d[0], H + d[1], d[2]});
+            corners.push_back({left + d[0], H + d[1], d[2]});
+            corners.push_back({left, H, 0.0f});
+        }
+        corners.push_back({0.0f, H, 0.0f});
+        CObjPtCloud curve = PolylineThrough(corners, Spacing, Edge, c.first);
+        const std::vector<CORVAPt> before = curve.m_vPoints;
+
+        ASSERT_EQ(kerbix_tray::CloseContourHairpins(curve, Width, Spacing), c.hairpins);
+        const std::vector<CORVAPt>& after = curve.m_vPoints;
+        if (c.hairpins == 0) {
+            ASSERT_EQ(after.size(), before.size());
+            for (size_t k = 0; k < before.size(); ++k)
+                EXPECT_TRUE(SamePoint(after[k], before[k])) << "point " << k << " moved";
+            continue;
+        }
+        // Nothing of the loops is left but what lies within the width of a
+        // mouth: every other point is on the rectangle, no farther apart than
+        // the spacing from the next.
+        const auto nearAMouth = [&c, Width](const CORVAPt& p) {
+            return std::any_of(c.loops.begin(), c.loops.end(), [&](const Loop& l) {
+                const float dx = p.x - l.x, dy = p.y - H, dz = p.z;
+                return std::sqrt(dx * dx + dy * dy + dz * dz) < Width;
+            });
+        };
+        ASSERT_GE(after.size(), 3u);
+        float longest = 0.0f;
+        for (size_t k = 0; k < after.size(); ++k) {
+            const CORVAPt& p = after[k];
+            const CORVAPt& q = after[(k + 1) % after.size()];
+            EXPECT_TRUE(OffRectangle(p, W, H) < 1e-4f || nearAMouth(p)) << p.x << " " << p.y << " " << p.z;
+            longest = std::max(longest, std::sqrt((q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y) +
+                                                  (q.z - p.z) * (q.z - p.z)));
+        }
+        EXPECT_LE(longest, Spacing + 1e-5f);
+        // Every point away from the mouths is kept as it was, in its order;
+        // the new points are the chords' (near a mouth).
+        size_t kept = 0, from = 0, away = 0;
+        for (const CORVAPt& p : after) {
+            bool old = false;
+            for (size_t k = from; k < before.size() && !old; ++k)
+                if (SamePoint(p, before[k])) {
+                    old = true;
+                    from = k + 1;
+                }
+            if (old && !nearAMouth(p))
+                ++kept;
+            if (!old) {
+                EXPECT_TRUE(nearAMouth(p)) << p.x << " " << p.y << " " << p.z;
+            }
+        }
+        for (const CORVAPt& p : before)
+            if (OffRectangle(p, W, H) < 1e-4f && !nearAMouth(p))
+                ++away;
+        EXPECT_EQ(kept, away);
+        // Seen from any side the curve now keeps the width between its
+        // points that are far apart along it.
+        CObjPtCloud again = curve;
+        EXPECT_EQ(kerbix_tray::CloseContourHairpins(again, Width, Spacing), 0);
+    }
+}

@@ -9,7 +9,9 @@
 //
 // The clicks are pixels of a picture of the work model from above in which
 // the scan's bounding box spans kPixelsPerMm per millimetre around the
-// pixel kModelCentrePixel; the view is set up to show it so.
+// pixel kModelCentrePixel; the view is set up to show it so. A row with a
+// camera gives screen pixels of the running program instead, and the main
+// view takes the program's camera: the picks land where the program's do.
 
 #include <gtest/gtest.h>
 
@@ -37,9 +39,20 @@ using W = CKerbixWizardDlg;
 
 using Pixel = std::array<int, 2>;
 
+// The main view's camera as the running program had it when the contour was
+// drawn, and where the view's client area starts on the screen.
+struct ViewCamera {
+    double modelview[16];
+    double projection[16];
+    int viewport[4];
+    Pixel origin;
+};
+
 struct HandDrawnContour {
     const char* name;
     std::vector<Pixel> clicks;
+    // Without a camera, the picture of the work model from above (below).
+    const ViewCamera* camera = nullptr;
 };
 
 void PrintTo(const HandDrawnContour& contour, std::ostream* os) { *os << contour.name; }
@@ -59,6 +72,18 @@ std::vector<Pixel> Scaled(std::initializer_list<int> shown)
     return pixels;
 }
 
+// The running program's main view on the contour step of this order, in a
+// window of 1360 x 757 client pixels at (120, 141) on a 1600 x 1000 screen:
+// the work model seen orthographically along its insertion direction.
+const ViewCamera kProgramView = {{0.99920911276946078, -0.0012955148547449319, -0.039742554016171674, 0,
+                                  -0.0012954943381748908, 0.99787791217933253, -0.065099877719056551, 0,
+                                  0.03974255468495886, 0.065099877310771437, 0.99708702494879331, 0, 23.450978061340702,
+                                  2.8080606141725539, -282.66109469813534, 1},
+                                 {0.0082589527778786087, 0, 0, 0, 0, 0.014837748912260286, 0, 0, 0, 0,
+                                  -0.0018547186140325357, 0, 0, 0, 0, 1},
+                                 {0, 0, 1360, 757},
+                                 {120, 141}};
+
 const std::vector<HandDrawnContour>& Contours()
 {
     static const std::vector<HandDrawnContour> rows = {
@@ -67,6 +92,14 @@ const std::vector<HandDrawnContour>& Contours()
         {"NineteenClicks",
          Scaled({660, 470, 652, 380, 682, 292, 742, 244, 808, 232, 874, 244, 934, 292, 962, 380, 955, 470, 920,
                  512, 886, 470, 882, 380, 862, 332, 808, 324, 754, 332, 736, 380, 732, 470, 698, 512, 660, 470})},
+        // The same clicks on the program's screen: the one in the middle of
+        // the front misses the model, and behind the right molars the curve
+        // runs down a slit of the work model about 2 mm wide and 8 mm deep
+        // and back up.
+        {"NineteenClicksInTheProgram",
+         Scaled({660, 470, 652, 380, 682, 292, 742, 244, 808, 232, 874, 244, 934, 292, 962, 380, 955, 470, 920,
+                 512, 886, 470, 882, 380, 862, 332, 808, 324, 754, 332, 736, 380, 732, 470, 698, 512, 660, 470}),
+         &kProgramView},
         // Ten of them, farther apart: where the curve climbs a left molar on
         // its inner side, the outer offset folds in a notch.
         {"TenClicks",
@@ -139,14 +172,21 @@ TEST_P(TrayHandDrawnContour, TheDesignStepGivesACleanTrayWithoutAMessage)
     jaw.mesh.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
     const float cx = 0.5f * (box[0] + box[1]), cy = 0.5f * (box[2] + box[3]);
     const float half = 0.5f * kViewWidth / kPixelsPerMm;
-    td.views.Main().LookDownZ(cx + (0.5f * kViewWidth - kModelCentrePixel[0]) / kPixelsPerMm,
-                              cy - (0.5f * kViewHeight - kModelCentrePixel[1]) / kPixelsPerMm, half, kViewWidth,
-                              kViewHeight);
+    if (row.camera) {
+        const int* viewport = row.camera->viewport;
+        td.views.Main().GetOpenGL().SetSceneSize(0.0f, viewport[2], viewport[3]);
+        td.views.Main().SetCamera(row.camera->modelview, row.camera->projection, viewport);
+    } else {
+        td.views.Main().LookDownZ(cx + (0.5f * kViewWidth - kModelCentrePixel[0]) / kPixelsPerMm,
+                                  cy - (0.5f * kViewHeight - kModelCentrePixel[1]) / kPixelsPerMm, half, kViewWidth,
+                                  kViewHeight);
+    }
     wizard->OnDefineContour();
     auto* curveTool = dynamic_cast<CPreplineDlg*>(td.views.Current());
     ASSERT_NE(curveTool, nullptr) << "Define Contour opened no curve tool";
+    const Pixel origin = row.camera ? row.camera->origin : Pixel{0, 0};
     for (const Pixel& p : row.clicks)
-        Click(p);
+        Click({p[0] - origin[0], p[1] - origin[1]});
     if (td.views.Current() != static_cast<CORVAInteractionElement*>(wizard)) {
         curveTool->OnCancel();
         FAIL() << "the curve did not close at its first click";

@@ -22,22 +22,32 @@
 #include "objects/MeshObjectUtils.h"
 #include "tray/core/TrayFlaws.h"
 
+namespace {
+
+// A hollow shell: the bumpy sphere of radius `outer` and, turned inward,
+// the one of radius `inner`, both of `subdivisions`.
+CObjTriMesh HollowShell(int subdivisions, double outer, double inner)
+{
+    CObjTriMesh shell = orvena::bench::MakeBumpySphere(subdivisions, outer);
+    const CObjTriMesh inside = orvena::bench::MakeBumpySphere(subdivisions, inner);
+    const auto offset = static_cast<int32_t>(shell.m_vPoints.size());
+    shell.m_vPoints.insert(shell.m_vPoints.end(), inside.m_vPoints.begin(), inside.m_vPoints.end());
+    for (CORVAMeshTri t : inside.m_vTriangles)
+        shell.m_vTriangles.emplace_back(t.i0 + offset, t.i2 + offset, t.i1 + offset);
+    shell.UpdateNormals();
+    shell.ComputeBoundingBox();
+    return shell;
+}
+
+}   // namespace
+
 int main(int argc, char** argv)
 {
     int rounds = 3;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--rounds") == 0)
             rounds = std::max(1, std::atoi(argv[i + 1]));
-    CObjTriMesh shell = orvena::bench::MakeBumpySphere(7, 30.0);
-    {
-        CObjTriMesh inner = orvena::bench::MakeBumpySphere(7, 28.0);
-        const auto offset = static_cast<int32_t>(shell.m_vPoints.size());
-        shell.m_vPoints.insert(shell.m_vPoints.end(), inner.m_vPoints.begin(), inner.m_vPoints.end());
-        for (CORVAMeshTri t : inner.m_vTriangles)
-            shell.m_vTriangles.emplace_back(t.i0 + offset, t.i2 + offset, t.i1 + offset);
-        shell.UpdateNormals();
-        shell.ComputeBoundingBox();
-    }
+    const CObjTriMesh shell = HollowShell(7, 30.0, 28.0);
     std::printf("shell: %d triangles, %d vertices\n", shell.GetNumTriangles(), shell.GetNumPoints());
     double best[2] = {1e9, 1e9};
     TrayFlaws figures[2];
@@ -68,16 +78,7 @@ int main(int argc, char** argv)
     // its own rule (one thread below its floor) against every processor,
     // alternated, each round of kRepeats inspections.
     constexpr int kRepeats = 40;
-    CObjTriMesh region = orvena::bench::MakeBumpySphere(4, 10.0);
-    {
-        CObjTriMesh inner = orvena::bench::MakeBumpySphere(4, 8.0);
-        const auto offset = static_cast<int32_t>(region.m_vPoints.size());
-        region.m_vPoints.insert(region.m_vPoints.end(), inner.m_vPoints.begin(), inner.m_vPoints.end());
-        for (CORVAMeshTri t : inner.m_vTriangles)
-            region.m_vTriangles.emplace_back(t.i0 + offset, t.i2 + offset, t.i1 + offset);
-        region.UpdateNormals();
-        region.ComputeBoundingBox();
-    }
+    const CObjTriMesh region = HollowShell(4, 10.0, 8.0);
     std::printf("region: %d triangles, %d inspections per round\n", region.GetNumTriangles(), kRepeats);
     std::vector<double> ratios;
     for (int r = 0; r < std::max(rounds, 5); ++r) {

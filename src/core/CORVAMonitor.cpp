@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstring>
-#include <limits>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -17,7 +16,49 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAString.h"
 
+struct CORVALoggingSwitch::Quiet {
+    // Threads whose switch is off.
+    std::atomic<int> threads{0};
+    // False once the switch is gone: a thread's entry for it is dropped.
+    std::atomic<bool> live{true};
+};
+
 namespace {
+
+// The switches this thread has off, each counted once in its Quiet.
+struct ThreadQuiet {
+    std::vector<std::shared_ptr<CORVALoggingSwitch::Quiet>> off;
+    ~ThreadQuiet()
+    {
+        for (const auto& q : off)
+            q->threads.fetch_sub(1, std::memory_order_acq_rel);
+    }
+    bool Has(const CORVALoggingSwitch::Quiet* q) const
+    {
+        for (const auto& o : off)
+            if (o.get() == q)
+                return true;
+        return false;
+    }
+    // Adds `q`, counted already; one already there gives its count back.
+    void Add(std::shared_ptr<CORVALoggingSwitch::Quiet> q)
+    {
+        if (Has(q.get())) {
+            q->threads.fetch_sub(1, std::memory_order_acq_rel);
+            return;
+        }
+        // Entries of switches gone (monitors a thread made and dropped with
+        // logging off) go first, so that the list stays short.
+        for (size_t i = off.size(); i-- > 0;) {
+            if (!off[i]->live.load(std::memory_order_relaxed)) {
+                off[i]->threads.fetch_sub(1, std::memory_order_acq_rel);
+                off.erase(off.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
+        off.push_back(std::move(q));
+    }
+};
+thread_local ThreadQuiet t_quiet;
 
 // Log files a folder offers to programs running side by side: "Logfile.txt",
 // then "Logfile-2.txt" and on.
@@ -54,57 +95,22 @@ std::FILE* OpenHeldLogFile(const std::filesystem::path& path, bool& held)
     return f;
 }
 
-std::atomic<uint64_t> nextMonitorSerial{1};
-
-// The stopwatches of slot 0 that StartTimer handed this thread for the
-// monitor with serial `monitor`, the innermost last: those handed out while
-// logging was off with a start of their own, the one handed out with
-// logging on as SlotItself. Logging is one switch for all threads, so a
-// thread beside the one that switched it off gets such a 0 as well; its
-// stopwatch then reads its own start rather than that of the slot 0 handed
-// out with logging on, maybe long before. StopTimer ends the innermost, so
-// stopwatches nested in each other each read their own.
-constexpr int64_t SlotItself = std::numeric_limits<int64_t>::min();
-// A stopwatch left unstopped (a failure path) stays on the list: the oldest
-// go beyond this many.
-constexpr size_t MostZeroSlotStarts = 64;
-struct ZeroSlotStarts {
-    uint64_t monitor = 0;
-    std::vector<int64_t> ticks;
-};
-thread_local ZeroSlotStarts t_zeroSlotStarts;
-
-std::vector<int64_t>& ZeroSlotStartsOf(uint64_t monitor)
+// Whether this thread is a worker of an OpenMP team: at some level of the
+// teams it is in, its number is not 0. The thread that started the
+// outermost team is thread 0 at every level.
+bool IsLoopWorker()
 {
-    if (t_zeroSlotStarts.monitor != monitor) {
-        t_zeroSlotStarts.monitor = monitor;
-        t_zeroSlotStarts.ticks.clear();
-    }
-    return t_zeroSlotStarts.ticks;
-}
-
-void PushZeroSlotStart(uint64_t monitor, int64_t ticks)
-{
-    std::vector<int64_t>& starts = ZeroSlotStartsOf(monitor);
-    if (starts.size() >= MostZeroSlotStarts)
-        starts.erase(starts.begin());
-    starts.push_back(ticks);
-}
-
-// The stopwatch of `slot` stopped: the innermost of slot 0 ends.
-void PopZeroSlotStart(uint64_t monitor, int slot)
-{
-    if (slot != 0)
-        return;
-    std::vector<int64_t>& starts = ZeroSlotStartsOf(monitor);
-    if (!starts.empty())
-        starts.pop_back();
+    const int level = omp_get_level();
+    for (int l = 1; l <= level; ++l)
+        if (omp_get_ancestor_thread_num(l) != 0)
+            return true;
+    return false;
 }
 
 }   // namespace
 
 CORVAMonitor::CORVAMonitor(std::vector<std::filesystem::path> logFolders)
-    : m_nTimers(TimerSlots, 0), m_logFolders(std::move(logFolders)), m_nSerial(nextMonitorSerial++)
+    : m_nTimers(TimerSlots, 0), m_logFolders(std::move(logFolders))
 {
     OpenFile();
     m_bEcho = true;
@@ -185,14 +191,14 @@ void CORVAMonitor::WriteLine(const char* text, size_t length)
 
 void CORVAMonitor::Log(const std::string& text)
 {
-    if (!m_bLogging)
+    if (!m_bLogging.LogsHere())
         return;
     WriteLine(text.data(), text.size());
 }
 
 int CORVAMonitor::LogString(const char* text)
 {
-    if (!m_bLogging || !text)
+    if (!m_bLogging.LogsHere() || !text)
         return 0;
     WriteLine(text, std::strlen(text));
     return 0;
@@ -200,7 +206,7 @@ int CORVAMonitor::LogString(const char* text)
 
 void CORVAMonitor::LogFormat(const char* format, ...)
 {
-    if (!m_bLogging || !format)
+    if (!m_bLogging.LogsHere() || !format)
         return;
     {
         std::lock_guard lock(m_mutex);
@@ -220,10 +226,8 @@ void CORVAMonitor::LogFormat(const char* format, ...)
 
 int CORVAMonitor::StartTimer()
 {
-    if (!m_bLogging) {
-        PushZeroSlotStart(m_nSerial, ReadClock());
+    if (!m_bLogging.LogsHere())
         return 0;
-    }
     bool wrapped = false;
     int slot;
     {
@@ -235,8 +239,6 @@ int CORVAMonitor::StartTimer()
         slot = m_nNextTimer++;
         m_nTimers[slot] = ReadClock();
     }
-    if (slot == 0)
-        PushZeroSlotStart(m_nSerial, SlotItself);
     if (wrapped)
         LogString("Monitor out of timers, reset!!!\n");
     return slot;
@@ -251,15 +253,10 @@ double CORVAMonitor::SecondsSince(int64_t startTicks) const
 
 double CORVAMonitor::GetElapsedTime(int slot)
 {
-    if (!m_bLogging)
+    if (!m_bLogging.LogsHere())
         return 0.0;
     if (slot < 0 || slot >= TimerSlots || m_dFrequency == 0.0)
         return -1.0;
-    if (slot == 0) {
-        const std::vector<int64_t>& starts = ZeroSlotStartsOf(m_nSerial);
-        if (!starts.empty() && starts.back() != SlotItself)
-            return SecondsSince(starts.back());
-    }
     int64_t start;
     {
         std::lock_guard lock(m_mutex);
@@ -270,21 +267,18 @@ double CORVAMonitor::GetElapsedTime(int slot)
 
 double CORVAMonitor::StopTimer(int slot, const std::string& label)
 {
-    if (!m_bLogging) {
-        PopZeroSlotStart(m_nSerial, slot);
+    if (!m_bLogging.LogsHere())
         return 0.0;
-    }
     if (slot < 0 || slot >= TimerSlots)
         return -1.0;
     double seconds = GetElapsedTime(slot);
-    PopZeroSlotStart(m_nSerial, slot);
     Log(StrPrintf("%s: %.3f sec.\n", label.c_str(), seconds));
     return seconds;
 }
 
 double CORVAMonitor::StopClock(int64_t startTicks, const std::string& label)
 {
-    if (!m_bLogging)
+    if (!m_bLogging.LogsHere())
         return 0.0;
     const double seconds = SecondsSince(startTicks);
     Log(StrPrintf("%s: %.3f sec.\n", label.c_str(), seconds));
@@ -363,7 +357,7 @@ ScopedStopwatch::ScopedStopwatch(CORVAMonitor* monitor, std::string label)
     // A slot is taken as by every stopwatch, so that the slots' numbering
     // and their wrap-around line stay as they are; the time is read from
     // the stopwatch's own start. While logging is off no slot is handed out.
-    if (m_pMonitor->m_bLogging)
+    if (m_pMonitor->m_bLogging.LogsHere())
         m_pMonitor->StartTimer();
     m_nStart = CORVAMonitor::ReadClock();
 }
@@ -429,4 +423,86 @@ ScopedLoggingOff::~ScopedLoggingOff()
 {
     if (m_pMonitor)
         m_pMonitor->m_bLogging = m_bPrevious;
+}
+
+CORVALoggingSwitch::CORVALoggingSwitch() : m_pQuiet(std::make_shared<Quiet>()) {}
+
+CORVALoggingSwitch::~CORVALoggingSwitch() { m_pQuiet->live.store(false, std::memory_order_relaxed); }
+
+bool CORVALoggingSwitch::load() const
+{
+    if (m_pQuiet->threads.load(std::memory_order_acquire) == 0)
+        return true;
+    return !t_quiet.Has(m_pQuiet.get());
+}
+
+bool CORVALoggingSwitch::LogsHere() const
+{
+    // No thread has it off: the usual case, one read.
+    if (m_pQuiet->threads.load(std::memory_order_acquire) == 0)
+        return true;
+    return !t_quiet.Has(m_pQuiet.get()) && !IsLoopWorker();
+}
+
+void CORVALoggingSwitch::store(bool on)
+{
+    std::vector<std::shared_ptr<Quiet>>& off = t_quiet.off;
+    for (size_t i = 0; i < off.size(); ++i) {
+        if (off[i] != m_pQuiet)
+            continue;
+        if (on) {
+            off.erase(off.begin() + static_cast<std::ptrdiff_t>(i));
+            m_pQuiet->threads.fetch_sub(1, std::memory_order_acq_rel);
+        }
+        return;
+    }
+    if (on)
+        return;
+    m_pQuiet->threads.fetch_add(1, std::memory_order_acq_rel);
+    t_quiet.Add(m_pQuiet);
+}
+
+bool CORVALoggingSwitch::exchange(bool on)
+{
+    const bool was = load();
+    store(on);
+    return was;
+}
+
+CORVAThreadLogging CORVAThreadLogging::OfThisThread()
+{
+    CORVAThreadLogging logging;
+    for (const auto& q : t_quiet.off) {
+        if (!q->live.load(std::memory_order_relaxed))
+            continue;
+        q->threads.fetch_add(1, std::memory_order_acq_rel);
+        logging.m_vOff.push_back(q);
+    }
+    return logging;
+}
+
+void CORVAThreadLogging::TakeOnThisThread()
+{
+    for (std::shared_ptr<CORVALoggingSwitch::Quiet>& q : m_vOff)
+        t_quiet.Add(std::move(q));
+    m_vOff.clear();
+}
+
+void CORVAThreadLogging::Release()
+{
+    for (const auto& q : m_vOff)
+        q->threads.fetch_sub(1, std::memory_order_acq_rel);
+    m_vOff.clear();
+}
+
+CORVAThreadLogging::~CORVAThreadLogging() { Release(); }
+
+CORVAThreadLogging& CORVAThreadLogging::operator=(CORVAThreadLogging&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        m_vOff = std::move(other.m_vOff);
+        other.m_vOff.clear();
+    }
+    return *this;
 }

@@ -20,12 +20,75 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/CORVABase.h"
 #include "platform/Services.h"
+
+// A monitor's logging switch, one for each thread: a thread switches its
+// own logging on and off, so that tasks run beside each other (RunBeside)
+// each log or keep quiet on their own. A thread starts with logging on, a
+// task started on another thread's behalf (BesideThread) as that thread has
+// it. A worker of a parallel loop (a thread of an OpenMP team other than
+// the one that started it) logs while its own switch is on and no thread
+// has logging off: the workers of a loop keep quiet when the thread that
+// started the loop does. It reads and writes like an atomic<bool>: load,
+// store, exchange and the conversions read or set this thread's own switch;
+// LogsHere says whether this thread's lines are written now.
+class CORVALoggingSwitch {
+public:
+    CORVALoggingSwitch();
+    ~CORVALoggingSwitch();
+    CORVALoggingSwitch(const CORVALoggingSwitch&) = delete;
+    CORVALoggingSwitch& operator=(const CORVALoggingSwitch&) = delete;
+
+    // This thread's own switch.
+    bool load() const;
+    void store(bool on);
+    bool exchange(bool on);
+    operator bool() const { return load(); }
+    CORVALoggingSwitch& operator=(bool on)
+    {
+        store(on);
+        return *this;
+    }
+
+    // Whether a line or a stopwatch of this thread is logged now: its own
+    // switch, and for a worker of a parallel loop no thread's switch off.
+    bool LogsHere() const;
+
+    // What the switch shares with the threads that have it off.
+    struct Quiet;
+
+private:
+    std::shared_ptr<Quiet> m_pQuiet;
+};
+
+// The logging switches a thread has off (of every monitor), for a thread
+// started on its behalf to start with them off as well.
+class CORVAThreadLogging {
+public:
+    // This thread's switches as they are now.
+    static CORVAThreadLogging OfThisThread();
+    // Switches this thread's logging off where the thread taken from had it
+    // off; once only.
+    void TakeOnThisThread();
+
+    CORVAThreadLogging() = default;
+    ~CORVAThreadLogging();
+    CORVAThreadLogging(CORVAThreadLogging&& other) noexcept = default;
+    CORVAThreadLogging& operator=(CORVAThreadLogging&& other) noexcept;
+    CORVAThreadLogging(const CORVAThreadLogging&) = delete;
+    CORVAThreadLogging& operator=(const CORVAThreadLogging&) = delete;
+
+private:
+    void Release();
+    // Each one counted as a thread with logging off from the start.
+    std::vector<std::shared_ptr<CORVALoggingSwitch::Quiet>> m_vOff;
+};
 
 class CORVAMonitor : public orvena::platform::IOutputWindowOwner {
 public:
@@ -45,11 +108,7 @@ public:
     int LogString(const char* text);
     void LogFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-    // While logging is off StartTimer hands out 0 and takes no slot; such a
-    // 0, read on the thread it was handed to, gives the seconds since it was
-    // handed out (the innermost one not yet stopped), not since slot 0 was
-    // taken, so that a stage started while another thread had logging
-    // switched off is timed on its own clock.
+    // While logging is off StartTimer hands out 0 and takes no slot.
     int StartTimer();
     double StopTimer(int slot, const std::string& label);
     double GetElapsedTime(int slot);
@@ -93,10 +152,10 @@ public:
     void KeepLines(bool keep);
     std::vector<std::string> TakeKeptLines();
 
-    // Master switch of all logging and timing. Callers save it, clear it
-    // around noisy calls and restore it. Atomic: a task beside the main one
-    // (RunBeside) reads it while the other switches it.
-    std::atomic<bool> m_bLogging{true};
+    // Master switch of all logging and timing, one for each thread (see
+    // CORVALoggingSwitch). Callers save it, clear it around noisy calls and
+    // restore it.
+    CORVALoggingSwitch m_bLogging;
 
     // Ticks per second of the stopwatch clock; 0 means "no counter", which
     // makes every stopwatch read -1.
@@ -118,8 +177,6 @@ private:
     std::vector<std::string> m_vKeptLines;
     std::vector<std::filesystem::path> m_logFolders;
     std::filesystem::path m_logPath;
-    // Tells this monitor's unlogged starts from another one's on a thread.
-    const uint64_t m_nSerial;
 };
 
 // The single monitor, created on the first call: its log file goes to the

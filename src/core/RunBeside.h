@@ -19,9 +19,11 @@ namespace orvena::core {
 // (or the destructor, which waits for it without rethrowing). The task
 // reports no progress or status (CORVAApp::BesideTask) and its loops take
 // the constructing thread's OpenMP thread count (a new thread starts with
-// the program's default). With a monitor, echo to the output window is off
-// while the task runs and the monitor's logging ends as it was. The task
-// must share no data that it or the constructing thread writes meanwhile.
+// the program's default) and its logging switches (where it has logging
+// off, the task starts with it off). With a monitor, echo to the output
+// window is off while the task runs and the constructing thread's logging
+// ends as it was. The task must share no data that it or the constructing
+// thread writes meanwhile.
 class BesideThread {
 public:
     template <class Task>
@@ -29,15 +31,17 @@ public:
     {
         m_echo.emplace(monitor);
         const int threads = omp_get_max_threads();
-        m_thread = std::thread([this, threads, work = std::forward<Task>(task)]() mutable {
-            CORVAApp::BesideTask quiet;
-            omp_set_num_threads(threads);
-            try {
-                work();
-            } catch (...) {
-                m_failure = std::current_exception();
-            }
-        });
+        m_thread = std::thread(
+            [this, threads, logging = CORVAThreadLogging::OfThisThread(), work = std::forward<Task>(task)]() mutable {
+                CORVAApp::BesideTask quiet;
+                omp_set_num_threads(threads);
+                logging.TakeOnThisThread();
+                try {
+                    work();
+                } catch (...) {
+                    m_failure = std::current_exception();
+                }
+            });
     }
     ~BesideThread() { Wait(); }
     BesideThread(const BesideThread&) = delete;
@@ -72,7 +76,7 @@ private:
 // Runs `main` on this thread and `beside` on a second thread, which reports
 // no progress or status (CORVAApp::BesideTask) and whose loops take this
 // thread's OpenMP thread count (a new thread starts with the program's
-// default). Returns when both have ended; a failure of `main` is rethrown
+// default) and logging switches. Returns when both have ended; a failure of `main` is rethrown
 // before one of `beside`. The two must share no data that either writes.
 template <class Main, class Beside>
 void RunOnTwoThreads(Main&& main, Beside&& beside)
@@ -97,9 +101,8 @@ void RunOnTwoThreads(Main&& main, Beside&& beside)
 inline bool CanRunBeside() { return omp_get_max_threads() >= 2 && !omp_in_parallel(); }
 
 // RunOnTwoThreads when CanRunBeside(); else `main` only. True when `beside` ran. Echo to the output
-// window is off meanwhile, and the monitor's logging ends as it was (both
-// tasks may switch it off and back around their own calls; interleaved, the
-// last to restore could leave it off for good).
+// window is off meanwhile, and this thread's logging ends as it was (each
+// task switches its own thread's logging).
 template <class Main, class Beside>
 bool RunBeside(CORVAMonitor* monitor, Main&& main, Beside&& beside)
 {

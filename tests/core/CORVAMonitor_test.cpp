@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
+#include <barrier>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <semaphore>
 #include <sstream>
@@ -15,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/RunBeside.h"
 #include "platform/testing/TestDoubles.h"
 
 namespace {
@@ -358,6 +362,116 @@ TEST_F(MonitorTest, StopwatchesNestedBesideReadTheirOwnStarts)
     EXPECT_LE(inner, innerBound);
     EXPECT_GE(outer, inner + 0.010);
     EXPECT_LE(outer, outerBound);
+}
+
+// Lines "w0" to "w7" from the workers of a loop on four threads.
+void LogFromALoop(CORVAMonitor& m)
+{
+#pragma omp parallel for num_threads(4) schedule(static)
+    for (int i = 0; i < 8; ++i)
+        m.LogFormat("w%d\n", i);
+}
+
+// The main thread and a thread beside it, each with its logging off or on
+// (`quiet`), each log a line while both switches stand.
+void LogBesideEachOther(CORVAMonitor& m, bool mainQuiet, bool besideQuiet)
+{
+    std::barrier switched(2), logged(2);
+    const auto run = [&m, &switched, &logged](bool quiet, const char* line) {
+        std::optional<ScopedLoggingOff> off;
+        if (quiet)
+            off.emplace(&m);
+        switched.arrive_and_wait();
+        m.Log(line);
+        logged.arrive_and_wait();
+    };
+    std::thread beside([&] { run(besideQuiet, "beside\n"); });
+    run(mainQuiet, "main\n");
+    beside.join();
+}
+
+// Each thread logs or keeps quiet on its own switch: a thread beside one
+// with logging off keeps its lines; the workers of a loop keep quiet with
+// the thread that started it; a task started beside a thread starts with
+// that thread's switch; a switch left by a thread that has ended keeps no
+// other thread quiet.
+TEST_F(MonitorTest, EachThreadLogsOnItsOwnSwitch)
+{
+    const std::vector<std::string> workers = {"w0", "w1", "w2", "w3", "w4", "w5", "w6", "w7"};
+    std::vector<std::string> mainAndWorkers = workers;
+    mainAndWorkers.push_back("main");
+    const struct {
+        const char* name;
+        std::function<void(CORVAMonitor&)> run;
+        std::vector<std::string> lines;
+    } rows[] = {
+        {"neighbour of a quiet thread", [](CORVAMonitor& m) { LogBesideEachOther(m, true, false); }, {"beside"}},
+        {"quiet neighbour", [](CORVAMonitor& m) { LogBesideEachOther(m, false, true); }, {"main"}},
+        {"both logging", [](CORVAMonitor& m) { LogBesideEachOther(m, false, false); }, {"beside", "main"}},
+        {"both quiet", [](CORVAMonitor& m) { LogBesideEachOther(m, true, true); }, {}},
+        {"loop of a quiet thread",
+         [](CORVAMonitor& m) {
+             ScopedLoggingOff off(&m);
+             LogFromALoop(m);
+         },
+         {}},
+        {"loop of a logging thread", LogFromALoop, workers},
+        {"workers switching their own logging off and back",
+         [](CORVAMonitor& m) {
+#pragma omp parallel for num_threads(4) schedule(static)
+             for (int i = 0; i < 8; ++i) {
+                 ScopedLoggingOff off(&m);
+                 m.Log("hidden\n");
+             }
+             LogFromALoop(m);
+         },
+         workers},
+        {"task beside a quiet thread",
+         [](CORVAMonitor& m) {
+             {
+                 ScopedLoggingOff off(&m);
+                 orvena::core::BesideThread beside(&m, [&m] {
+                     m.Log("beside\n");
+                     LogFromALoop(m);
+                 });
+                 beside.Join();
+                 m.Log("hidden\n");
+             }
+             m.Log("main\n");
+             LogFromALoop(m);
+         },
+         mainAndWorkers},
+        {"task beside a logging thread",
+         [](CORVAMonitor& m) {
+             orvena::core::BesideThread beside(&m, [&m] { m.Log("beside\n"); });
+             beside.Join();
+         },
+         {"beside"}},
+        {"thread ending with its logging off",
+         [](CORVAMonitor& m) {
+             std::thread([&m] { m.m_bLogging = false; }).join();
+             m.Log("main\n");
+             LogFromALoop(m);
+         },
+         mainAndWorkers},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::filesystem::path rowFolder = folder / row.name;
+        std::vector<std::string> lines;
+        {
+            CORVAMonitor m({rowFolder});
+            row.run(m);
+            EXPECT_TRUE(m.m_bLogging);
+        }
+        std::istringstream in(ReadFile(rowFolder / "Logfile.txt"));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line.substr(0, line.size() - 1));
+        std::sort(lines.begin(), lines.end());
+        std::vector<std::string> expected = row.lines;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(lines, expected);
+    }
 }
 
 TEST_F(MonitorTest, LoggingSwitchSilencesEverything)

@@ -24,8 +24,6 @@ namespace {
 // larger fan would be cut short, and a collapse over it would leave triangles
 // naming the removed vertex.
 constexpr size_t MaxFanCodes = 200;
-// Triangles per thread of the tests made when a round starts.
-constexpr size_t TestTrianglesPerThread = 8192;
 
 const float* Pos(const CObjTriMesh& mesh, int32_t v) { return &mesh.m_vPoints[v].x; }
 
@@ -254,10 +252,6 @@ int CORVACollapseEdge::RunCollapse(CObjTriMesh& out, float lengthMm, uint8_t bor
     int previous = -1;
     for (int round = 0; round < MaxIterations; ++round) {
         int collapses = 0;
-        // The tick at the round's start: a vertex no collapse has marked
-        // since then reads as it did for the tests made beforehand.
-        const bool answered = TestRoundOnAllThreads(borderFlag, length2);
-        const uint32_t roundTick = m_nCollapseTick;
         for (int32_t t = 0; t < n; ++t) {
             if (!IsLive(t))
                 continue;
@@ -268,25 +262,6 @@ int CORVACollapseEdge::RunCollapse(CObjTriMesh& out, float lengthMm, uint8_t bor
             }
             for (int k = 0; k < 3; ++k) {
                 const CORVAMeshTri& tri = mesh.m_vTriangles[t];
-                // The answer stands for an edge whose ends no collapse has
-                // marked since it was given: the edge is the same, and so is
-                // all its test reads (as for a refusal kept).
-                if (answered && m_bTracking && m_vTouchedAt[static_cast<size_t>(tri.Corner(k))] <= roundTick &&
-                    m_vTouchedAt[static_cast<size_t>(tri.Corner((k + 1) % 3))] <= roundTick) {
-                    const int32_t code = 3 * t + k;
-                    const uint8_t answer = m_vAnswers[static_cast<size_t>(code)];
-                    if (answer == NotShort || answer == RefusalKept)
-                        continue;
-                    if (answer == Refused) {
-                        m_vRefusedAt[static_cast<size_t>(code)] = m_nCollapseTick;
-                        continue;
-                    }
-                    Move move;
-                    TestCollapse(code, borderFlag, m_Scratch, move, false);
-                    ApplyCollapse(code, move);
-                    ++collapses;
-                    break;
-                }
                 if (SquaredDistance(Pos(mesh, tri.Corner(k)), Pos(mesh, tri.Corner((k + 1) % 3))) > length2)
                     continue;
                 const int32_t code = 3 * t + k;
@@ -308,7 +283,6 @@ int CORVACollapseEdge::RunCollapse(CObjTriMesh& out, float lengthMm, uint8_t bor
     }
 
     StopTracking();
-    std::vector<uint8_t>().swap(m_vAnswers);
     if (borderFlag == 1) {
         DeleteThinBorderTriangles(lengthMm);
     } else {
@@ -330,42 +304,6 @@ int CORVACollapseEdge::RunCollapse(CObjTriMesh& out, float lengthMm, uint8_t bor
     if (m_pMonitor)
         m_pMonitor->StopTimer(timer, "Collapse");
     return 0;
-}
-
-bool CORVACollapseEdge::TestRoundOnAllThreads(uint8_t borderFlag, float length2)
-{
-    const CObjTriMesh& mesh = m_WorkMesh;
-    const int32_t n = mesh.GetNumTriangles();
-    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(n), TestTrianglesPerThread);
-    if (!m_bTracking || threads <= 1)
-        return false;
-    m_vAnswers.assign(3 * static_cast<size_t>(n), NotShort);
-    const bool border = borderFlag == 1;
-    const uint8_t* borderVertex = m_vBorderVertex.data();
-#pragma omp parallel num_threads(threads)
-    {
-        TestScratch scratch;
-#pragma omp for schedule(dynamic, 1024)
-        for (int32_t t = 0; t < n; ++t) {
-            if (!IsLive(t))
-                continue;
-            const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
-            if (border && !(borderVertex[tri.i0] | borderVertex[tri.i1] | borderVertex[tri.i2]))
-                continue;
-            for (int k = 0; k < 3; ++k) {
-                if (SquaredDistance(Pos(mesh, tri.Corner(k)), Pos(mesh, tri.Corner((k + 1) % 3))) > length2)
-                    continue;
-                const int32_t code = 3 * t + k;
-                CodeAnswer answer = RefusalKept;
-                if (!RefusalStands(code)) {
-                    Move move;
-                    answer = TestCollapse(code, borderFlag, scratch, move, true) == 0 ? Collapses : Refused;
-                }
-                m_vAnswers[static_cast<size_t>(code)] = answer;
-            }
-        }
-    }
-    return true;
 }
 
 void CORVACollapseEdge::StartTracking()
@@ -444,8 +382,8 @@ void CORVACollapseEdge::NoteCollapse(int32_t e, int32_t t, int32_t o, bool eMove
         }
         return live;
     };
-    const int32_t keptLive = mark(m_Scratch.fanOfKept);
-    mark(m_Scratch.fan);
+    const int32_t keptLive = mark(m_vFanOfKept);
+    mark(m_vFan);
     // A moving e changes the triangles of all its fans; only when the one
     // walked holds them all have the marks reached every test it touches.
     if (eMoves && keptLive != m_vIncidence[static_cast<size_t>(e)]) {
@@ -467,9 +405,9 @@ void CORVACollapseEdge::NoteCollapse(int32_t e, int32_t t, int32_t o, bool eMove
     }
 }
 
-bool CORVACollapseEdge::FanTouchesBorder(const std::vector<int32_t>& fan) const
+bool CORVACollapseEdge::FanTouchesBorder() const
 {
-    for (int32_t J : fan)
+    for (int32_t J : m_vFan)
         if (IsLive(J / 3) && m_vTwins[J] == -1)
             return true;
     return false;
@@ -477,27 +415,18 @@ bool CORVACollapseEdge::FanTouchesBorder(const std::vector<int32_t>& fan) const
 
 int CORVACollapseEdge::TryCollapseEdge(int32_t c, uint8_t borderFlag)
 {
-    Move move;
-    if (TestCollapse(c, borderFlag, m_Scratch, move, true) != 0)
-        return -1;
-    ApplyCollapse(c, move);
-    return 0;
-}
-
-int CORVACollapseEdge::TestCollapse(int32_t c, uint8_t borderFlag, TestScratch& scratch, Move& move, bool test) const
-{
-    const CObjTriMesh& mesh = m_WorkMesh;
+    CObjTriMesh& mesh = m_WorkMesh;
     const int32_t t = c / 3, k = c % 3;
     const CORVAMeshTri& tri = mesh.m_vTriangles[t];
     const int32_t e = tri.Corner(k), g = tri.Corner((k + 1) % 3), X = tri.Corner((k + 2) % 3);
     // A triangle naming a vertex twice has no edge to collapse.
-    if (test && (e == g || e == X || g == X))
+    if (e == g || e == X || g == X)
         return -1;
     const int32_t tagE = mesh.m_vPoints[e].tag, tagG = mesh.m_vPoints[g].tag;
     const bool border = borderFlag == 1;
-    if (test && border && tagE != BorderTag && tagG != BorderTag)
+    if (border && tagE != BorderTag && tagG != BorderTag)
         return -1;
-    if (test && m_bRegionMode) {
+    if (m_bRegionMode) {
         if (tagE != RegionTag && tagG != RegionTag)
             return -1;
         if (tagE == ProtectedTag || tagG == ProtectedTag)
@@ -507,96 +436,74 @@ int CORVACollapseEdge::TestCollapse(int32_t c, uint8_t borderFlag, TestScratch& 
     const int32_t d = m_vTwins[c];
     const int32_t o = d == -1 ? -1 : d / 3;
     const int32_t Y = d == -1 ? -1 : mesh.m_vTriangles[o].Corner((d % 3 + 2) % 3);
+    const int32_t tOuterG = m_vTwins[StepEdgeCode(c, 0)], tOuterE = m_vTwins[StepEdgeCode(c, 1)];
+    const int32_t oOuterE = d == -1 ? -1 : m_vTwins[StepEdgeCode(d, 0)];
+    const int32_t oOuterG = d == -1 ? -1 : m_vTwins[StepEdgeCode(d, 1)];
 
     // Border mode keeps a border vertex where it is; two border vertices, or
     // any two vertices outside border mode, meet at their midpoint.
-    float* target = move.target;
-    move.eMoves = true;
-    move.gMoves = true;
+    float target[3];
+    bool eMoves = true, gMoves = true;
     const float* E = Pos(mesh, e);
     const float* G = Pos(mesh, g);
     if (border && !(tagE == BorderTag && tagG == BorderTag)) {
         // g moving onto e changes the shape of g's triangles; e moving onto
         // g leaves them as they were.
-        move.eMoves = tagE != BorderTag;
-        move.gMoves = !move.eMoves;
-        std::memcpy(target, move.eMoves ? G : E, sizeof(move.target));
+        eMoves = tagE != BorderTag;
+        gMoves = !eMoves;
+        std::memcpy(target, eMoves ? G : E, sizeof(target));
     } else {
         for (int i = 0; i < 3; ++i)
             target[i] = 0.5f * (E[i] + G[i]);
     }
 
-    // e's fan stays at hand for the bookkeeping of a collapse.
-    std::vector<int32_t>& fanOfKept = scratch.fanOfKept;
-    std::vector<int32_t>& fan = scratch.fan;
-    fanOfKept.clear();
-    GatherVertexFan(c, fanOfKept);
-    fan.clear();
-    if (!test) {
-        GatherVertexFan(StepEdgeCode(c, 0), fan);
-        return 0;
-    }
-    if (fanOfKept.size() > MaxFanCodes)
+    m_vFan.clear();
+    GatherVertexFan(c, m_vFan);
+    if (m_vFan.size() > MaxFanCodes)
         return -1;
-    std::vector<int32_t>& neighbours = scratch.neighbours;
-    neighbours.clear();
-    for (int32_t J : fanOfKept) {
+    m_vNeighbours.clear();
+    for (int32_t J : m_vFan) {
         if (!IsLive(J / 3))
             continue;
         const int32_t s = StartVertex(mesh, J);
         const int32_t other = s == e ? EndVertex(mesh, J) : s;
         if (other != X && other != Y)
-            neighbours.push_back(other);
+            m_vNeighbours.push_back(other);
     }
-    std::sort(neighbours.begin(), neighbours.end());
-    const bool eOnBorder = FanTouchesBorder(fanOfKept);
-    if (move.eMoves && !FanStaysSound(e, target, t, o, fanOfKept, scratch.moved))
+    std::sort(m_vNeighbours.begin(), m_vNeighbours.end());
+    const bool eOnBorder = FanTouchesBorder();
+    if (eMoves && !FanStaysSound(e, target, t, o))
         return -1;
 
-    GatherVertexFan(StepEdgeCode(c, 0), fan);
-    if (fan.size() > MaxFanCodes)
+    // e's fan stays at hand for the bookkeeping of a collapse.
+    std::swap(m_vFan, m_vFanOfKept);
+    m_vFan.clear();
+    GatherVertexFan(StepEdgeCode(c, 0), m_vFan);
+    if (m_vFan.size() > MaxFanCodes)
         return -1;
-    for (int32_t J : fan) {
+    for (int32_t J : m_vFan) {
         if (!IsLive(J / 3))
             continue;
         const int32_t s = StartVertex(mesh, J);
         const int32_t other = s == g ? EndVertex(mesh, J) : s;
-        if (std::binary_search(neighbours.begin(), neighbours.end(), other))
+        if (std::binary_search(m_vNeighbours.begin(), m_vNeighbours.end(), other))
             return -1;
     }
     // An inner edge between two border vertices would pinch the surface
     // into one vertex with two border gaps, unless one of its triangles is
     // an ear whose third corner goes with it.
-    const int32_t tOuterG = m_vTwins[StepEdgeCode(c, 0)], tOuterE = m_vTwins[StepEdgeCode(c, 1)];
-    const int32_t oOuterE = d == -1 ? -1 : m_vTwins[StepEdgeCode(d, 0)];
-    const int32_t oOuterG = d == -1 ? -1 : m_vTwins[StepEdgeCode(d, 1)];
-    if (d != -1 && eOnBorder && FanTouchesBorder(fan) && !(tOuterG == -1 && tOuterE == -1) &&
+    if (d != -1 && eOnBorder && FanTouchesBorder() && !(tOuterG == -1 && tOuterE == -1) &&
         !(oOuterE == -1 && oOuterG == -1))
         return -1;
-    if (move.gMoves && !FanStaysSound(g, target, t, o, fan, scratch.moved))
+    if (gMoves && !FanStaysSound(g, target, t, o))
         return -1;
-    return 0;
-}
-
-void CORVACollapseEdge::ApplyCollapse(int32_t c, const Move& move)
-{
-    CObjTriMesh& mesh = m_WorkMesh;
-    const int32_t t = c / 3, k = c % 3;
-    const CORVAMeshTri& tri = mesh.m_vTriangles[t];
-    const int32_t e = tri.Corner(k), g = tri.Corner((k + 1) % 3);
-    const int32_t tagG = mesh.m_vPoints[g].tag;
-    const int32_t d = m_vTwins[c];
-    const int32_t o = d == -1 ? -1 : d / 3;
-    const int32_t tOuterG = m_vTwins[StepEdgeCode(c, 0)], tOuterE = m_vTwins[StepEdgeCode(c, 1)];
-    const int32_t oOuterE = d == -1 ? -1 : m_vTwins[StepEdgeCode(d, 0)];
-    const int32_t oOuterG = d == -1 ? -1 : m_vTwins[StepEdgeCode(d, 1)];
 
     if (m_bTracking)
-        NoteCollapse(e, t, o, move.eMoves);
+        NoteCollapse(e, t, o, eMoves);
     mesh.m_vTriangles[t].tag = DeletedTag;
     if (o != -1)
         mesh.m_vTriangles[o].tag = DeletedTag;
-    for (int32_t J : m_Scratch.fan) {
+    for (int32_t J : m_vFan) {
         const int32_t f = J / 3;
         if (f == t || f == o || !IsLive(f))
             continue;
@@ -614,20 +521,20 @@ void CORVACollapseEdge::ApplyCollapse(int32_t c, const Move& move)
     if (o != -1)
         LinkTwins(m_vTwins, oOuterE, oOuterG);
     CORVAPt& kept = mesh.m_vPoints[e];
-    if (move.eMoves) {
-        kept.x = move.target[0];
-        kept.y = move.target[1];
-        kept.z = move.target[2];
+    if (eMoves) {
+        kept.x = target[0];
+        kept.y = target[1];
+        kept.z = target[2];
     }
     if (tagG == BorderTag) {
         kept.tag = BorderTag;
         if (static_cast<size_t>(e) < m_vBorderVertex.size())
             m_vBorderVertex[static_cast<size_t>(e)] = 1;
     }
+    return 0;
 }
 
-bool CORVACollapseEdge::FanStaysSound(int32_t p, const float* target, int32_t t, int32_t o,
-                                      const std::vector<int32_t>& fan, std::vector<MovedFace>& moved) const
+bool CORVACollapseEdge::FanStaysSound(int32_t p, const float* target, int32_t t, int32_t o)
 {
     // The fan lists each triangle by its two codes at p, one after the
     // other, and each edge at p by its two codes, one after the other: the
@@ -635,28 +542,28 @@ bool CORVACollapseEdge::FanStaysSound(int32_t p, const float* target, int32_t t,
     // the triangles on both sides of its edge (with the same answer from
     // either side), so a code whose triangle or edge was just tested is
     // passed over. Each triangle's normal with p moved is made once.
-    const size_t n = fan.size();
+    const size_t n = m_vFan.size();
     for (size_t i = 0; i < n; ++i) {
-        const int32_t J = fan[i];
-        if (i > 0 && J / 3 == fan[i - 1] / 3)
+        const int32_t J = m_vFan[i];
+        if (i > 0 && J / 3 == m_vFan[i - 1] / 3)
             continue;
         if (WouldDegenerate(J, p, target, t, o) != 0)
             return false;
     }
-    moved.clear();
+    m_vMovedNormals.clear();
     const auto normalOf = [&](int32_t f) -> const float* {
-        for (const MovedFace& m : moved)
+        for (const MovedFace& m : m_vMovedNormals)
             if (m.triangle == f)
                 return m.normal;
-        MovedFace& added = moved.emplace_back();
+        MovedFace& added = m_vMovedNormals.emplace_back();
         added.triangle = f;
         MovedNormal(f, p, target, added.normal);
         return added.normal;
     };
     for (size_t i = 0; i < n; ++i) {
-        const int32_t J = fan[i];
+        const int32_t J = m_vFan[i];
         const int32_t twin = m_vTwins[J];
-        if (twin == -1 || (i > 0 && twin == fan[i - 1] && m_vTwins[fan[i - 1]] == J))
+        if (twin == -1 || (i > 0 && twin == m_vFan[i - 1] && m_vTwins[m_vFan[i - 1]] == J))
             continue;
         const int32_t fa = J / 3, fb = twin / 3;
         if (!IsLive(fa) || !IsLive(fb) || fa == t || fa == o || fb == t || fb == o)

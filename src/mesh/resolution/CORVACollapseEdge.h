@@ -16,15 +16,10 @@
 // The output's points keep these tags; outside border mode they are set
 // again at the end: 4 on the ends of every border edge, 5 elsewhere.
 //
-// The collapses run on the calling thread in triangle order (the twin table
-// is built on as many threads as its size pays for, with the same result);
-// one operation at a time per collapser. While refusals are kept, each round
-// first tests every short edge on all threads as the round finds the mesh;
-// the round in order then takes a test's answer for an edge whose ends no
-// collapse of the round has marked (what the test reads is unchanged) and
-// tests the others itself, so that it makes the collapses of a run on one
-// thread. The twin table comes from the input's adjacency when that is
-// current, else from tables built for the work mesh.
+// The collapses run on the calling thread (the twin table is built on as
+// many threads as its size pays for, with the same result); one operation at
+// a time per collapser. The twin table comes from the input's adjacency when
+// that is current, else from tables built for the work mesh.
 
 #include <cstdint>
 #include <memory>
@@ -113,24 +108,10 @@ public:
     // -1 when, with p at `target`, the triangles on both sides of `code`
     // meet at a normal angle above MaxFoldAngle.
     int WouldFoldOver(int32_t code, int32_t p, const float* target, int32_t t, int32_t o) const;
-    // The triangles with their normals after the move FanStaysSound tests.
-    struct MovedFace {
-        int32_t triangle;
-        float normal[3];
-    };
-    // The fans and lists one collapse test walks.
-    struct TestScratch {
-        // The kept vertex's fan, the removed vertex's fan.
-        std::vector<int32_t> fanOfKept, fan;
-        // Vertices around the kept vertex (sorted), for the shared-neighbour test.
-        std::vector<int32_t> neighbours;
-        std::vector<MovedFace> moved;
-    };
-    // Whether moving vertex p (whose fan `fan` holds) to `target` leaves no
-    // triangle of the fan degenerate (WouldDegenerate) and no edge of it
-    // folded (WouldFoldOver). `moved` is scratch.
-    bool FanStaysSound(int32_t p, const float* target, int32_t t, int32_t o, const std::vector<int32_t>& fan,
-                       std::vector<MovedFace>& moved) const;
+    // Whether moving vertex p (whose fan m_vFan holds) to `target` leaves
+    // no triangle of the fan degenerate (WouldDegenerate) and no edge of it
+    // folded (WouldFoldOver).
+    bool FanStaysSound(int32_t p, const float* target, int32_t t, int32_t o);
     // Deletes live triangles with three border corners and two or more
     // border edges whose height over some edge is below `lengthMm`.
     void DeleteThinBorderTriangles(float lengthMm);
@@ -142,6 +123,7 @@ public:
 
     std::vector<int32_t> m_vTwins;
     CObjTriMesh m_WorkMesh;
+    std::vector<int32_t> m_vFan;
     bool m_bRegionMode = false;
 
 private:
@@ -154,33 +136,19 @@ private:
                      int progress);
     void SetProgress(int progress) const;
     bool IsLive(int32_t triangle) const { return m_WorkMesh.m_vTriangles[triangle].tag != DeletedTag; }
-    bool FanTouchesBorder(const std::vector<int32_t>& fan) const;
-    // Where the collapse of an edge puts its kept vertex and which ends move.
-    struct Move {
-        float target[3];
-        bool eMoves, gMoves;
-    };
-    // The tests of TryCollapseEdge on the mesh as it is, reading it only
-    // (`scratch` is the caller's): 0 when edge `code` may collapse, -1 when
-    // refused; on 0 `scratch` holds the two fans and `move` the move. With
-    // `test` false the fans and the move only, for an edge known to pass.
-    int TestCollapse(int32_t code, uint8_t borderFlag, TestScratch& scratch, Move& move, bool test) const;
-    // The collapse of edge `code` that passed its tests (m_Scratch holds the
-    // fans).
-    void ApplyCollapse(int32_t code, const Move& move);
-    // Per code of the work mesh the answer of its test at the round's start
-    // (CodeAnswer), on all threads; false when the round is left to test its
-    // edges itself (refusals not kept, or a mesh too small to pay).
-    bool TestRoundOnAllThreads(uint8_t borderFlag, float length2);
-    enum CodeAnswer : uint8_t { NotShort = 0, Collapses = 1, Refused = 2, RefusalKept = 3 };
-    std::vector<uint8_t> m_vAnswers;
+    bool FanTouchesBorder() const;
 
     // The normal of triangle f with its corner p at `target`.
     void MovedNormal(int32_t f, int32_t p, const float* target, float* normal) const;
     // Whether triangles of the (unit or zero) normals a and b meet at a
     // normal angle above MaxFoldAngle.
     bool FoldsOver(const float* a, const float* b) const;
-    TestScratch m_Scratch;
+    // The fan's triangles with their normals after the move FanStaysSound tests.
+    struct MovedFace {
+        int32_t triangle;
+        float normal[3];
+    };
+    std::vector<MovedFace> m_vMovedNormals;
 
     // A refused collapse is refused again as long as nothing it read has
     // changed: the triangles of the two fans it walks (corners, twins, live
@@ -198,7 +166,7 @@ private:
     void StopTracking();
     bool RefusalStands(int32_t code) const;
     // The marks and counts of the collapse of the edge from e (fans of e
-    // and of the removed vertex in m_Scratch; triangles t and
+    // and of the removed vertex in m_vFanOfKept and m_vFan; triangles t and
     // o, -1 for none, removed) before the mesh changes.
     void NoteCollapse(int32_t e, int32_t t, int32_t o, bool eMoves);
     bool m_bTracking = false;
@@ -206,9 +174,12 @@ private:
     std::unique_ptr<uint32_t[]> m_vRefusedAt;
     std::unique_ptr<uint32_t[]> m_vTouchedAt;
     std::unique_ptr<int32_t[]> m_vIncidence;
+    std::vector<int32_t> m_vFanOfKept;
     // Per triangle the tick of the collapse that marked it last.
     std::unique_ptr<uint32_t[]> m_vSeenAt;
 
+    // Vertices around the kept vertex (sorted), for the shared-neighbour test.
+    std::vector<int32_t> m_vNeighbours;
     // Border mode: 1 for the vertices tagged BorderTag, kept with the tags
     // while RunCollapse runs; empty outside border mode.
     std::vector<uint8_t> m_vBorderVertex;

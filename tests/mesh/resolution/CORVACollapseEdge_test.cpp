@@ -560,11 +560,9 @@ TEST_P(CollapseRefusalCases, KeptRefusalsGiveTheSameMesh)
     EXPECT_TRUE(SameMesh(kept, tested));
 }
 
-// Each round tests its short edges on all threads first and takes those
-// answers for edges whose ends no collapse of the round has marked: the
-// mesh is the one the round in order on one thread gives, and the one of
-// testing every short edge in every round.
-TEST_P(CollapseRefusalCases, RoundsTestedOnAllThreadsGiveTheOneThreadMesh)
+// The twin table and the refusals' tables made on all threads give the
+// mesh of one thread, and that of testing every short edge in every round.
+TEST_P(CollapseRefusalCases, AllThreadsGiveTheOneThreadMesh)
 {
     const RefusalCase& c = GetParam();
     const CObjTriMesh in = c.make();
@@ -590,7 +588,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"NoisyCube", [] { return MakeNoisyCube(16, 2.0f, 0.04f); }, 0.15f, 0},
                       RefusalCase{"TouchingGrids", TouchingNoisyGrids, 0.34f, 0},
                       RefusalCase{"TouchingGridsBorderMode", TouchingNoisyGrids, 0.34f, 1},
-                      // Large enough for the threads to share a round's tests.
+                      // Large enough for the tables to be made on several threads.
                       RefusalCase{"LargeNoisySphere", [] { return MakeNoisySphere(160, 240, 1.0f, 0.008f); }, 0.025f,
                                   0},
                       RefusalCase{"LargeJitteredGrid", JitteredWavyGrid, 0.06f, 0},

@@ -65,6 +65,9 @@ std::vector<Pixel> Scaled(std::initializer_list<int> shown)
 
 const std::vector<HandDrawnContour>& Contours()
 {
+    static const std::vector<Pixel> ontoTheTeeth =
+        Scaled({660, 470, 652, 380, 682, 292, 742, 244, 808, 232, 874, 244, 934, 292, 962, 380, 955, 470, 920,
+                512, 900, 470, 900, 380, 862, 332, 808, 324, 754, 332, 716, 380, 712, 470, 698, 512, 660, 470});
     static const std::vector<HandDrawnContour> rows = {
         // Nineteen clicks around the arch; on the inner side of the molars
         // the curve runs close to the teeth.
@@ -85,10 +88,11 @@ const std::vector<HandDrawnContour>& Contours()
         // whole-tray smoothing pulls the rim and its band in: the wall mend
         // after it must take the rim's neighbours and the band out with the
         // rim, or the band folds under the outer surface as a thin lip.
-        {"OntoTheTeethUserDefinedMaterial",
-         Scaled({660, 470, 652, 380, 682, 292, 742, 244, 808, 232, 874, 244, 934, 292, 962, 380, 955, 470, 920,
-                 512, 900, 470, 900, 380, 862, 332, 808, 324, 754, 332, 716, 380, 712, 470, 698, 512, 660, 470}),
-         false},
+        // With the library material the inner bead is swept along that rim
+        // and united with the tray; the weld of its seam points must leave
+        // no sliver there.
+        {"OntoTheTeeth", ontoTheTeeth},
+        {"OntoTheTeethUserDefinedMaterial", ontoTheTeeth, false},
     };
     return rows;
 }

@@ -59,33 +59,30 @@ int WeldShortEdges(CObjTriMesh& mesh, const std::vector<char>& held)
         r.erase(std::unique(r.begin(), r.end()), r.end());
         return r;
     };
-    std::vector<char> touched, gone(nT, 0);
+    for (size_t t = 0; t < nT; ++t)
+        for (int k = 0; k < 3; ++k)
+            fan[static_cast<size_t>(mesh.m_vTriangles[t].Corner(k))].push_back(static_cast<int32_t>(t));
     std::vector<std::pair<double, std::array<int32_t, 2>>> edges;
+    const auto addShortEdges = [&](size_t t) {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[t];
+        for (int k = 0; k < 3; ++k) {
+            const int32_t a = tri.Corner(k), b = tri.Corner((k + 1) % 3);
+            const std::array<double, 3> pa = point(a), pb = point(b);
+            const double length = std::hypot(pb[0] - pa[0], pb[1] - pa[1], pb[2] - pa[2]);
+            if (a < b && length < WeldEdge)
+                edges.push_back({length, {a, b}});
+        }
+    };
+    for (size_t t = 0; t < nT; ++t)
+        addShortEdges(t);
+    std::vector<char> touched, gone(nT, 0), beside(nV, 0), seen(nT, 0);
+    std::vector<int32_t> besideList, seenList;
     int welded = 0;
     // Rounds: a weld leaves its neighbourhood to the next round, which sees
     // the mesh as the welds before it left it (an edge beside a welded one
     // may still be short). The vertices keep their indices until the end.
     for (;;) {
-        for (std::vector<int32_t>& f : fan)
-            f.clear();
-        for (size_t t = 0; t < nT; ++t)
-            if (!gone[t])
-                for (int k = 0; k < 3; ++k)
-                    fan[static_cast<size_t>(mesh.m_vTriangles[t].Corner(k))].push_back(static_cast<int32_t>(t));
         // The short edges, shortest first.
-        edges.clear();
-        for (size_t t = 0; t < nT; ++t) {
-            if (gone[t])
-                continue;
-            const CORVAMeshTri& tri = mesh.m_vTriangles[t];
-            for (int k = 0; k < 3; ++k) {
-                const int32_t a = tri.Corner(k), b = tri.Corner((k + 1) % 3);
-                const std::array<double, 3> pa = point(a), pb = point(b);
-                const double length = std::hypot(pb[0] - pa[0], pb[1] - pa[1], pb[2] - pa[2]);
-                if (a < b && length < WeldEdge)
-                    edges.push_back({length, {a, b}});
-            }
-        }
         std::sort(edges.begin(), edges.end());
         if (held.size() == nV)
             touched = held;
@@ -147,11 +144,54 @@ int WeldShortEdges(CObjTriMesh& mesh, const std::vector<char>& held)
                 for (const int32_t w : *around)
                     touched[static_cast<size_t>(w)] = 1;
             touched[static_cast<size_t>(r)] = touched[static_cast<size_t>(s)] = 1;
+            // The fans follow at once: only those of touched vertices change,
+            // and no test of this round reads them.
+            for (const int32_t t : fan[static_cast<size_t>(r)])
+                if (!gone[static_cast<size_t>(t)])
+                    fan[static_cast<size_t>(s)].push_back(t);
+            fan[static_cast<size_t>(r)].clear();
+            for (const int32_t v : {s, opposite[0], opposite[1]}) {
+                std::vector<int32_t>& f = fan[static_cast<size_t>(v)];
+                f.erase(std::remove_if(f.begin(), f.end(),
+                                       [&](int32_t t) { return gone[static_cast<size_t>(t)] != 0; }),
+                        f.end());
+            }
+            for (const auto* around : {&ringR, &ringS})
+                for (const int32_t w : *around)
+                    if (!beside[static_cast<size_t>(w)]) {
+                        beside[static_cast<size_t>(w)] = 1;
+                        besideList.push_back(w);
+                    }
+            for (const int32_t w : {r, s})
+                if (!beside[static_cast<size_t>(w)]) {
+                    beside[static_cast<size_t>(w)] = 1;
+                    besideList.push_back(w);
+                }
             ++round;
         }
         if (round == 0)
             break;
         welded += round;
+        // The next round's short edges: no vertex moves, so a triangle no
+        // weld changed keeps its edges, and one that holds a short edge has
+        // an end of an edge listed now; a changed one has a corner beside a
+        // weld. The triangles round those vertices, each once.
+        for (const auto& entry : edges)
+            besideList.insert(besideList.end(), entry.second.begin(), entry.second.end());
+        edges.clear();
+        for (const int32_t v : besideList)
+            for (const int32_t t : fan[static_cast<size_t>(v)])
+                if (!seen[static_cast<size_t>(t)]) {
+                    seen[static_cast<size_t>(t)] = 1;
+                    seenList.push_back(t);
+                    addShortEdges(static_cast<size_t>(t));
+                }
+        for (const int32_t t : seenList)
+            seen[static_cast<size_t>(t)] = 0;
+        for (const int32_t v : besideList)
+            beside[static_cast<size_t>(v)] = 0;
+        seenList.clear();
+        besideList.clear();
     }
     if (welded == 0)
         return 0;

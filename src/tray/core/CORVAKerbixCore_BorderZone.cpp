@@ -34,6 +34,183 @@
 #include "volume/booleans/CORVABoole.h"
 #include "volume/booleans/CORVAOffsetParallel.h"
 
+namespace kerbix_tray {
+
+int WeldShortEdges(CObjTriMesh& mesh, const std::vector<char>& held)
+{
+    const size_t nV = mesh.m_vPoints.size(), nT = mesh.m_vTriangles.size();
+    const auto point = [&](int32_t v) {
+        const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(v)];
+        return std::array<double, 3>{p.x, p.y, p.z};
+    };
+    const auto normal = [](const std::array<double, 3>& a, const std::array<double, 3>& b,
+                           const std::array<double, 3>& c) {
+        const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        return std::array<double, 3>{u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+    };
+    std::vector<std::vector<int32_t>> fan(nV);
+    const auto ring = [&](int32_t v) {
+        std::vector<int32_t> r;
+        for (const int32_t t : fan[static_cast<size_t>(v)])
+            for (int k = 0; k < 3; ++k)
+                if (const int32_t w = mesh.m_vTriangles[static_cast<size_t>(t)].Corner(k); w != v)
+                    r.push_back(w);
+        std::sort(r.begin(), r.end());
+        r.erase(std::unique(r.begin(), r.end()), r.end());
+        return r;
+    };
+    for (size_t t = 0; t < nT; ++t)
+        for (int k = 0; k < 3; ++k)
+            fan[static_cast<size_t>(mesh.m_vTriangles[t].Corner(k))].push_back(static_cast<int32_t>(t));
+    std::vector<std::pair<double, std::array<int32_t, 2>>> edges;
+    const auto addShortEdges = [&](size_t t) {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[t];
+        for (int k = 0; k < 3; ++k) {
+            const int32_t a = tri.Corner(k), b = tri.Corner((k + 1) % 3);
+            const std::array<double, 3> pa = point(a), pb = point(b);
+            const double length = std::hypot(pb[0] - pa[0], pb[1] - pa[1], pb[2] - pa[2]);
+            if (a < b && length < WeldEdge)
+                edges.push_back({length, {a, b}});
+        }
+    };
+    for (size_t t = 0; t < nT; ++t)
+        addShortEdges(t);
+    std::vector<char> touched, gone(nT, 0), beside(nV, 0), seen(nT, 0);
+    std::vector<int32_t> besideList, seenList;
+    int welded = 0;
+    // Rounds: a weld leaves its neighbourhood to the next round, which sees
+    // the mesh as the welds before it left it (an edge beside a welded one
+    // may still be short). The vertices keep their indices until the end.
+    for (;;) {
+        // The short edges, shortest first.
+        std::sort(edges.begin(), edges.end());
+        if (held.size() == nV)
+            touched = held;
+        else
+            touched.assign(nV, 0);
+        int round = 0;
+        for (const auto& [length, ends] : edges) {
+            const int32_t s = ends[0], r = ends[1];
+            if (touched[static_cast<size_t>(r)] || touched[static_cast<size_t>(s)])
+                continue;
+            std::vector<int32_t> on, opposite;
+            for (const int32_t t : fan[static_cast<size_t>(r)]) {
+                const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
+                if (tri.CornerSlot(s) < 0)
+                    continue;
+                on.push_back(t);
+                for (int k = 0; k < 3; ++k)
+                    if (tri.Corner(k) != r && tri.Corner(k) != s)
+                        opposite.push_back(tri.Corner(k));
+            }
+            if (on.size() != 2)
+                continue;
+            std::sort(opposite.begin(), opposite.end());
+            const std::vector<int32_t> ringR = ring(r), ringS = ring(s);
+            bool stale = false;
+            for (const auto* around : {&ringR, &ringS})
+                for (const int32_t w : *around)
+                    stale = stale || touched[static_cast<size_t>(w)];
+            std::vector<int32_t> common;
+            std::set_intersection(ringR.begin(), ringR.end(), ringS.begin(), ringS.end(), std::back_inserter(common));
+            if (stale || common != opposite)
+                continue;
+            bool turns = false;
+            for (const int32_t t : fan[static_cast<size_t>(r)]) {
+                const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
+                if (tri.CornerSlot(s) >= 0)
+                    continue;
+                std::array<std::array<double, 3>, 3> before, after;
+                for (int k = 0; k < 3; ++k) {
+                    before[static_cast<size_t>(k)] = point(tri.Corner(k));
+                    after[static_cast<size_t>(k)] = tri.Corner(k) == r ? point(s) : before[static_cast<size_t>(k)];
+                }
+                const std::array<double, 3> n0 = normal(before[0], before[1], before[2]),
+                                            n1 = normal(after[0], after[1], after[2]);
+                turns = turns || n0[0] * n1[0] + n0[1] * n1[1] + n0[2] * n1[2] <= 0.0;
+            }
+            if (turns)
+                continue;
+            for (const int32_t t : on)
+                gone[static_cast<size_t>(t)] = 1;
+            for (const int32_t t : fan[static_cast<size_t>(r)]) {
+                CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
+                if (gone[static_cast<size_t>(t)])
+                    continue;
+                const int slot = tri.CornerSlot(r);
+                tri = CORVAMeshTri(slot == 0 ? s : tri.i0, slot == 1 ? s : tri.i1, slot == 2 ? s : tri.i2);
+            }
+            for (const auto* around : {&ringR, &ringS})
+                for (const int32_t w : *around)
+                    touched[static_cast<size_t>(w)] = 1;
+            touched[static_cast<size_t>(r)] = touched[static_cast<size_t>(s)] = 1;
+            // The fans follow at once: only those of touched vertices change,
+            // and no test of this round reads them.
+            for (const int32_t t : fan[static_cast<size_t>(r)])
+                if (!gone[static_cast<size_t>(t)])
+                    fan[static_cast<size_t>(s)].push_back(t);
+            fan[static_cast<size_t>(r)].clear();
+            for (const int32_t v : {s, opposite[0], opposite[1]}) {
+                std::vector<int32_t>& f = fan[static_cast<size_t>(v)];
+                f.erase(std::remove_if(f.begin(), f.end(),
+                                       [&](int32_t t) { return gone[static_cast<size_t>(t)] != 0; }),
+                        f.end());
+            }
+            for (const auto* around : {&ringR, &ringS})
+                for (const int32_t w : *around)
+                    if (!beside[static_cast<size_t>(w)]) {
+                        beside[static_cast<size_t>(w)] = 1;
+                        besideList.push_back(w);
+                    }
+            for (const int32_t w : {r, s})
+                if (!beside[static_cast<size_t>(w)]) {
+                    beside[static_cast<size_t>(w)] = 1;
+                    besideList.push_back(w);
+                }
+            ++round;
+        }
+        if (round == 0)
+            break;
+        welded += round;
+        // The next round's short edges: no vertex moves, so a triangle no
+        // weld changed keeps its edges, and one that holds a short edge has
+        // an end of an edge listed now; a changed one has a corner beside a
+        // weld. The triangles round those vertices, each once.
+        for (const auto& entry : edges)
+            besideList.insert(besideList.end(), entry.second.begin(), entry.second.end());
+        edges.clear();
+        for (const int32_t v : besideList)
+            for (const int32_t t : fan[static_cast<size_t>(v)])
+                if (!seen[static_cast<size_t>(t)]) {
+                    seen[static_cast<size_t>(t)] = 1;
+                    seenList.push_back(t);
+                    addShortEdges(static_cast<size_t>(t));
+                }
+        for (const int32_t t : seenList)
+            seen[static_cast<size_t>(t)] = 0;
+        for (const int32_t v : besideList)
+            beside[static_cast<size_t>(v)] = 0;
+        seenList.clear();
+        besideList.clear();
+    }
+    if (welded == 0)
+        return 0;
+    std::vector<CORVAMeshTri> kept;
+    kept.reserve(nT);
+    for (size_t t = 0; t < nT; ++t)
+        if (!gone[t])
+            kept.push_back(mesh.m_vTriangles[t]);
+    mesh.m_vTriangles.swap(kept);
+    mesh.RemoveUnusedVertices();
+    mesh.DeleteMeshEdges();
+    mesh.DeleteMeshGrid();
+    mesh.ComputeBoundingBox();
+    mesh.UpdateNormals(false);
+    return welded;
+}
+
+}   // namespace kerbix_tray
+
 namespace {
 
 using kerbix_tray::CornerCodesToVertices;
@@ -181,131 +358,6 @@ void RunStepWithoutNewFlaws(CObjTriMesh& mesh, TrayFlaws& flaws, Step step)
             }
         }
     }
-}
-
-// Edges of the beads' union shorter than this (mm) are welded shut.
-constexpr double WeldEdge = 0.01;
-
-// Welds the edges shorter than WeldEdge whose two ends the union's seams set
-// a few micrometres apart: such a pair keeps a sliver beside it that is
-// neither a needle nor a cap itself (a fair angle and a tiny area), and the
-// needle mend's flips and collapses at the sliver next to it would turn a
-// triangle over. The shorter end's index goes into the other's where the
-// edge has two triangles, the ends share no neighbour but the edge's far
-// corners, no other triangle turns over and no end is `held`. Returns the
-// number of edges welded; the unused vertices go and the normals follow.
-int WeldShortEdges(CObjTriMesh& mesh, const std::vector<char>& held)
-{
-    const size_t nV = mesh.m_vPoints.size(), nT = mesh.m_vTriangles.size();
-    std::vector<std::vector<int32_t>> fan(nV);
-    for (size_t t = 0; t < nT; ++t)
-        for (int k = 0; k < 3; ++k)
-            fan[static_cast<size_t>(mesh.m_vTriangles[t].Corner(k))].push_back(static_cast<int32_t>(t));
-    const auto point = [&](int32_t v) {
-        const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(v)];
-        return std::array<double, 3>{p.x, p.y, p.z};
-    };
-    const auto normal = [](const std::array<double, 3>& a, const std::array<double, 3>& b,
-                           const std::array<double, 3>& c) {
-        const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-        return std::array<double, 3>{u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
-    };
-    const auto ring = [&](int32_t v) {
-        std::vector<int32_t> r;
-        for (const int32_t t : fan[static_cast<size_t>(v)])
-            for (int k = 0; k < 3; ++k)
-                if (const int32_t w = mesh.m_vTriangles[static_cast<size_t>(t)].Corner(k); w != v)
-                    r.push_back(w);
-        std::sort(r.begin(), r.end());
-        r.erase(std::unique(r.begin(), r.end()), r.end());
-        return r;
-    };
-    // The short edges, shortest first.
-    std::vector<std::pair<double, std::array<int32_t, 2>>> edges;
-    for (const CORVAMeshTri& t : mesh.m_vTriangles)
-        for (int k = 0; k < 3; ++k) {
-            const int32_t a = t.Corner(k), b = t.Corner((k + 1) % 3);
-            const std::array<double, 3> pa = point(a), pb = point(b);
-            const double length = std::hypot(pb[0] - pa[0], pb[1] - pa[1], pb[2] - pa[2]);
-            if (a < b && length < WeldEdge)
-                edges.push_back({length, {a, b}});
-        }
-    std::sort(edges.begin(), edges.end());
-    std::vector<char> touched(nV, 0), gone(nT, 0);
-    if (held.size() == nV)
-        touched = held;
-    int welded = 0;
-    for (const auto& [length, ends] : edges) {
-        const int32_t s = ends[0], r = ends[1];
-        if (touched[static_cast<size_t>(r)] || touched[static_cast<size_t>(s)])
-            continue;
-        std::vector<int32_t> on, opposite;
-        for (const int32_t t : fan[static_cast<size_t>(r)]) {
-            const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
-            if (tri.CornerSlot(s) < 0)
-                continue;
-            on.push_back(t);
-            for (int k = 0; k < 3; ++k)
-                if (tri.Corner(k) != r && tri.Corner(k) != s)
-                    opposite.push_back(tri.Corner(k));
-        }
-        if (on.size() != 2)
-            continue;
-        std::sort(opposite.begin(), opposite.end());
-        const std::vector<int32_t> ringR = ring(r), ringS = ring(s);
-        bool stale = false;
-        for (const auto* around : {&ringR, &ringS})
-            for (const int32_t w : *around)
-                stale = stale || touched[static_cast<size_t>(w)];
-        std::vector<int32_t> common;
-        std::set_intersection(ringR.begin(), ringR.end(), ringS.begin(), ringS.end(), std::back_inserter(common));
-        if (stale || common != opposite)
-            continue;
-        bool turns = false;
-        for (const int32_t t : fan[static_cast<size_t>(r)]) {
-            const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
-            if (tri.CornerSlot(s) >= 0)
-                continue;
-            std::array<std::array<double, 3>, 3> before, after;
-            for (int k = 0; k < 3; ++k) {
-                before[static_cast<size_t>(k)] = point(tri.Corner(k));
-                after[static_cast<size_t>(k)] = tri.Corner(k) == r ? point(s) : before[static_cast<size_t>(k)];
-            }
-            const std::array<double, 3> n0 = normal(before[0], before[1], before[2]),
-                                        n1 = normal(after[0], after[1], after[2]);
-            turns = turns || n0[0] * n1[0] + n0[1] * n1[1] + n0[2] * n1[2] <= 0.0;
-        }
-        if (turns)
-            continue;
-        for (const int32_t t : on)
-            gone[static_cast<size_t>(t)] = 1;
-        for (const int32_t t : fan[static_cast<size_t>(r)]) {
-            CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
-            if (gone[static_cast<size_t>(t)])
-                continue;
-            const int slot = tri.CornerSlot(r);
-            tri = CORVAMeshTri(slot == 0 ? s : tri.i0, slot == 1 ? s : tri.i1, slot == 2 ? s : tri.i2);
-        }
-        for (const auto* around : {&ringR, &ringS})
-            for (const int32_t w : *around)
-                touched[static_cast<size_t>(w)] = 1;
-        touched[static_cast<size_t>(r)] = touched[static_cast<size_t>(s)] = 1;
-        ++welded;
-    }
-    if (welded == 0)
-        return 0;
-    std::vector<CORVAMeshTri> kept;
-    kept.reserve(nT);
-    for (size_t t = 0; t < nT; ++t)
-        if (!gone[t])
-            kept.push_back(mesh.m_vTriangles[t]);
-    mesh.m_vTriangles.swap(kept);
-    mesh.RemoveUnusedVertices();
-    mesh.DeleteMeshEdges();
-    mesh.DeleteMeshGrid();
-    mesh.ComputeBoundingBox();
-    mesh.UpdateNormals(false);
-    return welded;
 }
 
 // Stage times: each End records the time since the last one under its
@@ -573,7 +625,7 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
             RunStepWithoutNewFlaws(result, flaws,
                                    [](CObjTriMesh& input, const std::vector<char>& held, CObjTriMesh& out) {
                                        out = input;
-                                       if (WeldShortEdges(out, held) == 0)
+                                       if (kerbix_tray::WeldShortEdges(out, held) == 0)
                                            return false;
                                        kerbix_tray::RemoveNeedleTriangles(out, nullptr);
                                        return true;

@@ -89,6 +89,23 @@ int FlipRimCaps(CObjTriMesh& surface);
 // The vertices flagged in `held` (by index, when given) keep their fans.
 int RemoveNeedleTriangles(CObjTriMesh& surface, const std::vector<char>* held = nullptr);
 
+// Edges of a beads' union shorter than this (mm) are welded shut.
+constexpr double WeldEdge = 0.01;
+
+// Welds the edges shorter than WeldEdge whose two ends a union's seams set
+// a few micrometres apart: such a pair keeps a sliver beside it that is
+// neither a needle nor a cap itself (a fair angle and a tiny area), and the
+// needle mend's flips and collapses at the sliver next to it would turn a
+// triangle over. The shortest edge first: the higher end's index goes into
+// the lower's where the edge has two triangles, the ends share no
+// neighbour but the edge's far corners, no other triangle turns over and no
+// end is `held` (by index; any other size: none held). A weld's ring waits
+// for the next round, which takes the edges as the welds left them (a short
+// edge beside a welded one, or a chain of them), until a round welds
+// nothing. Returns the number of edges welded; the unused vertices go and
+// the normals follow.
+int WeldShortEdges(CObjTriMesh& mesh, const std::vector<char>& held);
+
 // The Boolean's seam round a body cut out of a tray or united with it (a
 // hole, an engraving, an attachment) leaves needles and caps of no area (up
 // to a few hundred along a hole through a steep wall): flipped or

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/CORVAAfxObject.h"
@@ -26,6 +27,7 @@
 #include "tray/TrayResultChecks.h"
 #include "tray/TrayStepDriver.h"
 #include "tray/core/CORVAKerbixCore.h"
+#include "tray/core/CORVAKerbixCore_TrayHelpers.h"
 #include "tray/core/TrayFlaws.h"
 #include "volume/booleans/CCastVolume.h"
 
@@ -277,6 +279,139 @@ TEST_F(KerbixBorderZoneTest, BeadingNoGoNeedsARimStripOfExactlyTwoLoops)
 
 // The initial tray of an order with a library material, built once for the
 // tests below from the order's work model and contour.
+// A strip in the plane z = 0 across a seam along y = 0: the seam's points
+// from x = -1 over `cluster` (a few micrometres apart, as a union's seam
+// leaves them) to x = 1, each seam edge in a triangle above and one below;
+// the edges of the cluster share one corner above and one below it.
+CObjTriMesh SeamStrip(const std::vector<float>& cluster)
+{
+    CObjTriMesh strip;
+    const auto add = [&](float x, float y) {
+        const float p[3] = {x, y, 0.0f};
+        strip.AddVertex(CORVAPt::At(p));
+    };
+    const int32_t k = static_cast<int32_t>(cluster.size());
+    const float middle = 0.5f * (cluster.front() + cluster.back());
+    add(-1.0f, 0.0f);
+    for (const float x : cluster)
+        add(x, 0.0f);
+    add(1.0f, 0.0f);
+    for (const float y : {1.0f, -1.0f}) {
+        add(-1.0f, y);
+        add(middle, y);
+        add(1.0f, y);
+    }
+    const int32_t first = 1, last = k, right = k + 1, above = k + 2, below = k + 5;
+    std::vector<CORVAMeshTri>& t = strip.m_vTriangles;
+    t.emplace_back(0, first, above);
+    t.emplace_back(first, above + 1, above);
+    t.emplace_back(first, 0, below);
+    t.emplace_back(first, below, below + 1);
+    for (int32_t i = first; i < last; ++i) {
+        t.emplace_back(i, i + 1, above + 1);
+        t.emplace_back(i + 1, i, below + 1);
+    }
+    t.emplace_back(last, above + 2, above + 1);
+    t.emplace_back(last, right, above + 2);
+    t.emplace_back(last, below + 1, below + 2);
+    t.emplace_back(right, last, below + 2);
+    strip.ComputeBoundingBox();
+    strip.UpdateNormals(false);
+    return strip;
+}
+
+double ShortestEdge(const CObjTriMesh& mesh)
+{
+    double shortest = 1e9;
+    for (const CORVAMeshTri& t : mesh.m_vTriangles)
+        for (int k = 0; k < 3; ++k) {
+            const CORVAPt &a = mesh.m_vPoints[static_cast<size_t>(t.Corner(k))],
+                          &b = mesh.m_vPoints[static_cast<size_t>(t.Corner((k + 1) % 3))];
+            shortest = std::min(shortest, std::hypot(double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z));
+        }
+    return shortest;
+}
+
+// Twice the area of the triangle in the plane, positive when it faces +z.
+double TwiceArea(const CObjTriMesh& mesh, const CORVAMeshTri& t)
+{
+    const CORVAPt &a = mesh.m_vPoints[static_cast<size_t>(t.i0)], &b = mesh.m_vPoints[static_cast<size_t>(t.i1)],
+                  &c = mesh.m_vPoints[static_cast<size_t>(t.i2)];
+    return (double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x);
+}
+
+// A beads' union leaves seam points a few micrometres apart, and beside a
+// short seam edge another: welded one at a time with the first weld's ring
+// left alone, the second stayed, and with it a needle (an angle of a few
+// tenths of a degree) the needle mend could not reach. Every short seam edge
+// goes, the shorter first or not, a chain of them too; no vertex moves and
+// no triangle turns over. A held end, or seam points 20 micrometres apart,
+// leave the strip as it was to the bit.
+TEST(KerbixSeamWeld, EverySeamEdgeUnderTenMicrometresIsWeldedAlsoBesideAnother)
+{
+    struct Row {
+        const char* what;
+        std::vector<float> cluster;
+        bool holdFirst;
+        int welds;
+    };
+    const Row rows[] = {
+        {"one edge of 3 um", {0.0f, 0.003f}, false, 1},
+        {"3 um beside 5 um", {0.0f, 0.003f, 0.008f}, false, 2},
+        {"5 um beside 3 um", {0.0f, 0.005f, 0.008f}, false, 2},
+        {"a chain of 3, 4 and 5 um", {0.0f, 0.003f, 0.007f, 0.012f}, false, 3},
+        {"3 um beside 5 um, an end held", {0.0f, 0.003f, 0.008f}, true, 0},
+        {"20 um apart", {0.0f, 0.02f, 0.04f}, false, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CObjTriMesh strip = SeamStrip(row.cluster);
+        const CObjTriMesh before = strip;
+        std::vector<char> held;
+        if (row.holdFirst) {
+            held.assign(strip.m_vPoints.size(), 0);
+            held[1] = 1;
+        }
+        double area = 0.0;
+        for (const CORVAMeshTri& t : before.m_vTriangles)
+            area += TwiceArea(before, t);
+        EXPECT_EQ(kerbix_tray::WeldShortEdges(strip, held), row.welds);
+        if (row.welds == 0) {
+            ASSERT_EQ(strip.m_vPoints.size(), before.m_vPoints.size());
+            for (size_t i = 0; i < before.m_vPoints.size(); ++i)
+                EXPECT_TRUE(strip.m_vPoints[i].x == before.m_vPoints[i].x &&
+                            strip.m_vPoints[i].y == before.m_vPoints[i].y &&
+                            strip.m_vPoints[i].z == before.m_vPoints[i].z)
+                    << i;
+            ASSERT_EQ(strip.m_vTriangles.size(), before.m_vTriangles.size());
+            for (size_t t = 0; t < before.m_vTriangles.size(); ++t)
+                EXPECT_TRUE(strip.m_vTriangles[t].i0 == before.m_vTriangles[t].i0 &&
+                            strip.m_vTriangles[t].i1 == before.m_vTriangles[t].i1 &&
+                            strip.m_vTriangles[t].i2 == before.m_vTriangles[t].i2)
+                    << t;
+            continue;
+        }
+        ASSERT_GT(DegenerateTriangles(before).count, 0) << "the strip shows no needle to weld";
+        EXPECT_EQ(strip.m_vPoints.size(), before.m_vPoints.size() - static_cast<size_t>(row.welds));
+        EXPECT_EQ(strip.m_vTriangles.size(), before.m_vTriangles.size() - 2 * static_cast<size_t>(row.welds));
+        EXPECT_GE(ShortestEdge(strip), kerbix_tray::WeldEdge);
+        EXPECT_EQ(DegenerateTriangles(strip).count, 0) << DegenerateTriangles(strip).Describe();
+        // The strip keeps its outline: the same area, every triangle facing up.
+        double welded = 0.0;
+        for (const CORVAMeshTri& t : strip.m_vTriangles) {
+            EXPECT_GT(TwiceArea(strip, t), 0.0) << t.i0 << " " << t.i1 << " " << t.i2;
+            welded += TwiceArea(strip, t);
+        }
+        EXPECT_NEAR(welded, area, 1e-9);
+        for (const CORVAPt& p : strip.m_vPoints)
+            EXPECT_TRUE(std::any_of(before.m_vPoints.begin(), before.m_vPoints.end(),
+                                    [&](const CORVAPt& q) { return p.x == q.x && p.y == q.y && p.z == q.z; }))
+                << p.x << " " << p.y;
+        const MeshCheck check = CheckMesh(strip);
+        EXPECT_TRUE(check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
+    }
+}
+
 class KerbixBorderZoneOnAnOrder : public ::testing::Test {
 protected:
     static void SetUpTestSuite()

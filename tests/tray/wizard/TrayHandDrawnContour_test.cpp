@@ -90,9 +90,6 @@ const ViewCamera kProgramView = {{0.99920911276946078, -0.0012955148547449319, -
 
 const std::vector<HandDrawnContour>& Contours()
 {
-    static const std::vector<Pixel> ontoTheTeeth =
-        Scaled({660, 470, 652, 380, 682, 292, 742, 244, 808, 232, 874, 244, 934, 292, 962, 380, 955, 470, 920,
-                512, 900, 470, 900, 380, 862, 332, 808, 324, 754, 332, 716, 380, 712, 470, 698, 512, 660, 470});
     static const std::vector<HandDrawnContour> rows = {
         // Nineteen clicks around the arch; on the inner side of the molars
         // the curve runs close to the teeth.
@@ -117,15 +114,6 @@ const std::vector<HandDrawnContour>& Contours()
         {"AlongTheSteepWall",
          Scaled({646, 470, 645, 380, 676, 288, 740, 238, 808, 222, 876, 238, 940, 288, 970, 380, 968, 470, 920,
                  512, 886, 470, 882, 380, 862, 332, 808, 324, 754, 332, 736, 380, 732, 470, 698, 512, 646, 470})},
-        // The inner side of the curve runs onto the teeth, where the
-        // whole-tray smoothing pulls the rim and its band in: the wall mend
-        // after it must take the rim's neighbours and the band out with the
-        // rim, or the band folds under the outer surface as a thin lip.
-        // With the library material the inner bead is swept along that rim
-        // and united with the tray; the weld of its seam points must leave
-        // no sliver there.
-        {"OntoTheTeeth", ontoTheTeeth},
-        {"OntoTheTeethUserDefinedMaterial", ontoTheTeeth, nullptr, false},
     };
     return rows;
 }

@@ -1,12 +1,11 @@
 // Contours drawn by hand on a coarse jaw, as a technician draws them: a new
 // order on the family's partial lower jaw without undercuts (about 30 k
 // triangles) with the first indication's library material (spacer 0,
-// thickness 2, edge 1.5, the inner bead; or the user-defined material with
-// those figures), direction, block-out and work model by Next, then "Define
-// Contour" and a few clicks around the arch in the main view from above, the
-// last on the first to close the curve. The design step must give a clean
-// tray without a message: no folded edge, no material thinner than 0.45 mm
-// and no degenerate triangle.
+// thickness 2, edge 1.5, the inner bead), direction, block-out and work
+// model by Next, then "Define Contour" and a few clicks around the arch in
+// the main view from above, the last on the first to close the curve. The
+// design step must give a clean tray without a message: no folded edge, no
+// material thinner than 0.45 mm and no degenerate triangle.
 //
 // The clicks are pixels of a picture of the work model from above in which
 // the scan's bounding box spans kPixelsPerMm per millimetre around the
@@ -54,9 +53,6 @@ struct HandDrawnContour {
     std::vector<Pixel> clicks;
     // Without a camera, the picture of the work model from above (below).
     const ViewCamera* camera = nullptr;
-    // The order's material: the library one with the inner bead, or the
-    // user-defined one with the same figures and no bead.
-    bool libraryMaterial = true;
 };
 
 void PrintTo(const HandDrawnContour& contour, std::ostream* os) { *os << contour.name; }
@@ -163,11 +159,10 @@ TEST_P(TrayHandDrawnContour, TheDesignStepGivesACleanTrayWithoutAMessage)
     ASSERT_NO_FATAL_FAILURE(WalkToWorkModel(jaw, "H-1", &figures));
     // The order's material is a library material with the inner bead: the
     // first indication's first material (a new order's), its values in the
-    // application, the user-defined material another code (or that code,
-    // for the user-defined material).
+    // application, the user-defined material another code.
     const float library[] = {2.0f, 1.5f, 0.0f, 1.0f, 1.2f, 1.5f, 1.5f, 1.0f};
     std::copy(std::begin(library), std::end(library), td.app.m_fLibraryMaterial);
-    td.app.m_nUserDefinedMaterialCode = wizard->GetMaterialCode() + (row.libraryMaterial ? 100 : 0);
+    td.app.m_nUserDefinedMaterialCode = wizard->GetMaterialCode() + 100;
     auto* work = Find<CObjTriMesh>("WorkModel");
     ASSERT_NE(work, nullptr);
 

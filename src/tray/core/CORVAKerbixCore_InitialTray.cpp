@@ -563,12 +563,19 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
     }
     try {
         // 1. The boundary curve, resampled and counter-clockwise, without
-        // hairpins too narrow for the edge on both legs.
+        // hairpins too narrow for the edge on both legs where the model
+        // carries the chord across their mouths.
         CObjPtCloud curve;
         if (!ResampleCurve(boundary, R, curve))
             return Failure;
+        // The hairpins' chords are measured on the model with the grid the
+        // clip searches it with.
+        const CORVAMeshGrid* modelGrid =
+            workModel.GetMeshGrid(kerbix_tray::GridCellFactor * workModel.GetAverageEdgeLength());
+        if (!modelGrid)
+            return Failure;
         if (const int hairpins = kerbix_tray::CloseContourHairpins(curve, 2.0f * ThickestEdge(boundary),
-                                                                   TrayCurveSpacing);
+                                                                   TrayCurveSpacing, *modelGrid);
             hairpins > 0) {
             char text[96];
             std::snprintf(text, sizeof(text), "Initial tray: %d hairpins of the contour closed\n", hairpins);

@@ -53,8 +53,11 @@ namespace kerbix_tray {
 // Needed by TrayHandDrawnContour NineteenClicksInTheProgram: the curve runs down a steep wall of the
 // work model and back up 0.6 mm (left) and 2.1 mm (right) beside itself; the band wraps round such a
 // turn and the inner bead along it crosses itself. (The other rows' curves climb a molar's inner side
-// and come back 1.7-1.9 mm beside themselves: closed the same way.)
-int CloseContourHairpins(CObjPtCloud& curve, float width, float spacing)
+// and come back 1.7-1.9 mm beside themselves: closed the same way.) TrayHandDrawnContour OntoTheTeeth
+// and OntoTheTeethUserDefinedMaterial: the curve runs down a gap between two teeth 2.3 mm wide and back
+// up; the chord over the gap stands 1.15 mm off the model, the clip's cut followed the model into the gap
+// again on a slanted path and the outer rim's squaring folded the band there: that hairpin stays.
+int CloseContourHairpins(CObjPtCloud& curve, float width, float spacing, const CORVAMeshGrid& model)
 {
     std::vector<CORVAPt>& points = curve.m_vPoints;
     const int n = static_cast<int>(points.size());
@@ -116,10 +119,40 @@ int CloseContourHairpins(CObjPtCloud& curve, float width, float spacing)
     }
     if (kept < 3)
         return 0;
+    // The chord from kept point k to kept point `next` in `out`, points at
+    // most `spacing` apart, its ends left out; false (`out` empty) when one
+    // of its points lies farther than HairpinChordLift from the model.
+    const auto chord = [&](int k, int next, std::vector<CORVAPt>& out) {
+        out.clear();
+        const CORVAPt& a = points[k];
+        const CORVAPt& b = points[next];
+        const int pieces = static_cast<int>(std::ceil(distance(k, next) / spacing));
+        for (int q = 1; q < pieces; ++q) {
+            const float t = static_cast<float>(q) / static_cast<float>(pieces);
+            CORVAPt p = a;
+            p.x = a.x + t * (b.x - a.x);
+            p.y = a.y + t * (b.y - a.y);
+            p.z = a.z + t * (b.z - a.z);
+            p.nx = a.nx + t * (b.nx - a.nx);
+            p.ny = a.ny + t * (b.ny - a.ny);
+            p.nz = a.nz + t * (b.nz - a.nz);
+            const float at[3] = {p.x, p.y, p.z};
+            float s = 0.0f, u = 0.0f, d = 0.0f;
+            int location = 0;
+            if (!model.FindNearestTriangle(at, HairpinChordLift, s, u, d, location, false)) {
+                out.clear();
+                return false;
+            }
+            out.push_back(p);
+        }
+        return true;
+    };
     // The kept points in order from the first, a chord across each run of
-    // dropped points.
+    // dropped points that the model carries; the run stays where it does
+    // not.
     std::vector<CORVAPt> closed;
     closed.reserve(static_cast<size_t>(kept) + 64);
+    std::vector<CORVAPt> across;
     int hairpins = 0;
     for (int k = first, visited = 0; visited < n;) {
         closed.push_back(points[k]);
@@ -130,25 +163,19 @@ int CloseContourHairpins(CObjPtCloud& curve, float width, float spacing)
             ++step;
         }
         if (step > 1) {
-            ++hairpins;
-            const CORVAPt& a = points[k];
-            const CORVAPt& b = points[next];
-            const int pieces = static_cast<int>(std::ceil(distance(k, next) / spacing));
-            for (int q = 1; q < pieces; ++q) {
-                const float t = static_cast<float>(q) / static_cast<float>(pieces);
-                CORVAPt p = a;
-                p.x = a.x + t * (b.x - a.x);
-                p.y = a.y + t * (b.y - a.y);
-                p.z = a.z + t * (b.z - a.z);
-                p.nx = a.nx + t * (b.nx - a.nx);
-                p.ny = a.ny + t * (b.ny - a.ny);
-                p.nz = a.nz + t * (b.nz - a.nz);
-                closed.push_back(p);
+            if (chord(k, next, across)) {
+                ++hairpins;
+                closed.insert(closed.end(), across.begin(), across.end());
+            } else {
+                for (int q = (k + 1) % n; q != next; q = (q + 1) % n)
+                    closed.push_back(points[q]);
             }
         }
         visited += step;
         k = next;
     }
+    if (hairpins == 0)
+        return 0;
     points = std::move(closed);
     curve.DeleteSearchGrids();
     curve.ComputeBoundingBox();

@@ -109,12 +109,19 @@ void MendStitchedTray(CObjTriMesh& tray, CObjTriMesh& spacerSurface, CObjTriMesh
 
 // ---- the mends and what they share ---------------------------------------------------------------
 
+// A chord across a hairpin's mouth lies on the model when none of its points is farther from it than
+// this (mm): one over a gap between two teeth stands higher, and the clip's cut would follow the
+// model down into the gap and back beside itself again.
+constexpr float HairpinChordLift = 0.5f;
+
 // After step 1: hairpins of the contour, where it runs down a steep wall and back up beside itself.
 // Two points of the closed curve closer than `width` while more than twice `width` apart along it
 // (the shorter way) are the legs of a hairpin: the points between them go, and the chord between the
-// outermost such legs takes their place with points at most `spacing` apart. The number of hairpins
-// closed; a curve without one is left as it was, and so is one that would keep fewer than 3 points.
-int CloseContourHairpins(CObjPtCloud& curve, float width, float spacing);
+// outermost such legs takes their place with points at most `spacing` apart, where every point of
+// that chord lies within HairpinChordLift of the model (`model`, the grid of the mesh the curve is
+// drawn on); a hairpin whose chord would leave the model stays. The number of hairpins closed; a
+// curve without one is left as it was, and so is one that would keep fewer than 3 points.
+int CloseContourHairpins(CObjPtCloud& curve, float width, float spacing, const CORVAMeshGrid& model);
 
 // The closing of a spacer surface over its slots (mm): offset out by this
 // more than the spacer and back by as much, it fills every gap of the model

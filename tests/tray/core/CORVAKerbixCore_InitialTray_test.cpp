@@ -2196,21 +2196,70 @@ bool SamePoint(const CORVAPt& a, const CORVAPt& b)
     return a.x == b.x && a.y == b.y && a.z == b.z && a.nx == b.nx && a.ny == b.ny && a.nz == b.nz && a.tag == b.tag;
 }
 
+// The model a contour is drawn on: the plane z = 0 over [-5, 45] x [-5, 30],
+// triangles of about half a millimetre, with a gap `gap` wide and 9 mm deep
+// centred at each x of `gaps`, running along y (a gap between two teeth).
+CObjTriMesh PlateWithGaps(const std::vector<float>& gaps, float gap)
+{
+    std::vector<std::array<float, 2>> corners = {{-5.0f, 0.0f}};
+    for (const float x : gaps) {
+        corners.push_back({x - 0.5f * gap, 0.0f});
+        corners.push_back({x - 0.5f * gap, -9.0f});
+        corners.push_back({x + 0.5f * gap, -9.0f});
+        corners.push_back({x + 0.5f * gap, 0.0f});
+    }
+    corners.push_back({45.0f, 0.0f});
+    // The profile in the x-z plane, points at most 0.5 mm apart.
+    std::vector<std::array<float, 2>> profile;
+    for (size_t c = 0; c + 1 < corners.size(); ++c) {
+        const std::array<float, 2>& a = corners[c];
+        const std::array<float, 2>& b = corners[c + 1];
+        const int pieces = std::max(1, static_cast<int>(std::ceil(std::hypot(b[0] - a[0], b[1] - a[1]) / 0.5f)));
+        for (int q = 0; q < pieces; ++q) {
+            const float t = static_cast<float>(q) / static_cast<float>(pieces);
+            profile.push_back({a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])});
+        }
+    }
+    profile.push_back(corners.back());
+    constexpr int Rows = 70;   // y from -5 to 30 in steps of 0.5 mm
+    CObjTriMesh mesh;
+    const auto columns = static_cast<int32_t>(profile.size());
+    for (int r = 0; r <= Rows; ++r)
+        for (const std::array<float, 2>& p : profile) {
+            const float at[3] = {p[0], -5.0f + 0.5f * static_cast<float>(r), p[1]};
+            const float n[3] = {0.0f, 0.0f, 1.0f};
+            mesh.m_vPoints.push_back(CORVAPt::At(at, 0, n));
+        }
+    for (int32_t r = 0; r < Rows; ++r)
+        for (int32_t c = 0; c + 1 < columns; ++c) {
+            const int32_t a = r * columns + c, b = a + 1, d = a + columns, e = d + 1;
+            mesh.m_vTriangles.emplace_back(a, b, e);
+            mesh.m_vTriangles.emplace_back(a, e, d);
+        }
+    mesh.ComputeBoundingBox();
+    mesh.UpdateNormals();
+    return mesh;
+}
+
 }   // namespace
 
-// A contour round a 40 x 20 mm rectangle with loops off its top side: two
-// legs `gap` apart running `depth` along `along` (down a wall: -z; out of
-// the rectangle: +y; into it: -y) and back. Legs closer than the width (two
-// 1.5 mm edges) and far apart along the curve make a hairpin: the loop goes
-// and the chord across its mouth takes its place on the rectangle; every
-// other point stays as it was. A loop wider than the width, or too short to
-// be far apart along the curve, is no hairpin: the curve stays bit for bit.
+// A contour round a 40 x 20 mm rectangle on a plane with loops off its top
+// side: two legs `gap` apart running `depth` along `along` (down a wall: -z;
+// out of the rectangle: +y; into it: -y) and back. Legs closer than the
+// width (two 1.5 mm edges) and far apart along the curve make a hairpin: the
+// loop goes and the chord across its mouth takes its place on the
+// rectangle; every other point stays as it was. A loop wider than the width,
+// or too short to be far apart along the curve, is no hairpin; nor is one
+// down a gap in the plane (between two teeth), whose chord would run in the
+// air over the gap: the curve stays bit for bit.
 TEST(KerbixContourHairpins, AHairpinGivesWayToTheChordAcrossItsMouthAndNothingElseMoves)
 {
-    constexpr float W = 40.0f, H = 20.0f, Spacing = 0.1f, Edge = 1.5f, Width = 2.0f * Edge;
+    constexpr float W = 40.0f, H = 20.0f, Spacing = 0.1f, Edge = 1.5f, Width = 2.0f * Edge, Gap = 2.3f;
     struct Loop {
         float x, gap, depth;
         std::array<float, 3> along;
+        // The loop runs down a gap in the model as wide as its legs are apart.
+        bool overAGap = false;
     };
     struct Case {
         const char* name;
@@ -2226,12 +2275,21 @@ TEST(KerbixContourHairpins, AHairpinGivesWayToTheChordAcrossItsMouthAndNothingEl
         {"a notch into the rectangle", {{12.0f, 0.6f, 5.0f, in}}, 0, 1},
         {"the curve starting at the loop's far end", {{20.0f, 0.6f, 8.0f, down}}, 1000, 1},
         {"two of them", {{30.0f, 0.6f, 8.0f, down}, {10.0f, 2.1f, 6.0f, out}}, 0, 2},
+        {"down a gap between two teeth", {{20.0f, Gap, 8.8f, down, true}}, 0, 0},
+        {"one down a wall, one down a gap", {{30.0f, 0.6f, 8.0f, down}, {12.0f, Gap, 8.8f, down, true}}, 0, 1},
         {"legs farther apart than the width", {{20.0f, 3.5f, 8.0f, down}}, 0, 0},
         {"a short dip", {{20.0f, 0.6f, 1.0f, down}}, 0, 0},
         {"no loop at all", {}, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        std::vector<float> gaps;
+        for (const Loop& l : c.loops)
+            if (l.overAGap)
+                gaps.push_back(l.x);
+        CObjTriMesh model = PlateWithGaps(gaps, Gap);
+        const CORVAMeshGrid* grid = model.GetMeshGrid(kerbix_tray::GridCellFactor * model.GetAverageEdgeLength());
+        ASSERT_NE(grid, nullptr);
         // Counter-clockwise from the origin; the top side runs from x = W
         // to 0, each loop's right leg first.
         std::vector<std::array<float, 3>> corners = {{0.0f, 0.0f, 0.0f}, {W, 0.0f, 0.0f}, {W, H, 0.0f}};
@@ -2247,7 +2305,7 @@ TEST(KerbixContourHairpins, AHairpinGivesWayToTheChordAcrossItsMouthAndNothingEl
         CObjPtCloud curve = PolylineThrough(corners, Spacing, Edge, c.first);
         const std::vector<CORVAPt> before = curve.m_vPoints;
 
-        ASSERT_EQ(kerbix_tray::CloseContourHairpins(curve, Width, Spacing), c.hairpins);
+        ASSERT_EQ(kerbix_tray::CloseContourHairpins(curve, Width, Spacing, *grid), c.hairpins);
         const std::vector<CORVAPt>& after = curve.m_vPoints;
         if (c.hairpins == 0) {
             ASSERT_EQ(after.size(), before.size());
@@ -2255,13 +2313,18 @@ TEST(KerbixContourHairpins, AHairpinGivesWayToTheChordAcrossItsMouthAndNothingEl
                 EXPECT_TRUE(SamePoint(after[k], before[k])) << "point " << k << " moved";
             continue;
         }
-        // Nothing of the loops is left but what lies within the width of a
-        // mouth: every other point is on the rectangle, no farther apart than
-        // the spacing from the next.
+        // Nothing of the closed loops is left but what lies within the width
+        // of a mouth: every other point is on the rectangle or on a loop down
+        // a gap, no farther apart than the spacing from the next.
         const auto nearAMouth = [&c, Width](const CORVAPt& p) {
             return std::any_of(c.loops.begin(), c.loops.end(), [&](const Loop& l) {
                 const float dx = p.x - l.x, dy = p.y - H, dz = p.z;
-                return std::sqrt(dx * dx + dy * dy + dz * dz) < Width;
+                return !l.overAGap && std::sqrt(dx * dx + dy * dy + dz * dz) < Width;
+            });
+        };
+        const auto onAKeptLoop = [&c](const CORVAPt& p) {
+            return std::any_of(c.loops.begin(), c.loops.end(), [&](const Loop& l) {
+                return l.overAGap && std::abs(p.x - l.x) <= 0.5f * l.gap + 1e-4f;
             });
         };
         ASSERT_GE(after.size(), 3u);
@@ -2269,13 +2332,15 @@ TEST(KerbixContourHairpins, AHairpinGivesWayToTheChordAcrossItsMouthAndNothingEl
         for (size_t k = 0; k < after.size(); ++k) {
             const CORVAPt& p = after[k];
             const CORVAPt& q = after[(k + 1) % after.size()];
-            EXPECT_TRUE(OffRectangle(p, W, H) < 1e-4f || nearAMouth(p)) << p.x << " " << p.y << " " << p.z;
+            EXPECT_TRUE(OffRectangle(p, W, H) < 1e-4f || nearAMouth(p) || onAKeptLoop(p))
+                << p.x << " " << p.y << " " << p.z;
             longest = std::max(longest, std::sqrt((q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y) +
                                                   (q.z - p.z) * (q.z - p.z)));
         }
         EXPECT_LE(longest, Spacing + 1e-5f);
-        // Every point away from the mouths is kept as it was, in its order;
-        // the new points are the chords' (near a mouth).
+        // Every point away from the closed mouths is kept as it was, in its
+        // order, the loops down a gap whole; the new points are the chords'
+        // (near a mouth).
         size_t kept = 0, from = 0, away = 0;
         for (const CORVAPt& p : after) {
             bool old = false;
@@ -2291,12 +2356,12 @@ TEST(KerbixContourHairpins, AHairpinGivesWayToTheChordAcrossItsMouthAndNothingEl
             }
         }
         for (const CORVAPt& p : before)
-            if (OffRectangle(p, W, H) < 1e-4f && !nearAMouth(p))
+            if ((OffRectangle(p, W, H) < 1e-4f || onAKeptLoop(p)) && !nearAMouth(p))
                 ++away;
         EXPECT_EQ(kept, away);
         // Seen from any side the curve now keeps the width between its
-        // points that are far apart along it.
+        // points that are far apart along it, but for the loops down a gap.
         CObjPtCloud again = curve;
-        EXPECT_EQ(kerbix_tray::CloseContourHairpins(again, Width, Spacing), 0);
+        EXPECT_EQ(kerbix_tray::CloseContourHairpins(again, Width, Spacing, *grid), 0);
     }
 }

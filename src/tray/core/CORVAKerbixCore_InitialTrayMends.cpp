@@ -745,9 +745,14 @@ void MendStitchedTray(CObjTriMesh& tray, CObjTriMesh& spacerSurface, CObjTriMesh
                       bool zeroSpacer, const SpacerSurfaceMends& spacerMends, OuterWalls& walls, KerbixLogSwitch& log,
                       const std::function<void()>& nextStage, TrayInspection* inspection)
 {
-    // The whole-tray smoothing pulls convex walls in once more.
-    const int thin = KeepOuterWalls(tray, shellBase, *walls.grid, walls.walls, walls.ceilings, walls.reach,
-                                    walls.nearest);
+    // The whole-tray smoothing pulls convex walls in once more, the rim and
+    // the band with them: the rim zone and the band go back out with the rim.
+    int thin = 0;
+    MoveRimZoneWithOuterRim(tray, outerVertices, outerVertices + spacerSurface.GetNumPoints(), walls.walls, walls.width,
+                            [&] {
+                                thin = KeepOuterWalls(tray, shellBase, *walls.grid, walls.walls, walls.ceilings,
+                                                      walls.reach, walls.nearest);
+                            });
     if (thin > 0) {
         char text[96];
         std::snprintf(text, sizeof(text), "Initial tray: %d outer vertices stay under the thinnest wall\n", thin);

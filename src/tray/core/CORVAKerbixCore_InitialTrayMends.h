@@ -177,6 +177,10 @@ int KeepOuterWalls(CObjTriMesh& mesh, const CObjTriMesh& spacerSurface, const CO
                    std::vector<int32_t>& nearest, float thickest = std::numeric_limits<float>::max());
 // After step 14: the outer surface folding over itself so that the tray crosses itself.
 int UntangleOuterFolds(CObjTriMesh& tray, int outerVertices, int innerCrossings);
+// After step 13: the rim zone (within `width` of the outer rim) and the band follow the outer rim's moves that
+// `moveOuter` makes. (The tray laid out as for SquareOuterRim.) Returns the vertices moved so.
+int MoveRimZoneWithOuterRim(CObjTriMesh& tray, int outerVertices, int bandVertices, const std::vector<float>& walls,
+                            float width, const std::function<void()>& moveOuter);
 // After step 14: a knife edge at the rim, where the band leaves the inner surface at a sharp angle.
 // (The tray laid out outer surface up to `outerVertices`, inner surface up to `bandVertices`, then the band.)
 int SquareOuterRim(CObjTriMesh& tray, int outerVertices, int bandVertices, const std::vector<float>& walls,

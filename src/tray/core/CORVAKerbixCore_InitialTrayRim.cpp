@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -264,6 +265,159 @@ int SquareBandAtInnerRim(CObjTriMesh& tray, const SideOf& side)
 }
 
 }   // namespace
+
+// The rim zone and the band follow the outer rim when a mend moves the outer
+// surface's vertices each on its own (`moveOuter`): moved alone, a rim
+// vertex would stand out of its neighbours as a lip over the band. Each
+// outer vertex within `width` of the outer rim takes the move of its
+// nearest rim point, fading linearly to nothing at `width`, where that goes
+// farther than its own move; each band vertex takes its share of it, by its
+// share of the way from the inner rim to the outer one. Returns the number
+// of vertices moved so.
+int MoveRimZoneWithOuterRim(CObjTriMesh& tray, int outerVertices, int bandVertices, const std::vector<float>& walls,
+                            float width, const std::function<void()>& moveOuter)
+{
+    const int nV = tray.GetNumPoints();
+    if (outerVertices <= 0 || bandVertices <= outerVertices || bandVertices > nV) {
+        moveOuter();
+        return 0;
+    }
+    const auto side = [&](int32_t v) { return v < outerVertices ? 0 : (v < bandVertices ? 1 : 2); };
+    Rim outer, inner;
+    for (const CORVAMeshTri& t : tray.m_vTriangles) {
+        const int32_t c[3] = {t.i0, t.i1, t.i2};
+        const int k[3] = {side(c[0]), side(c[1]), side(c[2])};
+        if (k[0] == k[1] && k[1] == k[2])
+            continue;
+        for (int e = 0; e < 3; ++e) {
+            if (k[e] != k[(e + 1) % 3] || k[e] == 2)
+                continue;
+            (k[e] == 0 ? outer : inner).Link(c[e], c[(e + 1) % 3]);
+        }
+    }
+    float reach = 1.0f;
+    for (const int32_t o : outer.vertices)
+        if (static_cast<size_t>(o) < walls.size())
+            reach = std::max(reach, 2.0f * walls[static_cast<size_t>(o)] + 1.0f);
+    CObjPtCloud innerCloud, outerCloud;
+    const CORVACloudGrid* innerGrid = inner.vertices.empty() ? nullptr : RimCloudGrid(tray, inner, innerCloud, reach);
+    const CORVACloudGrid* outerGrid =
+        outer.vertices.empty() ? nullptr : RimCloudGrid(tray, outer, outerCloud, std::max(reach, width));
+    if (!innerGrid || !outerGrid) {
+        moveOuter();
+        return 0;
+    }
+    const CORVAMathCore math;
+    // Each vertex's foot on the outer rim and its share of the rim's move,
+    // from the rims as they stand before the move.
+    std::vector<RimFoot> feet(static_cast<size_t>(nV));
+    std::vector<double> share(static_cast<size_t>(nV), 0.0);
+    std::vector<char> rimVertex(static_cast<size_t>(nV), 0);
+    for (const int32_t o : outer.vertices)
+        rimVertex[static_cast<size_t>(o)] = 1;
+#pragma omp parallel for schedule(static)
+    for (int v = 0; v < nV; ++v) {
+        const int k = side(v);
+        if (k == 1 || rimVertex[static_cast<size_t>(v)])
+            continue;
+        const Vec q = PointOf(tray, v);
+        const float limit = k == 0 ? width : reach;
+        const CORVAPt* b = outerGrid->FindNearestPoint(static_cast<float>(q[0]), static_cast<float>(q[1]),
+                                                       static_cast<float>(q[2]), limit);
+        if (!b)
+            continue;
+        const RimFoot foot = FootOn(tray, outer, b->tag, q, math);
+        const double d = std::sqrt(foot.distance2);
+        double f = 0.0;
+        if (k == 0) {
+            f = width > 0.0f ? std::max(0.0, 1.0 - d / static_cast<double>(width)) : 0.0;
+        } else {
+            const CORVAPt* c = innerGrid->FindNearestPoint(static_cast<float>(q[0]), static_cast<float>(q[1]),
+                                                           static_cast<float>(q[2]), reach);
+            const double e = c ? std::sqrt(FootOn(tray, inner, c->tag, q, math).distance2) : 0.0;
+            f = d + e > 0.0 ? e / (d + e) : 0.0;
+        }
+        feet[static_cast<size_t>(v)] = foot;
+        share[static_cast<size_t>(v)] = f;
+    }
+    const std::vector<CORVAPt> before(tray.m_vPoints.begin(), tray.m_vPoints.begin() + outerVertices);
+    moveOuter();
+    const auto moveOf = [&](int32_t v) {
+        const CORVAPt& p = tray.m_vPoints[static_cast<size_t>(v)];
+        const CORVAPt& b = before[static_cast<size_t>(v)];
+        return Vec{double(p.x) - b.x, double(p.y) - b.y, double(p.z) - b.z};
+    };
+    std::vector<Vec> move(outer.vertices.size());
+    for (size_t i = 0; i < outer.vertices.size(); ++i)
+        move[i] = moveOf(outer.vertices[i]);
+    const std::vector<CORVAPt> bandBefore(tray.m_vPoints.begin() + bandVertices, tray.m_vPoints.end());
+    std::vector<char> followed(static_cast<size_t>(nV), 0);
+#pragma omp parallel for schedule(static)
+    for (int v = 0; v < nV; ++v) {
+        const double f = share[static_cast<size_t>(v)];
+        if (!(f > 0.0))
+            continue;
+        const Vec m = AtFoot(feet[static_cast<size_t>(v)], move);
+        const Vec follow{f * m[0], f * m[1], f * m[2]};
+        if (follow[0] == 0.0 && follow[1] == 0.0 && follow[2] == 0.0)
+            continue;
+        const CORVAPt* from = &tray.m_vPoints[static_cast<size_t>(v)];
+        if (side(v) == 0) {
+            const Vec own = moveOf(v);
+            if (!(Dot(follow, follow) > Dot(own, own)))
+                continue;
+            from = &before[static_cast<size_t>(v)];
+        }
+        CORVAPt& p = tray.m_vPoints[static_cast<size_t>(v)];
+        p.x = static_cast<float>(from->x + follow[0]);
+        p.y = static_cast<float>(from->y + follow[1]);
+        p.z = static_cast<float>(from->z + follow[2]);
+        followed[static_cast<size_t>(v)] = 1;
+    }
+    // A band vertex whose move would leave one of its triangles a sliver
+    // (over a short side of a rim) stays where it was.
+    std::vector<std::vector<int32_t>> fan(static_cast<size_t>(nV - bandVertices));
+    for (size_t t = 0; t < tray.m_vTriangles.size(); ++t)
+        for (int k = 0; k < 3; ++k)
+            if (const int32_t c = tray.m_vTriangles[t].Corner(k); c >= bandVertices && followed[static_cast<size_t>(c)])
+                fan[static_cast<size_t>(c - bandVertices)].push_back(static_cast<int32_t>(t));
+    const auto smallestAngle = [&](const CORVAMeshTri& t, int32_t v, const CORVAPt& at) {
+        Vec c[3];
+        for (int k = 0; k < 3; ++k)
+            c[k] = t.Corner(k) == v ? Vec{at.x, at.y, at.z} : PointOf(tray, t.Corner(k));
+        double least = 180.0;
+        for (int k = 0; k < 3; ++k) {
+            const Vec& o = c[k];
+            const Vec u{c[(k + 1) % 3][0] - o[0], c[(k + 1) % 3][1] - o[1], c[(k + 1) % 3][2] - o[2]};
+            const Vec w{c[(k + 2) % 3][0] - o[0], c[(k + 2) % 3][1] - o[1], c[(k + 2) % 3][2] - o[2]};
+            const double l = std::sqrt(Dot(u, u) * Dot(w, w));
+            if (!(l > 0.0))
+                return 0.0;
+            least = std::min(least, std::acos(std::clamp(Dot(u, w) / l, -1.0, 1.0)) * 180.0 / M_PI);
+        }
+        return least;
+    };
+    for (int v = bandVertices; v < nV; ++v) {
+        if (!followed[static_cast<size_t>(v)])
+            continue;
+        const CORVAPt& was = bandBefore[static_cast<size_t>(v - bandVertices)];
+        const CORVAPt now = tray.m_vPoints[static_cast<size_t>(v)];
+        for (const int32_t t : fan[static_cast<size_t>(v - bandVertices)]) {
+            const CORVAMeshTri& tri = tray.m_vTriangles[static_cast<size_t>(t)];
+            const double after = smallestAngle(tri, v, now);
+            if (after < TrayDegenerateDegrees && after < smallestAngle(tri, v, was)) {
+                CORVAPt& p = tray.m_vPoints[static_cast<size_t>(v)];
+                p.x = was.x;
+                p.y = was.y;
+                p.z = was.z;
+                followed[static_cast<size_t>(v)] = 0;
+                break;
+            }
+        }
+    }
+    const int moved = static_cast<int>(std::count(followed.begin(), followed.end(), 1));
+    return moved;
+}
 
 // Mend after step 14: a knife edge at the rim, where the band leaves the
 // inner surface at a sharp angle (under steep flanks the smoothings pull

@@ -1,11 +1,12 @@
 // Contours drawn by hand on a coarse jaw, as a technician draws them: a new
 // order on the family's partial lower jaw without undercuts (about 30 k
 // triangles) with the first indication's library material (spacer 0,
-// thickness 2, edge 1.5, the inner bead), direction, block-out and work
-// model by Next, then "Define Contour" and a few clicks around the arch in
-// the main view from above, the last on the first to close the curve. The
-// design step must give a clean tray without a message: no folded edge, no
-// material thinner than 0.45 mm and no degenerate triangle.
+// thickness 2, edge 1.5, the inner bead; or the user-defined material with
+// those figures), direction, block-out and work model by Next, then "Define
+// Contour" and a few clicks around the arch in the main view from above, the
+// last on the first to close the curve. The design step must give a clean
+// tray without a message: no folded edge, no material thinner than 0.45 mm
+// and no degenerate triangle.
 //
 // The clicks are pixels of a picture of the work model from above in which
 // the scan's bounding box spans kPixelsPerMm per millimetre around the
@@ -53,6 +54,9 @@ struct HandDrawnContour {
     std::vector<Pixel> clicks;
     // Without a camera, the picture of the work model from above (below).
     const ViewCamera* camera = nullptr;
+    // The order's material: the library one with the inner bead, or the
+    // user-defined one with the same figures and no bead.
+    bool libraryMaterial = true;
 };
 
 void PrintTo(const HandDrawnContour& contour, std::ostream* os) { *os << contour.name; }
@@ -86,6 +90,9 @@ const ViewCamera kProgramView = {{0.99920911276946078, -0.0012955148547449319, -
 
 const std::vector<HandDrawnContour>& Contours()
 {
+    static const std::vector<Pixel> ontoTheTeeth =
+        Scaled({660, 470, 652, 380, 682, 292, 742, 244, 808, 232, 874, 244, 934, 292, 962, 380, 955, 470, 920,
+                512, 900, 470, 900, 380, 862, 332, 808, 324, 754, 332, 716, 380, 712, 470, 698, 512, 660, 470});
     static const std::vector<HandDrawnContour> rows = {
         // Nineteen clicks around the arch; on the inner side of the molars
         // the curve runs close to the teeth.
@@ -110,6 +117,15 @@ const std::vector<HandDrawnContour>& Contours()
         {"AlongTheSteepWall",
          Scaled({646, 470, 645, 380, 676, 288, 740, 238, 808, 222, 876, 238, 940, 288, 970, 380, 968, 470, 920,
                  512, 886, 470, 882, 380, 862, 332, 808, 324, 754, 332, 736, 380, 732, 470, 698, 512, 646, 470})},
+        // The inner side of the curve runs onto the teeth, where the
+        // whole-tray smoothing pulls the rim and its band in: the wall mend
+        // after it must take the rim's neighbours and the band out with the
+        // rim, or the band folds under the outer surface as a thin lip.
+        // With the library material the inner bead is swept along that rim
+        // and united with the tray; the weld of its seam points must leave
+        // no sliver there.
+        {"OntoTheTeeth", ontoTheTeeth},
+        {"OntoTheTeethUserDefinedMaterial", ontoTheTeeth, nullptr, false},
     };
     return rows;
 }
@@ -159,10 +175,11 @@ TEST_P(TrayHandDrawnContour, TheDesignStepGivesACleanTrayWithoutAMessage)
     ASSERT_NO_FATAL_FAILURE(WalkToWorkModel(jaw, "H-1", &figures));
     // The order's material is a library material with the inner bead: the
     // first indication's first material (a new order's), its values in the
-    // application, the user-defined material another code.
+    // application, the user-defined material another code (or that code,
+    // for the user-defined material).
     const float library[] = {2.0f, 1.5f, 0.0f, 1.0f, 1.2f, 1.5f, 1.5f, 1.0f};
     std::copy(std::begin(library), std::end(library), td.app.m_fLibraryMaterial);
-    td.app.m_nUserDefinedMaterialCode = wizard->GetMaterialCode() + 100;
+    td.app.m_nUserDefinedMaterialCode = wizard->GetMaterialCode() + (row.libraryMaterial ? 100 : 0);
     auto* work = Find<CObjTriMesh>("WorkModel");
     ASSERT_NE(work, nullptr);
 

@@ -60,8 +60,10 @@ run_tests() {
 }
 
 # What each failed test said of its failure (gtest's failure lines, a
-# sanitizer's report line, a thrown exception), a few lines per test, from the
-# log CTest keeps of the run: what CI shows of a failed run is its end.
+# sanitizer's report line, each leak with the first frame of ours that made
+# it, also after a run whose cases all passed, a thrown exception), a few
+# lines per test, from the log CTest keeps of the run: what CI shows of a
+# failed run is its end.
 failure_excerpt() {
   local dir=build
   if [ "$1" = asan ]; then dir=build-asan; fi
@@ -70,15 +72,21 @@ failure_excerpt() {
   echo
   echo "What the failed tests said ($1):"
   awk '
-    / Testing: / { name = $3; n = 0; next_too = 0; delete kept; next }
+    / Testing: / { name = $3; n = 0; next_too = 0; frame_too = 0; delete kept; next }
     next_too { next_too = 0; if (n < 4) kept[n++] = substr($0, 1, 160); next }
     /Failure$/ { if (n < 4) kept[n++] = substr($0, 1, 160); next_too = 1; next }
-    /Which is|Value of|Actual:|ERROR: AddressSanitizer|runtime error|SUMMARY:|what\(\)|terminate called|\[  FAILED  \] [^0-9]/ {
-      if (n < 4) kept[n++] = substr($0, 1, 160)
+    /(Direct|Indirect) leak of/ { if (n < 6) kept[n++] = substr($0, 1, 160); frame_too = 1; next }
+    frame_too && / in .* \.\.\/(src|tests)\// {
+      frame_too = 0
+      if (n < 6) kept[n++] = "  " substr($0, index($0, " in ") + 1, 156)
+      next
+    }
+    /Which is|Value of|Actual:|ERROR: (Address|Leak)Sanitizer|runtime error|SUMMARY:|what\(\)|terminate called|\[  FAILED  \] [^0-9]/ {
+      if (n < 6) kept[n++] = substr($0, 1, 160)
       next
     }
     /^Test Failed/ { print "  " name; for (i = 0; i < n; ++i) print "    " kept[i] }
-  ' "$file" | head -n 14
+  ' "$file" | head -n 24
 }
 
 stage "dependencies" bash scripts/install-deps.sh

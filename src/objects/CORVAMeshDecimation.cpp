@@ -17,6 +17,7 @@
 #include "core/CCancelException.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
+#include "core/PointTriangleDistance.h"
 #include "core/SymmetricEigen3.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/LoopGrain.h"
@@ -2287,6 +2288,36 @@ bool CORVAMeshDecimation::TrackedPointsWithinTolerance(const std::vector<CORVAPt
         return false;
     const float tol2 = m_fTolerance * m_fTolerance;
     nearest.resize(tracked.size());
+    // A fan of a usual size has its triangles' own terms found once for
+    // all the points (the same distances as FindNearestTriangle's).
+    constexpr size_t Prepared = 16;
+    const size_t t = fan.size() / 3;
+    if (t <= Prepared) {
+        const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+        orvena::core::PreparedTriangle prepared[Prepared];
+        for (size_t f = 0; f < t; ++f)
+            orvena::core::PrepareTriangle(Pos(points[static_cast<size_t>(fan[3 * f])]),
+                                          Pos(points[static_cast<size_t>(fan[3 * f + 1])]),
+                                          Pos(points[static_cast<size_t>(fan[3 * f + 2])]), prepared[f]);
+        for (size_t i = 0; i < tracked.size(); ++i) {
+            const float* P = Pos(*tracked[i]);
+            float best = std::numeric_limits<float>::max();
+            int32_t index = 0;
+            for (size_t f = 0; f < t; ++f) {
+                float u, w;
+                int location;
+                const float d2 = orvena::core::SquaredDistanceToTriangle(P, prepared[f], &u, &w, &location);
+                if (d2 < best) {
+                    best = d2;
+                    index = static_cast<int32_t>(f);
+                }
+            }
+            if (best > tol2)
+                return false;
+            nearest[i] = index;
+        }
+        return true;
+    }
     for (size_t i = 0; i < tracked.size(); ++i) {
         float best = 0.0f;
         const int32_t index = FindNearestTriangle(Pos(*tracked[i]), fan, best);

@@ -1,5 +1,7 @@
 #include "core/CORVAMathCore.h"
 
+#include "core/PointTriangleDistance.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -238,178 +240,21 @@ float CORVAMathCore::MinCoordinateDistance(const float* P, const float* A, const
 
 // ---- triangles ------------------------------------------------------------------
 
-// Region method of Eberly's point-triangle distance: minimise the quadratic
-// Q(s, t) = a·s² + 2b·s·t + c·t² + 2d·s + 2e·t + f over s, t >= 0, s + t <= 1.
+static_assert(CORVAMathCore::LocInside == orvena::core::TriangleInside &&
+              CORVAMathCore::LocEdgeAB == orvena::core::TriangleEdgeAB &&
+              CORVAMathCore::LocEdgeBC == orvena::core::TriangleEdgeBC &&
+              CORVAMathCore::LocEdgeCA == orvena::core::TriangleEdgeCA &&
+              CORVAMathCore::LocCornerA == orvena::core::TriangleCornerA &&
+              CORVAMathCore::LocCornerB == orvena::core::TriangleCornerB &&
+              CORVAMathCore::LocCornerC == orvena::core::TriangleCornerC);
+
+// Region method of Eberly's point-triangle distance (core/PointTriangleDistance.h).
 float CORVAMathCore::SquaredDistancePointTriangle(const float* P, const float* A, const float* B, const float* C,
                                                   float* sOut, float* tOut, int* location) const
 {
-    float e0[3], e1[3], D[3];
-    Sub3(B, A, e0);
-    Sub3(C, A, e1);
-    Sub3(A, P, D);
-    const float a = Dot3(e0, e0);
-    const float b = Dot3(e0, e1);
-    const float c = Dot3(e1, e1);
-    const float d = Dot3(e0, D);
-    const float e = Dot3(e1, D);
-    const float f = Dot3(D, D);
-    const float det = std::fabs(a * c - b * b);
-    float s = b * e - c * d;
-    float t = b * d - a * e;
-    float sqr = 0.0f;
-    int code = LocInside;
-    bool nearestCorner = false;
-
-    // Ends on A (0, 0), B (1, 0) or C (0, 1).
-    auto atA = [&] {
-        s = 0.0f;
-        t = 0.0f;
-        sqr = f;
-        code = LocCornerA;
-    };
-    auto atB = [&] {
-        s = 1.0f;
-        t = 0.0f;
-        sqr = a + 2.0f * d + f;
-        code = LocCornerB;
-    };
-    auto atC = [&] {
-        s = 0.0f;
-        t = 1.0f;
-        sqr = c + 2.0f * e + f;
-        code = LocCornerC;
-    };
-    // Minimum of Q on edge AB (t = 0), given d < 0.
-    auto edgeAB = [&] {
-        if (-d >= a) {
-            atB();
-        } else if (a == 0.0f) {
-            nearestCorner = true;
-        } else {
-            s = -d / a;
-            t = 0.0f;
-            sqr = d * s + f;
-            code = LocEdgeAB;
-        }
-    };
-    // Minimum of Q on edge CA (s = 0), given e < 0.
-    auto edgeCA = [&] {
-        if (-e >= c) {
-            atC();
-        } else if (c == 0.0f) {
-            nearestCorner = true;
-        } else {
-            s = 0.0f;
-            t = -e / c;
-            sqr = e * t + f;
-            code = LocEdgeCA;
-        }
-    };
-    // Minimum of Q on edge BC (s + t = 1) for the numerator c + e - b - d > 0.
-    auto edgeBC = [&](float numer) {
-        const float denom = a - 2.0f * b + c;
-        if (numer >= denom) {
-            atB();
-        } else if (denom == 0.0f) {
-            nearestCorner = true;
-        } else {
-            s = numer / denom;
-            t = 1.0f - s;
-            sqr = s * (a * s + b * t + 2.0f * d) + t * (b * s + c * t + 2.0f * e) + f;
-            code = LocEdgeBC;
-        }
-    };
-
-    if (s + t <= det) {
-        if (s < 0.0f) {
-            if (t < 0.0f) {
-                // Region of corner A.
-                if (d < 0.0f)
-                    edgeAB();
-                else if (e < 0.0f)
-                    edgeCA();
-                else
-                    atA();
-            } else {
-                // Region of edge CA.
-                if (e >= 0.0f)
-                    atA();
-                else
-                    edgeCA();
-            }
-        } else if (t < 0.0f) {
-            // Region of edge AB.
-            if (d >= 0.0f)
-                atA();
-            else
-                edgeAB();
-        } else if (det == 0.0f) {
-            nearestCorner = true;
-        } else {
-            s /= det;
-            t /= det;
-            sqr = s * (a * s + b * t + 2.0f * d) + t * (b * s + c * t + 2.0f * e) + f;
-            code = LocInside;
-        }
-    } else {
-        if (s < 0.0f) {
-            // Beyond corner C, towards BC.
-            const float tmp0 = b + d, tmp1 = c + e;
-            if (tmp1 > tmp0)
-                edgeBC(tmp1 - tmp0);
-            else if (tmp1 <= 0.0f)
-                atC();
-            else if (e >= 0.0f)
-                atA();
-            else
-                edgeCA();
-        } else if (t < 0.0f) {
-            // Beyond corner B, towards BC.
-            const float tmp0 = b + e, tmp1 = a + d;
-            if (tmp1 > tmp0) {
-                const float numer = tmp1 - tmp0, denom = a - 2.0f * b + c;
-                if (numer >= denom) {
-                    atC();
-                } else if (denom == 0.0f) {
-                    nearestCorner = true;
-                } else {
-                    t = numer / denom;
-                    s = 1.0f - t;
-                    sqr = s * (a * s + b * t + 2.0f * d) + t * (b * s + c * t + 2.0f * e) + f;
-                    code = LocEdgeBC;
-                }
-            } else if (tmp1 <= 0.0f) {
-                atB();
-            } else if (d >= 0.0f) {
-                atA();
-            } else {
-                edgeAB();
-            }
-        } else {
-            // Region of edge BC.
-            const float numer = c + e - b - d;
-            if (numer <= 0.0f)
-                atC();
-            else
-                edgeBC(numer);
-        }
-    }
-
-    if (nearestCorner) {
-        // A step would divide by zero: the triangle is degenerate. Take the
-        // nearest corner, ties to A, then B.
-        const float dA = f, dB = a + 2.0f * d + f, dC = c + 2.0f * e + f;
-        if (dA <= dB && dA <= dC)
-            atA();
-        else if (dB <= dC)
-            atB();
-        else
-            atC();
-    }
-    *sOut = s;
-    *tOut = t;
-    *location = code;
-    return std::fabs(sqr);
+    orvena::core::PreparedTriangle tri;
+    orvena::core::PrepareTriangle(A, B, C, tri);
+    return orvena::core::SquaredDistanceToTriangle(P, tri, sOut, tOut, location);
 }
 
 float CORVAMathCore::DistancePointTriangle(const float* P, const float* A, const float* B, const float* C,

@@ -17,6 +17,7 @@
 #include "core/CCancelException.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
+#include "core/PointTriangleDistance.h"
 #include "core/SymmetricEigen3.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/LoopGrain.h"
@@ -273,6 +274,25 @@ bool TrianglesMayCross(const int32_t* ti, const float* const* tp, const int32_t*
             return true;
     }
     return false;
+}
+
+// The largest side of the triangle's bounding box.
+float BoxExtent(const float* A, const float* B, const float* C)
+{
+    float extent = 0.0f;
+    for (int k = 0; k < 3; ++k)
+        extent = std::max(extent, std::max({A[k], B[k], C[k]}) - std::min({A[k], B[k], C[k]}));
+    return extent;
+}
+
+// Raises the float at `slot` (not negative) to `value`, beside other
+// threads that may raise it too.
+void RaiseTo(float& slot, float value)
+{
+    std::atomic_ref<float> ref(slot);
+    float current = ref.load(std::memory_order_relaxed);
+    while (value > current && !ref.compare_exchange_weak(current, value, std::memory_order_relaxed)) {
+    }
 }
 
 // Unit normal of ABC in double precision; false for a zero area.
@@ -1117,9 +1137,7 @@ void CORVAMeshDecimation::BuildGuard(Phase phase, int parity, const std::vector<
                 const GuardGrid& grid = m_vGuard[group];
                 if (!(thi >= grid.lo && tlo <= grid.hi))
                     continue;
-                float extent = 0.0f;
-                for (int k = 0; k < 3; ++k)
-                    extent = std::max(extent, std::max({A[k], B[k], C[k]}) - std::min({A[k], B[k], C[k]}));
+                const float extent = BoxExtent(A, B, C);
                 if (grid.ownByRings && extent <= grid.ownLimit)
                     extents[group] = std::max(extents[group], extent);
                 else
@@ -1176,15 +1194,15 @@ void CORVAMeshDecimation::EnsureGuard(GuardGrid& grid)
     RebuildGuard(grid);
 }
 
-bool CORVAMeshDecimation::NoteOwnTriangle(GuardGrid& grid, const CORVAMeshTri& tri) const
+float CORVAMeshDecimation::TriangleExtent(const CORVAMeshTri& tri) const
 {
     const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
-    const float* A = Pos(points[static_cast<size_t>(tri.i0)]);
-    const float* B = Pos(points[static_cast<size_t>(tri.i1)]);
-    const float* C = Pos(points[static_cast<size_t>(tri.i2)]);
-    float extent = 0.0f;
-    for (int k = 0; k < 3; ++k)
-        extent = std::max(extent, std::max({A[k], B[k], C[k]}) - std::min({A[k], B[k], C[k]}));
+    return BoxExtent(Pos(points[static_cast<size_t>(tri.i0)]), Pos(points[static_cast<size_t>(tri.i1)]),
+                     Pos(points[static_cast<size_t>(tri.i2)]));
+}
+
+bool CORVAMeshDecimation::NoteOwnTriangle(GuardGrid& grid, float extent)
+{
     if (!(extent <= grid.ownLimit))
         return false;
     grid.ownExtent = std::max(grid.ownExtent, extent);
@@ -1230,7 +1248,8 @@ void CORVAMeshDecimation::BuildVertexLattice()
     // a cell), in one pass each.
     const int64_t n = static_cast<int64_t>(nP);
     const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(n / 20000) + 1));
-    const std::unique_ptr<uint32_t[]> cellOf(new uint32_t[nP]);
+    orvena::objects::ResizeParallel(lattice.cellOf, nP, threads);
+    std::vector<uint32_t>& cellOf = lattice.cellOf;
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t v = 0; v < n; ++v) {
         int c[3];
@@ -1257,6 +1276,24 @@ void CORVAMeshDecimation::BuildVertexLattice()
         std::copy(Pos(p), Pos(p) + 3, &lattice.xyz[3 * static_cast<size_t>(e)]);
         lattice.entryOf[static_cast<size_t>(v)] = static_cast<int32_t>(e);
     }
+    // The cells' reach from the triangles as they start (a maximum, the
+    // same in any order).
+    lattice.reachLimit = static_cast<float>(m_dOwnRingLimit * m_dStartEdge);
+    orvena::objects::AssignParallel(lattice.reach, cells, 0.0f, threads);
+    const std::vector<CORVAMeshTri>& triangles = m_pMesh->m_vTriangles;
+    const int64_t nT = static_cast<int64_t>(triangles.size());
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t t = 0; t < nT; ++t) {
+        const CORVAMeshTri& tri = triangles[static_cast<size_t>(t)];
+        RaiseReach(tri, TriangleExtent(tri));
+    }
+}
+
+void CORVAMeshDecimation::RaiseReach(const CORVAMeshTri& tri, float extent)
+{
+    VertexLattice& lattice = m_VertexLattice;
+    RaiseTo(lattice.reach[lattice.cellOf[static_cast<size_t>(tri.i0)]],
+            extent <= lattice.reachLimit ? extent : lattice.reachLimit);
 }
 
 void CORVAMeshDecimation::CollectOwnTriangles(const GuardGrid& grid, int32_t v, const float* lo, const float* hi,
@@ -1266,54 +1303,93 @@ void CORVAMeshDecimation::CollectOwnTriangles(const GuardGrid& grid, int32_t v, 
     const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
     const CORVAMeshTri* base = m_pMesh->m_vTriangles.data();
     const int group = static_cast<int>(&grid - m_vGuard.data());
+    const VertexLattice& lattice = m_VertexLattice;
     // Every corner of an own triangle whose box meets lo..hi lies within
-    // the widened box (the margin covers the rounding of the extents).
-    const float widen = grid.ownExtent * 1.001f + 1e-6f * static_cast<float>(m_dStartEdge);
-    float qlo[3], qhi[3];
+    // the box widened by the triangle's extent, which is at most ownExtent
+    // and at most the reach of the cell of its first corner (the margin
+    // covers the rounding of the extents).
+    const float margin = 1e-6f * static_cast<float>(m_dStartEdge);
+    const float widest = grid.ownExtent;
     int from[3], to[3];
     for (int k = 0; k < 3; ++k) {
-        qlo[k] = lo[k] - widen;
-        qhi[k] = hi[k] + widen;
-        from[k] = LatticeCoordinate(qlo[k], k);
-        to[k] = LatticeCoordinate(qhi[k], k);
+        from[k] = LatticeCoordinate(lo[k] - (widest * 1.001f + margin), k);
+        to[k] = LatticeCoordinate(hi[k] + (widest * 1.001f + margin), k);
     }
-    const VertexLattice& lattice = m_VertexLattice;
+    // Per cell coordinate in the range, the box's distance from the cell on
+    // that axis, the cell taken a little larger on each side than the
+    // rounding of its vertices' cells could make it (the outer cells
+    // reaching on without end): a cell farther than its widening on some
+    // axis holds no vertex of the query.
+    constexpr int MaxSpan = 64;
+    float gap[3][MaxSpan];
+    bool gaps = true;
+    for (int k = 0; k < 3; ++k) {
+        if (to[k] - from[k] + 1 > MaxSpan) {
+            gaps = false;
+            break;
+        }
+        const float slack = 0.01f * lattice.cell + 1e-5f * (std::fabs(m_fGuardOrigin[k]) + m_fGuardExtent[k]);
+        for (int c = from[k]; c <= to[k]; ++c) {
+            const float cellLo = c == 0 ? -std::numeric_limits<float>::infinity()
+                                        : m_fGuardOrigin[k] + static_cast<float>(c) * lattice.cell - slack;
+            const float cellHi = c == lattice.dims[k] - 1
+                                     ? std::numeric_limits<float>::infinity()
+                                     : m_fGuardOrigin[k] + static_cast<float>(c + 1) * lattice.cell + slack;
+            gap[k][c - from[k]] = std::max({0.0f, lo[k] - cellHi, cellLo - hi[k]});
+        }
+    }
     for (int cx = from[0]; cx <= to[0]; ++cx)
-        for (int cy = from[1]; cy <= to[1]; ++cy) {
-            // The cells from[2]..to[2] of one row are one run of entries.
-            const uint32_t first = lattice.start[LatticeIndex(cx, cy, from[2])];
-            const uint32_t last = lattice.start[LatticeIndex(cx, cy, to[2]) + 1];
-            for (uint32_t n = first; n < last; ++n) {
-                // A removed vertex (marked Gone by the thread of its slab,
-                // which may run beside this one) has no triangles left.
-                const uint8_t slab =
-                    std::atomic_ref<uint8_t>(const_cast<uint8_t&>(lattice.slab[n])).load(std::memory_order_relaxed);
-                if (slab == VertexLattice::Gone)
+        for (int cy = from[1]; cy <= to[1]; ++cy)
+            for (int cz = from[2]; cz <= to[2]; ++cz) {
+                const size_t cell = LatticeIndex(cx, cy, cz);
+                const uint32_t first = lattice.start[cell];
+                const uint32_t last = lattice.start[cell + 1];
+                if (first == last)
                     continue;
-                // Only the group's thread changes the rings of its slabs'
-                // vertices; its own triangles have all corners there.
-                const float* p = &lattice.xyz[3 * static_cast<size_t>(n)];
-                if (m_nSlabGroup[slab] != group || !(p[0] >= qlo[0] && p[0] <= qhi[0] && p[1] >= qlo[1] &&
-                                                     p[1] <= qhi[1] && p[2] >= qlo[2] && p[2] <= qhi[2]))
+                const float reach =
+                    std::atomic_ref<float>(const_cast<float&>(lattice.reach[cell])).load(std::memory_order_relaxed);
+                const float widen = std::min(reach, widest) * 1.001f + margin;
+                if (gaps && std::max({gap[0][cx - from[0]], gap[1][cy - from[1]], gap[2][cz - from[2]]}) > widen)
                     continue;
-                const int32_t w = lattice.vertices[n];
-                for (const CORVAMeshTri* x : m_vVertexRings[static_cast<size_t>(w)]) {
-                    // Each triangle once, from its first corner: every corner
-                    // of one that meets lo..hi lies in the widened box.
-                    if (x->i0 != w || m_vTriangleGroup[static_cast<size_t>(x - base)] != group || x->CornerSlot(v) >= 0)
+                float qlo[3], qhi[3];
+                for (int k = 0; k < 3; ++k) {
+                    qlo[k] = lo[k] - widen;
+                    qhi[k] = hi[k] + widen;
+                }
+                for (uint32_t n = first; n < last; ++n) {
+                    // A removed vertex (marked Gone by the thread of its
+                    // slab, which may run beside this one) has no triangles
+                    // left.
+                    const uint8_t slab =
+                        std::atomic_ref<uint8_t>(const_cast<uint8_t&>(lattice.slab[n])).load(std::memory_order_relaxed);
+                    if (slab == VertexLattice::Gone)
                         continue;
-                    const float* xp[3] = {Pos(points[static_cast<size_t>(x->i0)]),
-                                          Pos(points[static_cast<size_t>(x->i1)]),
-                                          Pos(points[static_cast<size_t>(x->i2)])};
-                    bool apart = false;
-                    for (int k = 0; k < 3 && !apart; ++k)
-                        apart = std::max({xp[0][k], xp[1][k], xp[2][k]}) < lo[k] ||
-                                std::min({xp[0][k], xp[1][k], xp[2][k]}) > hi[k];
-                    if (!apart)
-                        out.push_back(x);
+                    // Only the group's thread changes the rings of its
+                    // slabs' vertices; its own triangles have all corners
+                    // there.
+                    const float* p = &lattice.xyz[3 * static_cast<size_t>(n)];
+                    if (m_nSlabGroup[slab] != group || !(p[0] >= qlo[0] && p[0] <= qhi[0] && p[1] >= qlo[1] &&
+                                                         p[1] <= qhi[1] && p[2] >= qlo[2] && p[2] <= qhi[2]))
+                        continue;
+                    const int32_t w = lattice.vertices[n];
+                    for (const CORVAMeshTri* x : m_vVertexRings[static_cast<size_t>(w)]) {
+                        // Each triangle once, from its first corner, whose
+                        // cell this is.
+                        if (x->i0 != w || m_vTriangleGroup[static_cast<size_t>(x - base)] != group ||
+                            x->CornerSlot(v) >= 0)
+                            continue;
+                        const float* xp[3] = {Pos(points[static_cast<size_t>(x->i0)]),
+                                              Pos(points[static_cast<size_t>(x->i1)]),
+                                              Pos(points[static_cast<size_t>(x->i2)])};
+                        bool apart = false;
+                        for (int k = 0; k < 3 && !apart; ++k)
+                            apart = std::max({xp[0][k], xp[1][k], xp[2][k]}) < lo[k] ||
+                                    std::min({xp[0][k], xp[1][k], xp[2][k]}) > hi[k];
+                        if (!apart)
+                            out.push_back(x);
+                    }
                 }
             }
-        }
 }
 
 void CORVAMeshDecimation::MarkNearSheets(float radius)
@@ -2212,6 +2288,36 @@ bool CORVAMeshDecimation::TrackedPointsWithinTolerance(const std::vector<CORVAPt
         return false;
     const float tol2 = m_fTolerance * m_fTolerance;
     nearest.resize(tracked.size());
+    // A fan of a usual size has its triangles' own terms found once for
+    // all the points (the same distances as FindNearestTriangle's).
+    constexpr size_t Prepared = 16;
+    const size_t t = fan.size() / 3;
+    if (t <= Prepared) {
+        const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+        orvena::core::PreparedTriangle prepared[Prepared];
+        for (size_t f = 0; f < t; ++f)
+            orvena::core::PrepareTriangle(Pos(points[static_cast<size_t>(fan[3 * f])]),
+                                          Pos(points[static_cast<size_t>(fan[3 * f + 1])]),
+                                          Pos(points[static_cast<size_t>(fan[3 * f + 2])]), prepared[f]);
+        for (size_t i = 0; i < tracked.size(); ++i) {
+            const float* P = Pos(*tracked[i]);
+            float best = std::numeric_limits<float>::max();
+            int32_t index = 0;
+            for (size_t f = 0; f < t; ++f) {
+                float u, w;
+                int location;
+                const float d2 = orvena::core::SquaredDistanceToTriangle(P, prepared[f], &u, &w, &location);
+                if (d2 < best) {
+                    best = d2;
+                    index = static_cast<int32_t>(f);
+                }
+            }
+            if (best > tol2)
+                return false;
+            nearest[i] = index;
+        }
+        return true;
+    }
     for (size_t i = 0; i < tracked.size(); ++i) {
         float best = 0.0f;
         const int32_t index = FindNearestTriangle(Pos(*tracked[i]), fan, best);
@@ -2250,7 +2356,11 @@ bool CORVAMeshDecimation::CommitRemoval(int32_t v, Scratch& s)
         const int32_t record = static_cast<int32_t>(s.records[f] - base);
         ++m_vRecordVersion[static_cast<size_t>(record)];
         GuardGrid& guard = m_vGuard[static_cast<size_t>(s.group)];
-        if (guard.ownByRings && !NoteOwnTriangle(guard, *s.records[f])) {
+        const bool reach = !m_VertexLattice.reach.empty();
+        const float extent = reach || guard.ownByRings ? TriangleExtent(*s.records[f]) : 0.0f;
+        if (reach)
+            RaiseReach(*s.records[f], extent);
+        if (guard.ownByRings && !NoteOwnTriangle(guard, extent)) {
             // A large own triangle stays a candidate through the rebuilds,
             // and enters a grid already built at once.
             guard.candidates.push_back(record);

@@ -241,8 +241,16 @@ private:
         // order rather than from the vertex arrays.
         std::vector<float> xyz;
         std::vector<uint8_t> slab;
-        // Per vertex: its entry.
+        // Per vertex: its entry and its cell.
         std::vector<int32_t> entryOf;
+        std::vector<uint32_t> cellOf;
+        // Per cell: the largest extent of the triangles the reduction has
+        // had with their first corner in the cell, each counted at most as
+        // the rings' size limit (a larger one as the limit). Only rises,
+        // from any slab's thread; a search through the rings widens each
+        // cell's query by no more than it.
+        std::vector<float> reach;
+        float reachLimit = 0.0f;
         static constexpr uint8_t Gone = 255;
     };
 
@@ -426,16 +434,21 @@ private:
     void MarkNearSheets(float radius);
     void EnsureGuard(GuardGrid& grid);
     void BuildVertexLattice();
-    // An own triangle no larger than the grid's ownLimit
-    // is left to the rings (true, ownExtent raised to it); a larger one
-    // belongs in the grid (false).
-    bool NoteOwnTriangle(GuardGrid& grid, const CORVAMeshTri& tri) const;
+    // An own triangle of the given extent (TriangleExtent) no larger than
+    // the grid's ownLimit is left to the rings (true, ownExtent raised to
+    // it); a larger one belongs in the grid (false).
+    static bool NoteOwnTriangle(GuardGrid& grid, float extent);
+    // The largest side of the triangle's bounding box.
+    float TriangleExtent(const CORVAMeshTri& tri) const;
     // ownLimit in starting edge lengths: larger triangles are few, and the
     // rings near a fan are searched that far around it. With the removed
     // vertices passed over in the lattice, 5 took the jaws' one-thread time
     // to 0.89-0.96 of 3, 8 to 1.06-1.09 of 5.
     static constexpr double OwnRingLimit = 5.0;
     double m_dOwnRingLimit = OwnRingLimit;
+    // Raises the reach of the cell of the triangle's first corner to the
+    // triangle's extent (TriangleExtent).
+    void RaiseReach(const CORVAMeshTri& tri, float extent);
     // The lattice cell of coordinate x on axis k, clamped to the lattice,
     // and a cell's index.
     int LatticeCoordinate(float x, int k) const;

@@ -163,7 +163,8 @@ TEST(DecimationKeepsTheSurface, AThinWallIsReducedWithoutCrossingsOrFolds)
 // rings and keep only the large ones in their guard grids: the same mesh,
 // bit for bit, as with every triangle in the grids, on one thread and on
 // sixteen, where the guard refuses removals and where it has large fans to
-// look at.
+// look at; so with a smaller size limit, where more of the triangles the
+// rings pass near are large ones of the grids.
 TEST(DecimationKeepsTheSurface, RingSearchGivesTheMeshOfTheGuardGridAlone)
 {
     const LensCase cases[] = {
@@ -184,9 +185,11 @@ TEST(DecimationKeepsTheSurface, RingSearchGivesTheMeshOfTheGuardGridAlone)
         for (const int threads : {1, 16}) {
             SCOPED_TRACE(std::to_string(threads) + " threads");
             orvena::objects::SetMeshLoopThreadOverride(threads);
-            CObjTriMesh results[2];
-            for (int r = 0; r < 2; ++r) {
-                CORVAMeshDecimation::SetRingLimitForTests(r == 0 ? -1.0 : 0.0);
+            // The default limit, two starting edges, none (all in the grids).
+            const double limits[] = {-1.0, 2.0, 0.0};
+            CObjTriMesh results[3];
+            for (int r = 0; r < 3; ++r) {
+                CORVAMeshDecimation::SetRingLimitForTests(limits[r]);
                 CORVAMeshDecimation reducer;
                 reducer.m_bShowProgress = false;
                 const int code = reducer.Decimate(lens, c.tolerance, 0, c.passes, c.maxEdge, c.luminance, results[r]);
@@ -195,7 +198,8 @@ TEST(DecimationKeepsTheSurface, RingSearchGivesTheMeshOfTheGuardGridAlone)
             }
             orvena::objects::SetMeshLoopThreadOverride(0);
             EXPECT_LT(results[0].GetNumTriangles(), lens.GetNumTriangles() / 2);
-            EXPECT_TRUE(SameMesh(results[0], results[1]));
+            EXPECT_TRUE(SameMesh(results[0], results[2]));
+            EXPECT_TRUE(SameMesh(results[1], results[2]));
         }
     }
 }

@@ -303,6 +303,40 @@ TEST(CloudGridCylinder, ClustersOfEverySizeAsTheSegmentTestTakesThem)
             }
 }
 
+// Grids of many occupied cells (20,000 points, cells a tenth of the cloud's
+// side): the range queries still list their points in cell order (i, j, k
+// ascending, then index), with the bitmap lookup (a box of the cloud) and
+// with the hash table (corner points 600 mm apart, cell numbers of 41 bits).
+TEST(CORVACloudGrid, ManyCellsKeepTheRangeQueriesInCellOrder)
+{
+    for (const float extent : {0.0f, 300.0f}) {
+        CObjPtCloud cloud;
+        orvena::test::FillRandomCloud(cloud, 20000, 91, 2.0f, 2.0f, 2.0f, -1.0f);
+        if (extent > 0.0f) {
+            cloud.AddPoint(MakePt(-extent, -extent, -extent));
+            cloud.AddPoint(MakePt(extent, extent, extent));
+            cloud.ComputeBoundingBox();
+        }
+        CORVACloudGrid grid(&cloud, 0.05f);
+        ASSERT_GT(grid.GetOccupiedCellCount(), 10000);
+        std::vector<CORVAPt*> pointers;
+        cloud.GetPointPointers(pointers);
+        SeededRandom rnd(92);
+        for (int q = 0; q < 8; ++q) {
+            const float x = rnd.Uniform(-1, 1), y = rnd.Uniform(-1, 1), z = rnd.Uniform(-1, 1);
+            const float r = rnd.Uniform(0.1f, 0.6f);
+            std::vector<CORVAPt*> want;
+            for (int i :
+                 BruteRange(grid, pointers, [&](const CORVAPt& p) { return Dist2(p.x, p.y, p.z, x, y, z) <= r * r; }))
+                want.push_back(pointers[i]);
+            std::vector<CORVAPt*> out;
+            grid.GetPointsInRadius(x, y, z, out, r);
+            EXPECT_EQ(out, want) << "box " << extent << ", query " << q;
+            EXPECT_GT(want.size(), 10u);
+        }
+    }
+}
+
 // Radius, cylinder and list-mode range queries in both modes: the points in
 // cell order (i, j, k ascending, then index), appended after what the output
 // held. In list mode the pointers are shuffled, so positions and cloud

@@ -457,8 +457,50 @@ void CORVACloudGrid::InsertPointsInBlocks(int count, int threads, CellBuildIndex
     }
 }
 
+namespace {
+
+// (linear index, cell) pairs in ascending linear index. The indices are
+// distinct and not negative: a least-significant-digit radix sort over the
+// bits they use gives the order of any other sort.
+void SortByLinearIndex(std::vector<std::pair<int64_t, int32_t>>& cells)
+{
+    constexpr size_t kRadixFrom = 4096;
+    constexpr int kDigitBits = 11;
+    constexpr size_t kDigits = size_t(1) << kDigitBits;
+    if (cells.size() < kRadixFrom) {
+        std::sort(cells.begin(), cells.end());
+        return;
+    }
+    int64_t largest = 0;
+    for (const auto& cell : cells)
+        largest = std::max(largest, cell.first);
+    int bits = 0;
+    while (bits < 63 && (largest >> bits) != 0)
+        ++bits;
+    std::vector<std::pair<int64_t, int32_t>> other(cells.size());
+    std::vector<size_t> start(kDigits);
+    for (int shift = 0; shift < bits; shift += kDigitBits) {
+        std::fill(start.begin(), start.end(), 0);
+        for (const auto& cell : cells)
+            ++start[static_cast<size_t>(cell.first >> shift) & (kDigits - 1)];
+        size_t offset = 0;
+        for (size_t& s : start) {
+            const size_t count = s;
+            s = offset;
+            offset += count;
+        }
+        for (const auto& cell : cells)
+            other[start[static_cast<size_t>(cell.first >> shift) & (kDigits - 1)]++] = cell;
+        cells.swap(other);
+    }
+}
+
+}   // namespace
+
 // The cells inside the box, sorted by linear index, with their points'
-// indices and coordinates copied in that order.
+// indices and coordinates copied in that order. The copy walks the cells in
+// creation order (the point indices in their order, the points of
+// neighbouring cells close in memory) and writes each cell's slots.
 void CORVACloudGrid::BuildQueryLayout()
 {
     std::vector<std::pair<int64_t, int32_t>> inBox;   // (linear index, cell)
@@ -468,8 +510,9 @@ void CORVACloudGrid::BuildQueryLayout()
         if (cell.i >= 0 && cell.j >= 0 && cell.k >= 0 && cell.i < m_n[0] && cell.j < m_n[1] && cell.k < m_n[2])
             inBox.emplace_back((int64_t(cell.i) * m_n[1] + cell.j) * m_n[2] + cell.k, static_cast<int32_t>(c));
     }
-    std::sort(inBox.begin(), inBox.end());
+    SortByLinearIndex(inBox);
     std::vector<int64_t> linear(inBox.size());
+    std::vector<int32_t> slotOfCell(m_vCells.size(), -1);
     m_vQToCell.assign(inBox.size(), 0);
     m_vQFirst.assign(inBox.size() + 1, 0);
     size_t total = 0;
@@ -477,18 +520,22 @@ void CORVACloudGrid::BuildQueryLayout()
         linear[q] = inBox[q].first;
         m_vQToCell[q] = inBox[q].second;
         m_vQFirst[q] = static_cast<int32_t>(total);
+        slotOfCell[static_cast<size_t>(inBox[q].second)] = static_cast<int32_t>(total);
         total += static_cast<size_t>(m_vCells[static_cast<size_t>(inBox[q].second)].count);
     }
     m_vQFirst[inBox.size()] = static_cast<int32_t>(total);
     m_vQIndices.resize(total);
     m_vQCoords.resize(3 * total);
     // Every cell owns its slots: the copies run in parallel.
-    const auto cells = static_cast<int64_t>(inBox.size());
+    const auto cells = static_cast<int64_t>(m_vCells.size());
     const int threads = orvena::objects::MeshLoopThreads(total);
 #pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
-    for (int64_t q = 0; q < cells; ++q) {
-        const Cell& cell = m_vCells[static_cast<size_t>(inBox[static_cast<size_t>(q)].second)];
-        auto slot = static_cast<size_t>(m_vQFirst[static_cast<size_t>(q)]);
+    for (int64_t c = 0; c < cells; ++c) {
+        const int32_t first = slotOfCell[static_cast<size_t>(c)];
+        if (first < 0)
+            continue;
+        const Cell& cell = m_vCells[static_cast<size_t>(c)];
+        auto slot = static_cast<size_t>(first);
         for (int e = 0; e < cell.count; ++e, ++slot) {
             const int32_t p = m_vPointIndices[static_cast<size_t>(cell.first + e)];
             const CORVAPt& pt = PointAt(p);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -238,6 +239,101 @@ TEST(CloudGridCylinder, BoundaryPointsAreTakenAsTheSegmentTestTakesThem)
         EXPECT_EQ(out, want) << "query " << q;
         EXPECT_GT(want.size(), 0u);
         EXPECT_LT(want.size(), pointers.size());
+    }
+}
+
+// Clusters of 1 to 13 points (every length of a run of cells, four-point
+// groups and the points left over) around cylinders of zero, short and long
+// half-length, with the bitmap lookup (a box of 1 mm in cells of 0.05) and
+// with the hash table (a box of 600 mm): the query takes the points the
+// segment test and the normal test take, in cell order. An axis that is not
+// finite takes nothing.
+TEST(CloudGridCylinder, ClustersOfEverySizeAsTheSegmentTestTakesThem)
+{
+    CORVAMathCore math;
+    SeededRandom rnd(77);
+    for (const float extent : {0.5f, 300.0f})
+        for (int n = 1; n <= 13; ++n)
+            for (const float h : {0.0f, 0.02f, 0.3f}) {
+                CObjPtCloud cloud;
+                for (int p = 0; p < n; ++p) {
+                    float normal[3];
+                    RandomUnit(rnd, normal);
+                    cloud.AddPoint(MakePt(rnd.Uniform(-0.04f, 0.04f), rnd.Uniform(-0.04f, 0.04f),
+                                          rnd.Uniform(-0.06f, 0.06f), normal[0], normal[1], normal[2]));
+                }
+                // The box reaches beyond the cluster, so that the cells lie
+                // inside it.
+                cloud.AddPoint(MakePt(-extent, -extent, -extent));
+                cloud.AddPoint(MakePt(extent, extent, extent));
+                cloud.ComputeBoundingBox();
+                CORVACloudGrid grid(&cloud, 0.05f);
+                std::vector<CORVAPt*> pointers;
+                cloud.GetPointPointers(pointers);
+                for (int q = 0; q < 4; ++q) {
+                    float axis[3];
+                    RandomUnit(rnd, axis);
+                    const float c[3] = {rnd.Uniform(-0.01f, 0.01f), rnd.Uniform(-0.01f, 0.01f),
+                                        rnd.Uniform(-0.01f, 0.01f)};
+                    const float r = q == 0 ? 0.1f : rnd.Uniform(0.005f, 0.05f);
+                    const float minDot = q == 0 ? -2.0f : rnd.Uniform(-0.5f, 0.5f);
+                    const float A[3] = {c[0] - h * axis[0], c[1] - h * axis[1], c[2] - h * axis[2]};
+                    const float B[3] = {c[0] + h * axis[0], c[1] + h * axis[1], c[2] + h * axis[2]};
+                    std::vector<CORVAPt*> want;
+                    for (int i : BruteRange(grid, pointers, [&](const CORVAPt& p) {
+                             const float P[3] = {p.x, p.y, p.z};
+                             return math.IsPointNearSegment(P, A, B, r) && Dot(p, axis) >= minDot;
+                         }))
+                        want.push_back(pointers[i]);
+                    std::vector<CORVAPt*> out;
+                    grid.GetPointsInCylinder(c[0], c[1], c[2], axis[0], axis[1], axis[2], out, r, h, minDot);
+                    EXPECT_EQ(out, want) << "box " << extent << ", " << n << " points, half-length " << h;
+                    // The widest, longest cylinder holds the whole cluster.
+                    if (q == 0 && h == 0.3f) {
+                        EXPECT_EQ(out.size(), static_cast<size_t>(n));
+                    }
+                }
+                const float nan = std::numeric_limits<float>::quiet_NaN();
+                const float inf = std::numeric_limits<float>::infinity();
+                for (const float bad : {nan, inf}) {
+                    std::vector<CORVAPt*> out;
+                    grid.GetPointsInCylinder(0.0f, 0.0f, 0.0f, bad, 0.0f, 1.0f, out, 0.1f, h, -2.0f);
+                    EXPECT_TRUE(out.empty()) << "axis " << bad << ", half-length " << h;
+                }
+            }
+}
+
+// Grids of many occupied cells (20,000 points, cells a tenth of the cloud's
+// side): the range queries still list their points in cell order (i, j, k
+// ascending, then index), with the bitmap lookup (a box of the cloud) and
+// with the hash table (corner points 600 mm apart, cell numbers of 41 bits).
+TEST(CORVACloudGrid, ManyCellsKeepTheRangeQueriesInCellOrder)
+{
+    for (const float extent : {0.0f, 300.0f}) {
+        CObjPtCloud cloud;
+        orvena::test::FillRandomCloud(cloud, 20000, 91, 2.0f, 2.0f, 2.0f, -1.0f);
+        if (extent > 0.0f) {
+            cloud.AddPoint(MakePt(-extent, -extent, -extent));
+            cloud.AddPoint(MakePt(extent, extent, extent));
+            cloud.ComputeBoundingBox();
+        }
+        CORVACloudGrid grid(&cloud, 0.05f);
+        ASSERT_GT(grid.GetOccupiedCellCount(), 10000);
+        std::vector<CORVAPt*> pointers;
+        cloud.GetPointPointers(pointers);
+        SeededRandom rnd(92);
+        for (int q = 0; q < 8; ++q) {
+            const float x = rnd.Uniform(-1, 1), y = rnd.Uniform(-1, 1), z = rnd.Uniform(-1, 1);
+            const float r = rnd.Uniform(0.1f, 0.6f);
+            std::vector<CORVAPt*> want;
+            for (int i :
+                 BruteRange(grid, pointers, [&](const CORVAPt& p) { return Dist2(p.x, p.y, p.z, x, y, z) <= r * r; }))
+                want.push_back(pointers[i]);
+            std::vector<CORVAPt*> out;
+            grid.GetPointsInRadius(x, y, z, out, r);
+            EXPECT_EQ(out, want) << "box " << extent << ", query " << q;
+            EXPECT_GT(want.size(), 10u);
+        }
     }
 }
 

@@ -61,8 +61,10 @@ void ClusterGroups(CObjPtCloud& input, CObjPtCloud& output, Gather&& gather, Mea
 {
     const int n = input.GetNumPoints();
     output.ReservePoints(output.GetNumPoints() + n);
-    input.GetAveragePointDistance();
-    CORVACloudGrid* grid = input.GetCloudGrid(CORVASmoother::CloudGridCellFactor * input.GetAveragePointDistance());
+    // The spacing's own search grid is not the one the groups use: it is
+    // not kept.
+    const float spacing = input.GetAveragePointDistanceKeepingGrids();
+    CORVACloudGrid* grid = input.GetCloudGrid(CORVASmoother::CloudGridCellFactor * spacing);
     std::vector<uint8_t> absorbed(static_cast<size_t>(n), 0);
     std::vector<CORVAPt*> found;
     found.reserve(GroupCapacity);

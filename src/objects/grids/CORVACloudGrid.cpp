@@ -1,5 +1,6 @@
 #include "objects/grids/CORVACloudGrid.h"
 
+#include <emmintrin.h>
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -456,8 +457,50 @@ void CORVACloudGrid::InsertPointsInBlocks(int count, int threads, CellBuildIndex
     }
 }
 
+namespace {
+
+// (linear index, cell) pairs in ascending linear index. The indices are
+// distinct and not negative: a least-significant-digit radix sort over the
+// bits they use gives the order of any other sort.
+void SortByLinearIndex(std::vector<std::pair<int64_t, int32_t>>& cells)
+{
+    constexpr size_t kRadixFrom = 4096;
+    constexpr int kDigitBits = 11;
+    constexpr size_t kDigits = size_t(1) << kDigitBits;
+    if (cells.size() < kRadixFrom) {
+        std::sort(cells.begin(), cells.end());
+        return;
+    }
+    int64_t largest = 0;
+    for (const auto& cell : cells)
+        largest = std::max(largest, cell.first);
+    int bits = 0;
+    while (bits < 63 && (largest >> bits) != 0)
+        ++bits;
+    std::vector<std::pair<int64_t, int32_t>> other(cells.size());
+    std::vector<size_t> start(kDigits);
+    for (int shift = 0; shift < bits; shift += kDigitBits) {
+        std::fill(start.begin(), start.end(), 0);
+        for (const auto& cell : cells)
+            ++start[static_cast<size_t>(cell.first >> shift) & (kDigits - 1)];
+        size_t offset = 0;
+        for (size_t& s : start) {
+            const size_t count = s;
+            s = offset;
+            offset += count;
+        }
+        for (const auto& cell : cells)
+            other[start[static_cast<size_t>(cell.first >> shift) & (kDigits - 1)]++] = cell;
+        cells.swap(other);
+    }
+}
+
+}   // namespace
+
 // The cells inside the box, sorted by linear index, with their points'
-// indices and coordinates copied in that order.
+// indices and coordinates copied in that order. The copy walks the cells in
+// creation order (the point indices in their order, the points of
+// neighbouring cells close in memory) and writes each cell's slots.
 void CORVACloudGrid::BuildQueryLayout()
 {
     std::vector<std::pair<int64_t, int32_t>> inBox;   // (linear index, cell)
@@ -467,8 +510,9 @@ void CORVACloudGrid::BuildQueryLayout()
         if (cell.i >= 0 && cell.j >= 0 && cell.k >= 0 && cell.i < m_n[0] && cell.j < m_n[1] && cell.k < m_n[2])
             inBox.emplace_back((int64_t(cell.i) * m_n[1] + cell.j) * m_n[2] + cell.k, static_cast<int32_t>(c));
     }
-    std::sort(inBox.begin(), inBox.end());
+    SortByLinearIndex(inBox);
     std::vector<int64_t> linear(inBox.size());
+    std::vector<int32_t> slotOfCell(m_vCells.size(), -1);
     m_vQToCell.assign(inBox.size(), 0);
     m_vQFirst.assign(inBox.size() + 1, 0);
     size_t total = 0;
@@ -476,18 +520,22 @@ void CORVACloudGrid::BuildQueryLayout()
         linear[q] = inBox[q].first;
         m_vQToCell[q] = inBox[q].second;
         m_vQFirst[q] = static_cast<int32_t>(total);
+        slotOfCell[static_cast<size_t>(inBox[q].second)] = static_cast<int32_t>(total);
         total += static_cast<size_t>(m_vCells[static_cast<size_t>(inBox[q].second)].count);
     }
     m_vQFirst[inBox.size()] = static_cast<int32_t>(total);
     m_vQIndices.resize(total);
     m_vQCoords.resize(3 * total);
     // Every cell owns its slots: the copies run in parallel.
-    const auto cells = static_cast<int64_t>(inBox.size());
+    const auto cells = static_cast<int64_t>(m_vCells.size());
     const int threads = orvena::objects::MeshLoopThreads(total);
 #pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
-    for (int64_t q = 0; q < cells; ++q) {
-        const Cell& cell = m_vCells[static_cast<size_t>(inBox[static_cast<size_t>(q)].second)];
-        auto slot = static_cast<size_t>(m_vQFirst[static_cast<size_t>(q)]);
+    for (int64_t c = 0; c < cells; ++c) {
+        const int32_t first = slotOfCell[static_cast<size_t>(c)];
+        if (first < 0)
+            continue;
+        const Cell& cell = m_vCells[static_cast<size_t>(c)];
+        auto slot = static_cast<size_t>(first);
         for (int e = 0; e < cell.count; ++e, ++slot) {
             const int32_t p = m_vPointIndices[static_cast<size_t>(cell.first + e)];
             const CORVAPt& pt = PointAt(p);
@@ -628,6 +676,12 @@ int CORVACloudGrid::GetPointsInRadiusWithNormal(float x, float y, float z, float
 // [0, 1] is passed over before its foot is formed, and one whose squared
 // distance exceeds the square of the next float above the radius before the
 // square root (its root, rounded, would exceed the radius too).
+//
+// With the bitmap lookup the cells k = lo .. hi of one (i, j) are one run of
+// the packed coordinates (as in RadiusQuery), tested four points at a time in
+// SSE lanes: each lane's operations are the scalar test's, in its order (the
+// lanes' division and square root are correctly rounded as the scalar ones),
+// and the hits are taken in run order.
 template <class Accept>
 void CORVACloudGrid::CylinderQuery(const float* centre, const float* axis, float radius, float halfLength, float minDot,
                                    Accept&& accept) const
@@ -642,7 +696,7 @@ void CORVACloudGrid::CylinderQuery(const float* centre, const float* axis, float
     const double above = std::nextafter(radius, std::numeric_limits<float>::infinity());
     const double farSquared = above * above;
     const float half = std::sqrt(radius * radius + halfLength * halfLength);
-    ForEachPointInCube(centre[0], centre[1], centre[2], half, [&](int32_t index, const float* p) {
+    const auto test = [&](int32_t index, const float* p) {
         const float ap[3] = {p[0] - A[0], p[1] - A[1], p[2] - A[2]};
         float t = 0.0f;
         float f[3] = {A[0], A[1], A[2]};
@@ -659,7 +713,63 @@ void CORVACloudGrid::CylinderQuery(const float* centre, const float* axis, float
             return;
         if (NormalDot(PointAt(index), axis[0], axis[1], axis[2]) >= minDot)
             accept(index);
-    });
+    };
+    if (!m_Lookup.HasRank() || L2 == 0.0f) {
+        ForEachPointInCube(centre[0], centre[1], centre[2], half, test);
+        return;
+    }
+    if (m_vQToCell.empty() || Shrunk())
+        return;
+    int lo[3], hi[3];
+    GetCellRange(centre[0], centre[1], centre[2], half, lo, hi);
+    const float* const coords = m_vQCoords.data();
+    const int32_t* const indices = m_vQIndices.data();
+    const __m128 a0 = _mm_set1_ps(A[0]), a1 = _mm_set1_ps(A[1]), a2 = _mm_set1_ps(A[2]);
+    const __m128 b0 = _mm_set1_ps(ab[0]), b1 = _mm_set1_ps(ab[1]), b2 = _mm_set1_ps(ab[2]);
+    const __m128 l2 = _mm_set1_ps(L2), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 rad = _mm_set1_ps(radius);
+    for (int i = lo[0]; i <= hi[0]; ++i)
+        for (int j = lo[1]; j <= hi[1]; ++j) {
+            const int64_t row = (int64_t(i) * m_n[1] + j) * m_n[2];
+            const int32_t qa = m_Lookup.Rank(row + lo[2]);
+            const int32_t qb = m_Lookup.Rank(row + hi[2] + 1);
+            if (qa == qb)
+                continue;
+            const int32_t last = m_vQFirst[static_cast<size_t>(qb)];
+            int32_t e = m_vQFirst[static_cast<size_t>(qa)];
+            for (; e + 4 <= last; e += 4) {
+                // Four packed points x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3
+                // into lanes of x, y and z.
+                const float* c = coords + 3 * static_cast<size_t>(e);
+                const __m128 m0 = _mm_loadu_ps(c), m1 = _mm_loadu_ps(c + 4), m2 = _mm_loadu_ps(c + 8);
+                const __m128 xy01 = _mm_shuffle_ps(m0, m1, _MM_SHUFFLE(1, 0, 1, 0));   // x0 y0 y1 z1
+                const __m128 xy23 = _mm_shuffle_ps(m1, m2, _MM_SHUFFLE(2, 1, 3, 2));   // x2 y2 x3 y3
+                const __m128 z01 = _mm_shuffle_ps(m0, m1, _MM_SHUFFLE(1, 1, 2, 2));    // z0 z0 z1 z1
+                const __m128 z23 = _mm_shuffle_ps(m2, m2, _MM_SHUFFLE(3, 3, 0, 0));    // z2 z2 z3 z3
+                const __m128 px = _mm_shuffle_ps(m0, xy23, _MM_SHUFFLE(2, 0, 3, 0));
+                const __m128 py = _mm_shuffle_ps(xy01, xy23, _MM_SHUFFLE(3, 1, 2, 1));
+                const __m128 pz = _mm_shuffle_ps(z01, z23, _MM_SHUFFLE(2, 0, 2, 0));
+                const __m128 ap0 = _mm_sub_ps(px, a0), ap1 = _mm_sub_ps(py, a1), ap2 = _mm_sub_ps(pz, a2);
+                const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ap0, b0), _mm_mul_ps(ap1, b1)),
+                                              _mm_mul_ps(ap2, b2));
+                const __m128 t = _mm_div_ps(dot, l2);
+                const __m128 inside = _mm_and_ps(_mm_cmpge_ps(t, zero), _mm_cmple_ps(t, one));
+                if (_mm_movemask_ps(inside) == 0)
+                    continue;
+                const __m128 e0 = _mm_sub_ps(px, _mm_add_ps(a0, _mm_mul_ps(t, b0)));
+                const __m128 e1 = _mm_sub_ps(py, _mm_add_ps(a1, _mm_mul_ps(t, b1)));
+                const __m128 e2 = _mm_sub_ps(pz, _mm_add_ps(a2, _mm_mul_ps(t, b2)));
+                const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e0, e0), _mm_mul_ps(e1, e1)), _mm_mul_ps(e2, e2));
+                int hits = _mm_movemask_ps(_mm_and_ps(inside, _mm_cmple_ps(_mm_sqrt_ps(d2), rad)));
+                for (; hits; hits &= hits - 1) {
+                    const int32_t index = indices[e + __builtin_ctz(static_cast<unsigned>(hits))];
+                    if (NormalDot(PointAt(index), axis[0], axis[1], axis[2]) >= minDot)
+                        accept(index);
+                }
+            }
+            for (; e < last; ++e)
+                test(indices[e], coords + 3 * static_cast<size_t>(e));
+        }
 }
 
 int CORVACloudGrid::GetPointsInCylinder(float x, float y, float z, float ax, float ay, float az,

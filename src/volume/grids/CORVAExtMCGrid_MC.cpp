@@ -275,6 +275,12 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
             set.ForEachInSlab(static_cast<uint64_t>(sx), [&](uint32_t rank, int32_t i, int32_t j, int32_t k) {
                 int32_t corners[8];
                 cursor.Corners(i, j, k, corners);
+                // The upper corners are the next cube's lower ones where the
+                // column goes on: their edges' vertices fetched ahead.
+                for (int c = 4; c < 8; ++c)
+                    if (corners[c] >= 0)
+                        for (int a = 0; a < 3; ++a)
+                            __builtin_prefetch(mapData[a] + corners[c]);
                 const uint8_t config = CubeConfig(outside, corners);
                 int32_t edgeVertex[12];
                 CubeEdgeVertices(corners, config, mapData, edgeVertex);
@@ -356,6 +362,10 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
                     tri->i0 = ids[0];
                     tri->i1 = ids[1];
                     tri->i2 = ids[2];
+                    // The corners are read for the run's normals below.
+                    __builtin_prefetch(points + ids[0]);
+                    __builtin_prefetch(points + ids[1]);
+                    __builtin_prefetch(points + ids[2]);
                 }
             }
             if (tri - unset >= NormalRun) {
@@ -371,13 +381,19 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
         // CObjTriMesh::ComputeVertexNormals adds their normals up (the
         // points' normals are still 0).
         const CORVAMeshTri* end = out + mesh.m_vTriangles.size();
-        for (const CORVAMeshTri* tri = out; tri < end; ++tri)
+        // The corners of the triangles a few on are fetched ahead.
+        constexpr ptrdiff_t Ahead = 8;
+        for (const CORVAMeshTri* tri = out; tri < end; ++tri) {
+            if (end - tri > Ahead)
+                for (const int32_t v : {tri[Ahead].i0, tri[Ahead].i1, tri[Ahead].i2})
+                    __builtin_prefetch(vertices + v, 1);
             for (const int32_t v : {tri->i0, tri->i1, tri->i2}) {
                 CORVAPt& p = vertices[v];
                 p.nx += tri->nx;
                 p.ny += tri->ny;
                 p.nz += tri->nz;
             }
+        }
         NormalizePointNormals(vertices, vertices + mesh.m_vPoints.size());
         return 0;
     }
@@ -387,7 +403,22 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
     // together from first[rank] on.
     const auto nVertices = static_cast<int64_t>(mesh.m_vPoints.size());
     ForEachLoopBlock(threads, LoopBlocks(threads, nVertices), nVertices, [&](int64_t, int64_t begin, int64_t end) {
+        // The cubes' places of the vertices a few on, and their triangles,
+        // are fetched ahead.
+        constexpr int64_t CubesAhead = 16, TrianglesAhead = 4;
         for (int64_t v = begin; v < end; ++v) {
+            if (v + CubesAhead < end) {
+                const uint32_t* ahead = filing.PointSlots(static_cast<size_t>(v + CubesAhead));
+                for (int o = 0; o < 4; ++o)
+                    if (ahead[o] != 0)
+                        __builtin_prefetch(first + ((ahead[o] & ~ListedFlag) - 1));
+            }
+            if (v + TrianglesAhead < end) {
+                const uint32_t* ahead = filing.PointSlots(static_cast<size_t>(v + TrianglesAhead));
+                for (int o = 0; o < 4; ++o)
+                    if (ahead[o] != 0)
+                        __builtin_prefetch(out + first[(ahead[o] & ~ListedFlag) - 1]);
+            }
             CORVAPt& point = vertices[v];
             const uint32_t* at = filing.PointSlots(static_cast<size_t>(v));
             // The cubes' triangle ranges, ascending in the mesh.

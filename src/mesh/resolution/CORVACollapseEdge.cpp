@@ -474,6 +474,9 @@ int CORVACollapseEdge::TryCollapseEdge(int32_t c, uint8_t borderFlag)
     const bool eOnBorder = FanTouchesBorder();
     if (eMoves && !FanStaysSound(e, target, t, o))
         return -1;
+    const bool turnLimited = border && m_fMinTurnCosine > -1.0f && !RemovesSliver(t, o);
+    if (turnLimited && eMoves && TurnsTooFar(e, target, t, o))
+        return -1;
 
     // e's fan stays at hand for the bookkeeping of a collapse.
     std::swap(m_vFan, m_vFanOfKept);
@@ -496,6 +499,8 @@ int CORVACollapseEdge::TryCollapseEdge(int32_t c, uint8_t borderFlag)
         !(oOuterE == -1 && oOuterG == -1))
         return -1;
     if (gMoves && !FanStaysSound(g, target, t, o))
+        return -1;
+    if (turnLimited && gMoves && TurnsTooFar(g, target, t, o))
         return -1;
 
     if (m_bTracking)
@@ -599,6 +604,38 @@ int CORVACollapseEdge::WouldDegenerate(int32_t code, int32_t p, const float* tar
         return 0;
     const double before = m_MathCore.ComputeMinTriangleAngle(Pos(m_WorkMesh, p), A, B);
     return after <= before ? -1 : 0;
+}
+
+bool CORVACollapseEdge::TurnsTooFar(int32_t p, const float* target, int32_t t, int32_t o) const
+{
+    const float* P = Pos(m_WorkMesh, p);
+    for (const int32_t J : m_vFan) {
+        const int32_t f = J / 3;
+        if (f == t || f == o || !IsLive(f))
+            continue;
+        float before[3], after[3];
+        MovedNormal(f, p, P, before);
+        // A triangle without a direction yet (zero normal) has none to turn.
+        if (orvena::core::Dot3(before, before) < 0.25f)
+            continue;
+        MovedNormal(f, p, target, after);
+        if (orvena::core::Dot3(before, after) < m_fMinTurnCosine)
+            return true;
+    }
+    return false;
+}
+
+bool CORVACollapseEdge::RemovesSliver(int32_t t, int32_t o) const
+{
+    for (const int32_t f : {t, o}) {
+        if (f == -1)
+            continue;
+        const CORVAMeshTri& tri = m_WorkMesh.m_vTriangles[f];
+        if (!(m_MathCore.ComputeMinTriangleAngle(Pos(m_WorkMesh, tri.i0), Pos(m_WorkMesh, tri.i1),
+                                                 Pos(m_WorkMesh, tri.i2)) >= MinAngleAfterMove))
+            return true;
+    }
+    return false;
 }
 
 void CORVACollapseEdge::MovedNormal(int32_t f, int32_t p, const float* target, float* normal) const

@@ -21,6 +21,7 @@
 // a time per collapser. The twin table comes from the input's adjacency when
 // that is current, else from tables built for the work mesh.
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -47,6 +48,14 @@ public:
 
     CORVACollapseEdge() = default;
     ~CORVACollapseEdge() override = default;
+
+    // In border mode, a collapse may turn none of the remaining triangles of
+    // a vertex it moves (onto a border vertex, or two border vertices to
+    // their midpoint) by more than `radians`, unless a triangle it removes
+    // is thinner than MinAngleAfterMove (a sliver that goes is worth the
+    // turn); above pi (the default) any turn the fold test lets through is
+    // taken.
+    void LimitBorderMoveTurn(float radians) { m_fMinTurnCosine = radians < 3.1415927f ? std::cos(radians) : -2.0f; }
 
     // Collapses the edges of `in` not longer than `lengthMm` into `out`
     // (which may be `in`). Border flag 1: only edges with a border vertex;
@@ -125,6 +134,9 @@ public:
     CObjTriMesh m_WorkMesh;
     std::vector<int32_t> m_vFan;
     bool m_bRegionMode = false;
+    // The cosine of the largest turn LimitBorderMoveTurn allows; below -1
+    // when there is no limit.
+    float m_fMinTurnCosine = -2.0f;
 
 private:
     // Copies `in` into the work mesh (takes its geometry and tables over
@@ -143,6 +155,13 @@ private:
     // Whether triangles of the (unit or zero) normals a and b meet at a
     // normal angle above MaxFoldAngle.
     bool FoldsOver(const float* a, const float* b) const;
+    // Whether moving vertex p (whose fan m_vFan holds) to `target` turns a
+    // triangle of its fan (t and o, which go, left out) further than the
+    // limit of LimitBorderMoveTurn.
+    bool TurnsTooFar(int32_t p, const float* target, int32_t t, int32_t o) const;
+    // Whether the collapse removing t and o (-1 for none) removes a triangle
+    // with an angle below MinAngleAfterMove.
+    bool RemovesSliver(int32_t t, int32_t o) const;
     // The fan's triangles with their normals after the move FanStaysSound tests.
     struct MovedFace {
         int32_t triangle;

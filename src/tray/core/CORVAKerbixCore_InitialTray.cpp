@@ -77,6 +77,9 @@ constexpr float LocalMatchDistance = 0.05f;
 // Offset and edge-collapse lengths in average edges of the clipped model.
 constexpr float OffsetResolutionFactor = 0.5f;
 constexpr float CollapseFactor = 0.5f;
+// The largest turn (radians) of a triangle whose corner the zero-spacer
+// collapse moves onto the rim.
+constexpr float RimCollapseMaxTurn = 0.5235988f;
 constexpr float ClipToleranceFactor = 5.0f;
 // Spacer smoothing: rounds and radius in average edges; thickness likewise.
 constexpr int SpacerSmoothingRounds = 5;
@@ -235,9 +238,14 @@ bool BuildSpacerSurface(CORVAKerbixCore& core, CORVAMonitor* monitor, bool colla
                         CORVAOffsetParallel& offsetter, std::vector<float>& offsets, CObjTriMesh& spacerSurface,
                         kerbix_tray::SlotClosure& closure)
 {
-    if (collapsed)
-        return CORVACollapseEdge().CollapseShortEdges(base, spacerSurface, CollapseFactor * base.GetAverageEdgeLength(),
-                                                      1, -1) == 0;
+    if (collapsed) {
+        // A vertex collapsed onto the clipped rim would otherwise stand the
+        // rim's last triangles up where the scan bends next to the rim.
+        CORVACollapseEdge collapse;
+        collapse.LimitBorderMoveTurn(RimCollapseMaxTurn);
+        return collapse.CollapseShortEdges(base, spacerSurface, CollapseFactor * base.GetAverageEdgeLength(), 1, -1) ==
+               0;
+    }
     std::vector<CObjTriMesh*> parts;
     for (CObjTriMesh& part : localParts)
         parts.push_back(&part);

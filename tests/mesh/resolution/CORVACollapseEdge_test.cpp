@@ -219,6 +219,103 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"NegativeLengthCollapsesNothing", InnerEdgeHalf, -1.0f, 0, 18}),
     [](const ::testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
 
+// An inner vertex p (0) 0.46 from the border vertex b (2) of a rim 0.45
+// below it: b0 (1), b (2), b2 (3) on the rim, a (5) and c (4) beside p at
+// its height. Moving p onto b stands the triangle (p, c, a) up by 66
+// degrees, a fold the fold test lets through.
+CObjTriMesh InnerVertexAboveTheRim()
+{
+    CObjTriMesh mesh = Flat({{0.0f, 0.4f}, {-1.0f, 0.3f}, {0.0f, 0.3f}, {1.0f, 0.3f}, {0.5f, 0.5f}, {-0.5f, 0.5f}},
+                            {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 5}, {0, 5, 1}});
+    for (int v = 1; v <= 3; ++v)
+        mesh.m_vPoints[v].z = -0.45f;
+    mesh.UpdateNormals();
+    mesh.ComputeBoundingBox();
+    return mesh;
+}
+
+// The same with b2 nearly on the line from p through b, 0.55 beyond b: the
+// triangle (p, b, b2) that the collapse of p onto b removes is a sliver.
+// After the collapse the thin ear (b, b2, c) along the border goes too.
+CObjTriMesh InnerVertexAboveTheRimBesideASliver()
+{
+    CObjTriMesh mesh = InnerVertexAboveTheRim();
+    mesh.m_vPoints[3].x = 0.002f;
+    mesh.m_vPoints[3].y = 0.18f;
+    mesh.m_vPoints[3].z = -0.99f;
+    mesh.UpdateNormals();
+    mesh.ComputeBoundingBox();
+    return mesh;
+}
+
+// The z component of the unit normal of the triangle with corners at
+// (-0.5, 0.5) and (0.5, 0.5) (a and c); 2 when there is none.
+float NormalZBesideP(const CObjTriMesh& mesh)
+{
+    const auto at = [&](int32_t v, float x) { return mesh.m_vPoints[v].x == x && mesh.m_vPoints[v].y == 0.5f; };
+    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+        bool hasA = false, hasC = false;
+        for (int k = 0; k < 3; ++k) {
+            hasA = hasA || at(t.Corner(k), -0.5f);
+            hasC = hasC || at(t.Corner(k), 0.5f);
+        }
+        if (!hasA || !hasC)
+            continue;
+        const CORVAPt &a = mesh.m_vPoints[t.Corner(0)], &b = mesh.m_vPoints[t.Corner(1)],
+                      &c = mesh.m_vPoints[t.Corner(2)];
+        const float ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+        const float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+        return nz / std::hypot(nx, ny, nz);
+    }
+    return 2.0f;
+}
+
+TEST(BorderMoveTurn, TheLongMoveOntoTheRimStandsATriangleUpWithoutALimit)
+{
+    CObjTriMesh out;
+    ASSERT_EQ(CORVACollapseEdge().CollapseShortEdges(InnerVertexAboveTheRim(), out, 0.48f, 1, -1), 0);
+    ASSERT_EQ(out.GetNumTriangles(), 3);
+    EXPECT_FLOAT_EQ(NormalZBesideP(InnerVertexAboveTheRim()), 1.0f);
+    // cos 66 degrees: the triangle beside p now faces sideways.
+    EXPECT_NEAR(NormalZBesideP(out), 0.41f, 0.02f);
+}
+
+struct TurnCase {
+    const char* name;
+    CObjTriMesh (*make)();
+    float limit;   // radians; above pi for none
+    uint8_t borderFlag;
+    int expectTriangles;
+};
+
+class BorderMoveTurnCases : public ::testing::TestWithParam<TurnCase> {};
+
+TEST_P(BorderMoveTurnCases, RefusesOnlyMovesTurningATriangleBeyondTheLimit)
+{
+    const TurnCase& c = GetParam();
+    CORVACollapseEdge collapser;
+    collapser.LimitBorderMoveTurn(c.limit);
+    CObjTriMesh out;
+    ASSERT_EQ(collapser.CollapseShortEdges(c.make(), out, 0.48f, c.borderFlag, -1), 0);
+    EXPECT_EQ(out.GetNumTriangles(), c.expectTriangles);
+    ExpectSound(out);
+    // A refused move leaves the triangle beside p as it was.
+    if (c.expectTriangles == 5)
+        EXPECT_FLOAT_EQ(NormalZBesideP(out), 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Collapse, BorderMoveTurnCases,
+    ::testing::Values(TurnCase{"NoLimit", InnerVertexAboveTheRim, 4.0f, 1, 3},
+                      TurnCase{"SixtyDegreesRefuses", InnerVertexAboveTheRim, 1.0472f, 1, 5},
+                      TurnCase{"SeventyDegreesCollapses", InnerVertexAboveTheRim, 1.2217f, 1, 3},
+                      // Outside border mode the limit does not apply.
+                      TurnCase{"MidpointsOutsideBorderModeUnlimited", InnerVertexAboveTheRim, 1.0472f, 0, 3},
+                      // A move that removes a sliver is taken whatever it turns.
+                      TurnCase{"RemovedSliverOutweighsTheTurn", InnerVertexAboveTheRimBesideASliver, 1.0472f, 1, 2},
+                      TurnCase{"SliverFixtureWithoutLimit", InnerVertexAboveTheRimBesideASliver, 4.0f, 1, 2}),
+    [](const ::testing::TestParamInfo<TurnCase>& info) { return std::string(info.param.name); });
+
 std::string ReadLog(CORVAMonitor& monitor)
 {
     monitor.FlushLog();

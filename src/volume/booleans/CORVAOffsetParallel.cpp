@@ -275,7 +275,12 @@ int CORVAOffsetParallel::OffsetMesh(CObjTriMesh& source, CObjTriMesh& output, fl
             {
                 ScopedLoggingOff logging(m_pMonitor);
                 slabs[0].SetFeetAlongVertexNormals(m_bFeetAlongVertexNormals);
+                slabs[0].SetStop(m_pStop);
                 cut = slabs[0].CutAndCollapse(tiltAngle, &output, singleLoop);
+            }
+            if (cut != 0 && stopAsked()) {
+                output.Clear();
+                return Stopped;
             }
             if (cut != 0) {
                 // The cut's own lines were not logged: say here why it refused.

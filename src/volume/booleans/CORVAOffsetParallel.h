@@ -79,9 +79,9 @@ public:
     void SetSlabCount(int count) { m_nSlabCount = count; }
     // A flag another thread may set when it no longer needs the surface
     // (null: none). OffsetMesh looks at it before each slab, before the
-    // merge and before the cut, and once it finds it set ends there with
-    // Stopped: the output then holds no surface (it is cleared when the
-    // merge had written to it).
+    // merge, before the cut and between the cut's steps, and once it finds
+    // it set ends there with Stopped: the output then holds no surface (it
+    // is cleared when the merge had written to it).
     void SetStop(const std::atomic<bool>* stop) { m_pStop = stop; }
     static constexpr int Stopped = -3;
 

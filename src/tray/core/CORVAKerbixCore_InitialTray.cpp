@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -232,7 +233,8 @@ bool ClipLocalParts(CObjTriMesh& workModel, const std::vector<CObjPtCloud*>& loc
 // spacer surface has some, is made beside the offset from a copy of the
 // model when there are threads to spare; the search for the slots follows
 // the offset while the closing still runs, and so does the count of the
-// model's handles when there are slots. False on a failure.
+// model's handles when there are slots; without slots the closing, not
+// needed, stops where it stands. False on a failure.
 bool BuildSpacerSurface(CORVAKerbixCore& core, CORVAMonitor* monitor, bool collapsed, CObjTriMesh& base,
                         std::vector<CObjTriMesh>& localParts, float spacer, float localSpacer, float resolution,
                         CORVAOffsetParallel& offsetter, std::vector<float>& offsets, CObjTriMesh& spacerSurface,
@@ -253,18 +255,25 @@ bool BuildSpacerSurface(CORVAKerbixCore& core, CORVAMonitor* monitor, bool colla
     CObjTriMesh model(base);
     int spacerResult = 0;
     const bool beside = orvena::core::CanRunBeside();
+    // Set when the offset has no slots: the closing made beside then stops.
+    std::atomic<bool> noSlots{false};
     closure.made = orvena::core::RunBeside(
         monitor,
         [&] {
             spacerResult = offsetter.OffsetMesh(base, spacerSurface, resolution, offsets, -1.0f, 1.0f, 1, 1);
             if (spacerResult >= 0)
                 closure.slots = kerbix_tray::HasNarrowSlots(spacerSurface);
+            if (spacerResult >= 0 && !closure.slots)
+                noSlots.store(true, std::memory_order_release);
             // The closing over the slots will be compared with the model's
             // handles: they are counted while the closing is still made.
             if (beside && closure.slots)
                 closure.modelHandles = kerbix_tray::Handles(base);
         },
-        [&] { closure.result = kerbix_tray::ClosedOffset(model, offsets, resolution, closure.closing, true); });
+        [&] {
+            closure.result = kerbix_tray::ClosedOffset(model, offsets, resolution, closure.closing, true,
+                                                       kerbix_tray::SlotClosing, &noSlots);
+        });
     return spacerResult >= 0;
 }
 

@@ -464,13 +464,14 @@ void MendSpacerOffset(CObjTriMesh& spacerSurface)
 static_assert(SlotClosing == 0.6f * CORVAKerbixCore::MinTrayThickness,
               "twice the closing and the thinnest wall fill the same slots");
 int ClosedOffset(CObjTriMesh& source, const std::vector<float>& offsets, float resolution, CObjTriMesh& result,
-                 bool quiet, float closing)
+                 bool quiet, float closing, const std::atomic<bool>* stop)
 {
     std::vector<float> wider(offsets);
     for (float& v : wider)
         v += closing;
     CORVAOffsetParallel offsetter;
     offsetter.SetQuiet(quiet);
+    offsetter.SetStop(stop);
     // Each cut leaves its surface's box and normals current.
     CObjTriMesh widened;
     if (offsetter.OffsetMesh(source, widened, resolution, wider, -1.0f, 1.0f, 1, 1) < 0 ||

@@ -6,6 +6,7 @@
 // it removes and the step it follows.
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -43,7 +44,8 @@ inline CORVACloudGrid* RimGrid(CObjPtCloud& rim, float reach)
 // The closing of the spacer offset over narrow slots, made beside the offset
 // (step 7) where threads are spare: whether the offset has slots, and the
 // closed offset with its ClosedOffset result when it was made, and the
-// model's handles when they were counted meanwhile (else -1).
+// model's handles when they were counted meanwhile (else -1). An offset
+// found without slots stops the closing: it is not needed.
 struct SlotClosure {
     bool slots = false;
     bool made = false;
@@ -132,9 +134,11 @@ constexpr float SlotClosing = 0.3f;
 constexpr float TunnelClosing = 0.4f;
 
 // The offset of `source` by `offsets`, closed by `closing` over gaps
-// narrower than the thinnest wall. 0; -1 on a failed offset.
+// narrower than the thinnest wall. 0; -1 on a failed offset. `stop`, when
+// given, is a flag whose setting ends the closing where it stands: -1, no
+// closed offset made.
 int ClosedOffset(CObjTriMesh& source, const std::vector<float>& offsets, float resolution, CObjTriMesh& result,
-                 bool quiet = false, float closing = SlotClosing);
+                 bool quiet = false, float closing = SlotClosing, const std::atomic<bool>* stop = nullptr);
 // After step 7: a tunnel under the closing's bridge over a slot, a handle the model does not have. 1 when closed wider.
 // (`baseHandles`: Handles(base) when counted before, else negative.)
 int CloseTunnels(CObjTriMesh& base, const std::vector<float>& offsets, float resolution, CObjTriMesh& closed,

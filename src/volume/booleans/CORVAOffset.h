@@ -27,6 +27,7 @@
 // CORVAOffsetParallel). One thread at a time; several objects may run in
 // parallel on one read-only source whose mesh grid and adjacency exist.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -146,7 +147,8 @@ public:
     // its two largest loops, and collapses the border again. `output` null:
     // the member output. A closed source is no error. 0 (the output with its
     // bounding box, adjacency and normals current, no crease normals) or -1;
-    // may throw CCancelException.
+    // may throw CCancelException. With a stop flag (SetStop) found set
+    // between its steps it ends there: -1, the output not to be used.
     int CutAndCollapse(float tiltAngle, CObjTriMesh* output, uint8_t singleLoop);
     // Why the last CutAndCollapse failed, for the log (the step that refused
     // and, for the clip, how many border points found a foot on the offset
@@ -196,6 +198,9 @@ public:
 
     void SetQuiet(bool quiet) { m_bQuiet = quiet; }
     bool IsQuiet() const { return m_bQuiet; }
+    // A flag another thread may set when it no longer needs the cut surface
+    // (null: none), looked at between the cut's steps.
+    void SetStop(const std::atomic<bool>* stop) { m_pStop = stop; }
     // On: a border point whose ray along its loop normal finds no foot on
     // the offset surface tries the ray along its source vertex's own normal
     // (FindFootPoints). Off (the default): such a point gives no foot.
@@ -269,6 +274,7 @@ private:
     bool m_bQuiet = false;
     bool m_bSampleMode = false;
     bool m_bFeetAlongVertexNormals = false;
+    const std::atomic<bool>* m_pStop = nullptr;
 
     CORVAMeshGrid* m_pMeshGrid = nullptr;
     // The source triangle nearest to the node evaluated last (-1: none yet):

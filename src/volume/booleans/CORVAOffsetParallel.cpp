@@ -24,7 +24,7 @@
 namespace {
 
 // Shared status of the slab loop.
-enum SlabStatus : int32_t { Running = 0, OutOfMemory = 1, Cancelled = 2, OtherException = 3 };
+enum SlabStatus : int32_t { Running = 0, OutOfMemory = 1, Cancelled = 2, OtherException = 3, StopAsked = 4 };
 
 CORVAApp* AppOf(CORVAApp* app) { return app ? app : CORVAApp::GetCurrent(); }
 
@@ -119,6 +119,9 @@ int CORVAOffsetParallel::OffsetMesh(CObjTriMesh& source, CObjTriMesh& output, fl
 {
     if (source.GetNumTriangles() == 0)
         return -1;
+    const auto stopAsked = [this] { return m_pStop && m_pStop->load(std::memory_order_acquire); };
+    if (stopAsked())
+        return Stopped;
     CORVAOffset prototype;
     // The slabs (and the cut on the first one) log, report and find the
     // insertion direction through this object's services.
@@ -197,6 +200,12 @@ int CORVAOffsetParallel::OffsetMesh(CObjTriMesh& source, CObjTriMesh& output, fl
                 current = status;
                 if (current != Running)
                     continue;
+                if (stopAsked()) {
+#pragma omp atomic write
+                    status = StopAsked;
+#pragma omp flush
+                    continue;
+                }
                 try {
                     std::chrono::steady_clock::time_point start;
 #pragma omp critical(CORVAOffsetSlabs)
@@ -238,6 +247,8 @@ int CORVAOffsetParallel::OffsetMesh(CObjTriMesh& source, CObjTriMesh& output, fl
             result = -1;
         else if (status == Cancelled)
             result = -2;
+        else if (status == StopAsked || stopAsked())
+            result = Stopped;
         if (result != 0) {
             runtime.Cancel();
             return result;
@@ -254,13 +265,22 @@ int CORVAOffsetParallel::OffsetMesh(CObjTriMesh& source, CObjTriMesh& output, fl
 
     try {
         MergePartialGrids(slabs, output);
+        if (clip == 1 && stopAsked()) {
+            output.Clear();
+            return Stopped;
+        }
         if (clip == 1) {
             ScopedStopwatch clipping(m_pMonitor, "Clipping");
             int cut;
             {
                 ScopedLoggingOff logging(m_pMonitor);
                 slabs[0].SetFeetAlongVertexNormals(m_bFeetAlongVertexNormals);
+                slabs[0].SetStop(m_pStop);
                 cut = slabs[0].CutAndCollapse(tiltAngle, &output, singleLoop);
+            }
+            if (cut != 0 && stopAsked()) {
+                output.Clear();
+                return Stopped;
             }
             if (cut != 0) {
                 // The cut's own lines were not logged: say here why it refused.

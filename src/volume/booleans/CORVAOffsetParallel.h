@@ -10,6 +10,7 @@
 //
 // Created on the stack for one operation; call from the user-interface thread.
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -28,7 +29,8 @@ public:
     // per source vertex or 105 per source triangle (sample mode; any other
     // length is refused). `tiltAngle` radians (0 or less: none); singleLoop 1
     // cuts at the source's one boundary loop, 0 between its two largest; clip
-    // 1 cuts and collapses. 0; -1 on failure; -2 when the user pressed Escape.
+    // 1 cuts and collapses. 0; -1 on failure; -2 when the user pressed Escape;
+    // Stopped when the stop flag (SetStop) was found set.
     // On 0 the output's box, adjacency and normals are current (the bits
     // ComputeBoundingBox and UpdateNormals(false) would give): callers need
     // not make them again.
@@ -75,10 +77,18 @@ public:
     void SetFeetAlongVertexNormals(bool on) { m_bFeetAlongVertexNormals = on; }
     // Slabs wanted: 0 (the default) one per processor.
     void SetSlabCount(int count) { m_nSlabCount = count; }
+    // A flag another thread may set when it no longer needs the surface
+    // (null: none). OffsetMesh looks at it before each slab, before the
+    // merge, before the cut and between the cut's steps, and once it finds
+    // it set ends there with Stopped: the output then holds no surface (it
+    // is cleared when the merge had written to it).
+    void SetStop(const std::atomic<bool>* stop) { m_pStop = stop; }
+    static constexpr int Stopped = -3;
 
 private:
     bool m_bQuiet = false;
     bool m_bSampleMode = false;
     bool m_bFeetAlongVertexNormals = false;
     int m_nSlabCount = 0;
+    const std::atomic<bool>* m_pStop = nullptr;
 };

@@ -134,6 +134,16 @@ int CORVAOffset::CutAndCollapse(float tiltAngle, CObjTriMesh* output, uint8_t si
         watch.Cancel();
         return -1;
     }
+    // A stop asked for ends the cut between its steps.
+    const auto stopped = [&] {
+        if (!m_pStop || !m_pStop->load(std::memory_order_acquire))
+            return false;
+        m_sCutFailure = "the cut was stopped";
+        watch.Cancel();
+        return true;
+    };
+    if (stopped())
+        return -1;
     SetProgressFraction(progressAt(0.33f));
     {
         ScopedStopwatch smoothing(m_pMonitor, "Smoothing");
@@ -147,6 +157,8 @@ int CORVAOffset::CutAndCollapse(float tiltAngle, CObjTriMesh* output, uint8_t si
         offsetMesh.SwapGeometryWithAdjacency(scratch);
     }
     SetProgressFraction(progressAt(0.67f));
+    if (stopped())
+        return -1;
 
     // A closed source (no loop, or fewer than two in the two-loop mode) has
     // nothing to cut back: the collapsed and smoothed surface is the result.
@@ -184,6 +196,8 @@ int CORVAOffset::CutAndCollapse(float tiltAngle, CObjTriMesh* output, uint8_t si
         return -1;
     }
 
+    if (stopped())
+        return -1;
     SetProgressFraction(progressAt(0.83f));
     if (collapser.CollapseShortEdgesTaking(scratch, offsetMesh, collapseLength, 1, -1) != 0) {
         if (m_pMonitor)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <string>
@@ -498,6 +499,40 @@ TEST(CORVAOffsetParallel, EscapeReturnsMinusTwoAndQuietNeverLooks)
     ASSERT_GE(progress.size(), 2u);
     EXPECT_EQ(progress[progress.size() - 2], 1000);
     EXPECT_EQ(progress.back(), 0);
+}
+
+// A stop flag: found set, the offset ends with Stopped and leaves the output
+// as it was, with or without the cut; left clear, the surface is the one an
+// offset without a flag makes, triangle for triangle.
+TEST(CORVAOffsetParallel, AStopFlagEndsTheOffsetAndAClearOneChangesNothing)
+{
+    CObjTriMesh dome = orvena::test::MakeHemisphere(40, 320, Radius);
+    const std::vector<float> offsets(static_cast<size_t>(dome.GetNumPoints()), 0.5f);
+    for (const uint8_t clip : {uint8_t{0}, uint8_t{1}}) {
+        LogCapture log;
+        CORVAOffsetParallel plain;
+        plain.m_pMonitor = log.Monitor();
+        plain.SetSlabCount(4);
+        CObjTriMesh expected;
+        ASSERT_EQ(plain.OffsetMesh(dome, expected, Cell, offsets, -1.0f, 1.0f, 1, clip), 0) << int(clip);
+        ASSERT_GT(expected.GetNumTriangles(), 500) << int(clip);
+
+        std::atomic<bool> stop{false};
+        CORVAOffsetParallel watched;
+        watched.m_pMonitor = log.Monitor();
+        watched.SetSlabCount(4);
+        watched.SetStop(&stop);
+        CObjTriMesh output;
+        ASSERT_EQ(watched.OffsetMesh(dome, output, Cell, offsets, -1.0f, 1.0f, 1, clip), 0) << int(clip);
+        ExpectSameMesh(expected, output, clip);
+
+        stop.store(true);
+        CObjTriMesh stopped;
+        EXPECT_EQ(watched.OffsetMesh(dome, stopped, Cell, offsets, -1.0f, 1.0f, 1, clip), CORVAOffsetParallel::Stopped)
+            << int(clip);
+        EXPECT_EQ(stopped.GetNumTriangles(), 0) << int(clip);
+        EXPECT_EQ(stopped.GetNumPoints(), 0) << int(clip);
+    }
 }
 
 // The log of a run: the split, the status, the cube counts and run times of

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -450,6 +451,49 @@ TEST(CORVAOffset, OpenShellWrapsAroundTheBorderWithoutTheCut)
 }
 
 // ---- the cut ----------------------------------------------------------------------------------------
+
+// A stop flag found set ends the cut after its first collapse, the offset
+// failing and the cut saying why; left clear, the cut surface is the one an
+// offset without a flag makes.
+TEST(CORVAOffset, AStopFlagEndsTheCutAndAClearOneChangesNothing)
+{
+    CObjTriMesh dome = orvena::test::MakeHemisphere(40, 64, Radius);
+    const std::vector<float> offsets(static_cast<size_t>(dome.GetNumPoints()), 0.5f);
+    LogCapture log;
+    CORVAOffset plain;
+    plain.m_pMonitor = log.Monitor();
+    CObjTriMesh expected;
+    ASSERT_EQ(plain.OffsetMesh(dome, expected, Cell, offsets, -1.0f, 1.0f, 1), 0);
+    ASSERT_GT(expected.GetNumTriangles(), 100);
+    struct Case {
+        bool stop;
+        int result;
+        const char* failure;
+    };
+    for (const Case& c : {Case{false, 0, ""}, Case{true, -1, "the cut was stopped"}}) {
+        const std::atomic<bool> stop{c.stop};
+        CORVAOffset offset;
+        offset.m_pMonitor = log.Monitor();
+        offset.SetStop(&stop);
+        CObjTriMesh output;
+        EXPECT_EQ(offset.OffsetMesh(dome, output, Cell, offsets, -1.0f, 1.0f, 1), c.result) << c.stop;
+        EXPECT_EQ(offset.GetCutFailure(), c.failure) << c.stop;
+        if (c.stop)
+            continue;
+        ASSERT_EQ(output.GetNumPoints(), expected.GetNumPoints());
+        ASSERT_EQ(output.GetNumTriangles(), expected.GetNumTriangles());
+        for (size_t v = 0; v < expected.m_vPoints.size(); ++v) {
+            const CORVAPt& a = expected.m_vPoints[v];
+            const CORVAPt& b = output.m_vPoints[v];
+            ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << "point " << v;
+        }
+        for (size_t t = 0; t < expected.m_vTriangles.size(); ++t) {
+            const CORVAMeshTri& a = expected.m_vTriangles[t];
+            const CORVAMeshTri& b = output.m_vTriangles[t];
+            ASSERT_TRUE(a.i0 == b.i0 && a.i1 == b.i1 && a.i2 == b.i2) << "triangle " << t;
+        }
+    }
+}
 
 // With the cut: a closed source has nothing to cut back (0); a cut that
 // fails, because the border loop lies where no offset surface was grown, is

@@ -6,6 +6,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #if __has_include(<suitesparse/amd.h>)
 #include <suitesparse/amd.h>
 #else
@@ -33,8 +37,7 @@ struct Factors {
     std::vector<int> order;      // order[k]: the original unknown eliminated k-th
     std::vector<int> start;      // list of pivot i: entries start[i] .. start[i + 1] - 1
     std::vector<int> index;      // the later pivot r of each entry
-    std::vector<double> lower;   // L(r, i)
-    std::vector<double> upper;   // U(i, r)
+    std::vector<double> pairs;   // L(r, i) and U(i, r) of each entry, side by side
     std::vector<double> diagonal;
 };
 
@@ -140,39 +143,51 @@ bool Factorise(int n, const int* rowStart, const int* columnIndex, const double*
     for (int i = 0; i < n; ++i)
         f.start[static_cast<size_t>(i) + 1] = f.start[static_cast<size_t>(i)] + counts[static_cast<size_t>(i) + 1];
     f.index.resize(pattern.size());
-    f.lower.resize(pattern.size());
-    f.upper.resize(pattern.size());
+    f.pairs.resize(2 * pattern.size());
     f.diagonal.assign(static_cast<size_t>(n), 0.0);
     std::vector<int> filled(f.start.begin(), f.start.end() - 1);
 
     // Row k of L and column k of U: B(k, 0:k) U⁻¹ and L⁻¹ B(0:k, k) on the
     // pattern, each pivot i's list adding its multiples to the later ones.
-    std::vector<double> columnSide(static_cast<size_t>(n), 0.0), rowSide(static_cast<size_t>(n), 0.0);
+    // side[2 r] gathers column k of U at pivot r, side[2 r + 1] row k of L;
+    // an entry's pair of factors updates both at once.
+    std::vector<double> side(2 * static_cast<size_t>(n), 0.0);
     double flops = 0.0;
     for (int k = 0; k < n; ++k) {
         for (int p = seedStart[static_cast<size_t>(k)]; p < seedStart[static_cast<size_t>(k) + 1]; ++p) {
-            columnSide[static_cast<size_t>(seed[static_cast<size_t>(p)])] += seedColumn[static_cast<size_t>(p)];
-            rowSide[static_cast<size_t>(seed[static_cast<size_t>(p)])] += seedRow[static_cast<size_t>(p)];
+            const size_t i = static_cast<size_t>(seed[static_cast<size_t>(p)]);
+            side[2 * i] += seedColumn[static_cast<size_t>(p)];
+            side[2 * i + 1] += seedRow[static_cast<size_t>(p)];
         }
         double d = diagonal[static_cast<size_t>(k)];
         for (int t = patternStart[static_cast<size_t>(k)]; t < patternStart[static_cast<size_t>(k) + 1]; ++t) {
             const size_t i = static_cast<size_t>(pattern[static_cast<size_t>(t)]);
-            const double u = columnSide[i];
-            const double l = rowSide[i] / f.diagonal[i];
-            columnSide[i] = 0.0;
-            rowSide[i] = 0.0;
+            const double u = side[2 * i];
+            const double l = side[2 * i + 1] / f.diagonal[i];
+            side[2 * i] = 0.0;
+            side[2 * i + 1] = 0.0;
             const int end = filled[i];
+            const double* pair = f.pairs.data();
+#if defined(__SSE2__)
+            const __m128d multiplier = _mm_set_pd(l, u);
+            for (int q = f.start[i]; q < end; ++q) {
+                double* target = side.data() + 2 * static_cast<size_t>(f.index[static_cast<size_t>(q)]);
+                const __m128d product = _mm_mul_pd(_mm_loadu_pd(pair + 2 * static_cast<size_t>(q)), multiplier);
+                _mm_storeu_pd(target, _mm_sub_pd(_mm_loadu_pd(target), product));
+            }
+#else
             for (int q = f.start[i]; q < end; ++q) {
                 const size_t r = static_cast<size_t>(f.index[static_cast<size_t>(q)]);
-                columnSide[r] -= f.lower[static_cast<size_t>(q)] * u;
-                rowSide[r] -= f.upper[static_cast<size_t>(q)] * l;
+                side[2 * r] -= pair[2 * static_cast<size_t>(q)] * u;
+                side[2 * r + 1] -= pair[2 * static_cast<size_t>(q) + 1] * l;
             }
+#endif
             flops += 4.0 * (end - f.start[i]) + 3.0;
             d -= l * u;
             const size_t at = static_cast<size_t>(filled[i]++);
             f.index[at] = k;
-            f.lower[at] = l;
-            f.upper[at] = u;
+            f.pairs[2 * at] = l;
+            f.pairs[2 * at + 1] = u;
         }
         if (!(std::fabs(d) > kSmallestPivot * size[static_cast<size_t>(k)]) || !std::isfinite(d))
             return false;
@@ -201,7 +216,7 @@ void SolveFactors(const Factors& f, const double* b, int columns, double* x, std
         const double* zi = z + static_cast<size_t>(i) * c;
         for (int q = f.start[static_cast<size_t>(i)]; q < f.start[static_cast<size_t>(i) + 1]; ++q) {
             double* zr = z + static_cast<size_t>(f.index[static_cast<size_t>(q)]) * c;
-            const double l = f.lower[static_cast<size_t>(q)];
+            const double l = f.pairs[2 * static_cast<size_t>(q)];
             for (size_t s = 0; s < c; ++s)
                 zr[s] -= l * zi[s];
         }
@@ -210,7 +225,7 @@ void SolveFactors(const Factors& f, const double* b, int columns, double* x, std
         double* zi = z + static_cast<size_t>(i) * c;
         for (int q = f.start[static_cast<size_t>(i)]; q < f.start[static_cast<size_t>(i) + 1]; ++q) {
             const double* zr = z + static_cast<size_t>(f.index[static_cast<size_t>(q)]) * c;
-            const double u = f.upper[static_cast<size_t>(q)];
+            const double u = f.pairs[2 * static_cast<size_t>(q) + 1];
             for (size_t s = 0; s < c; ++s)
                 zi[s] -= u * zr[s];
         }

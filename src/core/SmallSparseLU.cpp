@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <new>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -267,10 +268,8 @@ double Residual(int n, const int* rowStart, const int* columnIndex, const double
     return worst;
 }
 
-}   // namespace
-
-bool SolveSmallSparse(int n, const int* rowStart, const int* columnIndex, const double* value, const float* b,
-                      int columns, float* x, SmallSparseFigures* figures)
+bool Solve(int n, const int* rowStart, const int* columnIndex, const double* value, const float* b, int columns,
+           float* x, SmallSparseFigures* figures)
 {
     if (n <= 0 || columns <= 0 || !rowStart || !columnIndex || !value || !b || !x || rowStart[0] != 0)
         return false;
@@ -323,6 +322,18 @@ bool SolveSmallSparse(int n, const int* rowStart, const int* columnIndex, const 
     }
     std::copy(rounded.begin(), rounded.end(), x);
     return true;
+}
+
+}   // namespace
+
+bool SolveSmallSparse(int n, const int* rowStart, const int* columnIndex, const double* value, const float* b,
+                      int columns, float* x, SmallSparseFigures* figures)
+{
+    try {
+        return Solve(n, rowStart, columnIndex, value, b, columns, x, figures);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 }   // namespace orvena::core

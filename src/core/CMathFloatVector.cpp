@@ -24,6 +24,7 @@
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
 #include "core/Lapack.h"
+#include "core/SmallSparseLU.h"
 
 namespace {
 
@@ -584,6 +585,9 @@ void Gemv(const char* trans, const CMathFloatMatrix* A, float alpha, const float
 
 // Below this many unknowns the right sides are solved one after another.
 constexpr int kParallelSolveSize = 2000;
+// Up to this many unknowns (and without a given order) SolveSmallSparse
+// factors the matrix.
+constexpr int kSmallSystemSize = 4000;
 
 // Owns UMFPACK's symbolic and numeric objects for the length of one solve.
 struct UmfpackObjects {
@@ -838,6 +842,27 @@ int CMathFloatVector::SolveSparseRows(int n, const int* rowStart, const int* col
     if (static_cast<size_t>(b->length) < total || static_cast<size_t>(length) < total)
         return -1;
 
+    CORVAMonitor* monitor = quiet ? nullptr : m_pMonitor;
+    // Small systems in the solver's own order: diagonal pivots along the
+    // elimination tree, refined to the rounding level; UMFPACK's pivoting LU
+    // where a pivot fails or the refined error stays high.
+    if (!order && n <= kSmallSystemSize) {
+        orvena::core::SmallSparseFigures figures;
+        std::vector<float> small(total);
+        if (orvena::core::SolveSmallSparse(n, rowStart, columnIndex, value, b->data, columns, small.data(), &figures)) {
+            if (monitor) {
+                monitor->Log("\nReordering completed ... ");
+                monitor->Log(
+                    StrPrintf("\nNumber of nonzeros in factors = %d", static_cast<int>(figures.factorEntries)));
+                monitor->Log(StrPrintf("\nNumber of factorization MFLOPS = %d", static_cast<int>(figures.flops / 1e6)));
+                monitor->Log("\nFactorization completed ... ");
+                monitor->Log("\nSolve completed ... \n");
+            }
+            std::copy(small.begin(), small.end(), data);
+            return 0;
+        }
+    }
+
     double control[UMFPACK_CONTROL];
     double info[UMFPACK_INFO];
     umfpack_di_defaults(control);
@@ -870,7 +895,6 @@ int CMathFloatVector::SolveSparseRows(int n, const int* rowStart, const int* col
     if (status != UMFPACK_OK)
         return -1;
 
-    CORVAMonitor* monitor = quiet ? nullptr : m_pMonitor;
     if (monitor) {
         monitor->Log("\nReordering completed ... ");
         double factorEntries = info[UMFPACK_LNZ_ESTIMATE] + info[UMFPACK_UNZ_ESTIMATE];

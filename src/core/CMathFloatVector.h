@@ -74,7 +74,9 @@ public:
     // columns in each row, n + 1 row starts). `order`, when given, is the
     // elimination order (a permutation of 0 … n-1) for a matrix whose pattern
     // is symmetric, such as NestedDissectionOrder gives; without it the
-    // solver orders by approximate minimum degree, as SolveSparseColumns does.
+    // solver orders by approximate minimum degree, as SolveSparseColumns does;
+    // up to 4,000 unknowns it then takes diagonal pivots (SolveSmallSparse)
+    // and UMFPACK's pivoting LU only where those fail.
     int SolveSparseRows(int n, const int* rowStart, const int* columnIndex, const double* value, const int* order,
                         const CMathFloatVector* b, int columns, bool quiet);
 

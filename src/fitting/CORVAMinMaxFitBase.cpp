@@ -134,7 +134,7 @@ int CORVAMinMaxFitBase::CheckCoverage(double angle) { return angle < MinCoverage
 
 // ---- objective and coverage ------------------------------------------------------------
 
-float CORVAMinMaxFitBase::ComputeObjective(CObjPtCloud& cloud, int fitType)
+float CORVAMinMaxFitBase::ComputeObjective(CObjPtCloud& cloud, int fitType, std::vector<float>* distances)
 {
     const std::vector<CORVAPt>& points = cloud.m_vPoints;
     const bool chebyshev = fitType == fitChebyshev;
@@ -147,11 +147,15 @@ float CORVAMinMaxFitBase::ComputeObjective(CObjPtCloud& cloud, int fitType)
     // alone when it is NaN.
     const float none = largest ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
     std::vector<float> extremes(orvena::fitting::MinMaxPassBlocks(count), none);
+    if (distances)
+        distances->resize(count);
     orvena::fitting::ForEachMinMaxPassBlock(count, MeasuresInParallel(), [&](size_t first, size_t last, size_t block) {
         float e = none;
         for (size_t i = first; i < last; ++i) {
             const float position[3] = {points[i].x, points[i].y, points[i].z};
             const float d = GetDistance(position, nullptr);
+            if (distances)
+                (*distances)[i] = d;
             if (chebyshev)
                 e = std::max(e, std::fabs(d));
             else if (largest)
@@ -613,7 +617,8 @@ void CORVAMinMaxFitBase::ComputeOutput(CObjPtCloud& cloud, CORVAMinMaxOutput& ou
 
 // ---- sampling --------------------------------------------------------------------------------
 
-void CORVAMinMaxFitBase::SampleCloud(CObjPtCloud& cloud, int m, CObjPtCloud& sample)
+void CORVAMinMaxFitBase::SampleCloud(CObjPtCloud& cloud, int m, CObjPtCloud& sample,
+                                     const std::vector<float>* distances)
 {
     const std::vector<CORVAPt>& points = cloud.m_vPoints;
     const int count = static_cast<int>(points.size());
@@ -652,7 +657,7 @@ void CORVAMinMaxFitBase::SampleCloud(CObjPtCloud& cloud, int m, CObjPtCloud& sam
         for (size_t i = first; i < last; ++i) {
             const CORVAPt& p = points[i];
             const float position[3] = {p.x, p.y, p.z};
-            const float d = GetDistance(position, nullptr);
+            const float d = distances ? (*distances)[i] : GetDistance(position, nullptr);
             ranking[i] = {&p, sampleFitType == fitCircumscribing ? d
                               : sampleFitType == fitInscribing   ? -d
                                                                  : std::fabs(d)};

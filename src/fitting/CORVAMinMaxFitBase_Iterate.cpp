@@ -115,11 +115,12 @@ struct CORVAMinMaxFitBase::PassLp {
     std::vector<std::pair<double, size_t>> violators;
 };
 
-CObjPtCloud* CORVAMinMaxFitBase::BeginPass(CObjPtCloud& g, bool sampling, int m, double z, bool holdsAll, PassLp& lp)
+CObjPtCloud* CORVAMinMaxFitBase::BeginPass(CObjPtCloud& g, bool sampling, int m, double z, bool holdsAll, PassLp& lp,
+                                           const std::vector<float>* distances)
 {
     CObjPtCloud* rows = &g;
     if (sampling) {
-        SampleCloud(g, m, lp.sample);
+        SampleCloud(g, m, lp.sample, distances);
         lp.worstCount = m / 2;
         rows = &lp.sample;
     }
@@ -129,7 +130,8 @@ CObjPtCloud* CORVAMinMaxFitBase::BeginPass(CObjPtCloud& g, bool sampling, int m,
     return stop && (!sampling || holdsAll) ? nullptr : rows;
 }
 
-bool CORVAMinMaxFitBase::HoldsEveryPoint(CObjPtCloud& g, int fitType, double z, PassLp& lp)
+bool CORVAMinMaxFitBase::HoldsEveryPoint(CObjPtCloud& g, int fitType, double z, PassLp& lp,
+                                         const std::vector<float>* distances)
 {
     const std::vector<double>& x = lp.x;
     const size_t n = params.size();
@@ -147,7 +149,7 @@ bool CORVAMinMaxFitBase::HoldsEveryPoint(CObjPtCloud& g, int fitType, double z, 
             const float q[3] = {p.x, p.y, p.z};
             if (GetConstraintRow(q, row) != 0)
                 continue;
-            const double d = GetDistance(q, nullptr);
+            const double d = distances ? (*distances)[i] : GetDistance(q, nullptr);
             double excess = 0.0;
             if (fitType == fitChebyshev) {
                 double s = d;
@@ -388,11 +390,17 @@ int CORVAMinMaxFitBase::IterateZone(CObjPtCloud& f, bool scaled)
     lpCount = 0;
     lpMaxRows = 0;
     tolerance = GetTolerance();
-    CObjPtCloud compensated;
-    double z = ComputeObjective(Working(f, compensated), fitChebyshev);
-    BestPass best{z, -1, params, frame};
     bool sampling = false;
     const int m = PointsPerPass(f, sampling);
+    // A sampled pass ranks and checks every point at the parameters that the
+    // pass before (or the start) measured them at: the distances of that
+    // measurement are kept for it. Probe radii move the points with the
+    // parameters, so each pass then measures its own.
+    std::vector<float> measured;
+    std::vector<float>* kept = sampling && probeRadii.empty() ? &measured : nullptr;
+    CObjPtCloud compensated;
+    double z = ComputeObjective(Working(f, compensated), fitChebyshev, kept);
+    BestPass best{z, -1, params, frame};
     const size_t n = params.size();
     PassLp lp(n + 1, n);
     std::vector<int>& columnType = lp.columnType;
@@ -401,7 +409,7 @@ int CORVAMinMaxFitBase::IterateZone(CObjPtCloud& f, bool scaled)
     bool holdsAll = false;
     for (int k = 0; k < (sampling && !holdsAll ? kSampledPasses : kPasses); ++k) {
         CObjPtCloud& g = Working(f, compensated);
-        CObjPtCloud* rows = BeginPass(g, sampling, m, z, holdsAll, lp);
+        CObjPtCloud* rows = BeginPass(g, sampling, m, z, holdsAll, lp, kept);
         if (!rows)
             break;
         // Column 0 is free in both LPs. The zone's change dz >= -z needs no
@@ -456,11 +464,11 @@ int CORVAMinMaxFitBase::IterateZone(CObjPtCloud& f, bool scaled)
                 x[j] /= t;
         }
         if (sampling)
-            holdsAll = HoldsEveryPoint(g, fitChebyshev, z, lp);
+            holdsAll = HoldsEveryPoint(g, fitChebyshev, z, lp, kept);
         if (ApplyStep(*rows, z, x, fitChebyshev) != 0)
             return evCalculationFailed;
         if (sampling)
-            z = ComputeObjective(g, fitChebyshev);
+            z = ComputeObjective(g, fitChebyshev, kept);
         if (z < best.z)
             best.Keep(z, k, params, frame);
         if (scaled)

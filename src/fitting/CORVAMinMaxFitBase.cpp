@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "core/CORVAMonitor.h"
@@ -129,6 +130,8 @@ void CORVAMinMaxFitBase::ShowLocalCloud(CObjPtCloud&) {}
 void CORVAMinMaxFitBase::ShowResult() {}
 
 bool CORVAMinMaxFitBase::MeasuresInParallel() const { return false; }
+
+bool CORVAMinMaxFitBase::DistanceWithoutDeviation() const { return false; }
 
 int CORVAMinMaxFitBase::CheckCoverage(double angle) { return angle < MinCoverage ? evDegeneratePtPos : 0; }
 
@@ -539,24 +542,42 @@ void CORVAMinMaxFitBase::ComputeOutput(CObjPtCloud& cloud, CORVAMinMaxOutput& ou
         float minimum = std::numeric_limits<float>::infinity(), maximum = -std::numeric_limits<float>::infinity();
         int32_t inner = -1, outer = -1;
     };
+    // Without the deviations, the distances the iteration measured last serve
+    // where they were measured on these points at this state.
+    const KeptDistances& held = keptDistances;
+    const bool sameFrame = std::memcmp(held.frame.m_dR, frame.m_dR, sizeof frame.m_dR) == 0 &&
+                           std::memcmp(&held.frame.m_dTx, &frame.m_dTx, sizeof(double)) == 0 &&
+                           std::memcmp(&held.frame.m_dTy, &frame.m_dTy, sizeof(double)) == 0 &&
+                           std::memcmp(&held.frame.m_dTz, &frame.m_dTz, sizeof(double)) == 0;
+    const bool sameParams = held.params.size() == params.size() &&
+                            (params.empty() ||
+                             std::memcmp(held.params.data(), params.data(), params.size() * sizeof(double)) == 0);
+    const float* kept = !reportPoints && DistanceWithoutDeviation() && held.cloud == g && held.values.size() == count &&
+                                sameFrame && sameParams
+                            ? held.values.data()
+                            : nullptr;
     std::vector<float> signedDistances(count);
     float firstDistance = 0.0f;
     std::vector<Extremes> extremes(orvena::fitting::MinMaxPassBlocks(count));
     orvena::fitting::ForEachMinMaxPassBlock(count, MeasuresInParallel(), [&](size_t first, size_t last, size_t block) {
         Extremes e;
         for (size_t i = first; i < last; ++i) {
-            const float position[3] = {points[i].x, points[i].y, points[i].z};
-            float deviation[3] = {0.0f, 0.0f, 0.0f};
-            float d = GetDistance(position, deviation);
-            for (float& c : deviation)
-                c /= scale;
-            d /= scale;
-            const float h =
-                std::sqrt(deviation[0] * deviation[0] + deviation[1] * deviation[1] + deviation[2] * deviation[2]);
-            if (reportPoints) {
-                for (int k = 0; k < 3; ++k)
-                    output.directions[3 * i + k] = h != 0.0f ? deviation[k] / h : 0.0;
-                output.distances[i] = h;
+            float d = 0.0f;
+            if (kept) {
+                d = kept[i] / scale;
+            } else {
+                const float position[3] = {points[i].x, points[i].y, points[i].z};
+                float deviation[3] = {0.0f, 0.0f, 0.0f};
+                d = GetDistance(position, deviation) / scale;
+                if (reportPoints) {
+                    for (float& c : deviation)
+                        c /= scale;
+                    const float h = std::sqrt(deviation[0] * deviation[0] + deviation[1] * deviation[1] +
+                                              deviation[2] * deviation[2]);
+                    for (int j = 0; j < 3; ++j)
+                        output.directions[3 * i + j] = h != 0.0f ? deviation[j] / h : 0.0;
+                    output.distances[i] = h;
+                }
             }
             signedDistances[i] = d;
             if (i == 0)

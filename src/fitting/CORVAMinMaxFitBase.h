@@ -150,6 +150,9 @@ public:
     // Whether GetDistance and GetConstraintRow change no member, so that a
     // pass may measure points on several threads. The base says no.
     virtual bool MeasuresInParallel() const;
+    // Whether GetDistance returns the same distance with and without a
+    // deviation asked for. The base says no.
+    virtual bool DistanceWithoutDeviation() const;
     // -2 below MinCoverage, else 0.
     virtual int CheckCoverage(double angle);
     // Fit types 1 and 2: minimise (1) or maximise (2) the last parameter
@@ -262,6 +265,16 @@ public:
     CORVAQTrafo frame;
     float tolerance = 0.0f;
     std::vector<std::pair<const CORVAPt*, float>> sampleRanking;
+    // The distances of every point of `cloud` that the zone iteration
+    // measured last, with the parameters and frame it ended at (for the
+    // report record of the same cloud at the same state).
+    struct KeptDistances {
+        const CObjPtCloud* cloud = nullptr;
+        std::vector<double> params;
+        CORVAQTrafo frame;
+        std::vector<float> values;
+    };
+    KeptDistances keptDistances;
     float scale = 1.0f;
     float shift[3] = {0.0f, 0.0f, 0.0f};
     int32_t objectKind = 4;

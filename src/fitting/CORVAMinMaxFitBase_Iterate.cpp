@@ -240,6 +240,7 @@ int CORVAMinMaxFitBase::MinMaxFitCloud(CObjPtCloud& cloud, float* position, floa
         watch.Cancel();
         return code;
     };
+    keptDistances = KeptDistances();
     CObjPtCloud own;
     if (!fitInPlace)
         own = cloud;
@@ -286,6 +287,7 @@ int CORVAMinMaxFitBase::MinMaxFitCloud(CObjPtCloud& cloud, float* position, floa
     }
     ReportResult(*f, fitType, position, secondPoint, direction1, direction2, radius, angle, length);
     ComputeOutput(*f, output, beside ? &measured : nullptr);
+    keptDistances = KeptDistances();
     AfterFit(cloud);
     watch.Stop();
     if (keeping && keptTimer >= 0) {
@@ -395,9 +397,13 @@ int CORVAMinMaxFitBase::IterateZone(CObjPtCloud& f, bool scaled)
     // A sampled pass ranks and checks every point at the parameters that the
     // pass before (or the start) measured them at: the distances of that
     // measurement are kept for it. Probe radii move the points with the
-    // parameters, so each pass then measures its own.
-    std::vector<float> measured;
-    std::vector<float>* kept = sampling && probeRadii.empty() ? &measured : nullptr;
+    // parameters, so each pass then measures its own. Two buffers: the last
+    // measurement's and, where that is another, the best state's (for the
+    // report record).
+    std::vector<float> measured[2];
+    const bool keeping = sampling && probeRadii.empty();
+    int last = 0, ofBest = 0;
+    std::vector<float>* kept = keeping ? &measured[last] : nullptr;
     CObjPtCloud compensated;
     double z = ComputeObjective(Working(f, compensated), fitChebyshev, kept);
     BestPass best{z, -1, params, frame};
@@ -467,10 +473,17 @@ int CORVAMinMaxFitBase::IterateZone(CObjPtCloud& f, bool scaled)
             holdsAll = HoldsEveryPoint(g, fitChebyshev, z, lp, kept);
         if (ApplyStep(*rows, z, x, fitChebyshev) != 0)
             return evCalculationFailed;
-        if (sampling)
+        if (sampling) {
+            if (keeping) {
+                last = last == ofBest ? 1 - last : last;
+                kept = &measured[last];
+            }
             z = ComputeObjective(g, fitChebyshev, kept);
-        if (z < best.z)
+        }
+        if (z < best.z) {
             best.Keep(z, k, params, frame);
+            ofBest = last;
+        }
         if (scaled)
             Log("%d: z = %.8f, dz = %.8f, dObjVal = %.8f, delta Params =", k, zOld, z - zOld, objective);
         else
@@ -482,6 +495,12 @@ int CORVAMinMaxFitBase::IterateZone(CObjPtCloud& f, bool scaled)
         // reached its fixed point once the zone no longer shrinks.
         if (sampling && holdsAll && z >= zOld - kSettled)
             break;
+    }
+    if (keeping) {
+        keptDistances.cloud = &f;
+        keptDistances.params = best.params;
+        keptDistances.frame = best.frame;
+        keptDistances.values.swap(measured[ofBest]);
     }
     EndIteration(best, f, compensated, [](CObjPtCloud&) {});
     return 0;

@@ -664,35 +664,82 @@ void CORVAMinMaxFitBase::SampleCloud(CObjPtCloud& cloud, int m, CObjPtCloud& sam
         return;
     }
     // The points farthest out by the sample's measure, ties to the earlier
-    // point: a strict order, so the best of each block's best are the best
-    // of all, in the same order. Each block only gathers its best at its
-    // front; the best of all are then gathered and sorted, and the order of
-    // the rest of the ranking is left open.
+    // point: a strict order, so any set that holds the best h gives the same
+    // best h in the same order. Where every measure is a number, a bound that
+    // at least h measures reach is taken from every 32nd point, checked by
+    // counting, and only the points at or above it are ranked; else (or when
+    // too few reach it) each block gathers its own best at its front and the
+    // best of all are gathered from these.
     auto before = [](const std::pair<const CORVAPt*, float>& a, const std::pair<const CORVAPt*, float>& b) {
         return a.second != b.second ? a.second > b.second : a.first < b.first;
     };
     const size_t total = points.size();
-    std::vector<std::pair<const CORVAPt*, float>> ranking(total);
-    std::vector<size_t> kept(orvena::fitting::MinMaxPassBlocks(total), 0);
+    const size_t best = static_cast<size_t>(h);
+    const size_t blocks = orvena::fitting::MinMaxPassBlocks(total);
+    std::vector<float> value(total);
+    std::vector<char> numbers(blocks, 1);
     orvena::fitting::ForEachMinMaxPassBlock(total, MeasuresInParallel(), [&](size_t first, size_t last, size_t block) {
+        bool all = true;
         for (size_t i = first; i < last; ++i) {
             const CORVAPt& p = points[i];
             const float position[3] = {p.x, p.y, p.z};
             const float d = distances ? (*distances)[i] : GetDistance(position, nullptr);
-            ranking[i] = {&p, sampleFitType == fitCircumscribing ? d
-                              : sampleFitType == fitInscribing   ? -d
-                                                                 : std::fabs(d)};
+            const float v = sampleFitType == fitCircumscribing ? d : sampleFitType == fitInscribing ? -d : std::fabs(d);
+            value[i] = v;
+            all = all && v == v;
         }
-        const size_t best = std::min(static_cast<size_t>(h), last - first);
-        if (best < last - first)
-            std::nth_element(ranking.begin() + static_cast<std::ptrdiff_t>(first),
-                             ranking.begin() + static_cast<std::ptrdiff_t>(first + best),
-                             ranking.begin() + static_cast<std::ptrdiff_t>(last), before);
-        kept[block] = best;
+        numbers[block] = all ? 1 : 0;
     });
-    orvena::fitting::CloseUpMinMaxPassBlocks(ranking, kept);
+    constexpr size_t kStride = 32;
+    std::vector<std::pair<const CORVAPt*, float>> ranking;
+    bool ranked = false;
+    if (std::all_of(numbers.begin(), numbers.end(), [](char c) { return c != 0; }) && total >= 8 * best) {
+        // About twice h points expected at or above the bound.
+        std::vector<float> strided;
+        strided.reserve(total / kStride + 1);
+        for (size_t i = 0; i < total; i += kStride)
+            strided.push_back(value[i]);
+        const size_t rank = std::min(strided.size() - 1, (2 * best + kStride - 1) / kStride);
+        std::nth_element(strided.begin(), strided.begin() + static_cast<std::ptrdiff_t>(rank), strided.end(),
+                         std::greater<float>());
+        const float bound = strided[rank];
+        std::vector<std::vector<std::pair<const CORVAPt*, float>>> found(blocks);
+        orvena::fitting::ForEachMinMaxPassBlock(total, MeasuresInParallel(),
+                                                [&](size_t first, size_t last, size_t block) {
+                                                    for (size_t i = first; i < last; ++i)
+                                                        if (value[i] >= bound)
+                                                            found[block].emplace_back(&points[i], value[i]);
+                                                });
+        std::vector<std::pair<const CORVAPt*, float>> reached;
+        for (const auto& f : found)
+            reached.insert(reached.end(), f.begin(), f.end());
+        if (reached.size() >= best) {
+            ranking.swap(reached);
+            ranked = true;
+        }
+    }
+    if (!ranked) {
+        ranking.resize(total);
+        std::vector<size_t> kept(blocks, 0);
+        orvena::fitting::ForEachMinMaxPassBlock(total, MeasuresInParallel(),
+                                                [&](size_t first, size_t last, size_t block) {
+                                                    for (size_t i = first; i < last; ++i)
+                                                        ranking[i] = {&points[i], value[i]};
+                                                    const size_t take = std::min(best, last - first);
+                                                    if (take < last - first)
+                                                        std::nth_element(ranking.begin() +
+                                                                             static_cast<std::ptrdiff_t>(first),
+                                                                         ranking.begin() +
+                                                                             static_cast<std::ptrdiff_t>(first + take),
+                                                                         ranking.begin() +
+                                                                             static_cast<std::ptrdiff_t>(last),
+                                                                         before);
+                                                    kept[block] = take;
+                                                });
+        orvena::fitting::CloseUpMinMaxPassBlocks(ranking, kept);
+    }
     sampleRanking.swap(ranking);
-    const size_t take = std::min(static_cast<size_t>(h), sampleRanking.size());
+    const size_t take = std::min(best, sampleRanking.size());
     const auto front = sampleRanking.begin() + static_cast<std::ptrdiff_t>(take);
     if (take < sampleRanking.size())
         std::nth_element(sampleRanking.begin(), front, sampleRanking.end(), before);

@@ -72,6 +72,8 @@ float CCalcMinMaxPlane::GetDistance(const float* point, float* deviation)
 
 bool CCalcMinMaxPlane::MeasuresInParallel() const { return true; }
 
+bool CCalcMinMaxPlane::DistanceWithoutDeviation() const { return true; }
+
 int CCalcMinMaxPlane::GetConstraintRow(const float* point, std::vector<float>& row)
 {
     if (row.size() < 3)

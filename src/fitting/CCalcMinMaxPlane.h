@@ -27,6 +27,7 @@ public:
     int GetConstraintRow(const float* point, std::vector<float>& row) override;
     float GetDistance(const float* point, float* deviation) override;
     bool MeasuresInParallel() const override;
+    bool DistanceWithoutDeviation() const override;
     void CreateResultObjects(CObjPtCloud& source, int fitType) override;
 
     // Centre of the second tangential plane.

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "core/CORVAMonitor.h"
@@ -130,11 +131,13 @@ void CORVAMinMaxFitBase::ShowResult() {}
 
 bool CORVAMinMaxFitBase::MeasuresInParallel() const { return false; }
 
+bool CORVAMinMaxFitBase::DistanceWithoutDeviation() const { return false; }
+
 int CORVAMinMaxFitBase::CheckCoverage(double angle) { return angle < MinCoverage ? evDegeneratePtPos : 0; }
 
 // ---- objective and coverage ------------------------------------------------------------
 
-float CORVAMinMaxFitBase::ComputeObjective(CObjPtCloud& cloud, int fitType)
+float CORVAMinMaxFitBase::ComputeObjective(CObjPtCloud& cloud, int fitType, std::vector<float>* distances)
 {
     const std::vector<CORVAPt>& points = cloud.m_vPoints;
     const bool chebyshev = fitType == fitChebyshev;
@@ -147,11 +150,15 @@ float CORVAMinMaxFitBase::ComputeObjective(CObjPtCloud& cloud, int fitType)
     // alone when it is NaN.
     const float none = largest ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
     std::vector<float> extremes(orvena::fitting::MinMaxPassBlocks(count), none);
+    if (distances)
+        distances->resize(count);
     orvena::fitting::ForEachMinMaxPassBlock(count, MeasuresInParallel(), [&](size_t first, size_t last, size_t block) {
         float e = none;
         for (size_t i = first; i < last; ++i) {
             const float position[3] = {points[i].x, points[i].y, points[i].z};
             const float d = GetDistance(position, nullptr);
+            if (distances)
+                (*distances)[i] = d;
             if (chebyshev)
                 e = std::max(e, std::fabs(d));
             else if (largest)
@@ -535,24 +542,42 @@ void CORVAMinMaxFitBase::ComputeOutput(CObjPtCloud& cloud, CORVAMinMaxOutput& ou
         float minimum = std::numeric_limits<float>::infinity(), maximum = -std::numeric_limits<float>::infinity();
         int32_t inner = -1, outer = -1;
     };
+    // Without the deviations, the distances the iteration measured last serve
+    // where they were measured on these points at this state.
+    const KeptDistances& held = keptDistances;
+    const bool sameFrame = std::memcmp(held.frame.m_dR, frame.m_dR, sizeof frame.m_dR) == 0 &&
+                           std::memcmp(&held.frame.m_dTx, &frame.m_dTx, sizeof(double)) == 0 &&
+                           std::memcmp(&held.frame.m_dTy, &frame.m_dTy, sizeof(double)) == 0 &&
+                           std::memcmp(&held.frame.m_dTz, &frame.m_dTz, sizeof(double)) == 0;
+    const bool sameParams = held.params.size() == params.size() &&
+                            (params.empty() ||
+                             std::memcmp(held.params.data(), params.data(), params.size() * sizeof(double)) == 0);
+    const float* kept = !reportPoints && DistanceWithoutDeviation() && held.cloud == g && held.values.size() == count &&
+                                sameFrame && sameParams
+                            ? held.values.data()
+                            : nullptr;
     std::vector<float> signedDistances(count);
     float firstDistance = 0.0f;
     std::vector<Extremes> extremes(orvena::fitting::MinMaxPassBlocks(count));
     orvena::fitting::ForEachMinMaxPassBlock(count, MeasuresInParallel(), [&](size_t first, size_t last, size_t block) {
         Extremes e;
         for (size_t i = first; i < last; ++i) {
-            const float position[3] = {points[i].x, points[i].y, points[i].z};
-            float deviation[3] = {0.0f, 0.0f, 0.0f};
-            float d = GetDistance(position, deviation);
-            for (float& c : deviation)
-                c /= scale;
-            d /= scale;
-            const float h =
-                std::sqrt(deviation[0] * deviation[0] + deviation[1] * deviation[1] + deviation[2] * deviation[2]);
-            if (reportPoints) {
-                for (int k = 0; k < 3; ++k)
-                    output.directions[3 * i + k] = h != 0.0f ? deviation[k] / h : 0.0;
-                output.distances[i] = h;
+            float d = 0.0f;
+            if (kept) {
+                d = kept[i] / scale;
+            } else {
+                const float position[3] = {points[i].x, points[i].y, points[i].z};
+                float deviation[3] = {0.0f, 0.0f, 0.0f};
+                d = GetDistance(position, deviation) / scale;
+                if (reportPoints) {
+                    for (float& c : deviation)
+                        c /= scale;
+                    const float h = std::sqrt(deviation[0] * deviation[0] + deviation[1] * deviation[1] +
+                                              deviation[2] * deviation[2]);
+                    for (int j = 0; j < 3; ++j)
+                        output.directions[3 * i + j] = h != 0.0f ? deviation[j] / h : 0.0;
+                    output.distances[i] = h;
+                }
             }
             signedDistances[i] = d;
             if (i == 0)
@@ -613,7 +638,8 @@ void CORVAMinMaxFitBase::ComputeOutput(CObjPtCloud& cloud, CORVAMinMaxOutput& ou
 
 // ---- sampling --------------------------------------------------------------------------------
 
-void CORVAMinMaxFitBase::SampleCloud(CObjPtCloud& cloud, int m, CObjPtCloud& sample)
+void CORVAMinMaxFitBase::SampleCloud(CObjPtCloud& cloud, int m, CObjPtCloud& sample,
+                                     const std::vector<float>* distances)
 {
     const std::vector<CORVAPt>& points = cloud.m_vPoints;
     const int count = static_cast<int>(points.size());
@@ -638,35 +664,82 @@ void CORVAMinMaxFitBase::SampleCloud(CObjPtCloud& cloud, int m, CObjPtCloud& sam
         return;
     }
     // The points farthest out by the sample's measure, ties to the earlier
-    // point: a strict order, so the best of each block's best are the best
-    // of all, in the same order. Each block only gathers its best at its
-    // front; the best of all are then gathered and sorted, and the order of
-    // the rest of the ranking is left open.
+    // point: a strict order, so any set that holds the best h gives the same
+    // best h in the same order. Where every measure is a number, a bound that
+    // at least h measures reach is taken from every 32nd point, checked by
+    // counting, and only the points at or above it are ranked; else (or when
+    // too few reach it) each block gathers its own best at its front and the
+    // best of all are gathered from these.
     auto before = [](const std::pair<const CORVAPt*, float>& a, const std::pair<const CORVAPt*, float>& b) {
         return a.second != b.second ? a.second > b.second : a.first < b.first;
     };
     const size_t total = points.size();
-    std::vector<std::pair<const CORVAPt*, float>> ranking(total);
-    std::vector<size_t> kept(orvena::fitting::MinMaxPassBlocks(total), 0);
+    const size_t best = static_cast<size_t>(h);
+    const size_t blocks = orvena::fitting::MinMaxPassBlocks(total);
+    std::vector<float> value(total);
+    std::vector<char> numbers(blocks, 1);
     orvena::fitting::ForEachMinMaxPassBlock(total, MeasuresInParallel(), [&](size_t first, size_t last, size_t block) {
+        bool all = true;
         for (size_t i = first; i < last; ++i) {
             const CORVAPt& p = points[i];
             const float position[3] = {p.x, p.y, p.z};
-            const float d = GetDistance(position, nullptr);
-            ranking[i] = {&p, sampleFitType == fitCircumscribing ? d
-                              : sampleFitType == fitInscribing   ? -d
-                                                                 : std::fabs(d)};
+            const float d = distances ? (*distances)[i] : GetDistance(position, nullptr);
+            const float v = sampleFitType == fitCircumscribing ? d : sampleFitType == fitInscribing ? -d : std::fabs(d);
+            value[i] = v;
+            all = all && v == v;
         }
-        const size_t best = std::min(static_cast<size_t>(h), last - first);
-        if (best < last - first)
-            std::nth_element(ranking.begin() + static_cast<std::ptrdiff_t>(first),
-                             ranking.begin() + static_cast<std::ptrdiff_t>(first + best),
-                             ranking.begin() + static_cast<std::ptrdiff_t>(last), before);
-        kept[block] = best;
+        numbers[block] = all ? 1 : 0;
     });
-    orvena::fitting::CloseUpMinMaxPassBlocks(ranking, kept);
+    constexpr size_t kStride = 32;
+    std::vector<std::pair<const CORVAPt*, float>> ranking;
+    bool ranked = false;
+    if (std::all_of(numbers.begin(), numbers.end(), [](char c) { return c != 0; }) && total >= 8 * best) {
+        // About twice h points expected at or above the bound.
+        std::vector<float> strided;
+        strided.reserve(total / kStride + 1);
+        for (size_t i = 0; i < total; i += kStride)
+            strided.push_back(value[i]);
+        const size_t rank = std::min(strided.size() - 1, (2 * best + kStride - 1) / kStride);
+        std::nth_element(strided.begin(), strided.begin() + static_cast<std::ptrdiff_t>(rank), strided.end(),
+                         std::greater<float>());
+        const float bound = strided[rank];
+        std::vector<std::vector<std::pair<const CORVAPt*, float>>> found(blocks);
+        orvena::fitting::ForEachMinMaxPassBlock(total, MeasuresInParallel(),
+                                                [&](size_t first, size_t last, size_t block) {
+                                                    for (size_t i = first; i < last; ++i)
+                                                        if (value[i] >= bound)
+                                                            found[block].emplace_back(&points[i], value[i]);
+                                                });
+        std::vector<std::pair<const CORVAPt*, float>> reached;
+        for (const auto& f : found)
+            reached.insert(reached.end(), f.begin(), f.end());
+        if (reached.size() >= best) {
+            ranking.swap(reached);
+            ranked = true;
+        }
+    }
+    if (!ranked) {
+        ranking.resize(total);
+        std::vector<size_t> kept(blocks, 0);
+        orvena::fitting::ForEachMinMaxPassBlock(total, MeasuresInParallel(),
+                                                [&](size_t first, size_t last, size_t block) {
+                                                    for (size_t i = first; i < last; ++i)
+                                                        ranking[i] = {&points[i], value[i]};
+                                                    const size_t take = std::min(best, last - first);
+                                                    if (take < last - first)
+                                                        std::nth_element(ranking.begin() +
+                                                                             static_cast<std::ptrdiff_t>(first),
+                                                                         ranking.begin() +
+                                                                             static_cast<std::ptrdiff_t>(first + take),
+                                                                         ranking.begin() +
+                                                                             static_cast<std::ptrdiff_t>(last),
+                                                                         before);
+                                                    kept[block] = take;
+                                                });
+        orvena::fitting::CloseUpMinMaxPassBlocks(ranking, kept);
+    }
     sampleRanking.swap(ranking);
-    const size_t take = std::min(static_cast<size_t>(h), sampleRanking.size());
+    const size_t take = std::min(best, sampleRanking.size());
     const auto front = sampleRanking.begin() + static_cast<std::ptrdiff_t>(take);
     if (take < sampleRanking.size())
         std::nth_element(sampleRanking.begin(), front, sampleRanking.end(), before);

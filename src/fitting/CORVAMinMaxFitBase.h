@@ -150,6 +150,9 @@ public:
     // Whether GetDistance and GetConstraintRow change no member, so that a
     // pass may measure points on several threads. The base says no.
     virtual bool MeasuresInParallel() const;
+    // Whether GetDistance returns the same distance with and without a
+    // deviation asked for. The base says no.
+    virtual bool DistanceWithoutDeviation() const;
     // -2 below MinCoverage, else 0.
     virtual int CheckCoverage(double angle);
     // Fit types 1 and 2: minimise (1) or maximise (2) the last parameter
@@ -185,8 +188,9 @@ public:
 
     // Type 0: largest |distance| (0 for no points); type 1: largest distance
     // plus the last parameter; type 2: smallest distance plus the last
-    // parameter; other types 0.
-    float ComputeObjective(CObjPtCloud& cloud, int fitType);
+    // parameter; other types 0. With `distances`, each point's distance is
+    // also left there, in point order (types 0 to 2).
+    float ComputeObjective(CObjPtCloud& cloud, int fitType, std::vector<float>* distances = nullptr);
     // Angular coverage of the points about (cx, cy) in the working frame
     // (`frame`): 2 pi less the largest gap between polar angles; 7.2831855
     // with no usable point. Logs the angle.
@@ -228,8 +232,10 @@ public:
     // (for `sampleFitType` 1 the largest distance, for 2 the smallest: the
     // side that constrains a one-sided fit),
     // then random points drawn once per iteration (indices 0 .. count - 2,
-    // seeded with the count) whose coordinates follow the cloud.
-    void SampleCloud(CObjPtCloud& cloud, int m, CObjPtCloud& sample);
+    // seeded with the count) whose coordinates follow the cloud. With
+    // `distances` (the points' distances at the current parameters, as
+    // ComputeObjective leaves them) these are ranked instead of measured.
+    void SampleCloud(CObjPtCloud& cloud, int m, CObjPtCloud& sample, const std::vector<float>* distances = nullptr);
 
     // The fit dialog for `objectKind`, from its defaults. After OK (0) the
     // five kinds, the probe radius and the fit type are written, and each
@@ -259,6 +265,16 @@ public:
     CORVAQTrafo frame;
     float tolerance = 0.0f;
     std::vector<std::pair<const CORVAPt*, float>> sampleRanking;
+    // The distances of every point of `cloud` that the zone iteration
+    // measured last, with the parameters and frame it ended at (for the
+    // report record of the same cloud at the same state).
+    struct KeptDistances {
+        const CObjPtCloud* cloud = nullptr;
+        std::vector<double> params;
+        CORVAQTrafo frame;
+        std::vector<float> values;
+    };
+    KeptDistances keptDistances;
     float scale = 1.0f;
     float shift[3] = {0.0f, 0.0f, 0.0f};
     int32_t objectKind = 4;
@@ -360,12 +376,16 @@ private:
     // The rows' cloud of a pass (`g`, or the sample refreshed from it), or
     // null when the stop test, given the objective z, ends the iteration; a
     // sampled iteration ends only when the last LP held every point.
-    CObjPtCloud* BeginPass(CObjPtCloud& g, bool sampling, int m, double z, bool holdsAll, PassLp& lp);
+    // `distances`, where given, are g's distances at the current parameters.
+    CObjPtCloud* BeginPass(CObjPtCloud& g, bool sampling, int m, double z, bool holdsAll, PassLp& lp,
+                           const std::vector<float>* distances = nullptr);
     // Whether every point of g meets the rows it would give the pass's LP
     // (about the current parameters, objective z) at its solution lp.x: the
     // sample's LP is then the LP of all points. Otherwise the points most
     // beyond their rows join the sample.
-    bool HoldsEveryPoint(CObjPtCloud& g, int fitType, double z, PassLp& lp);
+    // `distances`, where given, are g's distances at the current parameters.
+    bool HoldsEveryPoint(CObjPtCloud& g, int fitType, double z, PassLp& lp,
+                         const std::vector<float>* distances = nullptr);
     // Hands the pass's LP to the solver and solves it into lp.x; the
     // solver's result (negative on failure).
     int SolvePass(PassLp& lp, bool maximise, double& objective);

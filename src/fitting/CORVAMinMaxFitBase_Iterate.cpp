@@ -115,11 +115,12 @@ struct CORVAMinMaxFitBase::PassLp {
     std::vector<std::pair<double, size_t>> violators;
 };
 
-CObjPtCloud* CORVAMinMaxFitBase::BeginPass(CObjPtCloud& g, bool sampling, int m, double z, bool holdsAll, PassLp& lp)
+CObjPtCloud* CORVAMinMaxFitBase::BeginPass(CObjPtCloud& g, bool sampling, int m, double z, bool holdsAll, PassLp& lp,
+                                           const std::vector<float>* distances)
 {
     CObjPtCloud* rows = &g;
     if (sampling) {
-        SampleCloud(g, m, lp.sample);
+        SampleCloud(g, m, lp.sample, distances);
         lp.worstCount = m / 2;
         rows = &lp.sample;
     }
@@ -129,7 +130,8 @@ CObjPtCloud* CORVAMinMaxFitBase::BeginPass(CObjPtCloud& g, bool sampling, int m,
     return stop && (!sampling || holdsAll) ? nullptr : rows;
 }
 
-bool CORVAMinMaxFitBase::HoldsEveryPoint(CObjPtCloud& g, int fitType, double z, PassLp& lp)
+bool CORVAMinMaxFitBase::HoldsEveryPoint(CObjPtCloud& g, int fitType, double z, PassLp& lp,
+                                         const std::vector<float>* distances)
 {
     const std::vector<double>& x = lp.x;
     const size_t n = params.size();
@@ -147,7 +149,7 @@ bool CORVAMinMaxFitBase::HoldsEveryPoint(CObjPtCloud& g, int fitType, double z, 
             const float q[3] = {p.x, p.y, p.z};
             if (GetConstraintRow(q, row) != 0)
                 continue;
-            const double d = GetDistance(q, nullptr);
+            const double d = distances ? (*distances)[i] : GetDistance(q, nullptr);
             double excess = 0.0;
             if (fitType == fitChebyshev) {
                 double s = d;
@@ -238,6 +240,7 @@ int CORVAMinMaxFitBase::MinMaxFitCloud(CObjPtCloud& cloud, float* position, floa
         watch.Cancel();
         return code;
     };
+    keptDistances = KeptDistances();
     CObjPtCloud own;
     if (!fitInPlace)
         own = cloud;
@@ -284,6 +287,7 @@ int CORVAMinMaxFitBase::MinMaxFitCloud(CObjPtCloud& cloud, float* position, floa
     }
     ReportResult(*f, fitType, position, secondPoint, direction1, direction2, radius, angle, length);
     ComputeOutput(*f, output, beside ? &measured : nullptr);
+    keptDistances = KeptDistances();
     AfterFit(cloud);
     watch.Stop();
     if (keeping && keptTimer >= 0) {
@@ -388,11 +392,21 @@ int CORVAMinMaxFitBase::IterateZone(CObjPtCloud& f, bool scaled)
     lpCount = 0;
     lpMaxRows = 0;
     tolerance = GetTolerance();
-    CObjPtCloud compensated;
-    double z = ComputeObjective(Working(f, compensated), fitChebyshev);
-    BestPass best{z, -1, params, frame};
     bool sampling = false;
     const int m = PointsPerPass(f, sampling);
+    // A sampled pass ranks and checks every point at the parameters that the
+    // pass before (or the start) measured them at: the distances of that
+    // measurement are kept for it. Probe radii move the points with the
+    // parameters, so each pass then measures its own. Two buffers: the last
+    // measurement's and, where that is another, the best state's (for the
+    // report record).
+    std::vector<float> measured[2];
+    const bool keeping = sampling && probeRadii.empty();
+    int last = 0, ofBest = 0;
+    std::vector<float>* kept = keeping ? &measured[last] : nullptr;
+    CObjPtCloud compensated;
+    double z = ComputeObjective(Working(f, compensated), fitChebyshev, kept);
+    BestPass best{z, -1, params, frame};
     const size_t n = params.size();
     PassLp lp(n + 1, n);
     std::vector<int>& columnType = lp.columnType;
@@ -401,7 +415,7 @@ int CORVAMinMaxFitBase::IterateZone(CObjPtCloud& f, bool scaled)
     bool holdsAll = false;
     for (int k = 0; k < (sampling && !holdsAll ? kSampledPasses : kPasses); ++k) {
         CObjPtCloud& g = Working(f, compensated);
-        CObjPtCloud* rows = BeginPass(g, sampling, m, z, holdsAll, lp);
+        CObjPtCloud* rows = BeginPass(g, sampling, m, z, holdsAll, lp, kept);
         if (!rows)
             break;
         // Column 0 is free in both LPs. The zone's change dz >= -z needs no
@@ -456,13 +470,20 @@ int CORVAMinMaxFitBase::IterateZone(CObjPtCloud& f, bool scaled)
                 x[j] /= t;
         }
         if (sampling)
-            holdsAll = HoldsEveryPoint(g, fitChebyshev, z, lp);
+            holdsAll = HoldsEveryPoint(g, fitChebyshev, z, lp, kept);
         if (ApplyStep(*rows, z, x, fitChebyshev) != 0)
             return evCalculationFailed;
-        if (sampling)
-            z = ComputeObjective(g, fitChebyshev);
-        if (z < best.z)
+        if (sampling) {
+            if (keeping) {
+                last = last == ofBest ? 1 - last : last;
+                kept = &measured[last];
+            }
+            z = ComputeObjective(g, fitChebyshev, kept);
+        }
+        if (z < best.z) {
             best.Keep(z, k, params, frame);
+            ofBest = last;
+        }
         if (scaled)
             Log("%d: z = %.8f, dz = %.8f, dObjVal = %.8f, delta Params =", k, zOld, z - zOld, objective);
         else
@@ -474,6 +495,12 @@ int CORVAMinMaxFitBase::IterateZone(CObjPtCloud& f, bool scaled)
         // reached its fixed point once the zone no longer shrinks.
         if (sampling && holdsAll && z >= zOld - kSettled)
             break;
+    }
+    if (keeping) {
+        keptDistances.cloud = &f;
+        keptDistances.params = best.params;
+        keptDistances.frame = best.frame;
+        keptDistances.values.swap(measured[ofBest]);
     }
     EndIteration(best, f, compensated, [](CObjPtCloud&) {});
     return 0;

@@ -423,6 +423,54 @@ TEST(CORVAMinMaxFitBase, SampleTakesTheWorstHalfAndKeepsItsRandomPart)
     }
 }
 
+TEST(CORVAMinMaxFitBase, SampleRanksTheWorstOfLargeCloudsLikeAFullSort)
+{
+    // Points on the x axis, point i at distance offset(i) from the unit ring:
+    // spread, tied, with the largest only on every 32nd point or only off
+    // it, growing with the index, and a cloud too small for a bound.
+    struct Case {
+        const char* name;
+        int count;
+        double (*offset)(int);
+    };
+    const Case cases[] = {
+        {"spread", 40000, [](int i) { return std::sin(i * 0.7071) * std::cos(i * 0.013); }},
+        {"tied", 40000, [](int i) { return 0.01 * ((i * 7919) % 61 - 30); }},
+        {"largest on every 32nd", 40000, [](int i) { return i % 32 == 0 ? 2.0 + i * 1e-6 : 0.001 * (i % 7); }},
+        {"largest off every 32nd", 40000, [](int i) { return i % 32 != 0 ? 0.5 + (i % 97) * 1e-3 : 3.0; }},
+        {"growing", 30000, [](int i) { return i * 1e-5 - 0.1; }},
+        {"small", 3000, [](int i) { return std::sin(i * 0.37); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObjPtCloud cloud;
+        for (int i = 0; i < c.count; ++i) {
+            orvena::test::AddPoint(cloud, 1.0 + c.offset(i), 0.0, 0.0);
+            cloud.m_vPoints.back().tag = i;
+        }
+        for (int type : {0, 1, 2}) {
+            SCOPED_TRACE(type);
+            RingModel model(0, 0, 1);
+            model.sampleFitType = type;
+            std::vector<std::pair<float, int>> reference;
+            for (const CORVAPt& p : cloud.m_vPoints) {
+                const float q[3] = {p.x, p.y, p.z};
+                const float d = model.GetDistance(q, nullptr);
+                reference.emplace_back(type == 1 ? d : type == 2 ? -d : std::fabs(d), p.tag);
+            }
+            std::sort(reference.begin(), reference.end(), [](const auto& a, const auto& b) {
+                return a.first != b.first ? a.first > b.first : a.second < b.second;
+            });
+            const int m = 1000;
+            CObjPtCloud sample;
+            model.SampleCloud(cloud, m, sample);
+            ASSERT_EQ(sample.m_vPoints.size(), static_cast<size_t>(m));
+            for (int i = 0; i < m / 2; ++i)
+                ASSERT_EQ(sample.m_vPoints[static_cast<size_t>(i)].tag, reference[static_cast<size_t>(i)].second) << i;
+        }
+    }
+}
+
 TEST(CORVAMinMaxFitBase, ResultNames)
 {
     CORVAMinMaxResultNames names;

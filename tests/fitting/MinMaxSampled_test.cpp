@@ -209,4 +209,48 @@ TEST(MinMaxSampled, SampledFitsMatchTheFitOfEveryPoint)
     }
 }
 
+// The record without the per-point deviations (as the coverage of a one-sided
+// fit asks for it) holds the same values as the full record: its distances
+// are those of the state the fit ended at, whichever pass left it.
+TEST(MinMaxSampled, PlaneRecordWithoutDeviationsMatchesTheFullRecord)
+{
+    struct Case {
+        double size;
+        int count;
+        double noise;
+        uint32_t seed;
+    };
+    const Case cases[] = {
+        {20.0, 2000, 0.03, 61}, {20.0, 5000, 0.01, 62},   {40.0, 30000, 0.02, 63},
+        {5.0, 12000, 0.2, 64},  {60.0, 100000, 0.05, 65}, {10.0, 1200, 0.001, 66},
+    };
+    double centre[3] = {-2.0, 4.0, 1.0}, axis[3] = {0.3, 0.2, 0.9};
+    orvena::test::Normalise(axis);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        CObjPtCloud plate;
+        NoisyPlate(plate, centre, axis, c.size, c.count, c.noise, c.seed);
+        CORVAMinMaxOutput full, bare;
+        Values v, w;
+        CCalcMinMaxPlane withDeviations, without;
+        without.reportPoints = false;
+        ASSERT_EQ(Fit(withDeviations, plate, v, full, 0), 0);
+        ASSERT_EQ(Fit(without, plate, w, bare, 0), 0);
+        EXPECT_EQ(full.distances.size(), plate.m_vPoints.size());
+        EXPECT_TRUE(bare.distances.empty());
+        EXPECT_TRUE(bare.directions.empty());
+        EXPECT_EQ(bare.range, full.range);
+        EXPECT_EQ(bare.innerIndex, full.innerIndex);
+        EXPECT_EQ(bare.outerIndex, full.outerIndex);
+        EXPECT_EQ(bare.innerDeviation, full.innerDeviation);
+        EXPECT_EQ(bare.outerDeviation, full.outerDeviation);
+        EXPECT_EQ(bare.sumOfSquares, full.sumOfSquares);
+        EXPECT_EQ(bare.stdDeviation, full.stdDeviation);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(w.position[k], v.position[k]);
+            EXPECT_EQ(w.direction1[k], v.direction1[k]);
+        }
+    }
+}
+
 }   // namespace

@@ -14,8 +14,9 @@
 // 16 CPUs), and the ratios to the goals last (16 CPUs: marching cubes at most
 // 0.5 x volumeToMesh, dual contouring at most 1.0 x OpenVDB's pair).
 // Arguments: rounds (3), "jaw" for the jaw alone; "mc" or "dc" instead runs
-// that step of ours alone on the jaw, on 16 CPUs, the rounds one after the
-// other (for a profiler, and to alternate two builds). The program always
+// that step of ours alone on the jaw, on 16 CPUs (or the CPUs of a third
+// argument), the rounds one after the other (for a profiler, and to
+// alternate two builds). The program always
 // exits 0.
 
 #include <omp.h>
@@ -264,16 +265,16 @@ double ProcessorSeconds()
     return seconds(use.ru_utime) + seconds(use.ru_stime);
 }
 
-// One step of ours alone on 16 CPUs: each round's seconds and processor
+// One step of ours alone on 16 CPUs (or those asked for): each round's seconds and processor
 // seconds, the best round (on a loaded machine the work done, with OMP_WAIT_POLICY=passive
 // so that waiting threads do not spin), the medians and the fingerprint,
 // the load average last.
-void OursAlone(CObjTriMesh& mesh, float cell, int rounds, bool marchingCubes)
+void OursAlone(CObjTriMesh& mesh, float cell, int rounds, bool marchingCubes, int threads)
 {
     CORVAMCGrid grid;
     if (marchingCubes)
         grid.ScanConvertObject(&mesh, cell);
-    UseThreads(16);
+    UseThreads(threads);
     std::vector<double> seconds, work;
     uint64_t print = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -292,10 +293,10 @@ void OursAlone(CObjTriMesh& mesh, float cell, int rounds, bool marchingCubes)
     }
     std::sort(seconds.begin(), seconds.end());
     std::sort(work.begin(), work.end());
-    std::printf("%s alone, 16 CPUs: median %.4f s (best %.4f s), processor %.4f s, fingerprint %016llx, load %.1f\n",
-                marchingCubes ? "MeshMarchingCubes" : "RemeshDualContouring", seconds[seconds.size() / 2],
-                seconds.front(), work[work.size() / 2], static_cast<unsigned long long>(print),
-                orvena::bench::LoadAverage());
+    std::printf("%s alone, %d CPU%s: median %.4f s (best %.4f s), processor %.4f s, fingerprint %016llx, load %.1f\n",
+                marchingCubes ? "MeshMarchingCubes" : "RemeshDualContouring", threads, threads == 1 ? "" : "s",
+                seconds[seconds.size() / 2], seconds.front(), work[work.size() / 2],
+                static_cast<unsigned long long>(print), orvena::bench::LoadAverage());
 }
 
 double Ratio(const Timing& ours, const Timing& peer)
@@ -320,7 +321,7 @@ int main(int argc, char** argv)
         std::printf("no log file: the step times are not available\n");
     CObjTriMesh jaw = CloseJaw(orvena::bench::MakeJaw());
     if (argc > 2 && (std::string(argv[2]) == "mc" || std::string(argv[2]) == "dc")) {
-        OursAlone(jaw, 0.1f, rounds, std::string(argv[2]) == "mc");
+        OursAlone(jaw, 0.1f, rounds, std::string(argv[2]) == "mc", argc > 3 ? std::max(1, std::atoi(argv[3])) : 16);
         return 0;
     }
     const Results j = RunCase("Closed synthetic jaw", jaw, 0.1f, rounds);

@@ -106,6 +106,11 @@ public:
         m_built = true;
     }
 
+    // The table's entries run by column, k ascending: a voxel's neighbours
+    // lie a few entries (the next columns) away, where their store positions
+    // scatter. Where the table is not built, an entry is a store position.
+    int32_t PositionAt(int32_t entry) const { return m_built ? m_entries[static_cast<size_t>(entry)].position : entry; }
+
     // Store position of the node's voxel, -1 when there is none.
     int32_t Find(int32_t i, int32_t j, int32_t k) const
     {
@@ -124,8 +129,8 @@ public:
         return -1;
     }
 
-    // Calls f(position, next) once for every voxel, next = the Find of its
-    // +x, +y and +z neighbours. Parallel over the columns (over the store
+    // Calls f(position, entry, next) once for every voxel, next = the Find
+    // of its +x, +y and +z neighbours. Parallel over the columns (over the store
     // where the table is not built): each column's entries are met in k
     // order beside cursors in the +x and +y columns.
     template <class F>
@@ -137,7 +142,7 @@ public:
             for (int64_t p = 0; p < n; ++p) {
                 const CMCVoxel& v = m_grid.voxels[static_cast<size_t>(p)];
                 const int32_t next[3] = {Find(v.x + 1, v.y, v.z), Find(v.x, v.y + 1, v.z), Find(v.x, v.y, v.z + 1)};
-                f(static_cast<int32_t>(p), next);
+                f(static_cast<int32_t>(p), static_cast<int32_t>(p), next);
             }
             return;
         }
@@ -165,12 +170,13 @@ public:
                 const int32_t k = entries[e].k;
                 int32_t ez = e + 1;
                 const int32_t next[3] = {seek(ex, exEnd, k), seek(ey, eyEnd, k), seek(ez, end, k + 1)};
-                f(entries[e].position, next);
+                f(entries[e].position, e, next);
             }
         }
     }
 
-    // Find of the nodes (i, j, k0) .. (i, j, k0 + count - 1), into out.
+    // The entries of the nodes (i, j, k0) .. (i, j, k0 + count - 1) as Find
+    // takes them, -1 for none, into out.
     void FindRun(int32_t i, int32_t j, int32_t k0, int count, int32_t* out) const
     {
         if (!m_built) {
@@ -178,13 +184,49 @@ public:
                 out[c] = Find(i, j, k0 + c);
             return;
         }
+        if (i < 0 || j < 0 || i >= m_grid.countX || j >= m_grid.countY) {
+            for (int c = 0; c < count; ++c)
+                out[c] = -1;
+            return;
+        }
+        const auto column = static_cast<size_t>(Column(i, j));
+        FindRunFrom(m_start[column], m_start[column + 1], k0, count, out);
+    }
+
+    // FindRun, the run's start searched from `rank` entries past the
+    // column's first (columns side by side on a surface nearly share their
+    // runs' ranks): returns the rank of the run's start, for the next column.
+    int32_t FindRunNear(int32_t i, int32_t j, int32_t k0, int count, int32_t rank, int32_t* out) const
+    {
+        if (!m_built || i < 0 || j < 0 || i >= m_grid.countX || j >= m_grid.countY) {
+            FindRun(i, j, k0, count, out);
+            return rank;
+        }
+        const auto column = static_cast<size_t>(Column(i, j));
+        const int32_t begin = m_start[column], end = m_start[column + 1];
+        int32_t e = std::min(begin + std::max(rank, 0), end);
+        // Back over the entries of k0 or more, then on over those below it:
+        // the first entry of k0 or more, from any start.
+        for (; e > begin && m_entries[static_cast<size_t>(e - 1)].k >= k0; --e) {
+        }
+        for (; e < end && m_entries[static_cast<size_t>(e)].k < k0; ++e) {
+        }
+        FindRunFrom(e, end, k0, count, out);
+        return e - begin;
+    }
+
+    // The rank of the voxel's entry in its column (0 where the table is not
+    // built).
+    int32_t RankOf(int32_t entry, int32_t i, int32_t j) const
+    {
+        return m_built ? entry - m_start[static_cast<size_t>(Column(i, j))] : 0;
+    }
+
+private:
+    void FindRunFrom(int32_t e, int32_t end, int32_t k0, int count, int32_t* out) const
+    {
         for (int c = 0; c < count; ++c)
             out[c] = -1;
-        if (i < 0 || j < 0 || i >= m_grid.countX || j >= m_grid.countY)
-            return;
-        const auto column = static_cast<size_t>(Column(i, j));
-        int32_t e = m_start[column];
-        const int32_t end = m_start[column + 1];
         for (; e < end && m_entries[static_cast<size_t>(e)].k < k0; ++e) {
         }
         // The first entry of each node, as Find takes it.
@@ -194,11 +236,10 @@ public:
             if (c >= count)
                 break;
             if (out[c] < 0 && x.k >= 0 && x.k < m_grid.countZ)
-                out[c] = x.position;
+                out[c] = e;
         }
     }
 
-private:
     struct Entry {
         int32_t k, position;
     };
@@ -244,11 +285,18 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     // (and on huge pages) until then.
     std::vector<int32_t, orvena::core::DefaultInitAllocator<int32_t>> crossings[3];
     std::unique_ptr<int32_t[]> tables[3];
-    std::unique_ptr<uint8_t[]> marks, outside;
+    // Store-order crossed-edge bits (for the point blocks); by index entry:
+    // the voxels' sides, crossed-edge bits and vertex tables, and per store
+    // position its entry.
+    std::unique_ptr<uint8_t[]> marks, outside, crossedAt;
+    std::unique_ptr<int32_t[]> entryOf;
     std::vector<std::array<int64_t, 4>> offsets;
     try {
         marks.reset(new uint8_t[static_cast<size_t>(n) + 1]);
         outside.reset(new uint8_t[static_cast<size_t>(n) + 1]);
+        crossedAt.reset(new uint8_t[static_cast<size_t>(n) + 1]);
+        entryOf.reset(new int32_t[static_cast<size_t>(n) + 1]);
+        orvena::mesh::AdviseHugePages(entryOf.get(), (static_cast<size_t>(n) + 1) * sizeof(int32_t));
         for (auto& t : tables) {
             t.reset(new int32_t[static_cast<size_t>(n) + 1]);
             // First written by all threads: huge pages spare most faults.
@@ -256,10 +304,16 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         }
         uint8_t* mask = marks.get();
         uint8_t* side = outside.get();
-        index.ForEachWithNeighbours(threads, [&](int32_t p, const int32_t next[3]) {
+        uint8_t* crossedByEntry = crossedAt.get();
+        int32_t* entryAt = entryOf.get();
+        int32_t* const vertexTables[3] = {tables[0].get(), tables[1].get(), tables[2].get()};
+        index.ForEachWithNeighbours(threads, [&](int32_t p, int32_t e, const int32_t next[3]) {
             CMCVoxel& v = voxels[static_cast<size_t>(p)];
             const bool out = Outside(v);
-            side[p] = out ? 1 : 0;
+            side[e] = out ? 1 : 0;
+            entryAt[p] = e;
+            for (int32_t* t : vertexTables)
+                t[e] = -1;
             // Cleared for the cube marks below.
             v.flag = 0;
             unsigned bits = 0;
@@ -267,6 +321,7 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                 if (next[a] >= 0 && Outside(voxels[static_cast<size_t>(next[a])]) != out)
                     bits |= 1u << a;
             mask[p] = static_cast<uint8_t>(bits);
+            crossedByEntry[e] = static_cast<uint8_t>(bits);
         });
         offsets = orvena::volume::detail::MarkedEdgeOffsets(mask, static_cast<size_t>(n), threads,
                                                             {0, 0, 0, int64_t(firstPoint)});
@@ -287,12 +342,9 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     {
         int32_t* const lists[3] = {crossings[0].data(), crossings[1].data(), crossings[2].data()};
         CORVAPt* out = mesh.m_vPoints.data();
+        const int32_t* entryAt = entryOf.get();
         orvena::volume::detail::WriteMarkedEdges(
-            threads, offsets, marks.get(), static_cast<size_t>(n), lists,
-            [&](int64_t p) {
-                for (int a = 0; a < 3; ++a)
-                    table[a][p] = -1;
-            },
+            threads, offsets, marks.get(), static_cast<size_t>(n), lists, [](int64_t) {},
             [&](int64_t p, int a, int64_t point) {
                 const CMCVoxel& v = voxels[static_cast<size_t>(p)];
                 const float values[3] = {v.ex, v.ey, v.ez};
@@ -303,7 +355,7 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                 (a == 0 ? pt.x : (a == 1 ? pt.y : pt.z)) += std::fabs(values[a]);
                 pt.colour = PointColour;
                 pt.tag = static_cast<int32_t>(3 * p + a);
-                table[a][p] = static_cast<int32_t>(point);
+                table[a][entryAt[p]] = static_cast<int32_t>(point);
             });
     }
     pointTime.SetLabel(Format("  Calculated %d points", mesh.GetNumPoints() - firstPoint));
@@ -318,8 +370,11 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     // smallest place wins. The voxel at a listed cube's node gets its mark.
     const uint8_t* outsideFlags = outside.get();
     // Per voxel its crossed edges (bit a): a byte to read instead of three
-    // table entries.
-    const uint8_t* crossed = marks.get();
+    // table entries. The sides, these bits and the vertex tables are read
+    // by index entry, the cubes' corners by FindRun: a crossing's voxels
+    // lie in three short stretches of them.
+    const uint8_t* crossed = crossedAt.get();
+    const int32_t* entryAt = entryOf.get();
     const int64_t listStart[3] = {0, static_cast<int64_t>(crossings[0].size()),
                                   static_cast<int64_t>(crossings[0].size() + crossings[1].size())};
     const int64_t candidates = 4 * (listStart[2] + static_cast<int64_t>(crossings[2].size()));
@@ -355,10 +410,16 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                 // edge), a short run of each column they lie in.
                 int32_t near[3][3][3];
                 const int lo[3] = {a == 0 ? 0 : -1, a == 1 ? 0 : -1, a == 2 ? 0 : -1};
+                // The owner's column first, from the owner's own entry; the
+                // others from the rank its run starts at.
+                const int32_t rank = index.FindRunNear(owner.x, owner.y, owner.z + lo[2], 2 - lo[2],
+                                                       index.RankOf(entryAt[ownPosition], owner.x, owner.y),
+                                                       &near[1][1][lo[2] + 1]);
                 for (int dx = lo[0]; dx <= 1; ++dx)
                     for (int dy = lo[1]; dy <= 1; ++dy)
-                        index.FindRun(owner.x + dx, owner.y + dy, owner.z + lo[2], 2 - lo[2],
-                                      &near[dx + 1][dy + 1][lo[2] + 1]);
+                        if (dx != 0 || dy != 0)
+                            index.FindRunNear(owner.x + dx, owner.y + dy, owner.z + lo[2], 2 - lo[2], rank,
+                                              &near[dx + 1][dy + 1][lo[2] + 1]);
                 for (int slot = 0; slot < 4; ++slot) {
                     const int* around = AroundEdge[a][slot];
                     const int32_t node[3] = {owner.x + around[0], owner.y + around[1], owner.z + around[2]};
@@ -380,13 +441,13 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                             continue;
                         // The crossing's own edge is the only one of its
                         // voxel and axis in the cube.
-                        earlier = ax < a || o < ownPosition;
+                        earlier = ax < a || index.PositionAt(o) < ownPosition;
                     }
                     if (earlier)
                         continue;
                     ++listed;
                     if (at[0] >= 0)
-                        voxels[static_cast<size_t>(at[0])].flag = 1;
+                        voxels[static_cast<size_t>(index.PositionAt(at[0]))].flag = 1;
                     // The corners' sides; a missing corner's as GetCubeCornerSigns
                     // walks it in.
                     const uint8_t config = orvena::volume::detail::CornerConfig(outsideFlags, at);

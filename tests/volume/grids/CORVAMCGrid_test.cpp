@@ -506,19 +506,28 @@ TEST(CORVAMCGrid, MarchingCubesOfAScatteredGridAreTheCubeByCubeMesh)
     // Voxels at random nodes of a small block (about four in five, in random
     // store order), random sides: many cubes miss corners, many cubes touch
     // the box's faces. The box of 2100 nodes per axis has far more columns
-    // than voxels: the mesher's look-ups take the hash chains there.
-    for (const auto& [seed, box] : {std::pair{1u, 12}, std::pair{7u, 12}, std::pair{42u, 12}, std::pair{5u, 2100}}) {
+    // than voxels: the mesher's look-ups take the hash chains there. Tall
+    // columns (nodes 0 .. 79 in z, a few in x and y) hold runs of every
+    // length side by side, each column's voxels at other ranks.
+    struct Case {
+        unsigned seed;
+        int32_t box, top, draws;
+    };
+    for (const Case& c : {Case{1u, 12, 11, 2500}, Case{7u, 12, 11, 2500}, Case{42u, 12, 11, 2500},
+                          Case{5u, 2100, 11, 2500}, Case{3u, 80, 79, 12000}, Case{11u, 80, 79, 12000}}) {
+        const auto [seed, box, top, draws] = c;
         SCOPED_TRACE(seed);
         std::mt19937 random(seed);
         std::uniform_int_distribution<int32_t> node(0, 11);
+        std::uniform_int_distribution<int32_t> height(0, top);
         std::uniform_real_distribution<float> value(-0.9f, 0.9f);
         CORVAMCGrid grid;
         SetBox(grid, box);
         grid.origin[0] = 0.5f;
         grid.origin[1] = -1.25f;
-        for (int v = 0; v < 2500; ++v) {
+        for (int v = 0; v < draws; ++v) {
             bool added = false;
-            CMCVoxel* voxel = grid.FindOrAddVoxel(node(random), node(random), node(random), added);
+            CMCVoxel* voxel = grid.FindOrAddVoxel(node(random), node(random), height(random), added);
             if (added) {
                 voxel->ex = value(random);
                 voxel->ey = value(random);

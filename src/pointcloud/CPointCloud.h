@@ -114,11 +114,17 @@ public:
                     const Cell* cell = Find(*bucket, i, j, k);
                     if (!cell)
                         continue;
+                    // Every candidate is written and the end moves past the
+                    // ones inside: no branch on the distance test.
+                    size_t end = out.size();
+                    out.resize(end + cell->points.size());
+                    P** slots = out.data();
                     for (P* p : cell->points) {
                         const float dx = p->x - x, dy = p->y - y, dz = p->z - z;
-                        if (r2 > dx * dx + dy * dy + dz * dz)
-                            out.push_back(p);
+                        slots[end] = p;
+                        end += r2 > dx * dx + dy * dy + dz * dz;
                     }
+                    out.resize(end);
                 }
     }
 

@@ -256,6 +256,9 @@ public:
                 }
                 values[static_cast<size_t>(i)] = value;
             });
+            // Each record takes its own value: on the pass's threads.
+            const int threads = LoopThreads(n);
+#pragma omp parallel for num_threads(threads) schedule(static) if (threads > 1)
             for (int64_t i = 0; i < n; ++i)
                 records[static_cast<size_t>(i)]->curvature = values[static_cast<size_t>(i)];
         }

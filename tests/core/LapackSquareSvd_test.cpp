@@ -172,4 +172,99 @@ TEST(LapackSquareSvdTest, GivesTheBitsOfDgesvdForDoubleMatrices)
     }
 }
 
+// Matrices whose reflections meet exact zeros (a zero column, row or
+// off-diagonal, diagonal and block-diagonal forms, axis-aligned scatter) and
+// entries far apart in magnitude (one below the norms' unscaled range beside
+// ordinary ones, one beside the largest ordinary value): each against
+// dgesvd bit for bit, with every sign pattern of its entries.
+TEST(LapackSquareSvdTest, GivesTheBitsOfDgesvdWithZerosAndMixedMagnitudes)
+{
+    const double tiny = 1e-160, small = 0x1p-511, big = 1e125;
+    const double table[][9] = {
+        {1, 0, 0, 0, 2, 0, 0, 0, 3},           // diagonal, increasing
+        {3, 0, 0, 0, 2, 0, 0, 0, 1},           // diagonal, decreasing
+        {0, 0, 0, 0, 0, 0, 0, 0, 5},           // one entry
+        {0, 0, 0, 0, 1, 0, 0, 0, 0},           // one entry in the middle
+        {1, 0.5, 0, 0.5, 1, 0, 0, 0, 0},       // block with a zero column
+        {2, 0, 0, 0, 1, 0.5, 0, 0.5, 1},       // block below
+        {1, 1, 1, 1, 1, 1, 1, 1, 1},           // rank one
+        {1, 0, 1, 0, 0, 0, 1, 0, 1},           // zero middle row and column
+        {0, 1, 0, 1, 0, 0, 0, 0, 0},           // zero diagonal
+        {1, 2, 3, 0, 0, 0, 4, 5, 6},           // general with a zero column
+        {1, 0, 0, 2, 0, 0, 3, 0, 0},           // one nonzero row
+        {1, tiny, 0, tiny, 1, 0, 0, 0, 1},     // off-diagonal below the range
+        {1, small, 0, small, 1, 0, 0, 0, 1},   // at the range's lower end
+        {big, 1, 0, 1, 1, 0, 0, 0, big},       // far apart, in range
+        {1, 1e-140, 1e-145, 1e-140, 1, 1e-150, 1e-145, 1e-150, 1},
+        // Nearly singular at the smallest direct scale: rotations of
+        // entries below the square root of the underflow threshold.
+        {tiny, 0, 0, 1e-130, 1e-130, 0, 0, 1e-130, 1e-130},
+        {1e-130, 0, 0, 1e-130, tiny, 0, 0, 1e-130, 1e-130},
+        {1e-130, 0, 0, 1e-130, 1e-130, 0, 0, 1e-130, tiny},
+        {1e-130, 1e-130, 0, 1e-130, 1e-130, 0, 0, 0, 1e-130},
+    };
+    int draw = 0;
+    for (const auto& entries : table)
+        for (int signs = 0; signs < 8; ++signs) {
+            double M[9];
+            for (int k = 0; k < 9; ++k)
+                M[k] = (signs >> (k % 3) & 1) && k != 4 ? -entries[k] : entries[k];
+            double A[9], B[9], U1[9] = {}, U2[9] = {}, s1[3] = {}, s2[3] = {}, vt[1], work[100];
+            std::copy(M, M + 9, A);
+            std::copy(M, M + 9, B);
+            const int three = 3, one = 1, lwork = 100;
+            int info1 = 0;
+            dgesvd_("A", "N", &three, &three, A, &three, s1, U1, &three, vt, &one, work, &lwork, &info1, 1, 1);
+            const int info2 = orvena::lapack::SquareSvd3(B, U2, s2);
+            ASSERT_EQ(info1, info2) << draw;
+            EXPECT_EQ(std::memcmp(s1, s2, sizeof s1), 0) << draw;
+            EXPECT_EQ(std::memcmp(U1, U2, sizeof U1), 0) << draw;
+            ++draw;
+        }
+}
+
+// Graded matrices (rows or columns growing or shrinking by up to 1e8 each,
+// so that the sweeps run from either end, with and without a shift), nearly
+// repeated and nearly zero singular values and integer matrices with ties:
+// against dgesvd bit for bit.
+TEST(LapackSquareSvdTest, GivesTheBitsOfDgesvdForGradedAndClusteredMatrices)
+{
+    std::mt19937 random(41);
+    std::normal_distribution<double> gauss;
+    std::uniform_int_distribution<int> small(-2, 2);
+    const double grades[] = {1e-8, 1e-4, 1e-1, 1.0, 10.0, 1e4, 1e8};
+    int draw = 0;
+    for (int kind = 0; kind < 5; ++kind)
+        for (const double grade : grades)
+            for (int k = 0; k < 40; ++k) {
+                double M[9];
+                for (int c = 0; c < 3; ++c)
+                    for (int r = 0; r < 3; ++r) {
+                        double v = gauss(random);
+                        if (kind == 0)   // graded rows
+                            v *= std::pow(grade, r);
+                        if (kind == 1)   // graded columns
+                            v *= std::pow(grade, c);
+                        if (kind == 2)   // near the identity times a scale
+                            v = (r == c ? grade : 0.0) + 1e-9 * grade * v;
+                        if (kind == 3)   // small integers: ties and exact zeros
+                            v = small(random) * grade;
+                        if (kind == 4)   // nearly rank one
+                            v = grade * (1.0 + r) * (2.0 - c) + 1e-12 * v;
+                        M[r + 3 * c] = v;
+                    }
+                double A[9], B[9], U1[9] = {}, U2[9] = {}, s1[3] = {}, s2[3] = {}, vt[1], work[100];
+                std::copy(M, M + 9, A);
+                std::copy(M, M + 9, B);
+                const int three = 3, one = 1, lwork = 100;
+                int info1 = 0;
+                dgesvd_("A", "N", &three, &three, A, &three, s1, U1, &three, vt, &one, work, &lwork, &info1, 1, 1);
+                const int info2 = orvena::lapack::SquareSvd3(B, U2, s2);
+                ASSERT_EQ(info1, info2) << draw;
+                EXPECT_EQ(std::memcmp(s1, s2, sizeof s1), 0) << draw;
+                EXPECT_EQ(std::memcmp(U1, U2, sizeof U1), 0) << draw;
+                ++draw;
+            }
+}
+
 }   // namespace

@@ -64,6 +64,8 @@ int main()
 {
     CReduceSTLFunc reducer;
     reducer.m_fTolerance = 1.0f;
+    // The working lists the reduction's threads hold across their rings.
+    const CReduceSTLFunc::WorkScope lists;
     const float planePoint[3] = {0.0f, 0.0f, 0.0f}, normal[3] = {0.0f, 0.0f, 1.0f};
     double oursTotal = 0.0, peerTotal = 0.0;
     for (int corners : {12, 64, 200, 500}) {

@@ -70,8 +70,11 @@ void Print(const char* name, const Figures& f, CObjTriMesh& input, CObjTriMesh& 
     }
     const double there = OneSidedHausdorff(output, input);
     const double back = OneSidedHausdorff(input, output);
-    std::printf("%-34s %8.3f s  %7d triangles  Hausdorff result->input %.4f mm, input->result %.4f mm  peak %.0f MB\n",
-                name, f.seconds, output.GetNumTriangles(), there, back, PeakMb());
+    std::printf(
+        "%-34s %8.3f s  %7d triangles  Hausdorff result->input %.4f mm, input->result %.4f mm  peak %.0f MB"
+        "  fingerprint %016llx\n",
+        name, f.seconds, output.GetNumTriangles(), there, back, PeakMb(),
+        static_cast<unsigned long long>(orvena::bench::MeshFingerprint::Of(output)));
 }
 
 }   // namespace

@@ -58,7 +58,26 @@ struct ThreadQuiet {
         off.push_back(std::move(q));
     }
 };
-thread_local ThreadQuiet t_quiet;
+// The calling thread's list: set only on a thread that switches a logging
+// switch off (to its own list, below); the workers of a loop that only ask
+// whether they log read null and make no list.
+constinit thread_local ThreadQuiet* t_quiet = nullptr;
+
+// The calling thread's own list, made on its first call; it gives its
+// counts back when the thread ends.
+ThreadQuiet& OwnQuiet()
+{
+    struct Own {
+        ThreadQuiet list;
+        Own() { t_quiet = &list; }
+        ~Own() { t_quiet = nullptr; }
+    };
+    thread_local Own own;
+    return own.list;
+}
+
+// Whether the calling thread has `q` off.
+bool HasOff(const CORVALoggingSwitch::Quiet* q) { return t_quiet && t_quiet->Has(q); }
 
 // Log files a folder offers to programs running side by side: "Logfile.txt",
 // then "Logfile-2.txt" and on.
@@ -433,7 +452,7 @@ bool CORVALoggingSwitch::load() const
 {
     if (m_pQuiet->threads.load(std::memory_order_acquire) == 0)
         return true;
-    return !t_quiet.Has(m_pQuiet.get());
+    return !HasOff(m_pQuiet.get());
 }
 
 bool CORVALoggingSwitch::LogsHere() const
@@ -441,25 +460,29 @@ bool CORVALoggingSwitch::LogsHere() const
     // No thread has it off: the usual case, one read.
     if (m_pQuiet->threads.load(std::memory_order_acquire) == 0)
         return true;
-    return !t_quiet.Has(m_pQuiet.get()) && !IsLoopWorker();
+    return !HasOff(m_pQuiet.get()) && !IsLoopWorker();
 }
 
 void CORVALoggingSwitch::store(bool on)
 {
-    std::vector<std::shared_ptr<Quiet>>& off = t_quiet.off;
-    for (size_t i = 0; i < off.size(); ++i) {
-        if (off[i] != m_pQuiet)
-            continue;
-        if (on) {
-            off.erase(off.begin() + static_cast<std::ptrdiff_t>(i));
-            m_pQuiet->threads.fetch_sub(1, std::memory_order_acq_rel);
-        }
+    if (on) {
+        // A thread without a list has nothing off.
+        if (!t_quiet)
+            return;
+        std::vector<std::shared_ptr<Quiet>>& off = t_quiet->off;
+        for (size_t i = 0; i < off.size(); ++i)
+            if (off[i] == m_pQuiet) {
+                off.erase(off.begin() + static_cast<std::ptrdiff_t>(i));
+                m_pQuiet->threads.fetch_sub(1, std::memory_order_acq_rel);
+                return;
+            }
         return;
     }
-    if (on)
+    ThreadQuiet& quiet = OwnQuiet();
+    if (quiet.Has(m_pQuiet.get()))
         return;
     m_pQuiet->threads.fetch_add(1, std::memory_order_acq_rel);
-    t_quiet.Add(m_pQuiet);
+    quiet.Add(m_pQuiet);
 }
 
 bool CORVALoggingSwitch::exchange(bool on)
@@ -472,7 +495,9 @@ bool CORVALoggingSwitch::exchange(bool on)
 CORVAThreadLogging CORVAThreadLogging::OfThisThread()
 {
     CORVAThreadLogging logging;
-    for (const auto& q : t_quiet.off) {
+    if (!t_quiet)
+        return logging;
+    for (const auto& q : t_quiet->off) {
         if (!q->live.load(std::memory_order_relaxed))
             continue;
         q->threads.fetch_add(1, std::memory_order_acq_rel);
@@ -483,8 +508,11 @@ CORVAThreadLogging CORVAThreadLogging::OfThisThread()
 
 void CORVAThreadLogging::TakeOnThisThread()
 {
+    if (m_vOff.empty())
+        return;
+    ThreadQuiet& quiet = OwnQuiet();
     for (std::shared_ptr<CORVALoggingSwitch::Quiet>& q : m_vOff)
-        t_quiet.Add(std::move(q));
+        quiet.Add(std::move(q));
     m_vOff.clear();
 }
 

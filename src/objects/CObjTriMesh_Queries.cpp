@@ -152,19 +152,15 @@ void CObjTriMesh::OrderLineCrossings(const float* S, const float* D, std::vector
 
 void CObjTriMesh::CollectLineCrossings(const float* S, const float* D, CObjPtCloud& cloud, bool rayOnly)
 {
-    // The working lists, kept per thread so that a caller casting many lines
-    // reuses their room instead of allocating four lists per line.
-    struct Lists {
-        std::vector<CORVAMeshTri*> triangles;
-        std::vector<int32_t> codes;
-        std::vector<float> points;
-        std::vector<std::pair<float, CORVAPt>> crossings;   // with their line parameters
-    };
-    thread_local Lists lists;
+    // The grid's working lists of the calling thread, so that a caller
+    // casting many lines reuses their room instead of allocating four lists
+    // per line.
+    CORVAMeshGrid* grid = QueryGrid(*this);
+    CORVAMeshGrid::LineLists& lists = grid->ThreadLineLists();
     lists.triangles.clear();
     lists.codes.clear();
     lists.points.clear();
-    QueryGrid(*this)->IntersectLineParallel(S, D, lists.triangles, lists.codes, lists.points);
+    grid->IntersectLineParallel(S, D, lists.triangles, lists.codes, lists.points);
     OrderLineCrossings(S, D, lists.triangles, lists.codes, lists.points, rayOnly, lists.crossings, cloud.m_vPoints);
 }
 

@@ -510,8 +510,10 @@ struct NeighbourTable {
     std::vector<int64_t> start;
 };
 
-// Fills the table with query(i, list) for every point, on all processors
-// for a large cloud; the table is the same for any thread count.
+// Fills the table with query(i, list, found) for every point, on all
+// processors for a large cloud (found: a working list of the calling
+// thread's, for the query to use as it likes); the table is the same for
+// any thread count.
 template <class Query>
 void BuildNeighbourTable(int64_t count, Query&& query, NeighbourTable& table)
 {
@@ -519,8 +521,9 @@ void BuildNeighbourTable(int64_t count, Query&& query, NeighbourTable& table)
     const int threads = LoopThreads(count);
     if (threads <= 1) {
         table.entries.clear();
+        std::vector<CORVAPt*> found;
         for (int64_t i = 0; i < count; ++i) {
-            query(i, table.entries);
+            query(i, table.entries, found);
             table.start[static_cast<size_t>(i) + 1] = static_cast<int64_t>(table.entries.size());
         }
         return;
@@ -539,9 +542,10 @@ void BuildNeighbourTable(int64_t count, Query&& query, NeighbourTable& table)
         {
             // A local vector while it grows (see ConsumeInListOrder).
             std::vector<int32_t> buffer;
+            std::vector<CORVAPt*> found;
             try {
                 for (int64_t i = lo; i < hi; ++i) {
-                    query(i, buffer);
+                    query(i, buffer, found);
                     table.start[static_cast<size_t>(i) + 1] = static_cast<int64_t>(buffer.size());
                 }
             } catch (...) {
@@ -869,8 +873,7 @@ int CORVAScanProcessing::SmoothCloudHC(CObjPtCloud& input, float radius, int ite
     const int64_t n = static_cast<int64_t>(output.m_vPoints.size());
     BuildNeighbourTable(
         grid ? n : 0,
-        [&](int64_t i, std::vector<int32_t>& out) {
-            thread_local std::vector<CORVAPt*> found;
+        [&](int64_t i, std::vector<int32_t>& out, std::vector<CORVAPt*>& found) {
             found.clear();
             const CORVAPt& r = base[i];
             grid->GetPointsInRadiusWithNormal(r.x, r.y, r.z, r.nx, r.ny, r.nz, found, radius, normalLimit);
@@ -900,7 +903,7 @@ int CORVAScanProcessing::SmoothCloudHCAlongNormals(CObjPtCloud& input, float rad
             *grid, output.m_vPoints.size(), [base](int32_t j) -> const CORVAPt& { return base[j]; }, packed);
     BuildNeighbourTable(
         grid ? n : 0,
-        [&](int64_t i, std::vector<int32_t>& out) {
+        [&](int64_t i, std::vector<int32_t>& out, std::vector<CORVAPt*>&) {
             AppendNormalCylinder(*grid, output.m_vPoints.size(), packed.data(), base[i], radius, halfLength,
                                  normalLimit, out);
         },

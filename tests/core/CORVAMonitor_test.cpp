@@ -447,6 +447,17 @@ TEST_F(MonitorTest, EachThreadLogsOnItsOwnSwitch)
              beside.Join();
          },
          {"beside"}},
+        {"thread switching on what only another thread switched off",
+         [](CORVAMonitor& m) {
+             ScopedLoggingOff off(&m);
+             std::thread([&m] {
+                 m.m_bLogging = true;
+                 m.Log("beside\n");
+             }).join();
+             m.Log("hidden\n");
+             LogFromALoop(m);
+         },
+         {"beside"}},
         {"thread ending with its logging off",
          [](CORVAMonitor& m) {
              std::thread([&m] { m.m_bLogging = false; }).join();

@@ -28,6 +28,7 @@
 #include "platform/Services.h"
 #include "pointcloud/CORVAEditFunc.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
+#include "pointcloud/PtCloudFuncSupport.h"
 
 namespace {
 
@@ -212,6 +213,8 @@ struct CORVACurvatures::SectionScratch {
     // directions.
     CObjPtCloud bestSection;
     std::vector<float> segmentDirections;
+    // The section's crossings in each direction from the start triangle.
+    std::vector<float> dirA, dirB;
 };
 
 // One direction of a trace: the triangle to enter next (-1 beyond a border),
@@ -340,6 +343,14 @@ int CORVACurvatures::StepSection(CObjTriMesh& mesh, SectionWalk& walk, const flo
 int CORVACurvatures::TraceSection(CObjTriMesh& mesh, int startTriangle, const float* S, const float* c,
                                   float squaredLength, CObjPtCloud& polyline)
 {
+    std::vector<float> dirA, dirB;
+    return TraceSection(mesh, startTriangle, S, c, squaredLength, polyline, dirA, dirB);
+}
+
+int CORVACurvatures::TraceSection(CObjTriMesh& mesh, int startTriangle, const float* S, const float* c,
+                                  float squaredLength, CObjPtCloud& polyline, std::vector<float>& dirA,
+                                  std::vector<float>& dirB)
+{
     polyline.Clear();
     if (startTriangle < 0 || startTriangle >= mesh.GetNumTriangles())
         return -1;
@@ -365,7 +376,6 @@ int CORVACurvatures::TraceSection(CObjTriMesh& mesh, int startTriangle, const fl
     } else {
         return -1;
     }
-    thread_local std::vector<float> dirA, dirB;
     const CORVAMeshEdges& edges = *mesh.GetMeshEdges();
     auto walkDirection = [&](int i, int j, int slot, std::vector<float>& points) {
         points.clear();
@@ -405,9 +415,11 @@ void CORVACurvatures::ResamplePolyline(CObjPtCloud& polyline, CObjPtCloud& outpu
     const std::vector<CORVAPt>& in = polyline.m_vPoints;
     if (in.empty())
         return;
-    // One per thread: the section loop resamples every section of every vertex.
-    thread_local CORVAPtCloudFunc cloudFunc;
-    const float length = cloudFunc.GetPolylineLength(polyline, false);
+    // The open polyline's length, summed as CORVAPtCloudFunc sums it.
+    double sum = 0.0;
+    for (size_t i = 0; i + 1 < in.size(); ++i)
+        sum += orvena::pointcloud::SegmentLength(in[i], in[i + 1]);
+    const float length = static_cast<float>(sum);
     // A spacing of zero or less, or one so small that the count would not be
     // a sane number, gives no interior samples: only the last point.
     const float ratio = length / spacing;
@@ -544,7 +556,7 @@ int CORVACurvatures::ComputeSectionCurvature(CObjTriMesh& mesh, int vertex, int 
         m_pMathCore->CrossProduct(t, n, c);
         [&] {
             CObjPtCloud& polyline = scratch.polyline;
-            if (TraceSection(mesh, startTriangle, S, c, squaredLength, polyline) != 0) {
+            if (TraceSection(mesh, startTriangle, S, c, squaredLength, polyline, scratch.dirA, scratch.dirB) != 0) {
                 ++counters[kSlice];
                 return;
             }

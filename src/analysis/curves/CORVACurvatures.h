@@ -193,6 +193,9 @@ private:
     int PreciseFeaturePoint(CObjTriMesh& mesh, const CORVAMeshGrid& grid, CORVAPt& point, int vertex, int nSections,
                             float length, float* direction, float* planeNormal, float& meanCurvature,
                             SectionScratch& scratch, int32_t* counters);
+    // TraceSection with the two directions' crossings in the caller's lists.
+    int TraceSection(CObjTriMesh& mesh, int startTriangle, const float* startPoint, const float* planeNormal,
+                     float squaredLength, CObjPtCloud& polyline, std::vector<float>& dirA, std::vector<float>& dirB);
     int StepSection(CObjTriMesh& mesh, SectionWalk& walk, const float* startPoint, const float* planeNormal,
                     float squaredLength, std::vector<float>& points);
 };

@@ -130,12 +130,18 @@ int CORVACTContour::FitGradientParabola(const std::vector<float>& positions, con
     const int m = last - first + 1;
     if (m < 3)
         return GradientQRFailed;
-    // Scratch of the calling thread: the pass fits two parabolas per vertex.
-    thread_local std::vector<float> A;
-    thread_local std::vector<float> b;
-    thread_local std::vector<float> work;
-    A.resize(3 * static_cast<size_t>(m));
-    b.resize(static_cast<size_t>(m));
+    // The pass fits two parabolas per vertex: the system of a segment of up
+    // to StackRows samples stays on the stack, a longer one on the heap.
+    constexpr int StackRows = 128;
+    float stack[7 * StackRows];
+    std::vector<float> heap;
+    float* A = stack;
+    if (m > StackRows) {
+        heap.resize(7 * static_cast<size_t>(m));
+        A = heap.data();
+    }
+    float* b = A + 3 * static_cast<size_t>(m);
+    float* work = b + m;
     for (int r = 0; r < m; ++r) {
         const float u = positions[size_t(first + r)];
         A[size_t(r)] = 1.0f;
@@ -147,9 +153,8 @@ int CORVACTContour::FitGradientParabola(const std::vector<float>& positions, con
     const int cols = 3;
     const int nrhs = 1;
     const int lwork = 3 * m;
-    work.resize(static_cast<size_t>(lwork));
     int info = 0;
-    sgels_(&trans, &m, &cols, &nrhs, A.data(), &m, b.data(), &m, work.data(), &lwork, &info, 1);
+    sgels_(&trans, &m, &cols, &nrhs, A, &m, b, &m, work, &lwork, &info, 1);
     if (info != 0)
         return GradientQRFailed;
     c0 = b[0];

@@ -425,7 +425,9 @@ float PairOpen(const Coordinates& a, const Coordinates& b, CostMatrix& m, std::v
     for (int i = 1; i < na; ++i)
         E[i] = {E[i - 1].cost + SquaredDistance(a, i, b, 0), static_cast<int16_t>(i - 1), 0};
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    thread_local std::vector<float> scratch;
+    // The reversed coordinates of a for the column groups: one allocation
+    // beside the fill of na x nb entries.
+    std::vector<float> scratch;
     if (avx2 && !g_baselineKernel.load(std::memory_order_relaxed))
         FillColumnsAvx2(a, b, E, rows, scratch);
     else

@@ -22,6 +22,7 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "core/SymmetricEigen3.h"
+#include "mesh/resolution/CReduceSTLFunc_Lists.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjTriMesh.h"
 
@@ -39,25 +40,8 @@ constexpr size_t SerialPartPoints = 2000;
 // most of all on a busy machine. The split does not depend on it.
 constexpr int SplitThreads = 4;
 
-// Working lists of one thread, kept between points so that trying a point
-// allocates nothing once they have grown.
-struct VertexScratch {
-    std::vector<Point*> ring;
-    std::vector<Triangle*> reached;
-    std::vector<Point*> tracked;
-    std::vector<Point*> corners;
-    std::vector<Point*> half1, half2;
-    std::vector<Point*> tracked1, tracked2;
-    std::vector<Triangle*> records;
-    std::vector<Triangle*> made;
-    std::vector<Triangle*> pending;
-};
-
-VertexScratch& Scratch()
-{
-    thread_local VertexScratch scratch;
-    return scratch;
-}
+// The working lists of the calling thread's WorkScope.
+constinit thread_local CReduceSTLFunc::WorkLists* t_workLists = nullptr;
 
 // The corners of t after p in t's cyclic order.
 void CornersAfter(const Triangle* t, const Point* p, Point*& a, Point*& b)
@@ -116,6 +100,22 @@ double Dot3(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1]
 CReduceSTLFunc::CReduceSTLFunc() : m_nThreads(std::max(1, omp_get_num_procs())) {}
 
 CReduceSTLFunc::~CReduceSTLFunc() {}
+
+CReduceSTLFunc::WorkScope::WorkScope()
+{
+    if (!t_workLists) {
+        m_pOwn = std::make_unique<WorkLists>();
+        t_workLists = m_pOwn.get();
+    }
+}
+
+CReduceSTLFunc::WorkScope::~WorkScope()
+{
+    if (m_pOwn)
+        t_workLists = nullptr;
+}
+
+CReduceSTLFunc::WorkLists& CReduceSTLFunc::ThreadLists() { return *t_workLists; }
 
 // ---- entry points ------------------------------------------------------------------------
 
@@ -465,52 +465,58 @@ int CReduceSTLFunc::ReduceParts(int first, int last, float featureCosine)
     int visited = 0;
     {
         ScopedEchoOff echoOff(monitor);
-#pragma omp parallel for schedule(static) num_threads(team)
-        for (int k = first; k < last; ++k) {
-            if (status.load() != 0)
-                continue;
-            const std::vector<CReducePoint*>& part = m_vParts[static_cast<size_t>(k)];
+#pragma omp parallel num_threads(team)
+        {
+            // Each thread's working lists live as long as the region.
+            const WorkScope scope;
+#pragma omp for schedule(static)
+            for (int k = first; k < last; ++k) {
+                if (status.load() != 0)
+                    continue;
+                const std::vector<CReducePoint*>& part = m_vParts[static_cast<size_t>(k)];
 #pragma omp critical
-            visited += static_cast<int>(part.size());
-            size_t j = 0;
-            CReducePoint* point = nullptr;
-            int before = 0;
-            try {
-                for (j = 0; j < part.size(); ++j) {
-                    if (m_bShowProgress && omp_get_thread_num() == 0 && m_pApp) {
-                        int removed;
+                visited += static_cast<int>(part.size());
+                size_t j = 0;
+                CReducePoint* point = nullptr;
+                int before = 0;
+                try {
+                    for (j = 0; j < part.size(); ++j) {
+                        if (m_bShowProgress && omp_get_thread_num() == 0 && m_pApp) {
+                            int removed;
 #pragma omp atomic read
-                        removed = m_nRemoved;
-                        const float share = m_nEstimated > 0 ? float(removed) / float(m_nEstimated) : 0.0f;
-                        float progress = m_fProgressStart + (m_fProgressEnd - m_fProgressStart) * share;
-                        progress = std::trunc(std::min(progress, m_fProgressEnd));
-                        progress = std::trunc(std::max(progress, m_fProgressStart));
-                        if (m_pApp->SetProgress(static_cast<int>(progress)))
-                            throw CCancelException();
-                    }
-                    if (status.load() != 0)
-                        break;
-                    point = part[j];
-                    before = point->state;
-                    if (before == -1 || (m_bSkipUnchanged &&
-                                         std::atomic_ref<int>(point->unchanged).load(std::memory_order_relaxed) == 1))
-                        continue;
-                    ReduceVertex(point, m_fTolerance, featureCosine);
-                    if (point->state != before) {
+                            removed = m_nRemoved;
+                            const float share = m_nEstimated > 0 ? float(removed) / float(m_nEstimated) : 0.0f;
+                            float progress = m_fProgressStart + (m_fProgressEnd - m_fProgressStart) * share;
+                            progress = std::trunc(std::min(progress, m_fProgressEnd));
+                            progress = std::trunc(std::max(progress, m_fProgressStart));
+                            if (m_pApp->SetProgress(static_cast<int>(progress)))
+                                throw CCancelException();
+                        }
+                        if (status.load() != 0)
+                            break;
+                        point = part[j];
+                        before = point->state;
+                        if (before == -1 ||
+                            (m_bSkipUnchanged &&
+                             std::atomic_ref<int>(point->unchanged).load(std::memory_order_relaxed) == 1))
+                            continue;
+                        ReduceVertex(point, m_fTolerance, featureCosine);
+                        if (point->state != before) {
 #pragma omp atomic
-                        ++m_nRemoved;
+                            ++m_nRemoved;
+                        }
                     }
-                }
-            } catch (const CCancelException&) {
-                status.store(2);
-            } catch (...) {
-                status.store(3);
-                if (monitor) {
-                    monitor->LogFormat("Error in part %d, point %d\n", k, static_cast<int>(j));
-                    if (point)
-                        monitor->LogFormat("state = %d, pPt->state = %d\n", before, point->state);
-                    else
-                        monitor->Log("pPt = NULL!!\n");
+                } catch (const CCancelException&) {
+                    status.store(2);
+                } catch (...) {
+                    status.store(3);
+                    if (monitor) {
+                        monitor->LogFormat("Error in part %d, point %d\n", k, static_cast<int>(j));
+                        if (point)
+                            monitor->LogFormat("state = %d, pPt->state = %d\n", before, point->state);
+                        else
+                            monitor->Log("pPt = NULL!!\n");
+                    }
                 }
             }
         }
@@ -540,12 +546,13 @@ bool CReduceSTLFunc::ReduceVertex(CReducePoint* p, float toleranceMm, float feat
     // can be skipped. Set before the test: a degenerate triangle dropped by
     // the classification marks p again itself.
     std::atomic_ref<int>(p->unchanged).store(1, std::memory_order_relaxed);
+    const WorkScope scope;
     return TryRemoveVertex(p, toleranceMm, featureCosine);
 }
 
 bool CReduceSTLFunc::TryRemoveVertex(CReducePoint* p, float toleranceMm, float featureCosine)
 {
-    VertexScratch& s = Scratch();
+    WorkLists& s = ThreadLists();
     CReducePoint* f1 = nullptr;
     CReducePoint* f2 = nullptr;
     const int cls = ClassifyVertex(p, featureCosine, s.ring, f1, f2);
@@ -562,6 +569,7 @@ bool CReduceSTLFunc::RemoveBoundaryPoint(CReducePoint* p, const std::vector<CRed
 {
     if (m_nFixedBoundary == 1 || ring.empty())
         return false;
+    const WorkScope scope;
     const double t = toleranceMm;
     if (!(double(SquaredDistanceToLine(p, ring.front(), ring.back())) < t * t))
         return false;
@@ -570,6 +578,7 @@ bool CReduceSTLFunc::RemoveBoundaryPoint(CReducePoint* p, const std::vector<CRed
 
 bool CReduceSTLFunc::RemoveSimplePoint(CReducePoint* p, const std::vector<CReducePoint*>& ring, float toleranceMm)
 {
+    const WorkScope scope;
     return RemoveInRingPlane(p, ring, toleranceMm, false);
 }
 
@@ -615,7 +624,8 @@ int CReduceSTLFunc::ClassifyVertex(CReducePoint* p, float featureCosine, std::ve
 
     // The walk marks the triangles it reaches with state 0; every exit puts
     // them back to 5, so that no mark outlives the classification.
-    std::vector<CReduceTriangle*>& reached = Scratch().reached;
+    const WorkScope scope;
+    std::vector<CReduceTriangle*>& reached = ThreadLists().reached;
     reached.clear();
     const auto finish = [&](int cls) {
         for (CReduceTriangle* t : reached)
@@ -694,7 +704,7 @@ bool CReduceSTLFunc::CompleteOpenRing(CReducePoint* p, CReduceTriangle* t0, CRed
     std::reverse(ring.begin(), ring.end());
     ring.push_back(a0);
     ring.push_back(b0);
-    std::vector<CReduceTriangle*>& reached = Scratch().reached;
+    std::vector<CReduceTriangle*>& reached = ThreadLists().reached;
     CReduceTriangle* current = t0;
     CReducePoint* corner = b0;
     for (int i = 0; i < steps; ++i) {
@@ -728,7 +738,7 @@ bool CReduceSTLFunc::TestEdgeVertex(const std::vector<CReducePoint*>& ring, CRed
         return false;
     const int i1 = RingPosition(ring, f1), i2 = RingPosition(ring, f2);
     const int lo = std::min(i1, i2), hi = std::max(i1, i2);
-    VertexScratch& s = Scratch();
+    WorkLists& s = ThreadLists();
     s.half1.assign(ring.begin() + lo, ring.begin() + hi + 1);
     s.half2.assign(ring.begin() + hi, ring.end());
     s.half2.insert(s.half2.end(), ring.begin(), ring.begin() + lo + 1);
@@ -745,7 +755,7 @@ bool CReduceSTLFunc::TestEdgeVertex(const std::vector<CReducePoint*>& ring, CRed
 bool CReduceSTLFunc::RemoveSimpleVertex(CReducePoint* p, const std::vector<CReducePoint*>& ring,
                                         const float* planePoint, const float* planeNormal)
 {
-    VertexScratch& s = Scratch();
+    WorkLists& s = ThreadLists();
     float quality = 2.0f;
     s.tracked.clear();
     s.tracked.push_back(p);
@@ -772,7 +782,7 @@ bool CReduceSTLFunc::RemoveEdgeVertex(CReducePoint* p, const std::vector<CReduce
                                       const float* planePoint1, const float* planeNormal1, const float* planePoint2,
                                       const float* planeNormal2)
 {
-    VertexScratch& s = Scratch();
+    WorkLists& s = ThreadLists();
     const CReducePoint* fa = ring[static_cast<size_t>(lo)];
     const CReducePoint* fb = ring[static_cast<size_t>(hi)];
     float quality1 = 2.0f, quality2 = 2.0f;
@@ -804,7 +814,7 @@ bool CReduceSTLFunc::RemoveEdgeVertex(CReducePoint* p, const std::vector<CReduce
 void CReduceSTLFunc::CommitRemoval(CReducePoint* p, const std::vector<CReducePoint*>& corners,
                                    const std::vector<CReducePoint*>& tracked)
 {
-    VertexScratch& s = Scratch();
+    WorkLists& s = ThreadLists();
     std::vector<CReduceTriangle*>& records = s.records;
     records.assign(p->ring.begin(), p->ring.end());
     const size_t made = corners.size() / 3;

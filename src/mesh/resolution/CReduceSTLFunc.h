@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -177,6 +178,24 @@ public:
     // results are the same either way.
     int m_nDenseCacheCorners = 64;
 
+    struct WorkLists;
+    // Gives the calling thread working lists for the point removals and ring
+    // fills it makes in the scope's life, so that a try allocates nothing
+    // once they have grown; they go with the scope. The reduction's region
+    // holds one per thread; a caller of the single steps below may hold one
+    // around many calls (each step otherwise holds its own). A scope inside
+    // another of the same thread uses the outer one's lists.
+    class WorkScope {
+    public:
+        WorkScope();
+        ~WorkScope();
+        WorkScope(const WorkScope&) = delete;
+        WorkScope& operator=(const WorkScope&) = delete;
+
+    private:
+        std::unique_ptr<WorkLists> m_pOwn;
+    };
+
     // ---- single steps, public for their tests ------------------------------------------
 
     // The class of p (ClassNone .. ClassBoundary) with its ring list: the
@@ -248,6 +267,9 @@ public:
 
 private:
     struct RingScratch;
+
+    // The lists of the calling thread's innermost WorkScope.
+    static WorkLists& ThreadLists();
 
     // ReduceMesh's frame around `passes` on the converted cloud: timing and
     // logs, the conversion back, the clean-up, the cancel and failure codes.

@@ -4,6 +4,7 @@
 
 #include "core/RingTriangulation.h"
 #include "mesh/resolution/CReduceSTLFunc.h"
+#include "mesh/resolution/CReduceSTLFunc_Lists.h"
 
 namespace {
 
@@ -19,30 +20,6 @@ V3 Sub(const Point* a, const Point* b) { return {double(a->x) - b->x, double(a->
 V3 Pos(const Point* p) { return {p->x, p->y, p->z}; }
 
 }   // namespace
-
-struct CReduceSTLFunc::RingScratch : orvena::core::ring::Plane {
-    const CReducePoint* point;
-    const std::vector<CReducePoint*>* ring;
-    const std::vector<CReducePoint*>* tracked;
-    int c;
-    std::vector<double> weights;
-    std::vector<float> dense;
-    std::unordered_map<uint64_t, float> sparse;
-    std::unordered_map<const CReducePoint*, int> positions;
-    std::vector<CReducePoint*> work, triangles, clipping;
-
-    int Position(const CReducePoint* p) const
-    {
-        if (positions.empty()) {
-            for (int i = 0; i < c; ++i)
-                if ((*ring)[i] == p)
-                    return i;
-            return -1;
-        }
-        const auto it = positions.find(p);
-        return it == positions.end() ? -1 : it->second;
-    }
-};
 
 float CReduceSTLFunc::TriangleQuality(const CReducePoint* a, const CReducePoint* b, const CReducePoint* c)
 {
@@ -92,9 +69,10 @@ bool CReduceSTLFunc::RetriangulateRing(const CReducePoint* point, const std::vec
         if (!anyEar)
             return false;
     }
-    // One scratch per thread, reused from ring to ring so that a try
+    // The calling thread's scratch, reused from ring to ring so that a try
     // allocates nothing once its vectors have grown.
-    thread_local RingScratch s;
+    const WorkScope scope;
+    RingScratch& s = ThreadLists().fill;
     s.sparse.clear();
     s.positions.clear();
     s.dense.clear();

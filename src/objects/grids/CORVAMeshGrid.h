@@ -35,6 +35,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "core/BitCount.h"
@@ -197,6 +198,16 @@ public:
     // in the order the box faces report them (x min first), not along dir.
     void IntersectLineParallel(const float* point, const float* dir, std::vector<CORVAMeshTri*>& triangles,
                                std::vector<int32_t>& locations, std::vector<float>& points);
+    // Working lists of a caller of IntersectLineParallel, kept in the calling
+    // OpenMP thread's slot beside its marks (the same rules of threads), so
+    // that casting many lines reuses their room; they go with the grid.
+    struct LineLists {
+        std::vector<CORVAMeshTri*> triangles;
+        std::vector<int32_t> codes;
+        std::vector<float> points;
+        std::vector<std::pair<float, CORVAPt>> crossings;   // with their line parameters
+    };
+    LineLists& ThreadLineLists();
     // The crossings of many whole lines along one axis: line k through
     // starts[3k .. 3k + 2] along the unit vector of `axis` gets the triangles,
     // locations and points that IntersectLineParallel gives it, in the same
@@ -531,6 +542,7 @@ private:
     struct alignas(64) CThreadSlot {
         std::vector<uint32_t> flags;
         std::vector<int32_t> visits;
+        LineLists lines;
     };
     static constexpr int SlotSegments = 27;
     CThreadSlot& ThreadSlot(int thread);

@@ -608,6 +608,8 @@ CORVAMeshGrid::CThreadSlot& CORVAMeshGrid::ThreadSlot(int thread)
     return segment[offset];
 }
 
+CORVAMeshGrid::LineLists& CORVAMeshGrid::ThreadLineLists() { return ThreadSlot(omp_get_thread_num()).lines; }
+
 template <class Skip>
 void CORVAMeshGrid::CollectWithThreadMarks(const float* start, const float* end, Skip&& skip,
                                            std::vector<CORVAMeshTri*>& triangles, std::vector<int32_t>& locations,

@@ -365,7 +365,8 @@ int CTovak_SmoothShape::ClassifyAgainstReference(const float* point, float* foot
 }
 
 int CTovak_SmoothShape::ClassifyInGrid(const float* point, float* foot, float searchDistance,
-                                       const CObjTriMesh& reference, int32_t* hint) const
+                                       const CObjTriMesh& reference, int32_t* hint,
+                                       std::vector<CORVAMeshGrid::NearestFoot>& tied) const
 {
     const std::vector<CORVAPt>& p = reference.m_vPoints;
     const auto footOn = [&](const CORVAMeshTri& tri, float u, float v, float* out) {
@@ -377,7 +378,6 @@ int CTovak_SmoothShape::ClassifyInGrid(const float* point, float* foot, float se
     // triangles exactly as near as the nearest: which of them the plain
     // search keeps matters only when they disagree on the side, or when the
     // point goes onto the foot (behind).
-    thread_local std::vector<CORVAMeshGrid::NearestFoot> tied;
     const CORVAMeshGrid& grid = *reference.m_pMeshGrid;
     const CORVAMeshTri* tri = grid.FindNearestTriangleOrTies(point, searchDistance, *hint, u, v, distance, location,
                                                              false, tied);
@@ -408,7 +408,8 @@ int CTovak_SmoothShape::ClassifyInGrid(const float* point, float* foot, float se
 bool CTovak_SmoothShape::ComputeCandidate(const CObjTriMesh& mesh, int i, const std::vector<int32_t>& ringStarts,
                                           const std::vector<int32_t>& rings, const std::vector<float>& current,
                                           double limit, const CObjTriMesh* reference, float searchDistance,
-                                          float* candidate, int32_t* hint) const
+                                          float* candidate, int32_t* hint,
+                                          std::vector<CORVAMeshGrid::NearestFoot>& tied) const
 {
     const int32_t first = ringStarts[i], end = ringStarts[i + 1];
     if (first == end)
@@ -427,14 +428,14 @@ bool CTovak_SmoothShape::ComputeCandidate(const CObjTriMesh& mesh, int i, const 
     candidate[0] = static_cast<float>(o.x + scale * d[0]);
     candidate[1] = static_cast<float>(o.y + scale * d[1]);
     candidate[2] = static_cast<float>(o.z + scale * d[2]);
-    return !reference || KeepInFront(candidate, *reference, searchDistance, hint);
+    return !reference || KeepInFront(candidate, *reference, searchDistance, hint, tied);
 }
 
 bool CTovak_SmoothShape::KeepInFront(float* candidate, const CObjTriMesh& reference, float searchDistance,
-                                     int32_t* hint) const
+                                     int32_t* hint, std::vector<CORVAMeshGrid::NearestFoot>& tied) const
 {
     float foot[3];
-    const int side = ClassifyInGrid(candidate, foot, searchDistance, reference, hint);
+    const int side = ClassifyInGrid(candidate, foot, searchDistance, reference, hint, tied);
     if (side == NoReferenceNear)
         return false;
     if (side == BehindReference)
@@ -574,13 +575,18 @@ int CTovak_SmoothShape::SmoothOneRing(CObjTriMesh& mesh, CObjTriMesh* reference,
         for (int i = 0; i < n; ++i)
             free[i] = flags[i] == 0;
         front->Prepare(current, free);
-#pragma omp parallel for schedule(static)
-        for (int i = 0; i < n; ++i) {
-            if (flags[i] != 0 || front->InFrontOf(At(current, i)))
-                continue;
-            float foot[3];
-            if (ClassifyInGrid(At(current, i), foot, searchDistance, *reference, &hints[i]) != InFrontOfReference)
-                flags[i] = -1;
+#pragma omp parallel
+        {
+            std::vector<CORVAMeshGrid::NearestFoot> tied;
+#pragma omp for schedule(static)
+            for (int i = 0; i < n; ++i) {
+                if (flags[i] != 0 || front->InFrontOf(At(current, i)))
+                    continue;
+                float foot[3];
+                if (ClassifyInGrid(At(current, i), foot, searchDistance, *reference, &hints[i], tied) !=
+                    InFrontOfReference)
+                    flags[i] = -1;
+            }
         }
         for (int i = 0; i < n; ++i)
             ReportProgress(++visits, total);
@@ -613,20 +619,29 @@ int CTovak_SmoothShape::SmoothOneRing(CObjTriMesh& mesh, CObjTriMesh* reference,
     std::vector<float> guess(3 * static_cast<size_t>(n));
     std::vector<uint8_t> allowed(n, 0), stale(n, 0);
     for (int iteration = 0; iteration < iterations; ++iteration) {
-#pragma omp parallel for schedule(static)
-        for (int i = 0; i < n; ++i)
-            hasCandidate[i] = flags[i] == 0 && ComputeCandidate(mesh, i, ringStarts, rings, current, limit, nullptr,
-                                                                searchDistance, candidates.data() + 3 * i, &hints[i]);
+#pragma omp parallel
+        {
+            std::vector<CORVAMeshGrid::NearestFoot> tied;
+#pragma omp for schedule(static)
+            for (int i = 0; i < n; ++i)
+                hasCandidate[i] = flags[i] == 0 &&
+                                  ComputeCandidate(mesh, i, ringStarts, rings, current, limit, nullptr, searchDistance,
+                                                   candidates.data() + 3 * i, &hints[i], tied);
+        }
         // Candidates in cells proven in front of the reference stay as they
         // are without a search.
         if (front)
             front->Prepare(candidates, hasCandidate);
-#pragma omp parallel for schedule(static)
-        for (int i = 0; i < n; ++i) {
-            float* candidate = candidates.data() + 3 * static_cast<size_t>(i);
-            if (hasCandidate[i] && front && !front->InFrontOf(candidate))
-                hasCandidate[i] = KeepInFront(candidate, *reference, searchDistance, &hints[i]);
-            std::copy_n(hasCandidate[i] ? candidate : At(current, i), 3, guess.data() + 3 * static_cast<size_t>(i));
+#pragma omp parallel
+        {
+            std::vector<CORVAMeshGrid::NearestFoot> tied;
+#pragma omp for schedule(static)
+            for (int i = 0; i < n; ++i) {
+                float* candidate = candidates.data() + 3 * static_cast<size_t>(i);
+                if (hasCandidate[i] && front && !front->InFrontOf(candidate))
+                    hasCandidate[i] = KeepInFront(candidate, *reference, searchDistance, &hints[i], tied);
+                std::copy_n(hasCandidate[i] ? candidate : At(current, i), 3, guess.data() + 3 * static_cast<size_t>(i));
+            }
         }
 #pragma omp parallel
         {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/CORVABase.h"
+#include "objects/grids/CORVAMeshGrid.h"
 
 class CORVAMeshTri;
 class CORVAObject;
@@ -104,17 +105,21 @@ private:
     // triangle near the point or -1, replaced by the triangle found; the
     // result does not depend on it. The foot is written only when the
     // point lies behind the reference (else it may be left as it was).
+    // tied: the calling thread's list for the search's equally near
+    // triangles (its contents are not read).
     int ClassifyInGrid(const float* point, float* foot, float searchDistance, const CObjTriMesh& reference,
-                       int32_t* hint) const;
+                       int32_t* hint, std::vector<CORVAMeshGrid::NearestFoot>& tied) const;
     // The candidate of free vertex i from the current positions; false when
-    // the vertex keeps its position (no reference triangle near). hint: as
-    // ClassifyInGrid's.
+    // the vertex keeps its position (no reference triangle near). hint and
+    // tied: as ClassifyInGrid's.
     bool ComputeCandidate(const CObjTriMesh& mesh, int i, const std::vector<int32_t>& ringStarts,
                           const std::vector<int32_t>& rings, const std::vector<float>& current, double limit,
-                          const CObjTriMesh* reference, float searchDistance, float* candidate, int32_t* hint) const;
+                          const CObjTriMesh* reference, float searchDistance, float* candidate, int32_t* hint,
+                          std::vector<CORVAMeshGrid::NearestFoot>& tied) const;
     // The reference's part of the candidate: false when no reference
     // triangle is near; a candidate behind the reference goes onto its foot.
-    bool KeepInFront(float* candidate, const CObjTriMesh& reference, float searchDistance, int32_t* hint) const;
+    bool KeepInFront(float* candidate, const CObjTriMesh& reference, float searchDistance, int32_t* hint,
+                     std::vector<CORVAMeshGrid::NearestFoot>& tied) const;
 
     // Triangles around the vertex being checked; emptied before every use.
     std::vector<CORVAMeshTri*> m_vTriangles;

@@ -473,7 +473,7 @@ int CORVAOffset::EvaluateNode(const CORVAPoint& p, bool samples, float& value)
     // search keeps. Where other triangles lie exactly as near (a foot on a
     // shared edge or corner), which one that is needs a second, far longer
     // search; it is made only when the triangles give different values.
-    thread_local std::vector<CORVAMeshGrid::NearestFoot> tied;
+    std::vector<CORVAMeshGrid::NearestFoot>& tied = m_vTiedFeet;
     const CORVAMeshTri* tri = m_pMeshGrid->FindNearestTriangleOrTies(point, radius, m_nNearestHint, s, t, distance,
                                                                      location, true, tied);
     if (!tri)

@@ -37,11 +37,11 @@
 #include "core/CORVAPoint.h"
 #include "core/CORVAPt.h"
 #include "objects/CORVAMeshTri.h"
+#include "objects/grids/CORVAMeshGrid.h"
 
 class CMCGrid;
 struct CMCGridCell;
 class CMarchingCubes33;
-class CORVAMeshGrid;
 class CObjPtCloud;
 class CObjTriMesh;
 class COffsetDlg;
@@ -281,6 +281,9 @@ private:
     // the next node's search starts from it (nodes are evaluated next to
     // each other; the value does not depend on it).
     int32_t m_nNearestHint = -1;
+    // The equally near triangles of the last node's search; kept with the
+    // hint, since one thread evaluates an offset's nodes.
+    std::vector<CORVAMeshGrid::NearestFoot> m_vTiedFeet;
     double m_dNodeOrigin[3] = {};
     int32_t m_nColumnOffset = 0;
     // Set by the parallel offset before ComputeSlab; otherwise the slab's own

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -430,6 +431,59 @@ TEST(CReduceSTLFuncSteps, MergePartListsJoinsEachGroupIntoItsFirstList)
     std::vector<std::vector<Point*>> none;
     CReduceSTLFunc::MergePartLists(none, 2);
     EXPECT_TRUE(none.empty());
+}
+
+}   // namespace
+
+namespace {
+
+TEST(CReduceSTLFuncSteps, RemovalsInOneWorkScopeDecideAsRemovalsEachWithItsOwnLists)
+{
+    // The reduction's threads keep their working lists from point to point;
+    // whatever a removal or a refusal leaves in them must not steer the next
+    // point. Two passes over every point, once inside one scope and once
+    // with fresh lists for each call, give the same decisions and triangles.
+    struct Case {
+        const char* name;
+        CObjTriMesh mesh;
+        float tolerance;
+        float featureCosine;
+        int fixedBoundary;
+    };
+    const std::vector<Case> cases = {
+        {"noisy box: feature edges and corners", orvena::test::MakeNoisyCube(6, 6.0f, 0.002f), 0.01f, 0.5f, 1},
+        {"wavy sheet: free boundary", orvena::test::MakeWavyGrid(20, 16, 0.5f, 0.4f), 0.03f, 0.0f, 0},
+        {"wavy sheet: long rings", orvena::test::MakeWavyGrid(20, 16, 0.5f, 0.1f), 0.2f, 0.0f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = [&](bool oneScope) {
+            orvena::test::LiveCloud live(c.mesh);
+            CReduceSTLFunc reducer;
+            reducer.m_fTolerance = c.tolerance;
+            reducer.m_nFixedBoundary = c.fixedBoundary;
+            std::vector<int> decisions;
+            {
+                std::optional<CReduceSTLFunc::WorkScope> scope;
+                if (oneScope)
+                    scope.emplace();
+                for (int pass = 0; pass < 2; ++pass)
+                    for (int i = 0; i < static_cast<int>(live.cloud.m_vPoints.size()); ++i)
+                        if (live[i]->state != -1)
+                            decisions.push_back(reducer.ReduceVertex(live[i], c.tolerance, c.featureCosine) ? i : -1);
+            }
+            std::vector<std::array<int, 3>> triangles;
+            for (const Triangle* t : live.cloud.m_vTriangles)
+                if (t->state != -1)
+                    triangles.push_back({live.Index(t->p0), live.Index(t->p1), live.Index(t->p2)});
+            return std::make_pair(decisions, triangles);
+        };
+        const auto [scopedDecisions, scopedTriangles] = run(true);
+        const auto [ownDecisions, ownTriangles] = run(false);
+        EXPECT_GT(std::count_if(scopedDecisions.begin(), scopedDecisions.end(), [](int d) { return d >= 0; }), 10);
+        EXPECT_EQ(scopedDecisions, ownDecisions);
+        EXPECT_EQ(scopedTriangles, ownTriangles);
+    }
 }
 
 }   // namespace

@@ -71,6 +71,22 @@ struct Rim {
     }
 };
 
+// The outer and the inner rim of a stitched tray laid out outer surface up to
+// `outerVertices`, inner surface up to `bandVertices`, then the band.
+void ReadRims(const CObjTriMesh& tray, int outerVertices, int bandVertices, Rim& outer, Rim& inner)
+{
+    const auto side = [&](int32_t v) { return v < outerVertices ? 0 : (v < bandVertices ? 1 : 2); };
+    for (const CORVAMeshTri& t : tray.m_vTriangles) {
+        const int32_t c[3] = {t.i0, t.i1, t.i2};
+        const int k[3] = {side(c[0]), side(c[1]), side(c[2])};
+        if (k[0] == k[1] && k[1] == k[2])
+            continue;
+        for (int e = 0; e < 3; ++e)
+            if (k[e] == k[(e + 1) % 3] && k[e] != 2)
+                (k[e] == 0 ? outer : inner).Link(c[e], c[(e + 1) % 3]);
+    }
+}
+
 // The nearest point of a rim to q, from its vertex `near` and the rim's two
 // sides there: the point, and the place and fraction along the side (from
 // `near` to `other`).
@@ -284,17 +300,7 @@ int MoveRimZoneWithOuterRim(CObjTriMesh& tray, int outerVertices, int bandVertic
     }
     const auto side = [&](int32_t v) { return v < outerVertices ? 0 : (v < bandVertices ? 1 : 2); };
     Rim outer, inner;
-    for (const CORVAMeshTri& t : tray.m_vTriangles) {
-        const int32_t c[3] = {t.i0, t.i1, t.i2};
-        const int k[3] = {side(c[0]), side(c[1]), side(c[2])};
-        if (k[0] == k[1] && k[1] == k[2])
-            continue;
-        for (int e = 0; e < 3; ++e) {
-            if (k[e] != k[(e + 1) % 3] || k[e] == 2)
-                continue;
-            (k[e] == 0 ? outer : inner).Link(c[e], c[(e + 1) % 3]);
-        }
-    }
+    ReadRims(tray, outerVertices, bandVertices, outer, inner);
     float reach = 1.0f;
     for (const int32_t o : outer.vertices)
         if (static_cast<size_t>(o) < walls.size())
@@ -441,18 +447,7 @@ int SquareOuterRim(CObjTriMesh& tray, int outerVertices, int bandVertices, const
         return 0;
     const auto side = [&](int32_t v) { return v < outerVertices ? 0 : (v < bandVertices ? 1 : 2); };
     Rim outer, inner;
-    for (const CORVAMeshTri& t : tray.m_vTriangles) {
-        const int32_t c[3] = {t.i0, t.i1, t.i2};
-        const int k[3] = {side(c[0]), side(c[1]), side(c[2])};
-        if (k[0] == k[1] && k[1] == k[2])
-            continue;
-        for (int e = 0; e < 3; ++e) {
-            const int32_t a = c[e], b = c[(e + 1) % 3];
-            if (k[e] != k[(e + 1) % 3] || k[e] == 2)
-                continue;
-            (k[e] == 0 ? outer : inner).Link(a, b);
-        }
-    }
+    ReadRims(tray, outerVertices, bandVertices, outer, inner);
     const size_t nOuter = outer.vertices.size(), nInner = inner.vertices.size();
     if (nOuter == 0 || nInner == 0)
         return 0;

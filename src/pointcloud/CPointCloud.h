@@ -118,10 +118,10 @@ public:
                     // ones inside: no branch on the distance test.
                     size_t end = out.size();
                     out.resize(end + cell->points.size());
-                    P** slots = out.data();
+                    P** written = out.data();
                     for (P* p : cell->points) {
                         const float dx = p->x - x, dy = p->y - y, dz = p->z - z;
-                        slots[end] = p;
+                        written[end] = p;
                         end += r2 > dx * dx + dy * dy + dz * dz;
                     }
                     out.resize(end);

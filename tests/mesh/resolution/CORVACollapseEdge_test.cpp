@@ -300,8 +300,9 @@ TEST_P(BorderMoveTurnCases, RefusesOnlyMovesTurningATriangleBeyondTheLimit)
     EXPECT_EQ(out.GetNumTriangles(), c.expectTriangles);
     ExpectSound(out);
     // A refused move leaves the triangle beside p as it was.
-    if (c.expectTriangles == 5)
+    if (c.expectTriangles == 5) {
         EXPECT_FLOAT_EQ(NormalZBesideP(out), 1.0f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

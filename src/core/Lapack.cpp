@@ -783,8 +783,8 @@ int SquareSvd3Of(T* A, T* U, T* sigma)
     T e[3], tauq[3], taup[3], c[1];
     bool reduced = false;
     if constexpr (std::is_same_v<T, double>) {
-        T original[9];
-        std::copy(A, A + 9, original);
+        T given[9];
+        std::copy(A, A + 9, given);
         reduced = Bidiagonal3::Reduce(A, sigma, e, tauq, taup);
         if (reduced) {
             for (int col = 0; col < 3; ++col)
@@ -792,7 +792,7 @@ int SquareSvd3Of(T* A, T* U, T* sigma)
                     U[3 * col + row] = A[3 * col + row];
             Bidiagonal3::Generate(U, tauq);
         } else {
-            std::copy(original, original + 9, A);
+            std::copy(given, given + 9, A);
         }
     }
     if (!reduced) {

@@ -35,7 +35,7 @@ constexpr double kSmallestPivot = 1e-10;
 
 struct Factors {
     int n = 0;
-    std::vector<int> order;      // order[k]: the original unknown eliminated k-th
+    std::vector<int> order;      // order[k]: the unknown (index in A) eliminated k-th
     std::vector<int> start;      // list of pivot i: entries start[i] .. start[i + 1] - 1
     std::vector<int> index;      // the later pivot r of each entry
     std::vector<double> pairs;   // L(r, i) and U(i, r) of each entry, side by side

@@ -39,6 +39,21 @@ void ExpectSameAsSgesvd(const float* M, const char* what, int draw)
     EXPECT_EQ(std::memcmp(U1, U2, sizeof U1), 0) << what << " " << draw;
 }
 
+// The double routine against dgesvd("A", "N") with a workspace of 100.
+void ExpectSameAsDgesvd(const double* M, int draw)
+{
+    double A[9], B[9], U1[9] = {}, U2[9] = {}, s1[3] = {}, s2[3] = {}, vt[1], work[100];
+    std::copy(M, M + 9, A);
+    std::copy(M, M + 9, B);
+    const int three = 3, one = 1, lwork = 100;
+    int info1 = 0;
+    dgesvd_("A", "N", &three, &three, A, &three, s1, U1, &three, vt, &one, work, &lwork, &info1, 1, 1);
+    const int info2 = orvena::lapack::SquareSvd3(B, U2, s2);
+    ASSERT_EQ(info1, info2) << draw;
+    EXPECT_EQ(std::memcmp(s1, s2, sizeof s1), 0) << draw;
+    EXPECT_EQ(std::memcmp(U1, U2, sizeof U1), 0) << draw;
+}
+
 // Symmetric scatter sums of points (flat, line-like, isotropic, exactly
 // singular) and general matrices, at every scale from 1e-18 to 1e18, which
 // covers both of sgesvd's scaling branches and the direct path's bounds.
@@ -119,18 +134,6 @@ TEST(LapackSquareSvdTest, AMatrixHoldingAValueThatIsNotFiniteFailsAtOnce)
 // finite.
 TEST(LapackSquareSvdTest, GivesTheBitsOfDgesvdForDoubleMatrices)
 {
-    const auto expectSame = [](const double* M, int draw) {
-        double A[9], B[9], U1[9] = {}, U2[9] = {}, s1[3] = {}, s2[3] = {}, vt[1], work[100];
-        std::copy(M, M + 9, A);
-        std::copy(M, M + 9, B);
-        const int three = 3, one = 1, lwork = 100;
-        int info1 = 0;
-        dgesvd_("A", "N", &three, &three, A, &three, s1, U1, &three, vt, &one, work, &lwork, &info1, 1, 1);
-        const int info2 = orvena::lapack::SquareSvd3(B, U2, s2);
-        ASSERT_EQ(info1, info2) << draw;
-        EXPECT_EQ(std::memcmp(s1, s2, sizeof s1), 0) << draw;
-        EXPECT_EQ(std::memcmp(U1, U2, sizeof U1), 0) << draw;
-    };
     std::mt19937 random(23);
     std::normal_distribution<double> gauss;
     int draw = 0;
@@ -154,7 +157,7 @@ TEST(LapackSquareSvdTest, GivesTheBitsOfDgesvdForDoubleMatrices)
                                 M[r + 3 * c] += scale * p[r] * p[c];
                     }
                 }
-                expectSame(M, draw++);
+                ExpectSameAsDgesvd(M, draw++);
             }
     const double inf = std::numeric_limits<double>::infinity();
     const double edges[] = {0.0,
@@ -168,7 +171,7 @@ TEST(LapackSquareSvdTest, GivesTheBitsOfDgesvdForDoubleMatrices)
                             std::numeric_limits<double>::quiet_NaN()};
     for (const double e : edges) {
         const double M[9] = {e, 0.5 * e, 0, 0.5 * e, e, 0, 0, 0, 0.25 * e};
-        expectSame(M, draw++);
+        ExpectSameAsDgesvd(M, draw++);
     }
 }
 
@@ -209,17 +212,7 @@ TEST(LapackSquareSvdTest, GivesTheBitsOfDgesvdWithZerosAndMixedMagnitudes)
             double M[9];
             for (int k = 0; k < 9; ++k)
                 M[k] = (signs >> (k % 3) & 1) && k != 4 ? -entries[k] : entries[k];
-            double A[9], B[9], U1[9] = {}, U2[9] = {}, s1[3] = {}, s2[3] = {}, vt[1], work[100];
-            std::copy(M, M + 9, A);
-            std::copy(M, M + 9, B);
-            const int three = 3, one = 1, lwork = 100;
-            int info1 = 0;
-            dgesvd_("A", "N", &three, &three, A, &three, s1, U1, &three, vt, &one, work, &lwork, &info1, 1, 1);
-            const int info2 = orvena::lapack::SquareSvd3(B, U2, s2);
-            ASSERT_EQ(info1, info2) << draw;
-            EXPECT_EQ(std::memcmp(s1, s2, sizeof s1), 0) << draw;
-            EXPECT_EQ(std::memcmp(U1, U2, sizeof U1), 0) << draw;
-            ++draw;
+            ExpectSameAsDgesvd(M, draw++);
         }
 }
 
@@ -253,17 +246,7 @@ TEST(LapackSquareSvdTest, GivesTheBitsOfDgesvdForGradedAndClusteredMatrices)
                             v = grade * (1.0 + r) * (2.0 - c) + 1e-12 * v;
                         M[r + 3 * c] = v;
                     }
-                double A[9], B[9], U1[9] = {}, U2[9] = {}, s1[3] = {}, s2[3] = {}, vt[1], work[100];
-                std::copy(M, M + 9, A);
-                std::copy(M, M + 9, B);
-                const int three = 3, one = 1, lwork = 100;
-                int info1 = 0;
-                dgesvd_("A", "N", &three, &three, A, &three, s1, U1, &three, vt, &one, work, &lwork, &info1, 1, 1);
-                const int info2 = orvena::lapack::SquareSvd3(B, U2, s2);
-                ASSERT_EQ(info1, info2) << draw;
-                EXPECT_EQ(std::memcmp(s1, s2, sizeof s1), 0) << draw;
-                EXPECT_EQ(std::memcmp(U1, U2, sizeof U1), 0) << draw;
-                ++draw;
+                ExpectSameAsDgesvd(M, draw++);
             }
 }
 

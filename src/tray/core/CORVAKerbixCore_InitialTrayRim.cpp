@@ -141,6 +141,33 @@ const CORVACloudGrid* RimCloudGrid(const CObjTriMesh& tray, const Rim& rim, CObj
     return RimGrid(cloud, reach);
 }
 
+// Vertex v's foot on the outer rim and its share of the rim's move: on the
+// outer surface (`onOuter`) fading to nothing over `width` from the rim, on
+// the band its share of the way from the inner rim to the outer one. False
+// where no outer rim point lies within `width` (outer surface) or `reach`
+// (band).
+bool RimZoneShare(const CObjTriMesh& tray, const Rim& outer, const Rim& inner, const CORVACloudGrid& outerGrid,
+                  const CORVACloudGrid& innerGrid, int32_t v, bool onOuter, float width, float reach,
+                  const CORVAMathCore& math, RimFoot& foot, double& share)
+{
+    const Vec q = PointOf(tray, v);
+    const CORVAPt* b = outerGrid.FindNearestPoint(static_cast<float>(q[0]), static_cast<float>(q[1]),
+                                                  static_cast<float>(q[2]), onOuter ? width : reach);
+    if (!b)
+        return false;
+    foot = FootOn(tray, outer, b->tag, q, math);
+    const double d = std::sqrt(foot.distance2);
+    if (onOuter) {
+        share = width > 0.0f ? std::max(0.0, 1.0 - d / static_cast<double>(width)) : 0.0;
+    } else {
+        const CORVAPt* c = innerGrid.FindNearestPoint(static_cast<float>(q[0]), static_cast<float>(q[1]),
+                                                      static_cast<float>(q[2]), reach);
+        const double e = c ? std::sqrt(FootOn(tray, inner, c->tag, q, math).distance2) : 0.0;
+        share = d + e > 0.0 ? e / (d + e) : 0.0;
+    }
+    return true;
+}
+
 // The normal of a rim vertex's own triangles turns from one vertex to the
 // next where the cut at the contour left slivers and caps along the rim;
 // seen across a band as wide as the wall, a few hundredths of a turn move
@@ -326,23 +353,10 @@ int MoveRimZoneWithOuterRim(CObjTriMesh& tray, int outerVertices, int bandVertic
         const int k = side(v);
         if (k == 1 || rimVertex[static_cast<size_t>(v)])
             continue;
-        const Vec q = PointOf(tray, v);
-        const float limit = k == 0 ? width : reach;
-        const CORVAPt* b = outerGrid->FindNearestPoint(static_cast<float>(q[0]), static_cast<float>(q[1]),
-                                                       static_cast<float>(q[2]), limit);
-        if (!b)
-            continue;
-        const RimFoot foot = FootOn(tray, outer, b->tag, q, math);
-        const double d = std::sqrt(foot.distance2);
+        RimFoot foot;
         double f = 0.0;
-        if (k == 0) {
-            f = width > 0.0f ? std::max(0.0, 1.0 - d / static_cast<double>(width)) : 0.0;
-        } else {
-            const CORVAPt* c = innerGrid->FindNearestPoint(static_cast<float>(q[0]), static_cast<float>(q[1]),
-                                                           static_cast<float>(q[2]), reach);
-            const double e = c ? std::sqrt(FootOn(tray, inner, c->tag, q, math).distance2) : 0.0;
-            f = d + e > 0.0 ? e / (d + e) : 0.0;
-        }
+        if (!RimZoneShare(tray, outer, inner, *outerGrid, *innerGrid, v, k == 0, width, reach, math, foot, f))
+            continue;
         feet[static_cast<size_t>(v)] = foot;
         share[static_cast<size_t>(v)] = f;
     }
@@ -552,25 +566,11 @@ int SquareOuterRim(CObjTriMesh& tray, int outerVertices, int bandVertices, const
         const int k = side(v);
         if (k == 1)
             continue;
-        const Vec q = PointOf(tray, v);
-        const float limit = k == 0 ? width : reach;
-        const CORVAPt* b = outerGrid->FindNearestPoint(static_cast<float>(q[0]), static_cast<float>(q[1]),
-                                                       static_cast<float>(q[2]), limit);
-        if (!b)
-            continue;
-        const RimFoot foot = FootOn(tray, outer, b->tag, q, math);
-        const Vec m = AtFoot(foot, move);
-        const double d = std::sqrt(foot.distance2);
+        RimFoot foot;
         double f = 0.0;
-        if (k == 0) {
-            f = width > 0.0f ? std::max(0.0, 1.0 - d / static_cast<double>(width)) : 0.0;
-        } else {
-            // A band vertex: its share of the way from the inner rim.
-            const CORVAPt* c = innerGrid->FindNearestPoint(static_cast<float>(q[0]), static_cast<float>(q[1]),
-                                                           static_cast<float>(q[2]), reach);
-            const double e = c ? std::sqrt(FootOn(tray, inner, c->tag, q, math).distance2) : 0.0;
-            f = d + e > 0.0 ? e / (d + e) : 0.0;
-        }
+        if (!RimZoneShare(tray, outer, inner, *outerGrid, *innerGrid, v, k == 0, width, reach, math, foot, f))
+            continue;
+        const Vec m = AtFoot(foot, move);
         for (int j = 0; j < 3; ++j)
             shift[static_cast<size_t>(v)][static_cast<size_t>(j)] = f * m[static_cast<size_t>(j)];
     }

@@ -294,6 +294,185 @@ float CORVAMinMaxFitBase::LargestCircularGap(std::vector<float>& angles)
     return std::max(gap, (lo + TwoPi) - hi);
 }
 
+namespace {
+
+// The arc cosine from a polynomial in float (Abramowitz and Stegun 4.4.46):
+// over every float in [-1, 1] it lies within 4.8e-7 rad of the float
+// std::acos, and 2 pi less it within 4.8e-7 of 2 pi less that.
+inline float NearArcCos(float c, float pi)
+{
+    const float x = std::fabs(c);
+    const float p =
+        ((((((-0.0012624911f * x + 0.0066700901f) * x - 0.0170881256f) * x + 0.0308918810f) * x - 0.0501743046f) * x +
+          0.0889789874f) *
+             x -
+         0.2145988016f) *
+            x +
+        1.5707963050f;
+    const float a = std::sqrt(1.0f - x) * p;
+    return c < 0.0f ? pi - a : a;
+}
+
+// A bound on how far a near angle lies from the float one (eight times the
+// largest difference over every float).
+constexpr float kNearAngle = 4e-6f;
+// The near gaps that may hold the widest float gap: within four bounds and
+// two roundings of the float differences of the widest near gap.
+constexpr float kNearGapMargin = 2e-5f;
+// At most this many such gaps are looked at; more go through every angle.
+constexpr size_t kNearGapCandidates = 8;
+
+}   // namespace
+
+float CORVAMinMaxFitBase::LargestPolarGap(const std::vector<float>& cosines, const std::vector<uint8_t>& upper)
+{
+    using orvena::fitting::ForEachMinMaxPassBlock;
+    using orvena::fitting::MinMaxPassBlocks;
+    const size_t n = cosines.size();
+    auto angleOf = [&](size_t i) {
+        const float a = std::acos(cosines[i]);
+        return upper[i] != 0 ? a : TwoPi - a;
+    };
+    auto everyAngle = [&]() {
+        std::vector<float> angles(n);
+        ForEachMinMaxPassBlock(n, true, [&](size_t first, size_t last, size_t) {
+            for (size_t i = first; i < last; ++i)
+                angles[i] = angleOf(i);
+        });
+        return LargestCircularGap(angles);
+    };
+    if (n < 8)
+        return everyAngle();
+    // Each point's near angle: the float one lies within kNearAngle of it.
+    // Where the near angles of two neighbours in the float order are apart
+    // by more than twice the bound, the near angles between them are none,
+    // so the widest float gap lies across one of the widest near gaps, its
+    // ends the largest float angle just below that gap and the smallest just
+    // above it (each within twice the bound of the gap's end).
+    std::vector<float> near(n);
+    struct Span {
+        float lo, hi;
+        bool numbers;
+    };
+    const size_t blocks = MinMaxPassBlocks(n);
+    std::vector<Span> spans(blocks);
+    ForEachMinMaxPassBlock(n, true, [&](size_t first, size_t last, size_t block) {
+        const float* c = cosines.data();
+        const uint8_t* up = upper.data();
+        float* g = near.data();
+        for (size_t i = first; i < last; ++i) {
+            const float a = NearArcCos(c[i], Pi);
+            g[i] = up[i] != 0 ? a : TwoPi - a;
+        }
+        Span span = {g[first], g[first], true};
+        for (size_t i = first; i < last; ++i) {
+            span.numbers = span.numbers && c[i] == c[i];
+            span.lo = std::min(span.lo, g[i]);
+            span.hi = std::max(span.hi, g[i]);
+        }
+        spans[block] = span;
+    });
+    float lo = spans[0].lo, hi = spans[0].hi;
+    bool numbers = true;
+    for (const Span& span : spans) {
+        numbers = numbers && span.numbers;
+        lo = std::min(lo, span.lo);
+        hi = std::max(hi, span.hi);
+    }
+    if (!numbers || !(hi > lo))
+        return everyAngle();
+    // The near gaps across buckets of equal width: a gap wider than a bucket
+    // runs from the top of one bucket to the bottom of the next that holds a
+    // point. Few buckets first; where the widest gap is not clearly wider
+    // than these, 2n - 1 buckets (as LargestCircularGap), and where it is not
+    // clearly wider than those either, every angle.
+    std::vector<std::pair<float, float>> across;
+    auto widestAcross = [&](size_t buckets) {
+        const double width = (static_cast<double>(hi) - lo) / static_cast<double>(buckets);
+        const double inverse = 1.0 / width;
+        std::vector<float> low(buckets, std::numeric_limits<float>::infinity());
+        std::vector<float> high(buckets, -std::numeric_limits<float>::infinity());
+        for (size_t i = 0; i < n; ++i) {
+            const float g = near[i];
+            const size_t k = std::min(buckets - 1, static_cast<size_t>(
+                                                       (static_cast<double>(g) - static_cast<double>(lo)) * inverse));
+            low[k] = std::min(low[k], g);
+            high[k] = std::max(high[k], g);
+        }
+        float widest = (lo + TwoPi) - hi;
+        float top = high[0];
+        for (size_t k = 1; k < buckets; ++k)
+            if (low[k] <= high[k]) {
+                widest = std::max(widest, low[k] - top);
+                top = high[k];
+            }
+        const float reach = widest - kNearGapMargin;
+        if (!(static_cast<double>(reach) > 1.001 * width))
+            return false;
+        across.clear();
+        top = high[0];
+        for (size_t k = 1; k < buckets; ++k)
+            if (low[k] <= high[k]) {
+                if (low[k] - top >= reach)
+                    across.emplace_back(top, low[k]);
+                top = high[k];
+            }
+        return true;
+    };
+    if (!widestAcross(std::max<size_t>(8, n / 4)) && !widestAcross(2 * n - 1))
+        return everyAngle();
+    if (across.size() > kNearGapCandidates)
+        return everyAngle();
+    // The float angles near the ends of each such gap and of the whole
+    // spread: window 2c the largest below gap c, 2c + 1 the smallest above,
+    // then the smallest of all and the largest.
+    const size_t windows = 2 * across.size() + 2;
+    std::vector<float> from(windows), to(windows);
+    std::vector<uint8_t> largest(windows, 0);
+    for (size_t c = 0; c < across.size(); ++c) {
+        from[2 * c] = across[c].first - 2.0f * kNearAngle;
+        to[2 * c] = across[c].first;
+        largest[2 * c] = 1;
+        from[2 * c + 1] = across[c].second;
+        to[2 * c + 1] = across[c].second + 2.0f * kNearAngle;
+    }
+    from[windows - 2] = lo;
+    to[windows - 2] = lo + 2.0f * kNearAngle;
+    from[windows - 1] = hi - 2.0f * kNearAngle;
+    to[windows - 1] = hi;
+    largest[windows - 1] = 1;
+    std::vector<float> ends(blocks * windows);
+    ForEachMinMaxPassBlock(n, true, [&](size_t first, size_t last, size_t block) {
+        float* e = &ends[block * windows];
+        for (size_t w = 0; w < windows; ++w)
+            e[w] = largest[w] ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+        for (size_t i = first; i < last; ++i) {
+            const float g = near[i];
+            bool inside = false;
+            for (size_t w = 0; w < windows; ++w)
+                inside = inside || (g >= from[w] && g <= to[w]);
+            if (!inside)
+                continue;
+            const float a = angleOf(i);
+            for (size_t w = 0; w < windows; ++w)
+                if (g >= from[w] && g <= to[w])
+                    e[w] = largest[w] ? std::max(e[w], a) : std::min(e[w], a);
+        }
+    });
+    std::vector<float> end(ends.begin(), ends.begin() + static_cast<std::ptrdiff_t>(windows));
+    for (size_t block = 1; block < blocks; ++block)
+        for (size_t w = 0; w < windows; ++w) {
+            const float a = ends[block * windows + w];
+            end[w] = largest[w] ? std::max(end[w], a) : std::min(end[w], a);
+        }
+    const float first = end[windows - 2], lastAngle = end[windows - 1];
+    if (!(lastAngle > first))
+        return everyAngle();
+    float gap = -1.0f;
+    for (size_t c = 0; c < across.size(); ++c)
+        gap = std::max(gap, end[2 * c + 1] - end[2 * c]);
+    return std::max(gap, (first + TwoPi) - lastAngle);
+}
 void CORVAMinMaxFitBase::SectorAngle2DIn(const CObjPtCloud& cloud, const CORVAQTrafo& at, float cx, float cy,
                                          double& angle, std::vector<std::string>& log)
 {
@@ -301,7 +480,8 @@ void CORVAMinMaxFitBase::SectorAngle2DIn(const CObjPtCloud& cloud, const CORVAQT
     // then closed up in their order.
     const std::vector<CORVAPt>& points = cloud.m_vPoints;
     const size_t count = points.size();
-    std::vector<float> polar(count);
+    std::vector<float> cosines(count);
+    std::vector<uint8_t> upper(count);
     std::vector<size_t> kept(orvena::fitting::MinMaxPassBlocks(count), 0);
     orvena::fitting::ForEachMinMaxPassBlock(count, true, [&](size_t first, size_t last, size_t block) {
         size_t out = first;
@@ -314,14 +494,14 @@ void CORVAMinMaxFitBase::SectorAngle2DIn(const CObjPtCloud& cloud, const CORVAQT
             const float rho = std::sqrt(dx * dx + dy * dy);
             if (rho == 0.0f)
                 continue;
-            const float c = std::clamp(dx / rho, -1.0f, 1.0f);
-            const float a = std::acos(c);
-            polar[out++] = dy > 0.0f ? a : TwoPi - a;
+            cosines[out] = std::clamp(dx / rho, -1.0f, 1.0f);
+            upper[out++] = dy > 0.0f ? 1 : 0;
         }
         kept[block] = out - first;
     });
-    orvena::fitting::CloseUpMinMaxPassBlocks(polar, kept);
-    const float result = TwoPi - LargestCircularGap(polar);
+    orvena::fitting::CloseUpMinMaxPassBlocks(cosines, kept);
+    orvena::fitting::CloseUpMinMaxPassBlocks(upper, kept);
+    const float result = TwoPi - LargestPolarGap(cosines, upper);
     angle = result;
     char line[CORVAMonitor::MaxFormattedLength + 1];
     std::snprintf(line, sizeof line, "sector angle = %f\xC2\xB0 (rad: = %f)\n",

@@ -200,6 +200,11 @@ public:
     // -1 for none. The value of sorting them and comparing each with the
     // next, in linear time; the order of `angles` may change.
     static float LargestCircularGap(std::vector<float>& angles);
+    // LargestCircularGap of the polar angles acos(cosines[i]) where upper[i]
+    // (y > 0), else 2 pi less it, bit for bit, with the float arc cosine
+    // taken only near the widest gaps and the two ends (of every angle where
+    // the widest gaps are too many or too close to the rest).
+    static float LargestPolarGap(const std::vector<float>& cosines, const std::vector<uint8_t>& upper);
     // The same in the frame `at`, the log line appended to `log`.
     static void SectorAngle2DIn(const CObjPtCloud& cloud, const CORVAQTrafo& at, float cx, float cy, double& angle,
                                 std::vector<std::string>& log);

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <random>
 #include <set>
 #include <string>
@@ -164,6 +166,100 @@ TEST(CORVAMinMaxFitBase, LargestCircularGapIsTheSortedNeighboursGap)
             omp_set_num_threads(threads);
             std::vector<float> angles = k.angles;
             EXPECT_EQ(CORVAMinMaxFitBase::LargestCircularGap(angles), expected);
+        }
+    }
+    omp_set_num_threads(before);
+}
+
+TEST(CORVAMinMaxFitBase, LargestPolarGapIsTheGapOfTheFloatAngles)
+{
+    struct Key {
+        float cosine;
+        bool upper;
+    };
+    std::mt19937 random(11);
+    auto at = [](double theta) {
+        return Key{std::clamp(static_cast<float>(std::cos(theta)), -1.0f, 1.0f), std::sin(theta) > 0.0};
+    };
+    auto arc = [&](int n, double lo, double hi) {
+        std::uniform_real_distribution<double> d(lo, hi);
+        std::vector<Key> keys;
+        for (int i = 0; i < n; ++i)
+            keys.push_back(at(d(random)));
+        return keys;
+    };
+    auto join = [](std::vector<Key> a, const std::vector<Key>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Key> keys;
+    };
+    std::vector<Case> cases = {
+        {"none", {}},
+        {"seven", arc(7, 0.0, 6.28)},
+        {"eight", arc(8, 0.0, 6.28)},
+        {"whole circle, 100,000", arc(100000, 0.0, 6.2831)},
+        {"half circle, 100,000", arc(100000, 0.0, 3.1416)},
+        {"across the zero angle", arc(20000, -0.3, 0.3)},
+        {"a cap at the half turn", arc(20000, 3.0, 3.3)},
+        {"all equal", std::vector<Key>(50, Key{0.25f, true})},
+        {"one side only, both ends", std::vector<Key>{{1.0f, false},
+                                                      {-1.0f, false},
+                                                      {1.0f, true},
+                                                      {0.0f, false},
+                                                      {0.5f, true},
+                                                      {-0.5f, false},
+                                                      {1.0f, false},
+                                                      {-1.0f, true}}},
+        {"a number missing", join(arc(100, 0.0, 6.0), {{std::nanf(""), true}})},
+    };
+    // Cosines next to each other where the arc cosine is steepest.
+    std::vector<Key> steep;
+    for (int k = 0; k < 3000; ++k) {
+        steep.push_back({std::nextafter(1.0f, 0.0f) - static_cast<float>(k) * 6e-8f, k % 2 == 0});
+        steep.push_back({-1.0f + static_cast<float>(k) * 6e-8f, k % 3 == 0});
+    }
+    cases.push_back({"cosines near one and minus one", steep});
+    // Two gaps of nearly one width, the wider one second.
+    std::vector<Key> hair = join(join(arc(5000, 0.0, 1.0), arc(5000, 1.5, 3.0)), arc(5000, 3.5000004, 6.0));
+    for (double theta : {1.0, 1.5, 3.0, 3.5000004})
+        hair.push_back(at(theta));
+    cases.push_back({"two gaps a hair apart", hair});
+    // Even steps round the whole circle: every gap one of the widest.
+    std::vector<Key> even;
+    for (int k = 0; k < 2000; ++k)
+        even.push_back(at(k * (2.0 * M_PI / 2000.0)));
+    cases.push_back({"even steps", even});
+    // Even steps but for one gap three steps wide: wider than the fine
+    // buckets, not than the coarse ones.
+    std::vector<Key> step;
+    for (int k = 0; k < 3000; ++k)
+        if (k != 1000 && k != 1001)
+            step.push_back(at(k * (2.0 * M_PI / 3000.0)));
+    cases.push_back({"even steps, one gap of three", step});
+    std::vector<Key> repeated = arc(40, 0.0, 6.0);
+    for (int k = 0; k < 5; ++k)
+        repeated.insert(repeated.end(), repeated.begin(), repeated.begin() + 40);
+    cases.push_back({"every key six times", repeated});
+    const int before = omp_get_max_threads();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<float> angles, cosines;
+        std::vector<uint8_t> upper;
+        for (const Key& key : k.keys) {
+            const float a = std::acos(key.cosine);
+            angles.push_back(key.upper ? a : CORVAMinMaxFitBase::TwoPi - a);
+            cosines.push_back(key.cosine);
+            upper.push_back(key.upper ? 1 : 0);
+        }
+        const float expected = CORVAMinMaxFitBase::LargestCircularGap(angles);
+        for (int threads : {1, 16}) {
+            SCOPED_TRACE(threads);
+            omp_set_num_threads(threads);
+            const float gap = CORVAMinMaxFitBase::LargestPolarGap(cosines, upper);
+            EXPECT_EQ(std::memcmp(&gap, &expected, sizeof gap), 0) << gap << " against " << expected;
         }
     }
     omp_set_num_threads(before);

@@ -526,7 +526,7 @@ int CORVAMinMaxFitBase::IterateSmallestEnclosing(CObjPtCloud& cloud, int fitType
     points.reserve(cloud.m_vPoints.size());
     for (const CORVAPt& p : cloud.m_vPoints)
         points.push_back({p.x, p.y, dimensions > 2 ? static_cast<double>(p.z) : 0.0});
-    const orvena::fitting::EnclosingSphere ball(points);
+    const orvena::fitting::EnclosingSphere ball(std::move(points));
     for (size_t k = 0; k < dimensions; ++k)
         params[k] = ball.Centre()[k];
     params[dimensions] = std::sqrt(ball.RadiusSquared());

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "fitting/MinMaxPasses.h"
@@ -20,12 +21,12 @@ class EnclosingSphere {
 public:
     using Point = std::array<double, 3>;
 
-    explicit EnclosingSphere(const std::vector<Point>& points)
-        : list(points),
-          next(points.size() + 1),
-          previous(points.size() + 1),
-          moved(points.size() + 1, 0),
-          last(points.size())
+    explicit EnclosingSphere(std::vector<Point> points)
+        : list(std::move(points)),
+          next(list.size() + 1),
+          previous(list.size() + 1),
+          moved(list.size() + 1, 0),
+          last(list.size())
     {
         if (list.empty())
             return;

@@ -73,22 +73,6 @@ void CORVAMinMaxFitBase::WriteLines(const std::vector<std::string>& lines)
     }
 }
 
-void CORVAMinMaxFitBase::ToFrame(const CORVAPt& p, float* out) const
-{
-    const float q[3] = {p.x, p.y, p.z};
-    ToFrame(q, out);
-}
-
-void CORVAMinMaxFitBase::ToFrame(const float* p, float* out) const { ToFrameOf(frame, p, out); }
-
-void CORVAMinMaxFitBase::ToFrameOf(const CORVAQTrafo& at, const float* p, float* out)
-{
-    const double* R = at.m_dR;
-    out[0] = static_cast<float>(R[0] * p[0] + R[3] * p[1] + R[6] * p[2] + at.m_dTx);
-    out[1] = static_cast<float>(R[1] * p[0] + R[4] * p[1] + R[7] * p[2] + at.m_dTy);
-    out[2] = static_cast<float>(R[2] * p[0] + R[5] * p[1] + R[8] * p[2] + at.m_dTz);
-}
-
 // ---- default virtual operations ------------------------------------------------------
 
 CObjPtCloud* CORVAMinMaxFitBase::TransformToLocalFrame(CObjPtCloud& cloud, CObjPtCloud&) { return &cloud; }

@@ -300,9 +300,20 @@ public:
 
 protected:
     // p' = R p + t of `frame`, each coordinate formed in double.
-    void ToFrame(const CORVAPt& p, float* out) const;
-    void ToFrame(const float* p, float* out) const;
-    static void ToFrameOf(const CORVAQTrafo& at, const float* p, float* out);
+    // (In the header: the passes call them once per point.)
+    void ToFrame(const CORVAPt& p, float* out) const
+    {
+        const float q[3] = {p.x, p.y, p.z};
+        ToFrameOf(frame, q, out);
+    }
+    void ToFrame(const float* p, float* out) const { ToFrameOf(frame, p, out); }
+    static void ToFrameOf(const CORVAQTrafo& at, const float* p, float* out)
+    {
+        const double* R = at.m_dR;
+        out[0] = static_cast<float>(R[0] * p[0] + R[3] * p[1] + R[6] * p[2] + at.m_dTx);
+        out[1] = static_cast<float>(R[1] * p[0] + R[4] * p[1] + R[7] * p[2] + at.m_dTy);
+        out[2] = static_cast<float>(R[2] * p[0] + R[5] * p[1] + R[8] * p[2] + at.m_dTz);
+    }
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Whether a line logged now is written: a monitor with its logging on.
     // What only a log line shows is formed only then.

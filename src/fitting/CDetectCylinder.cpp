@@ -123,6 +123,21 @@ void TakeGrowth(const std::vector<Record*>& seeds, std::vector<Record*>& grown, 
     }
 }
 
+// The band cloud "Maximum k" of the records with lower < curvature < upper:
+// their positions in record order.
+std::unique_ptr<CObjPointCloud> BandCloud(const std::vector<Record*>& records, float lower, float upper, int k)
+{
+    const auto inBand = [lower, upper](const Record* p) { return p->curvature > lower && p->curvature < upper; };
+    auto band = std::make_unique<CObjPointCloud>(0, 1);
+    band->m_vPoints.reserve(static_cast<size_t>(std::count_if(records.begin(), records.end(), inBand)));
+    for (const Record* p : records)
+        if (inBand(p))
+            band->AddNewPoint(p->x, p->y, p->z);
+    band->ComputeBoundingBox();
+    band->SetStatus(Numbered("Maximum", k));
+    return band;
+}
+
 }   // namespace
 
 struct CDetectCylinder::PeakOutcome {
@@ -419,9 +434,6 @@ void CDetectCylinder::AnalysePeak(const Cloud& records, std::vector<int8_t>& sta
     out.status.pop_back();   // the status bar shows one line
     if (report)
         SetStatus(out.status);
-    out.band = std::make_unique<CObjPointCloud>(0, 1);
-    CopyToPointCloudObject(band, *out.band);
-    out.band->SetStatus(Numbered("Maximum", k));
 
     Statistics& stats = out.stats;
     int n = 0;
@@ -580,9 +592,15 @@ CDetectCylinder::Statistics CDetectCylinder::DetectCylindersInCloud(
         const size_t i = static_cast<size_t>(k - 1);
         detector.AnalysePeak(records, states, k, K, peaks[i], lows[i], highs[i], d, workers == 1, outcomes[i]);
     };
+    const auto band = [&](int k) {
+        const size_t i = static_cast<size_t>(k - 1);
+        outcomes[i].band = BandCloud(records.m_vPoints, lows[i], highs[i], k);
+    };
     if (workers == 1) {
-        for (int k = 1; k <= K; ++k)
+        for (int k = 1; k <= K; ++k) {
             analyse(*this, k);
+            band(k);
+        }
     } else {
         std::atomic<int> next{1};
         CORVAMonitor* const monitors[4] = {m_pMonitor, m_FitCylinder.m_pMonitor, m_PointCloudFunc.m_pMonitor,
@@ -590,8 +608,14 @@ CDetectCylinder::Statistics CDetectCylinder::DetectCylindersInCloud(
         bool logging[4];
         for (int m = 0; m < 4; ++m)
             logging[m] = !monitors[m] || monitors[m]->m_bLogging;
+        // Tasks 1 .. K analyse the peaks, K + 1 .. 2 K copy their bands.
         const auto work = [&] {
-            for (int k = next.fetch_add(1); k <= K; k = next.fetch_add(1)) {
+            for (int task = next.fetch_add(1); task <= 2 * K; task = next.fetch_add(1)) {
+                if (task > K) {
+                    band(task - K);
+                    continue;
+                }
+                const int k = task;
                 // One keeping monitor for each monitor the steps write to.
                 std::vector<std::pair<CORVAMonitor*, std::unique_ptr<CORVAMonitor>>> keeping;
                 CORVAMonitor* own[4] = {};

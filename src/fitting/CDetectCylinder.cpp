@@ -413,14 +413,14 @@ int CDetectCylinder::FitCylinderObject(CObjPointCloud& region, CObjCylinder& cyl
     return 0;
 }
 
-void CDetectCylinder::AnalysePeak(const Cloud& records, std::vector<int8_t>& states, int k, int K, float peak,
-                                  float lower, float upper, float d, bool report, PeakOutcome& out)
+template <class State>
+void CDetectCylinder::AnalysePeak(const Cloud& records, State&& state, int k, int K, float peak, float lower,
+                                  float upper, float d, bool report, PeakOutcome& out)
 {
     const auto log = [this](const char* format, auto... args) {
         if (m_pMonitor)
             m_pMonitor->LogFormat(format, args...);
     };
-    const auto state = [&states](const CylDetPoint* p) -> int8_t& { return states[p->index]; };
     Cloud band(false), region(false), greatCircle(false), grown(false);
     TakeBand(records.m_vPoints, band.m_vPoints, lower, upper, state);
     band.ComputeBoundingBox();
@@ -575,22 +575,35 @@ CDetectCylinder::Statistics CDetectCylinder::DetectCylindersInCloud(
             histogram.FindPeakIntervals(peaks, lows, highs, PeakNeighbourhood);
     }
     const int K = static_cast<int>(peaks.size());
-    // The peaks side by side where threads are free (the loop thread rule)
-    // and there are two or more, each on a detector of its own whose
-    // monitors keep their lines; their results reach the lists, the view and
-    // the log in peak order.
-    const int workers = K >= 2 && orvena::core::CanRunBeside()
-                            ? std::min(K, orvena::objects::MeshLoopThreads(static_cast<size_t>(K), 1))
-                            : 1;
+    // The peaks side by side where there are two or more and threads to
+    // spare (as many as a forced loop thread count allows), each on a
+    // detector of its own whose monitors keep their lines; their results
+    // reach the lists, the view and the log in peak order. The peaks are
+    // long tasks of their own, not a loop's: they run beside each other on a
+    // busy machine too.
+    const int forced = orvena::objects::GetMeshLoopThreadOverride();
+    const int workers =
+        K >= 2 && orvena::core::CanRunBeside() ? std::min(K, forced > 0 ? forced : omp_get_max_threads()) : 1;
     std::vector<PeakOutcome> outcomes(static_cast<size_t>(K));
     std::vector<std::vector<std::pair<CORVAMonitor*, std::vector<std::string>>>> kept(static_cast<size_t>(K));
-    if (K > 0)
+    if (workers > 1)
         for (size_t i = 0; i < records.m_vPoints.size(); ++i)
             records.m_vPoints[i]->index = static_cast<uint32_t>(i);
+    // One peak after the other, and the first peak (the flattest band, most
+    // often the largest) beside the others, keep their states in the
+    // records' own field; the others apart by record index, which costs a
+    // read more per neighbour.
     const auto analyse = [&](CDetectCylinder& detector, int k) {
-        std::vector<int8_t> states(records.m_vPoints.size(), int8_t(1));
         const size_t i = static_cast<size_t>(k - 1);
-        detector.AnalysePeak(records, states, k, K, peaks[i], lows[i], highs[i], d, workers == 1, outcomes[i]);
+        if (workers == 1 || k == 1) {
+            for (CylDetPoint* p : records.m_vPoints)
+                p->state = 1;
+            detector.AnalysePeak(records, OwnState, k, K, peaks[i], lows[i], highs[i], d, workers == 1, outcomes[i]);
+            return;
+        }
+        std::vector<int8_t> states(records.m_vPoints.size(), int8_t(1));
+        const auto apart = [&states](const CylDetPoint* p) -> int8_t& { return states[p->index]; };
+        detector.AnalysePeak(records, apart, k, K, peaks[i], lows[i], highs[i], d, false, outcomes[i]);
     };
     const auto band = [&](int k) {
         const size_t i = static_cast<size_t>(k - 1);

@@ -14,8 +14,8 @@
 //   2 in that band and not yet taken by a region,
 //   3 taken by a region, or visited by a growth along a cylinder.
 // Every peak starts afresh with 1, so a run analyses its peaks side by side
-// where threads are free, each on its own fitters, and hands on their
-// results, log lines and numbering in peak order, as one after the other.
+// where it has threads, each on its own fitters, and hands on their results,
+// log lines and numbering in peak order, as one after the other.
 //
 // Created on the stack for one command; user-interface thread only.
 
@@ -46,8 +46,9 @@ public:
         float curvature = -1.0f;
         std::vector<CylDetPoint*> neighbours;
         int32_t state = 0;
-        // The record's place in the working cloud during a run, where each
-        // peak keeps the states of its own analysis apart from the records.
+        // The record's place in the working cloud during a run whose peaks
+        // run side by side: the peaks beside the first keep their states
+        // apart from the records, by this index.
         uint32_t index = 0;
     };
     using Cloud = CPointCloud<CylDetPoint>;
@@ -164,11 +165,13 @@ private:
     // What the analysis of one peak gives.
     struct PeakOutcome;
     // Peak k of K at `peak` (band lower .. upper): its band, regions, checks,
-    // fits and growths, with the records' states of this peak in `states`
-    // (by record index, all 1 on entry). Its lines go to this object's and
-    // its fitters' monitors; the status bar only where `report` is set.
-    void AnalysePeak(const Cloud& records, std::vector<int8_t>& states, int k, int K, float peak, float lower,
-                     float upper, float d, bool report, PeakOutcome& out);
+    // fits and growths, with the records' states of this peak through
+    // state(record) (a reference; all 1 on entry). Its lines go to this
+    // object's and its fitters' monitors; the status bar only where `report`
+    // is set.
+    template <class State>
+    void AnalysePeak(const Cloud& records, State&& state, int k, int K, float peak, float lower, float upper, float d,
+                     bool report, PeakOutcome& out);
     float AxisDistance(const CylDetPoint& p, const float* base, const float* top) const;
     void LogStatistics(const Statistics& s) const;
 };

@@ -1,15 +1,18 @@
 #include "fitting/CDetectCylinder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <numbers>
 #include <utility>
 
 #include "core/CFloatHistogram.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAPoint.h"
+#include "core/RunBeside.h"
 #include "fitting/CFitDetectCylinderDlg.h"
 #include "objects/CObjCylinder.h"
 #include "objects/CObjPointCloud.h"
@@ -51,7 +54,101 @@ int SliceValue(const bool* flags)
     return best;
 }
 
+using Record = CDetectCylinder::CylDetPoint;
+
+// The state of a record in the step's own field, for the steps called on
+// their own.
+int32_t& OwnState(Record* p) { return p->state; }
+
+// Every record with lower < curvature < upper to state 2 and into the band,
+// in record order.
+template <class State>
+void TakeBand(const std::vector<Record*>& records, std::vector<Record*>& band, float lower, float upper, State&& state)
+{
+    for (Record* p : records)
+        if (p->curvature > lower && p->curvature < upper) {
+            state(p) = 2;
+            band.push_back(p);
+        }
+}
+
+// The connected set of state-2 records from the band's first one in state 2,
+// taken into state 3; false when none is left.
+template <class State>
+bool TakeRegion(const std::vector<Record*>& band, std::vector<Record*>& region, State&& state)
+{
+    const auto seed = std::find_if(band.begin(), band.end(), [&state](Record* p) { return state(p) == 2; });
+    if (seed == band.end())
+        return false;
+    std::vector<Record*> stack{*seed};
+    state(*seed) = 3;
+    region.push_back(*seed);
+    while (!stack.empty()) {
+        Record* p = stack.back();
+        stack.pop_back();
+        for (Record* q : p->neighbours)
+            if (state(q) == 2) {
+                state(q) = 3;
+                stack.push_back(q);
+                region.push_back(q);
+            }
+    }
+    return true;
+}
+
+// From the seeds on the surface, the records connected to them through
+// records on the surface; every record visited to state 3.
+template <class OnSurface, class State>
+void TakeGrowth(const std::vector<Record*>& seeds, std::vector<Record*>& grown, OnSurface&& onSurface, State&& state)
+{
+    std::vector<Record*> stack;
+    for (Record* p : seeds)
+        if (onSurface(*p)) {
+            state(p) = 3;
+            stack.push_back(p);
+        }
+    grown = stack;
+    while (!stack.empty()) {
+        Record* p = stack.back();
+        stack.pop_back();
+        for (Record* q : p->neighbours) {
+            if (state(q) == 3)
+                continue;
+            state(q) = 3;
+            if (onSurface(*q)) {
+                stack.push_back(q);
+                grown.push_back(q);
+            }
+        }
+    }
+}
+
+// The band cloud "Maximum k" of the records with lower < curvature < upper:
+// their positions in record order.
+std::unique_ptr<CObjPointCloud> BandCloud(const std::vector<Record*>& records, float lower, float upper, int k)
+{
+    const auto inBand = [lower, upper](const Record* p) { return p->curvature > lower && p->curvature < upper; };
+    auto band = std::make_unique<CObjPointCloud>(0, 1);
+    band->m_vPoints.reserve(static_cast<size_t>(std::count_if(records.begin(), records.end(), inBand)));
+    for (const Record* p : records)
+        if (inBand(p))
+            band->AddNewPoint(p->x, p->y, p->z);
+    band->ComputeBoundingBox();
+    band->SetStatus(Numbered("Maximum", k));
+    return band;
+}
+
 }   // namespace
+
+struct CDetectCylinder::PeakOutcome {
+    std::unique_ptr<CObjPointCloud> band;   // "Maximum k"
+    // The grown records and the cylinder of each region that passed, in
+    // region order.
+    std::vector<std::unique_ptr<CObjPointCloud>> grown;
+    std::vector<std::unique_ptr<CObjCylinder>> cylinders;
+    Statistics stats;
+    std::string status;
+};
 
 CDetectCylinder::CDetectCylinder() : m_pWorkingCloud(std::make_unique<Cloud>(true)) {}
 
@@ -115,11 +212,7 @@ int CDetectCylinder::ComputeCurvatureHistogram(Cloud& records, CFloatHistogram& 
 void CDetectCylinder::ExtractCurvatureBand(Cloud& records, Cloud& band, float lower, float upper)
 {
     band.Clear();
-    for (CylDetPoint* p : records.m_vPoints)
-        if (p->curvature > lower && p->curvature < upper) {
-            p->state = 2;
-            band.m_vPoints.push_back(p);
-        }
+    TakeBand(records.m_vPoints, band.m_vPoints, lower, upper, OwnState);
     band.ComputeBoundingBox();
 }
 
@@ -129,24 +222,7 @@ bool CDetectCylinder::ExtractNextRegion(Cloud& band, Cloud& region, float a)
     region.Clear();
     if (band.GetNumPoints() < MinRegionSize)
         return false;
-    const auto seed = std::find_if(band.m_vPoints.begin(), band.m_vPoints.end(),
-                                   [](const CylDetPoint* p) { return p->state == 2; });
-    if (seed == band.m_vPoints.end())
-        return false;
-    std::vector<CylDetPoint*> stack{*seed};
-    (*seed)->state = 3;
-    region.m_vPoints.push_back(*seed);
-    while (!stack.empty()) {
-        CylDetPoint* p = stack.back();
-        stack.pop_back();
-        for (CylDetPoint* q : p->neighbours)
-            if (q->state == 2) {
-                q->state = 3;
-                stack.push_back(q);
-                region.m_vPoints.push_back(q);
-            }
-    }
-    return true;
+    return TakeRegion(band.m_vPoints, region.m_vPoints, OwnState);
 }
 
 int CDetectCylinder::GreatCircleFilter(Cloud& region, Cloud& greatCircle, float fraction, float distance, float* axis)
@@ -280,26 +356,7 @@ void CDetectCylinder::GrowRegionOnCylinder(Cloud& records, Cloud& grown, float a
         const float h = AxisDistance(p, base, top);
         return radius - halfWidth < h && h < radius + halfWidth;
     };
-    std::vector<CylDetPoint*> stack;
-    for (CylDetPoint* p : seeds.m_vPoints)
-        if (onSurface(*p)) {
-            p->state = 3;
-            stack.push_back(p);
-        }
-    grown.m_vPoints = stack;
-    while (!stack.empty()) {
-        CylDetPoint* p = stack.back();
-        stack.pop_back();
-        for (CylDetPoint* q : p->neighbours) {
-            if (q->state == 3)
-                continue;
-            q->state = 3;
-            if (onSurface(*q)) {
-                stack.push_back(q);
-                grown.m_vPoints.push_back(q);
-            }
-        }
-    }
+    TakeGrowth(seeds.m_vPoints, grown.m_vPoints, onSurface, OwnState);
 }
 
 void CDetectCylinder::CopyToPointCloudObject(const Cloud& records, CObjPointCloud& target) const
@@ -354,6 +411,103 @@ int CDetectCylinder::FitCylinderObject(CObjPointCloud& region, CObjCylinder& cyl
     cylinder.SetRadius(r);
     cylinder.ComputeBoundingBox();
     return 0;
+}
+
+template <class State>
+void CDetectCylinder::AnalysePeak(const Cloud& records, State&& state, int k, int K, float peak, float lower,
+                                  float upper, float d, bool report, PeakOutcome& out)
+{
+    const auto log = [this](const char* format, auto... args) {
+        if (m_pMonitor)
+            m_pMonitor->LogFormat(format, args...);
+    };
+    Cloud band(false), region(false), greatCircle(false), grown(false);
+    TakeBand(records.m_vPoints, band.m_vPoints, lower, upper, state);
+    band.ComputeBoundingBox();
+    log("\n");
+    char text[128];
+    std::snprintf(text, sizeof text, "Analyzing local maximum %d/%d at %f (%d points)\n", k, K, double(peak),
+                  band.GetNumPoints());
+    if (m_pMonitor)
+        m_pMonitor->Log(text);
+    out.status = text;
+    out.status.pop_back();   // the status bar shows one line
+    if (report)
+        SetStatus(out.status);
+
+    Statistics& stats = out.stats;
+    int n = 0;
+    while (band.GetNumPoints() >= MinRegionSize) {
+        region.Clear();
+        if (!TakeRegion(band.m_vPoints, region.m_vPoints, state))
+            break;
+        if (region.GetNumPoints() < MinRegionSize)
+            continue;
+        ++stats.regions;
+        ++n;
+        log("  Region %d (%d Points): ", n, region.GetNumPoints());
+        float axis[3] = {0.0f, 0.0f, 1.0f};
+        if (GreatCircleFilter(region, greatCircle, 0.6f, 0.2f, axis) != 0) {
+            log("Filtered by Great Circle\n");
+            ++stats.greatCircle;
+            continue;
+        }
+        log("GC to %d Points, ", greatCircle.GetNumPoints());
+        float b[3], t[3], r = 0.0f;
+        if (FitAndRefineCylinder(greatCircle, axis, b, t, &r) != 0) {
+            log("1st fitting failed\n");
+            ++stats.fit1;
+            continue;
+        }
+        if (double(r) < 0.25 / double(upper) || double(r) > 0.75 / double(lower)) {
+            log("Cylinder radius check failed\n");
+            ++stats.radius;
+            continue;
+        }
+        const float w = std::min(3.0f * d, 0.05f * r);
+        if (greatCircle.GetNumPoints() == 0 || CountPointsInBand(greatCircle, b, t, r, w) < MinRegionSize) {
+            log("Band check failed\n");
+            ++stats.tolerance;
+            continue;
+        }
+        if (ComputeRadialCoverage(greatCircle, b, t, r, 10.0f * d) < MinCoverage) {
+            log("1st radial check failed\n");
+            ++stats.radial1;
+            continue;
+        }
+        const float halfWidth = std::min(d, 0.1f * r);
+        const auto onSurface = [&](const CylDetPoint& p) {
+            const float h = AxisDistance(p, b, t);
+            return r - halfWidth < h && h < r + halfWidth;
+        };
+        grown.Clear();
+        TakeGrowth(greatCircle.m_vPoints, grown.m_vPoints, onSurface, state);
+        log("Growed to %d Points, ", grown.GetNumPoints());
+        float v[3] = {t[0] - b[0], t[1] - b[1], t[2] - b[2]};
+        if (m_pMathCore->Normalize(v[0], v[1], v[2]) != 0)
+            continue;
+        if (FitAndRefineCylinder(grown, v, b, t, &r) != 0) {
+            log("2nd fitting failed\n");
+            ++stats.fit2;
+            continue;
+        }
+        if (ComputeRadialCoverage(grown, b, t, r, 10.0f * d) < MinCoverage) {
+            log("2nd radial check failed\n");
+            ++stats.radial2;
+            continue;
+        }
+        log("fitting succeeded\n");
+        ++stats.found;
+        auto fitCloud = std::make_unique<CObjPointCloud>(0, 1);
+        CopyToPointCloudObject(grown, *fitCloud);
+        out.grown.push_back(std::move(fitCloud));
+        auto cylinder = std::make_unique<CObjCylinder>(0);
+        cylinder->SetBaseCenter(b[0], b[1], b[2]);
+        cylinder->SetTopCenter(t[0], t[1], t[2]);
+        cylinder->SetRadius(r);
+        cylinder->ComputeBoundingBox();
+        out.cylinders.push_back(std::move(cylinder));
+    }
 }
 
 void CDetectCylinder::LogStatistics(const Statistics& s) const
@@ -411,7 +565,7 @@ CDetectCylinder::Statistics CDetectCylinder::DetectCylindersInCloud(
 
     Statistics stats;
     ScopedStopwatch watch(m_pMonitor, "\n*** Automated Cylinder Detection");
-    Cloud records(true), band(false), region(false), greatCircle(false), grown(false);
+    Cloud records(true);
     CFloatHistogram histogram;
     std::vector<float> peaks, lows, highs;
     const bool usable = std::isfinite(a) && a > 0.0f && std::isfinite(d) && d > 0.0f;
@@ -421,87 +575,124 @@ CDetectCylinder::Statistics CDetectCylinder::DetectCylindersInCloud(
             histogram.FindPeakIntervals(peaks, lows, highs, PeakNeighbourhood);
     }
     const int K = static_cast<int>(peaks.size());
+    // The peaks side by side where there are two or more and threads to
+    // spare (as many as a forced loop thread count allows), each on a
+    // detector of its own whose monitors keep their lines; their results
+    // reach the lists, the view and the log in peak order. The peaks are
+    // long tasks of their own, not a loop's: they run beside each other on a
+    // busy machine too.
+    const int forced = orvena::objects::GetMeshLoopThreadOverride();
+    const int workers =
+        K >= 2 && orvena::core::CanRunBeside() ? std::min(K, forced > 0 ? forced : omp_get_max_threads()) : 1;
+    std::vector<PeakOutcome> outcomes(static_cast<size_t>(K));
+    std::vector<std::vector<std::pair<CORVAMonitor*, std::vector<std::string>>>> kept(static_cast<size_t>(K));
+    if (workers > 1)
+        for (size_t i = 0; i < records.m_vPoints.size(); ++i)
+            records.m_vPoints[i]->index = static_cast<uint32_t>(i);
+    // One peak after the other, and the first peak (the flattest band, most
+    // often the largest) beside the others, keep their states in the
+    // records' own field; the others apart by record index, which costs a
+    // read more per neighbour.
+    const auto analyse = [&](CDetectCylinder& detector, int k) {
+        const size_t i = static_cast<size_t>(k - 1);
+        if (workers == 1 || k == 1) {
+            for (CylDetPoint* p : records.m_vPoints)
+                p->state = 1;
+            detector.AnalysePeak(records, OwnState, k, K, peaks[i], lows[i], highs[i], d, workers == 1, outcomes[i]);
+            return;
+        }
+        std::vector<int8_t> states(records.m_vPoints.size(), int8_t(1));
+        const auto apart = [&states](const CylDetPoint* p) -> int8_t& { return states[p->index]; };
+        detector.AnalysePeak(records, apart, k, K, peaks[i], lows[i], highs[i], d, false, outcomes[i]);
+    };
+    const auto band = [&](int k) {
+        const size_t i = static_cast<size_t>(k - 1);
+        outcomes[i].band = BandCloud(records.m_vPoints, lows[i], highs[i], k);
+    };
+    if (workers == 1) {
+        for (int k = 1; k <= K; ++k) {
+            analyse(*this, k);
+            band(k);
+        }
+    } else {
+        std::atomic<int> next{1};
+        CORVAMonitor* const monitors[4] = {m_pMonitor, m_FitCylinder.m_pMonitor, m_PointCloudFunc.m_pMonitor,
+                                           m_PointCloudFunc.m_FitPlane.m_pMonitor};
+        bool logging[4];
+        for (int m = 0; m < 4; ++m)
+            logging[m] = !monitors[m] || monitors[m]->m_bLogging;
+        // Tasks 1 .. K analyse the peaks, K + 1 .. 2 K copy their bands.
+        const auto work = [&] {
+            for (int task = next.fetch_add(1); task <= 2 * K; task = next.fetch_add(1)) {
+                if (task > K) {
+                    band(task - K);
+                    continue;
+                }
+                const int k = task;
+                // One keeping monitor for each monitor the steps write to.
+                std::vector<std::pair<CORVAMonitor*, std::unique_ptr<CORVAMonitor>>> keeping;
+                CORVAMonitor* own[4] = {};
+                for (int m = 0; m < 4; ++m) {
+                    if (!monitors[m])
+                        continue;
+                    const auto same = std::find_if(keeping.begin(), keeping.end(),
+                                                   [&](const auto& e) { return e.first == monitors[m]; });
+                    if (same != keeping.end()) {
+                        own[m] = same->second.get();
+                        continue;
+                    }
+                    auto monitor = std::make_unique<CORVAMonitor>(std::vector<std::filesystem::path>{});
+                    monitor->m_bLogging = logging[m];
+                    monitor->KeepLines(true);
+                    own[m] = monitor.get();
+                    keeping.emplace_back(monitors[m], std::move(monitor));
+                }
+                CDetectCylinder detector;
+                detector.CORVABase::operator=(*this);
+                detector.m_pMonitor = own[0];
+                detector.m_FitCylinder.m_pMonitor = own[1];
+                detector.m_PointCloudFunc.m_pMonitor = own[2];
+                detector.m_PointCloudFunc.m_FitPlane.m_pMonitor = own[3];
+                analyse(detector, k);
+                for (auto& [original, monitor] : keeping)
+                    kept[static_cast<size_t>(k - 1)].emplace_back(original, monitor->TakeKeptLines());
+            }
+        };
+        std::vector<std::unique_ptr<orvena::core::BesideThread>> beside;
+        for (int w = 1; w < workers; ++w)
+            beside.push_back(std::make_unique<orvena::core::BesideThread>(nullptr, work));
+        work();
+        for (std::unique_ptr<orvena::core::BesideThread>& thread : beside)
+            thread->Join();
+    }
     for (int k = 1; k <= K; ++k) {
-        const float lower = lows[static_cast<size_t>(k - 1)], upper = highs[static_cast<size_t>(k - 1)];
-        for (CylDetPoint* p : records.m_vPoints)
-            p->state = 1;
-        ExtractCurvatureBand(records, band, lower, upper);
-        log("\n");
-        char text[128];
-        std::snprintf(text, sizeof text, "Analyzing local maximum %d/%d at %f (%d points)\n", k, K,
-                      double(peaks[static_cast<size_t>(k - 1)]), band.GetNumPoints());
-        if (m_pMonitor)
-            m_pMonitor->Log(text);
-        std::string status = text;
-        status.pop_back();   // the status bar shows one line
-        SetStatus(status);
-        AddCloudObject(clouds, band, "Maximum", k);
-
-        int n = 0;
-        while (ExtractNextRegion(band, region, a)) {
-            if (region.GetNumPoints() < MinRegionSize)
-                continue;
-            ++stats.regions;
-            ++n;
-            log("  Region %d (%d Points): ", n, region.GetNumPoints());
-            float axis[3] = {0.0f, 0.0f, 1.0f};
-            if (GreatCircleFilter(region, greatCircle, 0.6f, 0.2f, axis) != 0) {
-                log("Filtered by Great Circle\n");
-                ++stats.greatCircle;
-                continue;
-            }
-            log("GC to %d Points, ", greatCircle.GetNumPoints());
-            float b[3], t[3], r = 0.0f;
-            if (FitAndRefineCylinder(greatCircle, axis, b, t, &r) != 0) {
-                log("1st fitting failed\n");
-                ++stats.fit1;
-                continue;
-            }
-            if (double(r) < 0.25 / double(upper) || double(r) > 0.75 / double(lower)) {
-                log("Cylinder radius check failed\n");
-                ++stats.radius;
-                continue;
-            }
-            const float w = std::min(3.0f * d, 0.05f * r);
-            if (greatCircle.GetNumPoints() == 0 || CountPointsInBand(greatCircle, b, t, r, w) < MinRegionSize) {
-                log("Band check failed\n");
-                ++stats.tolerance;
-                continue;
-            }
-            if (ComputeRadialCoverage(greatCircle, b, t, r, 10.0f * d) < MinCoverage) {
-                log("1st radial check failed\n");
-                ++stats.radial1;
-                continue;
-            }
-            GrowRegionOnCylinder(records, grown, a, b, t, r, std::min(d, 0.1f * r), greatCircle);
-            log("Growed to %d Points, ", grown.GetNumPoints());
-            float v[3] = {t[0] - b[0], t[1] - b[1], t[2] - b[2]};
-            if (m_pMathCore->Normalize(v[0], v[1], v[2]) != 0)
-                continue;
-            if (FitAndRefineCylinder(grown, v, b, t, &r) != 0) {
-                log("2nd fitting failed\n");
-                ++stats.fit2;
-                continue;
-            }
-            if (ComputeRadialCoverage(grown, b, t, r, 10.0f * d) < MinCoverage) {
-                log("2nd radial check failed\n");
-                ++stats.radial2;
-                continue;
-            }
-            log("fitting succeeded\n");
-            ++stats.found;
-            CObjPointCloud* fitCloud = AddCloudObject(clouds, grown, "FitCloud", stats.found);
+        PeakOutcome& outcome = outcomes[static_cast<size_t>(k - 1)];
+        for (auto& [monitor, lines] : kept[static_cast<size_t>(k - 1)])
+            for (const std::string& line : lines)
+                monitor->Log(line);
+        if (workers > 1)
+            SetStatus(outcome.status);
+        clouds.push_back(std::move(outcome.band));
+        for (size_t c = 0; c < outcome.cylinders.size(); ++c) {
+            CObjPointCloud* fitCloud = outcome.grown[c].get();
+            fitCloud->SetStatus(Numbered("FitCloud", stats.found + static_cast<int>(c) + 1));
+            clouds.push_back(std::move(outcome.grown[c]));
             if (view) {
                 view->AddTemporaryPointCloud(*fitCloud, 1, kRegionPalette);
                 view->RedrawNow();
             }
-            auto cylinder = std::make_unique<CObjCylinder>(0);
-            cylinder->SetBaseCenter(b[0], b[1], b[2]);
-            cylinder->SetTopCenter(t[0], t[1], t[2]);
-            cylinder->SetRadius(r);
-            cylinder->ComputeBoundingBox();
-            cylinders.push_back(std::move(cylinder));
+            cylinders.push_back(std::move(outcome.cylinders[c]));
         }
+        const Statistics& s = outcome.stats;
+        stats.regions += s.regions;
+        stats.greatCircle += s.greatCircle;
+        stats.fit1 += s.fit1;
+        stats.radius += s.radius;
+        stats.tolerance += s.tolerance;
+        stats.radial1 += s.radial1;
+        stats.fit2 += s.fit2;
+        stats.radial2 += s.radial2;
+        stats.found += s.found;
     }
     LogStatistics(stats);
     watch.Stop();

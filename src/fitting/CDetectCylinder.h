@@ -8,14 +8,18 @@
 // coverage, grown along the fitted surface over the whole cloud, fitted and
 // checked again. Each accepted region gives a cylinder object.
 //
-// Record states during a run (CylDetPoint::state):
+// Record states during the analysis of a peak (CylDetPoint::state for the
+// steps called on their own; a run keeps them by record for each peak):
 //   1 not in the band of the peak being analysed,
 //   2 in that band and not yet taken by a region,
 //   3 taken by a region, or visited by a growth along a cylinder.
-// Every peak starts afresh with 1.
+// Every peak starts afresh with 1, so a run analyses its peaks side by side
+// where it has threads, each on its own fitters, and hands on their results,
+// log lines and numbering in peak order, as one after the other.
 //
 // Created on the stack for one command; user-interface thread only.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +46,10 @@ public:
         float curvature = -1.0f;
         std::vector<CylDetPoint*> neighbours;
         int32_t state = 0;
+        // The record's place in the working cloud during a run whose peaks
+        // run side by side: the peaks beside the first keep their states
+        // apart from the records, by this index.
+        uint32_t index = 0;
     };
     using Cloud = CPointCloud<CylDetPoint>;
 
@@ -154,6 +162,16 @@ public:
     std::unique_ptr<Cloud> m_pWorkingCloud;
 
 private:
+    // What the analysis of one peak gives.
+    struct PeakOutcome;
+    // Peak k of K at `peak` (band lower .. upper): its band, regions, checks,
+    // fits and growths, with the records' states of this peak through
+    // state(record) (a reference; all 1 on entry). Its lines go to this
+    // object's and its fitters' monitors; the status bar only where `report`
+    // is set.
+    template <class State>
+    void AnalysePeak(const Cloud& records, State&& state, int k, int K, float peak, float lower, float upper, float d,
+                     bool report, PeakOutcome& out);
     float AxisDistance(const CylDetPoint& p, const float* base, const float* top) const;
     void LogStatistics(const Statistics& s) const;
 };

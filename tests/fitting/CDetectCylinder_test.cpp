@@ -5,6 +5,7 @@
 #include "fitting/CDetectCylinder.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,7 @@
 #include "objects/CObjCylinder.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/MeshObjectUtils.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -217,6 +219,92 @@ TEST(CDetectCylinder, FindsBothHolesOfTheBlock)
     // The short rings along the holes' edges give radii outside their bands.
     EXPECT_GT(run.stats.radius, 0);
     EXPECT_NE(run.log.find("Cylinder radius check failed\n"), std::string::npos);
+}
+
+// Everything a run hands on, bit for bit: the counters, the cylinders, the
+// result clouds (status and points, in list order) and the log but for its
+// times.
+void ExpectSameRun(const RunResult& x, const RunResult& y)
+{
+    const CDetectCylinder::Statistics &s = x.stats, &t = y.stats;
+    EXPECT_EQ(std::vector<int>(
+                  {s.regions, s.greatCircle, s.fit1, s.radius, s.tolerance, s.radial1, s.fit2, s.radial2, s.found}),
+              std::vector<int>(
+                  {t.regions, t.greatCircle, t.fit1, t.radius, t.tolerance, t.radial1, t.fit2, t.radial2, t.found}));
+    const auto shape = [](const CObjCylinder& c) {
+        std::vector<float> v(7);
+        c.GetBaseCenter(v[0], v[1], v[2]);
+        c.GetTopCenter(v[3], v[4], v[5]);
+        v[6] = c.GetRadius();
+        return v;
+    };
+    ASSERT_EQ(x.cylinders.size(), y.cylinders.size());
+    for (size_t i = 0; i < x.cylinders.size(); ++i)
+        EXPECT_EQ(shape(*x.cylinders[i]), shape(*y.cylinders[i])) << "cylinder " << i;
+    const auto points = [](const CObjPointCloud& c) {
+        std::vector<float> v;
+        for (const CORVAPoint* p : c.m_vPoints)
+            v.insert(v.end(), {p->x, p->y, p->z});
+        return v;
+    };
+    ASSERT_EQ(x.clouds.size(), y.clouds.size());
+    for (size_t i = 0; i < x.clouds.size(); ++i) {
+        EXPECT_EQ(x.clouds[i]->GetStatus(), y.clouds[i]->GetStatus()) << "cloud " << i;
+        EXPECT_EQ(points(*x.clouds[i]), points(*y.clouds[i])) << "cloud " << i;
+    }
+    // The stopwatch lines aside.
+    const auto untimed = [](const std::string& log) {
+        std::string out;
+        for (size_t at = 0; at < log.size();) {
+            const size_t end = std::min(log.find('\n', at), log.size() - 1) + 1;
+            const std::string line = log.substr(at, end - at);
+            if (line.find(" sec.") == std::string::npos)
+                out += line;
+            at = end;
+        }
+        return out;
+    };
+    EXPECT_EQ(untimed(x.log), untimed(y.log));
+}
+
+TEST(CDetectCylinder, PeaksSideBySideGiveTheRunOfOnePeakAfterTheOther)
+{
+    std::vector<CORVAPoint> two = CylinderPoints(5.0, 20.0, 0.25);
+    for (const CORVAPoint& p : CylinderPoints(2.5, 20.0, 0.25, 2 * kPi, 20.0, 0.0))
+        two.push_back(p);
+    struct Case {
+        const char* name;
+        std::vector<CORVAPoint> points;
+    };
+    const Case cases[] = {{"two cylinders", two}, {"block with two holes and a cap", BlockWithHolesAndCap()}};
+    const int threads = omp_get_max_threads(), rule = orvena::objects::GetMeshLoopThreadOverride();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // One thread analyses the peaks one after the other; four side by
+        // side.
+        omp_set_num_threads(1);
+        orvena::objects::SetMeshLoopThreadOverride(1);
+        const RunResult serial = Detect(c.points);
+        omp_set_num_threads(4);
+        orvena::objects::SetMeshLoopThreadOverride(4);
+        const RunResult beside = Detect(c.points);
+        omp_set_num_threads(threads);
+        orvena::objects::SetMeshLoopThreadOverride(rule);
+        // Each peak's band cloud, then its fit clouds, numbered on over the
+        // peaks.
+        int bands = 0, fits = 0;
+        for (const auto& cloud : beside.clouds) {
+            const std::string status = cloud->GetStatus();
+            if (status.rfind("Maximum ", 0) == 0)
+                EXPECT_EQ(status, "Maximum " + std::to_string(++bands));
+            else
+                EXPECT_EQ(status, "FitCloud " + std::to_string(++fits));
+        }
+        ASSERT_GE(bands, 2) << "a scene of one peak runs no peaks side by side";
+        EXPECT_EQ(fits, beside.stats.found);
+        ASSERT_GE(serial.stats.found, 2);
+        ExpectSameRun(serial, beside);
+    }
 }
 
 TEST(CDetectCylinder, CloudsWithoutACurvatureRangeGiveOnlyTheStatistics)

@@ -31,10 +31,13 @@
 //
 // Usage: decimation_bench [repeats, for the jaws rounds (default and at least
 // 3) [jaw: the jaws alone | profile T: the jaws alone, ours only, on T
-// threads, each reduced `repeats` times, with times and fingerprints, for a
-// profiler]]
+// threads, each reduced `repeats` times, with each reduction's wall and
+// processor time and fingerprint, for a profiler and for comparing builds
+// on a busy machine]]
 
 #include <omp.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -164,8 +167,16 @@ bool EdgeAndVertexManifold(const CObjTriMesh& mesh)
 
 struct Run {
     double seconds = 1e30;
+    double cpuSeconds = 1e30;   // the least processor time of the process
     CObjTriMesh result;
 };
+
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 Run RunDecimate(const CObjTriMesh& sphere, int threads, float tolerance, float maxEdge, int repeats)
 {
@@ -177,12 +188,15 @@ Run RunDecimate(const CObjTriMesh& sphere, int threads, float tolerance, float m
         reducer.m_nThreads = threads;
         reducer.m_bShowProgress = false;
         const Clock::time_point start = Clock::now();
+        const double cpuStart = ProcessCpuSeconds();
         const int code = reducer.Decimate(sphere, tolerance, 0, 3, maxEdge, 0, out);
         const double s = Seconds(start);
+        const double cpu = ProcessCpuSeconds() - cpuStart;
         if (code != 0) {
             std::printf("Decimate failed with %d\n", code);
             std::exit(1);
         }
+        run.cpuSeconds = std::min(run.cpuSeconds, cpu);
         run.seconds = std::min(run.seconds, s);
         run.result = out;
     }
@@ -314,9 +328,10 @@ int main(int argc, char** argv)
         for (const CObjTriMesh& jaw : {orvena::bench::MakeJaw(), orvena::bench::MakeClosedJaw()}) {
             for (int r = 0; r < repeats; ++r) {
                 const Run run = RunDecimate(jaw, threads, kJawTolerance, 0.0f, 1);
-                std::printf("%d triangles, %d threads: %.4f s, %d triangles, fingerprint %016llx\n",
-                            jaw.GetNumTriangles(), threads, run.seconds, run.result.GetNumTriangles(),
-                            static_cast<unsigned long long>(orvena::bench::MeshFingerprint::Of(run.result)));
+                std::printf(
+                    "%d triangles, %d threads: %.4f s (processor time %.4f s), %d triangles, fingerprint %016llx\n",
+                    jaw.GetNumTriangles(), threads, run.seconds, run.cpuSeconds, run.result.GetNumTriangles(),
+                    static_cast<unsigned long long>(orvena::bench::MeshFingerprint::Of(run.result)));
             }
         }
         return 0;

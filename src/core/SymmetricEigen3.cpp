@@ -16,18 +16,19 @@ void Cross(const double* a, const double* b, double* out)
 
 double Dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-}   // namespace
-
-bool SymmetricEigenvalues3(const double A[3][3], double& smallest, double& middle, double& largest)
+// The cubic's terms: the mean q of the eigenvalues, the scale p of their
+// spread and the angle phi (0 to pi / 3), from which the largest eigenvalue
+// is q + 2 p cos(phi) and the smallest q + 2 p cos(phi + 2 pi / 3). False,
+// with q, when A is not finite or a multiple of the identity.
+bool CubicTerms(const double A[3][3], double& q, double& p, double& phi)
 {
-    const double q = (A[0][0] + A[1][1] + A[2][2]) / 3.0;
+    q = (A[0][0] + A[1][1] + A[2][2]) / 3.0;
     const double off = A[0][1] * A[0][1] + A[0][2] * A[0][2] + A[1][2] * A[1][2];
     const double p2 = (A[0][0] - q) * (A[0][0] - q) + (A[1][1] - q) * (A[1][1] - q) + (A[2][2] - q) * (A[2][2] - q) +
                       2.0 * off;
-    smallest = middle = largest = q;
     if (!std::isfinite(p2) || !std::isfinite(q) || !(p2 > 0.0))
         return false;
-    const double p = std::sqrt(p2 / 6.0);
+    p = std::sqrt(p2 / 6.0);
     double B[3][3];
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
@@ -35,9 +36,28 @@ bool SymmetricEigenvalues3(const double A[3][3], double& smallest, double& middl
     const double det = B[0][0] * (B[1][1] * B[2][2] - B[1][2] * B[2][1]) -
                        B[0][1] * (B[1][0] * B[2][2] - B[1][2] * B[2][0]) +
                        B[0][2] * (B[1][0] * B[2][1] - B[1][1] * B[2][0]);
-    const double phi = std::acos(std::clamp(det / 2.0, -1.0, 1.0)) / 3.0;
-    largest = q + 2.0 * p * std::cos(phi);
-    smallest = q + 2.0 * p * std::cos(phi + 2.0 * std::numbers::pi / 3.0);
+    phi = std::acos(std::clamp(det / 2.0, -1.0, 1.0)) / 3.0;
+    return true;
+}
+
+double LargestOfCubic(double q, double p, double phi) { return q + 2.0 * p * std::cos(phi); }
+
+double SmallestOfCubic(double q, double p, double phi)
+{
+    return q + 2.0 * p * std::cos(phi + 2.0 * std::numbers::pi / 3.0);
+}
+
+}   // namespace
+
+bool SymmetricEigenvalues3(const double A[3][3], double& smallest, double& middle, double& largest)
+{
+    double q = 0.0, p = 0.0, phi = 0.0;
+    const bool spread = CubicTerms(A, q, p, phi);
+    smallest = middle = largest = q;
+    if (!spread)
+        return false;
+    largest = LargestOfCubic(q, p, phi);
+    smallest = SmallestOfCubic(q, p, phi);
     middle = 3.0 * q - largest - smallest;
     return true;
 }
@@ -82,9 +102,11 @@ void SmallestEigenvector3(const double A[3][3], double* v)
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             B[i][j] = A[i][j] / scale;
-    double smallest, middle, largest;
-    if (!SymmetricEigenvalues3(B, smallest, middle, largest))
+    // The largest eigenvalue is only needed when the smallest is repeated.
+    double q = 0.0, p = 0.0, phi = 0.0;
+    if (!CubicTerms(B, q, p, phi))
         return;
+    const double smallest = SmallestOfCubic(q, p, phi);
     constexpr double rankTwo = 1e-24;
     const auto shifted = [&](double lambda, double M[3][3]) {
         for (int i = 0; i < 3; ++i)
@@ -96,7 +118,7 @@ void SmallestEigenvector3(const double A[3][3], double* v)
     if (NullVector3(M, v, rankTwo))
         return;
     double axis[3];
-    shifted(largest, M);
+    shifted(LargestOfCubic(q, p, phi), M);
     if (!NullVector3(M, axis, rankTwo))
         return;
     // Perpendicular to the line direction: cross with the coordinate axis

@@ -244,8 +244,20 @@ void CObjTriMesh::ComputeAverageEdgeLength()
     float sum = 0.0f;
     const size_t n = m_vTriangles.size();
     const int threads = orvena::objects::MeshLoopThreads(n, orvena::objects::LoopGrain::EdgeLengths);
+    // The corners of the triangle this many places ahead are asked for
+    // early: the pass waits on the points' reads more than on its arithmetic.
+    constexpr size_t PrefetchAhead = 32;
     if (threads <= 1) {
-        for (const CORVAMeshTri& tri : m_vTriangles) {
+        const CORVAMeshTri* const tris = m_vTriangles.data();
+        const CORVAPt* const points = m_vPoints.data();
+        for (size_t t = 0; t < n; ++t) {
+            if (t + PrefetchAhead < n) {
+                const CORVAMeshTri& next = tris[t + PrefetchAhead];
+                __builtin_prefetch(points + next.i0);
+                __builtin_prefetch(points + next.i1);
+                __builtin_prefetch(points + next.i2);
+            }
+            const CORVAMeshTri& tri = tris[t];
             const CORVAPt& p0 = m_vPoints[tri.i0];
             const CORVAPt& p1 = m_vPoints[tri.i1];
             const CORVAPt& p2 = m_vPoints[tri.i2];
@@ -265,7 +277,14 @@ void CObjTriMesh::ComputeAverageEdgeLength()
         const size_t blocks = (n + BlockTriangles - 1) / BlockTriangles;
         auto blockLengths = [this, n](size_t block, float* out) {
             const size_t begin = block * BlockTriangles, end = std::min(n, begin + BlockTriangles);
+            const CORVAPt* const points = m_vPoints.data();
             for (size_t t = begin; t < end; ++t) {
+                if (t + PrefetchAhead < end) {
+                    const CORVAMeshTri& next = m_vTriangles[t + PrefetchAhead];
+                    __builtin_prefetch(points + next.i0);
+                    __builtin_prefetch(points + next.i1);
+                    __builtin_prefetch(points + next.i2);
+                }
                 const CORVAMeshTri& tri = m_vTriangles[t];
                 const CORVAPt& p0 = m_vPoints[tri.i0];
                 const CORVAPt& p1 = m_vPoints[tri.i1];

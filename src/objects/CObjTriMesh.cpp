@@ -244,8 +244,20 @@ void CObjTriMesh::ComputeAverageEdgeLength()
     float sum = 0.0f;
     const size_t n = m_vTriangles.size();
     const int threads = orvena::objects::MeshLoopThreads(n, orvena::objects::LoopGrain::EdgeLengths);
+    // The corners of the triangle this many places ahead are asked for
+    // early: the pass waits on the points' reads more than on its arithmetic.
+    constexpr size_t PrefetchAhead = 32;
     if (threads <= 1) {
-        for (const CORVAMeshTri& tri : m_vTriangles) {
+        const CORVAMeshTri* const tris = m_vTriangles.data();
+        const CORVAPt* const points = m_vPoints.data();
+        for (size_t t = 0; t < n; ++t) {
+            if (t + PrefetchAhead < n) {
+                const CORVAMeshTri& next = tris[t + PrefetchAhead];
+                __builtin_prefetch(points + next.i0);
+                __builtin_prefetch(points + next.i1);
+                __builtin_prefetch(points + next.i2);
+            }
+            const CORVAMeshTri& tri = tris[t];
             const CORVAPt& p0 = m_vPoints[tri.i0];
             const CORVAPt& p1 = m_vPoints[tri.i1];
             const CORVAPt& p2 = m_vPoints[tri.i2];
@@ -254,25 +266,71 @@ void CObjTriMesh::ComputeAverageEdgeLength()
             sum += std::sqrt(SquaredLength(p2, p0));
         }
     } else {
-        // The lengths on all processors, then added up one after the other
-        // in the order of the single pass: the same sum on any thread count.
-        // The sum in blocks gives that float bit for bit without its chain
-        // of dependent additions.
-        std::vector<float> lengths;
-        orvena::objects::ResizeParallel(lengths, 3 * n, threads);
-        const int64_t count = static_cast<int64_t>(n);
-#pragma omp parallel for schedule(static) num_threads(threads)
-        for (int64_t t = 0; t < count; ++t) {
-            const CORVAMeshTri& tri = m_vTriangles[static_cast<size_t>(t)];
+        // The lengths a block of triangles at a time on all processors, each
+        // block's multiples taken on its thread for the binade the total is
+        // expected in before it (one triangle of each block standing for all
+        // of it), then the blocks joined in the order of the single pass; a
+        // block whose total turns out elsewhere is made again and added one
+        // length after the other. The same float as the single pass on any
+        // thread count, in one pass over the mesh without a table of lengths.
+        constexpr size_t BlockTriangles = orvena::objects::OrderedSumBlock / 3;
+        const size_t blocks = (n + BlockTriangles - 1) / BlockTriangles;
+        auto blockLengths = [this, n](size_t block, float* out) {
+            const size_t begin = block * BlockTriangles, end = std::min(n, begin + BlockTriangles);
+            const CORVAPt* const points = m_vPoints.data();
+            for (size_t t = begin; t < end; ++t) {
+                if (t + PrefetchAhead < end) {
+                    const CORVAMeshTri& next = m_vTriangles[t + PrefetchAhead];
+                    __builtin_prefetch(points + next.i0);
+                    __builtin_prefetch(points + next.i1);
+                    __builtin_prefetch(points + next.i2);
+                }
+                const CORVAMeshTri& tri = m_vTriangles[t];
+                const CORVAPt& p0 = m_vPoints[tri.i0];
+                const CORVAPt& p1 = m_vPoints[tri.i1];
+                const CORVAPt& p2 = m_vPoints[tri.i2];
+                float* lengths = out + 3 * (t - begin);
+                lengths[0] = std::sqrt(SquaredLength(p0, p1));
+                lengths[1] = std::sqrt(SquaredLength(p1, p2));
+                lengths[2] = std::sqrt(SquaredLength(p2, p0));
+            }
+            return 3 * (end - begin);
+        };
+        constexpr int NoBinade = std::numeric_limits<int>::min();
+        std::vector<int> binades(blocks, NoBinade);
+        std::vector<int64_t> steps(blocks, 0);
+        double expected = 0.0;
+        for (size_t b = 0; b < blocks; ++b) {
+            int binade = 0;
+            if (orvena::objects::TotalBinade(static_cast<float>(expected), binade))
+                binades[b] = binade;
+            const size_t first = b * BlockTriangles;
+            const CORVAMeshTri& tri = m_vTriangles[first];
             const CORVAPt& p0 = m_vPoints[tri.i0];
             const CORVAPt& p1 = m_vPoints[tri.i1];
             const CORVAPt& p2 = m_vPoints[tri.i2];
-            float* out = &lengths[3 * static_cast<size_t>(t)];
-            out[0] = std::sqrt(SquaredLength(p0, p1));
-            out[1] = std::sqrt(SquaredLength(p1, p2));
-            out[2] = std::sqrt(SquaredLength(p2, p0));
+            const double sample = static_cast<double>(std::sqrt(SquaredLength(p0, p1))) +
+                                  std::sqrt(SquaredLength(p1, p2)) + std::sqrt(SquaredLength(p2, p0));
+            expected += sample * static_cast<double>(std::min(n, first + BlockTriangles) - first);
         }
-        sum = orvena::objects::SumInOrder(lengths.data(), lengths.size());
+        const int64_t count = static_cast<int64_t>(blocks);
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t b = 0; b < count; ++b) {
+            const size_t k = static_cast<size_t>(b);
+            if (binades[k] == NoBinade)
+                continue;
+            float lengths[orvena::objects::OrderedSumBlock];
+            const size_t values = blockLengths(k, lengths);
+            if (!orvena::objects::BlockStepsInBinade(lengths, values, binades[k], steps[k]))
+                binades[k] = NoBinade;
+        }
+        for (size_t b = 0; b < blocks; ++b) {
+            if (binades[b] != NoBinade && orvena::objects::ContinueInBinade(sum, binades[b], steps[b], sum))
+                continue;
+            float lengths[orvena::objects::OrderedSumBlock];
+            const size_t values = blockLengths(b, lengths);
+            sum = orvena::objects::SumInOrder(lengths, values, sum);
+        }
     }
     m_fAverageEdgeLength = sum / (3.0f * static_cast<float>(n));
 }

@@ -12,7 +12,7 @@ namespace orvena::objects {
 
 namespace {
 
-constexpr size_t Block = 512;
+constexpr size_t Block = OrderedSumBlock;
 // Values count in the block sum only up to this many spacings each, so
 // that the block's multiples add up without overflow.
 constexpr float MaxSteps = 4194304.0f;   // 2^22
@@ -62,6 +62,31 @@ bool BlockSteps(const float* values, size_t count, float scale, int64_t& steps)
 }
 
 }   // namespace
+
+bool TotalBinade(float total, int& binade)
+{
+    if (!(total >= 1e-18f && total <= 1e30f))
+        return false;
+    std::frexp(total, &binade);
+    return true;
+}
+
+bool BlockStepsInBinade(const float* values, size_t count, int binade, int64_t& steps)
+{
+    return count <= Block && BlockSteps(values, count, std::ldexp(1.0f, 24 - binade), steps);
+}
+
+bool ContinueInBinade(float total, int binade, int64_t steps, float& result)
+{
+    int at = 0;
+    if (!TotalBinade(total, at) || at != binade)
+        return false;
+    const int64_t start = static_cast<int64_t>(total * std::ldexp(1.0f, 24 - binade));
+    if (start + steps >= BinadeSteps)
+        return false;
+    result = static_cast<float>(start + steps) * std::ldexp(1.0f, binade - 24);
+    return true;
+}
 
 float SumInOrder(const float* values, size_t count, float start)
 {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -41,15 +42,15 @@ std::vector<float> Uniform(size_t n, float lo, float hi, unsigned seed)
     return values;
 }
 
-// Every case is the left-to-right float sum, bit for bit: the block sums
-// must fall back wherever a total's last bit or a binade's end decides.
-TEST(OrderedFloatSum, EqualsTheLeftToRightSumBitForBit)
+struct SumCase {
+    std::string name;
+    std::vector<float> values;
+    float start;
+};
+
+std::vector<SumCase> SumCases()
 {
-    struct Case {
-        std::string name;
-        std::vector<float> values;
-        float start;
-    };
+    using Case = SumCase;
     std::vector<Case> cases;
     cases.push_back({"edge lengths of a large mesh", Uniform(900001, 0.05f, 0.6f, 1), 0.0f});
     cases.push_back({"lengths of very different sizes", Uniform(200000, 0.0f, 40.0f, 2), 0.0f});
@@ -93,25 +94,63 @@ TEST(OrderedFloatSum, EqualsTheLeftToRightSumBitForBit)
     cases.push_back({"a start near the top of the range", Uniform(4000, 0.0f, 1e24f, 9), 3e30f});
     cases.push_back({"three values", {0.1f, 0.2f, 0.3f}, 0.0f});
     cases.push_back({"none", {}, 2.5f});
-    for (const Case& c : cases) {
+    return cases;
+}
+
+// Every case is the left-to-right float sum, bit for bit: the block sums
+// must fall back wherever a total's last bit or a binade's end decides.
+TEST(OrderedFloatSum, EqualsTheLeftToRightSumBitForBit)
+{
+    for (const SumCase& c : SumCases()) {
         const float expected = PlainSum(c.values, c.start);
         const float got = orvena::objects::SumInOrder(c.values.data(), c.values.size(), c.start);
         EXPECT_EQ(Bits(got), Bits(expected)) << c.name << ": " << got << " against " << expected;
     }
 }
 
-// The mesh's average edge length is the left-to-right sum of its triangles'
-// three lengths over their number, on one thread and on many.
-TEST(OrderedFloatSum, AverageEdgeLengthIsTheLeftToRightSumOnAnyThreadCount)
+// Blocks whose multiples were taken for the binade expected before them,
+// joined in order: whatever the expectation (right, one binade off either
+// way, none), the join gives the left-to-right sum.
+TEST(OrderedFloatSum, BlocksJoinedInOrderGiveTheLeftToRightSumWhateverBinadeWasExpected)
 {
-    CObjTriMesh mesh = orvena::test::MakeGrid(300, 300);
-    std::mt19937 random(11);
-    std::uniform_real_distribution<float> jitter(-0.3f, 0.3f);
-    for (CORVAPt& p : mesh.m_vPoints) {
-        p.x = 0.37f * p.x + jitter(random);
-        p.y = 0.41f * p.y + jitter(random);
-        p.z += jitter(random);
-    }
+    const size_t block = orvena::objects::OrderedSumBlock;
+    for (const SumCase& c : SumCases())
+        for (int shift : {0, -1, 1, 2}) {
+            const size_t blocks = (c.values.size() + block - 1) / block;
+            // The binade each block is expected in, from the exact totals
+            // before it, shifted; 2 stands for no expectation at all.
+            std::vector<int> binades(blocks, 0);
+            std::vector<uint8_t> taken(blocks, 0);
+            std::vector<int64_t> steps(blocks, 0);
+            double before = c.start;
+            for (size_t b = 0; b < blocks; ++b) {
+                const size_t begin = b * block, count = std::min(c.values.size(), begin + block) - begin;
+                int binade = 0;
+                if (shift != 2 && orvena::objects::TotalBinade(static_cast<float>(before), binade)) {
+                    binades[b] = binade + shift;
+                    taken[b] = orvena::objects::BlockStepsInBinade(c.values.data() + begin, count, binades[b], steps[b])
+                                   ? 1
+                                   : 0;
+                }
+                for (size_t i = begin; i < begin + count; ++i)
+                    before += c.values[i];
+            }
+            float sum = c.start;
+            for (size_t b = 0; b < blocks; ++b) {
+                if (taken[b] != 0 && orvena::objects::ContinueInBinade(sum, binades[b], steps[b], sum))
+                    continue;
+                const size_t begin = b * block;
+                sum = orvena::objects::SumInOrder(c.values.data() + begin,
+                                                  std::min(c.values.size(), begin + block) - begin, sum);
+            }
+            const float expected = PlainSum(c.values, c.start);
+            EXPECT_EQ(Bits(sum), Bits(expected))
+                << c.name << ", binade shifted by " << shift << ": " << sum << " against " << expected;
+        }
+}
+
+void ExpectLeftToRightAverage(CObjTriMesh& mesh, const std::string& name)
+{
     std::vector<float> lengths;
     for (const CORVAMeshTri& tri : mesh.m_vTriangles)
         for (int k = 0; k < 3; ++k) {
@@ -121,11 +160,40 @@ TEST(OrderedFloatSum, AverageEdgeLengthIsTheLeftToRightSumOnAnyThreadCount)
             lengths.push_back(std::sqrt(dx * dx + dy * dy + dz * dz));
         }
     const float expected = PlainSum(lengths, 0.0f) / (3.0f * static_cast<float>(mesh.GetNumTriangles()));
-    for (int threads : {1, 16}) {
+    for (int threads : {1, 3, 16}) {
         orvena::objects::SetMeshLoopThreadOverride(threads);
         mesh.ComputeAverageEdgeLength();
         orvena::objects::SetMeshLoopThreadOverride(0);
-        EXPECT_EQ(Bits(mesh.GetAverageEdgeLength()), Bits(expected)) << threads << " threads";
+        EXPECT_EQ(Bits(mesh.GetAverageEdgeLength()), Bits(expected)) << name << ", " << threads << " threads";
+    }
+}
+
+// The mesh's average edge length is the left-to-right sum of its triangles'
+// three lengths over their number, on one thread and on many: also where a
+// few triangles do not stand for their neighbours (sizes that grow along the
+// triangle order, a point far off, a point not a number).
+TEST(OrderedFloatSum, AverageEdgeLengthIsTheLeftToRightSumOnAnyThreadCount)
+{
+    for (const char* shape : {"jittered", "growing", "far point", "not a number"}) {
+        CObjTriMesh mesh = orvena::test::MakeGrid(300, 300);
+        std::mt19937 random(11);
+        std::uniform_real_distribution<float> jitter(-0.3f, 0.3f);
+        for (CORVAPt& p : mesh.m_vPoints) {
+            p.x = 0.37f * p.x + jitter(random);
+            p.y = 0.41f * p.y + jitter(random);
+            p.z += jitter(random);
+        }
+        const std::string name = shape;
+        if (name == "growing")
+            for (CORVAPt& p : mesh.m_vPoints) {
+                p.x *= 1.0f + 0.001f * p.x * p.x;
+                p.y *= 1.0f + 0.02f * std::abs(p.y);
+            }
+        else if (name == "far point")
+            mesh.m_vPoints[45000].z = 3e6f;
+        else if (name == "not a number")
+            mesh.m_vPoints[60000].y = std::numeric_limits<float>::quiet_NaN();
+        ExpectLeftToRightAverage(mesh, name);
     }
 }
 

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "core/CORVAMonitor.h"
@@ -276,7 +278,9 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     std::atomic<int> status{0};
 
     ScopedStopwatch pointTime(monitor, "");
-    const ColumnIndex index(*this, threads);
+    std::optional<ColumnIndex> columns;
+    columns.emplace(*this, threads);
+    const ColumnIndex& index = *columns;
     // 1. Per voxel its crossed edges (bit a: the +a neighbour lies on the
     // other side); 2. from their counts per block of voxels, every crossing
     // point written in its place, x before y before z per voxel, in store
@@ -538,6 +542,18 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     }
     pieces.clear();
     stores.clear();
+    // The scratch tables (about 30 bytes a voxel) go before the adjacency is
+    // built: the peak stays lower, and the adjacency's tables may take their
+    // storage instead of fresh pages.
+    columns.reset();
+    for (auto& c : crossings)
+        std::remove_reference_t<decltype(c)>().swap(c);
+    for (auto& t : tables)
+        t.reset();
+    marks.reset();
+    outside.reset();
+    crossedAt.reset();
+    entryOf.reset();
     if (dropped > 0 && monitor)
         monitor->LogFormat("  %d triangles on edges without a vertex left out\n", dropped);
     cubeTime.SetLabel(Format("  Calculating %d tris", mesh.GetNumTriangles()));

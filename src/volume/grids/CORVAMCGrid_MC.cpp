@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "core/CORVAMonitor.h"
@@ -50,10 +52,13 @@ int MesherThreads()
 
 bool Outside(const CMCVoxel& v) { return v.ex > 0.0f; }
 
-// A thread's triangles as corner triples (12 bytes, not a mesh
-// triangle's 28), written into the mesh in place.
-struct ThreadTriangles {
-    std::vector<int32_t> corners;
+// Triangles as corner triples (12 bytes, not a mesh triangle's 28), kept
+// per thread and written into the mesh in place; each block of crossings
+// notes where its run lies in the store of the thread that took it.
+using CornerStore = std::vector<int32_t, orvena::core::DefaultInitAllocator<int32_t>>;
+struct BlockTriangles {
+    int32_t store = 0;
+    size_t from = 0, count = 0;
     int32_t dropped = 0;
 };
 
@@ -273,7 +278,9 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     std::atomic<int> status{0};
 
     ScopedStopwatch pointTime(monitor, "");
-    const ColumnIndex index(*this, threads);
+    std::optional<ColumnIndex> columns;
+    columns.emplace(*this, threads);
+    const ColumnIndex& index = *columns;
     // 1. Per voxel its crossed edges (bit a: the +a neighbour lies on the
     // other side); 2. from their counts per block of voxels, every crossing
     // point written in its place, x before y before z per voxel, in store
@@ -382,13 +389,22 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     // keeps its triangles, joined in block order.
     const int64_t entries = candidates / 4;
     const int64_t blocks = orvena::volume::detail::LoopBlocks(threads, entries);
-    std::vector<ThreadTriangles> pieces(static_cast<size_t>(blocks));
-    std::vector<int32_t> cubeCounts(static_cast<size_t>(blocks), 0);
-    // About two triangles per cube and one cube per crossing on a smooth
-    // surface; reserved before the threads start.
+    std::vector<BlockTriangles> pieces;
+    std::vector<int32_t> cubeCounts;
+    std::vector<CornerStore> stores;
+    // About two triangles per crossing on a smooth surface, but most of them
+    // in the blocks of the x list (a cube is listed at its first crossing):
+    // each thread's store is reserved for twice its share, left unwritten
+    // (and on huge pages) until the thread fills it, and grows past that.
     try {
-        for (ThreadTriangles& t : pieces)
-            t.corners.reserve(static_cast<size_t>(6 * (entries / blocks + 1) + 192));
+        pieces.resize(static_cast<size_t>(blocks));
+        cubeCounts.assign(static_cast<size_t>(blocks), 0);
+        stores.resize(static_cast<size_t>(threads));
+        const auto room = static_cast<size_t>((threads > 1 ? 12 : 6) * entries / threads + 192);
+        for (CornerStore& store : stores) {
+            store.reserve(room);
+            orvena::mesh::AdviseHugePages(store.data(), room * sizeof(int32_t));
+        }
     } catch (...) {
         cubeTime.Cancel();
         if (monitor)
@@ -396,7 +412,11 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         return -1;
     }
     orvena::volume::detail::ForEachLoopBlock(threads, blocks, entries, [&](int64_t block, int64_t begin, int64_t end) {
-        ThreadTriangles& mine = pieces[static_cast<size_t>(block)];
+        const int me = std::min(omp_get_thread_num(), threads - 1);
+        CornerStore& corners = stores[static_cast<size_t>(me)];
+        BlockTriangles& mine = pieces[static_cast<size_t>(block)];
+        mine.store = me;
+        mine.from = corners.size();
         int32_t listed = 0;
         for (int64_t entry = begin; entry < end; ++entry) {
             if (status != 0)
@@ -465,13 +485,14 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                             ++mine.dropped;
                             continue;
                         }
-                        mine.corners.insert(mine.corners.end(), ids, ids + 3);
+                        corners.insert(corners.end(), ids, ids + 3);
                     }
                 }
             } catch (...) {
                 status = -1;
             }
         }
+        mine.count = corners.size() - mine.from;
         cubeCounts[static_cast<size_t>(block)] = listed;
     });
     if (status != 0) {
@@ -489,7 +510,7 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     int32_t dropped = 0;
     std::vector<size_t> triangleStart(pieces.size() + 1, mesh.m_vTriangles.size());
     for (size_t t = 0; t < pieces.size(); ++t) {
-        triangleStart[t + 1] = triangleStart[t] + pieces[t].corners.size() / 3;
+        triangleStart[t + 1] = triangleStart[t] + pieces[t].count / 3;
         dropped += pieces[t].dropped;
     }
     try {
@@ -498,9 +519,10 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         const auto parts = static_cast<int64_t>(pieces.size());
 #pragma omp parallel for schedule(static, 1) num_threads(threads)
         for (int64_t t = 0; t < parts; ++t) {
-            const std::vector<int32_t>& ids = pieces[static_cast<size_t>(t)].corners;
+            const BlockTriangles& piece = pieces[static_cast<size_t>(t)];
+            const int32_t* ids = stores[static_cast<size_t>(piece.store)].data() + piece.from;
             CORVAMeshTri* tri = out + triangleStart[static_cast<size_t>(t)];
-            for (size_t k = 0; k < ids.size(); k += 3, ++tri) {
+            for (size_t k = 0; k < piece.count; k += 3, ++tri) {
                 *tri = CORVAMeshTri(ids[k], ids[k + 1], ids[k + 2]);
                 // Its normal as CObjTriMesh::ComputeTriangleNormals makes it.
                 float normal[3];
@@ -519,6 +541,19 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         return -1;
     }
     pieces.clear();
+    stores.clear();
+    // The scratch tables (about 30 bytes a voxel) go before the adjacency is
+    // built: the peak stays lower, and the adjacency's tables may take their
+    // storage instead of fresh pages.
+    columns.reset();
+    for (auto& c : crossings)
+        std::remove_reference_t<decltype(c)>().swap(c);
+    for (auto& t : tables)
+        t.reset();
+    marks.reset();
+    outside.reset();
+    crossedAt.reset();
+    entryOf.reset();
     if (dropped > 0 && monitor)
         monitor->LogFormat("  %d triangles on edges without a vertex left out\n", dropped);
     cubeTime.SetLabel(Format("  Calculating %d tris", mesh.GetNumTriangles()));

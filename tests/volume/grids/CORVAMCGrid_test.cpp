@@ -904,3 +904,38 @@ TEST(CORVAMCGrid, CombineGridMatchesTheNodeByNodeWalk)
 }
 
 }   // namespace
+TEST(CORVAMCGrid, MarchingCubesOfALatticeOfThinRodsAreTheCubeByCubeMesh)
+{
+    // Every node of a 40^3 block has a voxel; the inside ones form rods along
+    // the three axes (a node lies inside where at least `need` of its
+    // coordinates are multiples of `period`). The surface's many handles
+    // give far more triangles per crossing than a smooth surface does
+    // (2.5 for period 2), in every block of crossings the threads take.
+    struct Case {
+        int period, need;
+    };
+    for (const Case& c : {Case{2, 2}, Case{3, 2}, Case{4, 2}}) {
+        SCOPED_TRACE(testing::Message() << "period " << c.period << ", need " << c.need);
+        constexpr int32_t n = 40;
+        CORVAMCGrid grid;
+        SetBox(grid, n);
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t j = 0; j < n; ++j)
+                for (int32_t k = 0; k < n; ++k) {
+                    bool added = false;
+                    CMCVoxel* voxel = grid.FindOrAddVoxel(i, j, k, added);
+                    ASSERT_TRUE(added);
+                    const int on = (i % c.period == 0) + (j % c.period == 0) + (k % c.period == 0);
+                    voxel->ex = voxel->ey = voxel->ez = on >= c.need ? -0.3f : 0.3f;
+                }
+        const CObjTriMesh expected = CubeByCubeMarchingCubes(grid);
+        ASSERT_GT(expected.GetNumTriangles(), 2 * expected.GetNumPoints());
+        for (const int threads : {1, 16}) {
+            SCOPED_TRACE(threads);
+            ThreadOverride override(threads);
+            CObjTriMesh mesh;
+            ASSERT_EQ(grid.MeshMarchingCubes(mesh), 0);
+            EXPECT_TRUE(SameMesh(mesh, expected));
+        }
+    }
+}

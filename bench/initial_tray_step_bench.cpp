@@ -20,7 +20,14 @@
 //
 // Arguments: rounds (1); "no1" leaves out the one-thread runs, "large"
 // leaves out the small jaw, "s0" builds both jaws' trays over a zero spacer
-// (S/T/E 0/2/1.5, the library material's spacer) instead. The program always
+// (S/T/E 0/2/1.5, the library material's spacer) instead. "family" builds,
+// instead, the tray of every member of the jaw family and of the hard jaws,
+// and of the wizard bench's 300 k jaw over its zero spacer (S/T/E 0/2/1.5),
+// once on every processor (with "family N" each scan made at about N
+// triangles instead of its member's own size), each with its work model's
+// and its tray's triangles and the tray's flaws, and last a table of the
+// trays against the scans, the jaws whose scans have the lab's 50 k-500 k
+// triangles first, each group from the highest ratio down. The program always
 // exits 0.
 
 #include <time.h>
@@ -39,6 +46,7 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
+#include "support/SyntheticJaw.h"
 #include "support/SyntheticJawFamily.h"
 #include "tray/TrayStepDriver.h"
 #include "tray/core/TrayFlaws.h"
@@ -102,8 +110,8 @@ std::string DescribeFlaws(const CObjTriMesh& tray)
 bool RunToDesign(CORVADoc& doc, orvena::test::TrayStepDriver& driver, const orvena::test::SyntheticJawModel& jaw,
                  float spacer)
 {
-    driver.spacerField = spacer > 0.0f ? "0.5" : "0";
-    driver.thicknessField = "2";
+    driver.spacerField = std::string(spacer > 0.0f ? "0.5" : "0");
+    driver.thicknessField = std::string("2");
     driver.edgeThickness = 1.5f;
     driver.AddImportedScan(jaw.mesh);
     while (driver.step < 6) {
@@ -154,6 +162,76 @@ Build BuildOnce(CORVADoc& doc, orvena::test::TrayStepDriver& driver, int threads
     return build;
 }
 
+// One jaw of the family table: its tray against its scan.
+struct CountRow {
+    std::string name;
+    int scan = 0, work = 0, tray = 0;
+    double seconds = 0.0;
+    std::string flaws;
+    double Ratio() const { return scan > 0 ? static_cast<double>(tray) / scan : 0.0; }
+    bool LabSize() const { return scan >= 50000 && scan <= 500000; }
+};
+
+// Every member of the two families once on every processor; the table.
+void RunFamily(float spacer, int triangles)
+{
+    std::vector<orvena::test::JawFamilyMember> members = orvena::test::JawFamily();
+    for (const orvena::test::JawFamilyMember& m : orvena::test::HardJawFamily())
+        members.push_back(m);
+    std::vector<CountRow> rows;
+    const auto run = [&](const std::string& name, const orvena::test::SyntheticJawModel& jaw, float spacer) {
+        CountRow row;
+        row.name = name;
+        row.scan = jaw.mesh.GetNumTriangles();
+        orvena::test::ScopedTraySettings settings;
+        CORVADoc doc;
+        CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+        orvena::test::TrayStepDriver driver(doc);
+        if (!RunToDesign(doc, driver, jaw, spacer)) {
+            std::printf("%-26s %7d triangles: the order stopped before the design step\n", row.name.c_str(), row.scan);
+            row.flaws = "no design step";
+            rows.push_back(row);
+            return;
+        }
+        if (auto* work = dynamic_cast<CObjTriMesh*>(doc.GetObjects().FindByName("WorkModel")))
+            row.work = work->GetNumTriangles();
+        const Build b = BuildOnce(doc, driver, omp_get_num_procs(), spacer);
+        row.tray = b.result == 0 ? b.tray : 0;
+        row.seconds = b.seconds;
+        row.flaws = b.result == 0 ? b.flaws : "no tray";
+        std::printf("%-26s scan %7d  work model %7d  tray %7d (%.2f x)  %.3f s  fingerprint %016llx  flaws: %s\n",
+                    row.name.c_str(), row.scan, row.work, row.tray, row.Ratio(), row.seconds,
+                    static_cast<unsigned long long>(b.fingerprint), row.flaws.c_str());
+        rows.push_back(row);
+    };
+    {
+        orvena::test::SyntheticJawModel old;
+        old.mesh = orvena::test::MakeSyntheticJaw(300000);
+        old.contour = orvena::test::MakeJawContour(600);
+        run("300 k jaw, S 0", old, 0.0f);
+    }
+    for (orvena::test::JawFamilyMember& member : members) {
+        if (triangles > 0)
+            member.spec.triangles = triangles;
+        run(member.name, orvena::test::MakeJaw(member.spec, 600), spacer);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const CountRow& a, const CountRow& b) {
+        if (a.LabSize() != b.LabSize())
+            return a.LabSize();
+        return a.Ratio() > b.Ratio();
+    });
+    std::printf("\n%-26s %8s %8s %8s %6s %6s  %s\n", "jaw", "scan", "work", "tray", "ratio", "goal", "flaws");
+    int missed = 0;
+    for (const CountRow& r : rows) {
+        const bool met = r.tray > 0 && r.Ratio() <= kCountGoal;
+        missed += met ? 0 : 1;
+        std::printf("%-26s %8d %8d %8d %6.2f %6s  %s%s\n", r.name.c_str(), r.scan, r.work, r.tray, r.Ratio(),
+                    met ? "met" : "missed", r.flaws.c_str(), r.LabSize() ? "" : "  (outside 50 k-500 k)");
+    }
+    std::printf("trays at most %.0f times their scans: %d of %zu jaws\n", kCountGoal,
+                static_cast<int>(rows.size()) - missed, rows.size());
+}
+
 // The builds on one jaw; the best wall time on every processor.
 double RunJaw(const char* name, const orvena::test::SyntheticJawModel& jaw, float spacer, int rounds, bool oneThread)
 {
@@ -198,10 +276,15 @@ int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int rounds = 1;
-    bool oneThread = true, small = true;
+    bool oneThread = true, small = true, family = false;
+    int familyTriangles = 0;
     float spacer = 0.5f;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "no1") == 0)
+        if (std::strcmp(argv[i], "family") == 0) {
+            family = true;
+            if (i + 1 < argc && std::atoi(argv[i + 1]) > 0)
+                familyTriangles = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "no1") == 0)
             oneThread = false;
         else if (std::strcmp(argv[i], "large") == 0)
             small = false;
@@ -211,6 +294,11 @@ int main(int argc, char** argv)
             rounds = std::atoi(argv[i]);
     }
     const char* values = spacer > 0.0f ? "0.5/2/1.5" : "0/2/1.5";
+    if (family) {
+        std::printf("the family's trays, S/T/E %s\n", values);
+        RunFamily(spacer, familyTriangles);
+        return 0;
+    }
     if (small) {
         const orvena::test::JawFamilyMember& first = orvena::test::JawFamily().front();
         const std::string name = "family jaw " + first.name + ", S/T/E " + values;

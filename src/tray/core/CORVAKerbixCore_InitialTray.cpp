@@ -78,6 +78,13 @@ constexpr float LocalMatchDistance = 0.05f;
 // Offset and edge-collapse lengths in average edges of the clipped model.
 constexpr float OffsetResolutionFactor = 0.5f;
 constexpr float CollapseFactor = 0.5f;
+// The smoothed outer surface's reduction lets new edges grow to this many of
+// the clipped model's average edges where the spacer offset has no narrow
+// slot: a wall's thickness over the spacer surface and smoothed, it carries
+// none of the model's detail. Over a slot the outer surface keeps the
+// model's edge: longer edges across the valley it has there thinned the
+// wall to 0.12 mm (twice the edge left a knife edge).
+constexpr float OuterReductionEdgeFactor = 1.5f;
 // The largest turn (radians) of a triangle whose corner the zero-spacer
 // collapse moves onto the rim.
 constexpr float RimCollapseMaxTurn = 0.5235988f;
@@ -686,15 +693,15 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
         stage.emplace(m_pApp, SmoothStageFrom, SmoothStageTo);
         SmoothOuterSurfaceBesideWalls(*this, m_pMonitor, tray, shellBase, width, walls);
         kerbix_tray::MendSmoothedOuterSurface(tray, shellBase, walls);
-        // The smoothed outer surface over a spacer reduced the same way, its
-        // walls as given following its vertices, no edge longer than the
-        // model's (twice that left a knife edge over a slot). Over a zero
-        // spacer it keeps the offset's resolution (reduced, it thinned a
-        // bite rim's merge).
+        // The smoothed outer surface over a spacer reduced to the same
+        // tolerance, its walls as given following its vertices, its edges up
+        // to OuterReductionEdgeFactor model edges (the model's edge over
+        // slots). Over a zero spacer it keeps the offset's resolution
+        // (reduced, it thinned a bite rim's merge).
         if (!zeroSpacer) {
             std::vector<int32_t> keptFrom;
-            const int reduced = ReduceBeyondBorderZone(tray, width, base.GetAverageEdgeLength(),
-                                                       WorkModelDecimationTolerance, {}, keptFrom);
+            const float edge = (closure.slots ? 1.0f : OuterReductionEdgeFactor) * base.GetAverageEdgeLength();
+            const int reduced = ReduceBeyondBorderZone(tray, width, edge, WorkModelDecimationTolerance, {}, keptFrom);
             if (reduced == kerbix_tray::ReduceCancelled)
                 return Failure;
             if (reduced == kerbix_tray::ReduceDone)

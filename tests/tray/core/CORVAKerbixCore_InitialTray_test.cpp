@@ -1162,18 +1162,26 @@ INSTANTIATE_TEST_SUITE_P(SpacerWall, KerbixCuspTrayTest,
                          ::testing::Values(CuspCase{"S0_T2", 0.0f, 2.0f}, CuspCase{"S05_T2", 0.5f, 2.0f}),
                          [](const ::testing::TestParamInfo<CuspCase>& info) { return std::string(info.param.name); });
 
-// The initial tray over a family jaw's work model at a zero spacer, a 2 mm
-// wall and a 1.5 mm edge, built from the work model as the wizard builds it.
+// The initial tray over a family jaw's work model at a zero spacer (or the
+// one given), a 2 mm wall and a 1.5 mm edge, built from the work model as
+// the wizard builds it; with `triangles` the scan made at about that many
+// triangles instead of the member's own size, `scanTriangles` what it has.
 class KerbixFamilyJawTest : public KerbixInitialTrayTest {
 protected:
-    TrayRun BuildOverMember(const std::string& name)
+    TrayRun BuildOverMember(const std::string& name, float spacer = 0.0f, int triangles = 0,
+                            int* scanTriangles = nullptr)
     {
         const auto member = std::find_if(JawFamily().begin(), JawFamily().end(),
                                          [&](const JawFamilyMember& m) { return m.name == name; });
         EXPECT_NE(member, JawFamily().end()) << name;
         if (member == JawFamily().end())
             return {};
-        SyntheticJawModel jaw = MakeJaw(member->spec);
+        JawSpec spec = member->spec;
+        if (triangles > 0)
+            spec.triangles = triangles;
+        SyntheticJawModel jaw = MakeJaw(spec);
+        if (scanTriangles)
+            *scanTriangles = jaw.mesh.GetNumTriangles();
         PaintJaw(jaw.mesh);
         CObjTriMesh optDirModel, material, wax, work;
         auto* optDir = new CObjPtCloud();
@@ -1189,7 +1197,7 @@ protected:
             p.nx = 1.5f;
             p.ny = p.nz = 0.0f;
         }
-        return Build(work, contour, 0.0f, 2.0f);
+        return Build(work, contour, spacer, 2.0f);
     }
 };
 
@@ -1232,6 +1240,40 @@ TEST_P(KerbixFamilyTrayTest, AtAZeroSpacerTheRimJoinNeitherFoldsNorThins)
 
 INSTANTIATE_TEST_SUITE_P(FamilyJaws, KerbixFamilyTrayTest, ::testing::Values("UpperPartial", "UpperEdentulous"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// Over a spacer without narrow slots the tray's outer surface is smooth and
+// carries none of the model's detail: reduced beyond the border zone to
+// longer edges than the spacer surface, a tray over a scan of the
+// laboratory's resolution (a 100 k edentulous jaw) holds at most twice the
+// scan's triangles, and it leaves the step as the wizard inspects it:
+// closed, no fold, no thin place, no needle.
+struct TrayCountCase {
+    const char* name;
+    int triangles;   // the scan's, about (0: the member's own)
+};
+
+class KerbixInitialTrayCountTest : public KerbixFamilyJawTest, public ::testing::WithParamInterface<TrayCountCase> {};
+
+TEST_P(KerbixInitialTrayCountTest, OverASpacerTheTrayHoldsAtMostTwiceTheScansTriangles)
+{
+    int scan = 0;
+    TrayRun run = BuildOverMember(GetParam().name, 0.5f, GetParam().triangles, &scan);
+    ASSERT_EQ(run.result, 0);
+    EXPECT_LE(run.tray.GetNumTriangles(), 2 * scan) << "scan " << scan;
+    const MeshCheck check = CheckMesh(run.tray);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
+    EXPECT_EQ(FoldedEdges(run.tray).count, 0) << FoldedEdges(run.tray).Describe();
+    const ThicknessFigures thickness = orvena::test::ThinnestPiece(run.tray);
+    EXPECT_EQ(thickness.thin, 0) << thickness.Describe();
+    EXPECT_EQ(DegenerateTriangles(run.tray).count, 0) << DegenerateTriangles(run.tray).Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(LabScans, KerbixInitialTrayCountTest,
+                         ::testing::Values(TrayCountCase{"UpperEdentulous", 100000},
+                                           TrayCountCase{"LowerEdentulous", 100000}),
+                         [](const ::testing::TestParamInfo<TrayCountCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The contour of the walk in the program over the dentate synthetic jaw,
 // drawn on its work model in path mode along the painted line (points x y

@@ -296,22 +296,162 @@ private:
     }
 };
 
+// The left vectors of the bidiagonal QR iteration applied to the columns
+// of a 3 x 3 U (dbdsqr's nru = 3, ncvt = ncc = 0): dlasr('R', 'V', ...) in
+// the sweeps, drot on the columns of a 2 x 2 block, dswap in the sort.
+class LeftVectors3 {
+public:
+    explicit LeftVectors3(double* Uc) : Uc_(Uc) {}
+
+    // A 2 x 2 block's rotations on vectors m - 1 and m (one-based).
+    void Block(int m, double /*cosr*/, double /*sinr*/, double cosl, double sinl)
+    {
+        double* left = &Uc_[(m - 2) * 3];
+        double* right = left + 3;
+        for (int i = 0; i < 3; ++i) {
+            const double x = left[i], y = right[i];
+            left[i] = cosl * x + sinl * y;
+            right[i] = cosl * y - sinl * x;
+        }
+    }
+    // A sweep's rotations on the `count` vectors from `first` (one-based),
+    // `work` one-based as dbdsqr lays it out: forward the left rotations
+    // from work(2n - 1), backward from work(1).
+    void Sweep(bool forward, int first, int count, const double* work)
+    {
+        constexpr int n = 3, nm12 = 4, nm13 = 6;
+        if (forward)
+            for (int j = 1; j <= count - 1; ++j)
+                RotatePair(first + j - 1, work[nm12 + j], work[nm13 + j]);
+        else
+            for (int j = count - 1; j >= 1; --j)
+                RotatePair(first + j - 1, work[j], work[n - 1 + j]);
+    }
+    void Negate(int /*i*/) {}
+    void Swap(int a, int b)
+    {
+        for (int k = 0; k < 3; ++k)
+            std::swap(Uc_[(a - 1) * 3 + k], Uc_[(b - 1) * 3 + k]);
+    }
+
+private:
+    // dlasr('R', 'V', ...)'s step on columns j and j + 1 (one-based).
+    void RotatePair(int j, double ct, double st)
+    {
+        if (ct == 1.0 && st == 0.0)
+            return;
+        double* left = &Uc_[(j - 1) * 3];
+        double* right = left + 3;
+        for (int i = 0; i < 3; ++i) {
+            const double temp = right[i];
+            right[i] = ct * temp - st * left[i];
+            left[i] = st * temp + ct * left[i];
+        }
+    }
+
+    double* Uc_;
+};
+
+// The right vectors applied to the rows of a 3 x 3 VT (leading dimension
+// ldvt) and the left ones to a column c of 3 (dbdsqr's ncvt = 3, nru = 0,
+// ncc = 1): dlasr('L', 'V', ...) in the sweeps, drot on the rows of a
+// 2 x 2 block, dscal by -1 for a negative value, dswap in the sort.
+class RightVectorsAndColumn3 {
+public:
+    RightVectorsAndColumn3(double* VT, int ldvt, double* c) : VT_(VT), ldvt_(ldvt), c_(c) {}
+
+    void Block(int m, double cosr, double sinr, double cosl, double sinl)
+    {
+        for (int j = 0; j < 3; ++j) {
+            double& x = At(m - 1, j);
+            double& y = At(m, j);
+            const double temp = cosr * x + sinr * y;
+            y = cosr * y - sinr * x;
+            x = temp;
+        }
+        const double temp = cosl * c_[m - 2] + sinl * c_[m - 1];
+        c_[m - 1] = cosl * c_[m - 1] - sinl * c_[m - 2];
+        c_[m - 2] = temp;
+    }
+    // Forward: the right rotations from work(1), the left ones from
+    // work(2n - 1); backward the other way round.
+    void Sweep(bool forward, int first, int count, const double* work)
+    {
+        constexpr int n = 3, nm12 = 4, nm13 = 6;
+        const double* rightC = forward ? &work[1] : &work[nm12 + 1];
+        const double* rightS = forward ? &work[n] : &work[nm13 + 1];
+        const double* leftC = forward ? &work[nm12 + 1] : &work[1];
+        const double* leftS = forward ? &work[nm13 + 1] : &work[n];
+        if (forward) {
+            for (int j = 1; j <= count - 1; ++j)
+                RotateRows(first + j - 1, rightC[j - 1], rightS[j - 1]);
+            for (int j = 1; j <= count - 1; ++j)
+                RotateColumn(first + j - 1, leftC[j - 1], leftS[j - 1]);
+        } else {
+            for (int j = count - 1; j >= 1; --j)
+                RotateRows(first + j - 1, rightC[j - 1], rightS[j - 1]);
+            for (int j = count - 1; j >= 1; --j)
+                RotateColumn(first + j - 1, leftC[j - 1], leftS[j - 1]);
+        }
+    }
+    void Negate(int i)
+    {
+        for (int j = 0; j < 3; ++j)
+            At(i, j) = -1.0 * At(i, j);
+    }
+    void Swap(int a, int b)
+    {
+        for (int j = 0; j < 3; ++j)
+            std::swap(At(a, j), At(b, j));
+        std::swap(c_[a - 1], c_[b - 1]);
+    }
+
+private:
+    double& At(int i, int j) { return VT_[(i - 1) + static_cast<ptrdiff_t>(j) * ldvt_]; }
+
+    // dlasr('L', 'V', ...)'s step on rows j and j + 1 (one-based).
+    void RotateRows(int j, double ct, double st)
+    {
+        if (ct == 1.0 && st == 0.0)
+            return;
+        for (int k = 0; k < 3; ++k) {
+            double& upper = At(j, k);
+            double& lower = At(j + 1, k);
+            const double temp = lower;
+            lower = ct * temp - st * upper;
+            upper = st * temp + ct * upper;
+        }
+    }
+    void RotateColumn(int j, double ct, double st)
+    {
+        if (ct == 1.0 && st == 0.0)
+            return;
+        const double temp = c_[j];
+        c_[j] = ct * temp - st * c_[j - 1];
+        c_[j - 1] = st * temp + ct * c_[j - 1];
+    }
+
+    double* VT_;
+    int ldvt_;
+    double* c_;
+};
+
 // The singular values of a 3 x 3 upper bidiagonal double matrix (d, e) and
-// its left vectors applied to the columns of U, operation for operation as
-// dbdsqr('U', 3, 0, 3, 0) with its rotations (dlartg, dlas2, dlasv2, dlasr,
-// drot, dswap): the implicit zero-shift and shifted QR sweeps, their
+// its vectors applied as `Vectors` takes them, operation for operation as
+// dbdsqr('U', 3, ...) with its rotations (dlartg, dlas2, dlasv2, dlasr,
+// drot, dscal, dswap): the implicit zero-shift and shifted QR sweeps, their
 // direction, convergence tests, iteration limit, signs and the final sort.
 // Entries must be finite. Returns dbdsqr's info.
 class BidiagonalQr3 {
 public:
-    static int Run(double* dOut, double* eOut, double* Uc)
+    template <class Vectors>
+    static int Run(double* dOut, double* eOut, Vectors vectors)
     {
         constexpr int n = 3, nm1 = 2, nm12 = 4, nm13 = 6, maxitr = 6;
         // One-based, as the routine counts.
         double d[4] = {0.0, dOut[0], dOut[1], dOut[2]};
         double e[3] = {0.0, eOut[0], eOut[1]};
         double work[9] = {};
-        const auto u = [Uc](int i, int j) -> double& { return Uc[(j - 1) * 3 + (i - 1)]; };
         const double tol = Tolerance();
         double smax = 0.0;
         for (int i = 1; i <= n; ++i)
@@ -380,11 +520,7 @@ public:
                 d[m - 1] = sigmx;
                 e[m - 1] = 0.0;
                 d[m] = sigmn;
-                for (int i = 1; i <= 3; ++i) {
-                    const double x = u(i, m - 1), y = u(i, m);
-                    u(i, m - 1) = cosl * x + sinl * y;
-                    u(i, m) = cosl * y - sinl * x;
-                }
+                vectors.Block(m, cosr, sinr, cosl, sinl);
                 m -= 2;
                 continue;
             }
@@ -462,7 +598,7 @@ public:
                     const double h = d[m] * cs;
                     d[m] = h * oldcs;
                     e[m - 1] = h * oldsn;
-                    RotateColumnsForward(Uc, ll, m - ll + 1, &work[nm12 + 1], &work[nm13 + 1]);
+                    vectors.Sweep(true, ll, m - ll + 1, work);
                     if (std::fabs(e[m - 1]) <= thresh)
                         e[m - 1] = 0.0;
                 } else {
@@ -479,7 +615,7 @@ public:
                     const double h = d[ll] * cs;
                     d[ll] = h * oldcs;
                     e[ll] = h * oldsn;
-                    RotateColumnsBackward(Uc, ll, m - ll + 1, &work[1], &work[n]);
+                    vectors.Sweep(false, ll, m - ll + 1, work);
                     if (std::fabs(e[ll]) <= thresh)
                         e[ll] = 0.0;
                 }
@@ -510,7 +646,7 @@ public:
                         work[i - ll + 1 + nm13] = sinl;
                     }
                     e[m - 1] = f;
-                    RotateColumnsForward(Uc, ll, m - ll + 1, &work[nm12 + 1], &work[nm13 + 1]);
+                    vectors.Sweep(true, ll, m - ll + 1, work);
                     if (std::fabs(e[m - 1]) <= thresh)
                         e[m - 1] = 0.0;
                 } else {
@@ -540,15 +676,17 @@ public:
                     e[ll] = f;
                     if (std::fabs(e[ll]) <= thresh)
                         e[ll] = 0.0;
-                    RotateColumnsBackward(Uc, ll, m - ll + 1, &work[1], &work[n]);
+                    vectors.Sweep(false, ll, m - ll + 1, work);
                 }
             }
         }
         // Positive values (a zero keeps its sign), sorted into decreasing
         // order with their columns.
         for (int i = 1; i <= n; ++i)
-            if (d[i] < 0.0)
+            if (d[i] < 0.0) {
                 d[i] = -d[i];
+                vectors.Negate(i);
+            }
         for (int i = 1; i <= n - 1; ++i) {
             int isub = 1;
             double least = d[1];
@@ -560,8 +698,7 @@ public:
             if (isub != n + 1 - i) {
                 d[isub] = d[n + 1 - i];
                 d[n + 1 - i] = least;
-                for (int k = 1; k <= 3; ++k)
-                    std::swap(u(k, isub), u(k, n + 1 - i));
+                vectors.Swap(isub, n + 1 - i);
             }
         }
         for (int i = 0; i < 3; ++i)
@@ -727,31 +864,6 @@ private:
         ssmax = std::copysign(ssmax, tsign);
         ssmin = std::copysign(ssmin, tsign * std::copysign(1.0, f) * std::copysign(1.0, h));
     }
-
-    // dlasr('R', 'V', 'F' or 'B') on the `count` columns of U from `first`
-    // (one-based), with the rotations' cosines c and sines s.
-    static void RotatePair(double* Uc, int j, double ct, double st)
-    {
-        if (ct == 1.0 && st == 0.0)
-            return;
-        double* left = &Uc[(j - 1) * 3];
-        double* right = left + 3;
-        for (int i = 0; i < 3; ++i) {
-            const double temp = right[i];
-            right[i] = ct * temp - st * left[i];
-            left[i] = st * temp + ct * left[i];
-        }
-    }
-    static void RotateColumnsForward(double* Uc, int first, int count, const double* c, const double* s)
-    {
-        for (int j = 1; j <= count - 1; ++j)
-            RotatePair(Uc, first + j - 1, c[j - 1], s[j - 1]);
-    }
-    static void RotateColumnsBackward(double* Uc, int first, int count, const double* c, const double* s)
-    {
-        for (int j = count - 1; j >= 1; --j)
-            RotatePair(Uc, first + j - 1, c[j - 1], s[j - 1]);
-    }
 };
 
 template <class T>
@@ -807,7 +919,7 @@ int SquareSvd3Of(T* A, T* U, T* sigma)
             return info;
     }
     if constexpr (std::is_same_v<T, double>)
-        return BidiagonalQr3::Run(sigma, e, U);
+        return BidiagonalQr3::Run(sigma, e, LeftVectors3(U));
     Routines::Bdsqr(&three, &zero, sigma, e, vt, &one, U, c, &one, work, &info);
     return info;
 }
@@ -817,6 +929,25 @@ int SquareSvd3Of(T* A, T* U, T* sigma)
 int SquareSvd3(float* A, float* U, float* sigma) { return SquareSvd3Of(A, U, sigma); }
 
 int SquareSvd3(double* A, double* U, double* sigma) { return SquareSvd3Of(A, U, sigma); }
+
+int BidiagonalSvd3(double* d, double* e, double* VT, int ldvt, double* c)
+{
+    bool finite = true;
+    for (int i = 0; i < 3; ++i)
+        finite = finite && std::isfinite(d[i]) && (i == 2 || std::isfinite(e[i]));
+    if (!finite) {
+        std::fill(d, d + 3, std::numeric_limits<double>::quiet_NaN());
+        return 1;
+    }
+    if (ldvt < 3) {
+        const int three = 3, zero = 0, one = 1;
+        double work[12], unused[1];
+        int info = 0;
+        dbdsqr_("U", &three, &three, &zero, &one, d, e, VT, &ldvt, unused, &one, c, &three, work, &info, 1);
+        return info;
+    }
+    return BidiagonalQr3::Run(d, e, RightVectorsAndColumn3(VT, ldvt, c));
+}
 
 }   // namespace orvena::lapack
 

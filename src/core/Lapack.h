@@ -223,6 +223,15 @@ int SquareSvd3(float* A, float* U, float* sigma);
 // finite among them) goes through dgesvd itself.
 int SquareSvd3(double* A, double* U, double* sigma);
 
+// dbdsqr("U", 3, 3, 0, 1, d, e, VT, ldvt, u, 1, c, 3, work, info) bit for
+// bit in d, e, VT, c and its info: the singular values of the upper
+// bidiagonal (d, e), the right rotations on VT's three rows, the left ones
+// on c. Finite entries take dbdsqr's steps written out (no library calls
+// per rotation, no machine-constant queries per call). An entry that is
+// not finite gives info 1 and d all NaN (dbdsqr would not return from
+// it); an ldvt below 3 goes to dbdsqr itself (its argument error).
+int BidiagonalSvd3(double* d, double* e, double* VT, int ldvt, double* c);
+
 // dgelss(m, 3, 1, A, m, b, ldb, s, rcond, rank, work, lwork) bit for bit in
 // b, s, rank and the returned info (A and work are left as scratch). For
 // m >= 3, an A and b that dgelss does not rescale (the largest |entry| of A

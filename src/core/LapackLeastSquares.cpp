@@ -258,7 +258,6 @@ int LeastSquares3(int m, double* A, double* b, int ldb, double* s, double rcond,
         return info;
     }
     const int lda = m;
-    double scratch[16];
     // dgelss takes the QR factorisation first from m >= 4 rows on (its
     // threshold, 1.6 times the column count, truncated).
     if (m >= 4) {
@@ -271,9 +270,7 @@ int LeastSquares3(int m, double* A, double* b, int ldb, double* s, double rcond,
     Bidiagonalise3(A, lda, s, e, tauq, taup);
     ApplyReflectorsToColumn(3, A, lda, tauq, b);
     FormRightFactor3(A, lda, taup);
-    const int zero = 0;
-    double unused[1];
-    dbdsqr_("U", &three, &three, &zero, &one, s, e, A, &lda, unused, &one, b, &ldb, scratch, &info, 1);
+    info = BidiagonalSvd3(s, e, A, lda, b);
     if (info != 0)
         return info;
     const double threshold = rcond < 0.0 ? std::max(limits.eps * s[0], limits.sfmin)

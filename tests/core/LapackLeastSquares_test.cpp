@@ -150,4 +150,77 @@ TEST(LapackLeastSquaresTest, GivesTheBitsOfDgelssAtTheEdges)
     }
 }
 
+// The bidiagonal QR iteration with the right vectors on a 3 x 3 block's
+// rows and the left ones on a column, against dbdsqr itself: random
+// bidiagonals at several scales (a shifted and a zero-shift sweep each
+// way), zeros on the diagonal and above it (splits, 2 x 2 blocks, a
+// singular value 0), negative entries (the sign flips), equal values
+// (the sort's ties) and graded ones.
+TEST(LapackLeastSquaresTest, BidiagonalSvdGivesTheBitsOfDbdsqr)
+{
+    struct Bidiagonal {
+        double d[3], e[2];
+    };
+    std::vector<Bidiagonal> cases = {
+        {{1.0, 2.0, 3.0}, {0.5, 0.25}},      {{3.0, 2.0, 1.0}, {0.5, 0.25}},
+        {{0.0, 2.0, 3.0}, {0.5, 0.25}},      {{1.0, 0.0, 3.0}, {0.5, 0.25}},
+        {{1.0, 2.0, 0.0}, {0.5, 0.25}},      {{1.0, 2.0, 3.0}, {0.0, 0.25}},
+        {{1.0, 2.0, 3.0}, {0.5, 0.0}},       {{1.0, 2.0, 3.0}, {0.0, 0.0}},
+        {{-1.0, 2.0, -3.0}, {0.5, -0.25}},   {{2.0, 2.0, 2.0}, {0.0, 0.0}},
+        {{1.0, 1.0, 1.0}, {1.0, 1.0}},       {{1.0, 1e-8, 1e-16}, {1e-4, 1e-12}},
+        {{1e-16, 1e-8, 1.0}, {1e-12, 1e-4}}, {{1.0, 1.0, 1.0}, {1e-200, 1e200}},
+        {{0.0, 0.0, 0.0}, {0.0, 0.0}},       {{1e300, 1e-300, 1.0}, {1e150, 1e-150}},
+    };
+    std::mt19937 random(11);
+    std::normal_distribution<double> gauss;
+    for (const double scale : {1.0, 1e-3, 1e3, 1e-150, 1e150})
+        for (int draw = 0; draw < 40; ++draw) {
+            Bidiagonal b{};
+            for (double& v : b.d)
+                v = scale * gauss(random);
+            for (double& v : b.e)
+                v = scale * gauss(random) * (draw % 4 == 0 ? 1e-6 : 1.0);
+            cases.push_back(b);
+        }
+    for (size_t k = 0; k < cases.size(); ++k) {
+        for (const int ldvt : {3, 5}) {
+            double d[2][3], e[2][2], c[2][3], vt[2][15];
+            for (int w = 0; w < 2; ++w) {
+                std::copy(cases[k].d, cases[k].d + 3, d[w]);
+                std::copy(cases[k].e, cases[k].e + 2, e[w]);
+                for (int i = 0; i < 3; ++i)
+                    c[w][i] = 0.1 * (i + 1) - 0.25 * static_cast<double>(k % 3);
+                for (int i = 0; i < 15; ++i)
+                    vt[w][i] = std::sin(1.0 + i + static_cast<double>(k));
+            }
+            const int three = 3, zero = 0, one = 1;
+            double work[12], unused[1];
+            int info = 0;
+            dbdsqr_("U", &three, &three, &zero, &one, d[0], e[0], vt[0], &ldvt, unused, &one, c[0], &three, work, &info,
+                    1);
+            const int ours = orvena::lapack::BidiagonalSvd3(d[1], e[1], vt[1], ldvt, c[1]);
+            EXPECT_EQ(info, ours) << "case " << k;
+            EXPECT_EQ(std::memcmp(d[0], d[1], sizeof d[0]), 0) << "case " << k << " d " << d[0][0] << " " << d[1][0];
+            EXPECT_EQ(std::memcmp(e[0], e[1], sizeof e[0]), 0) << "case " << k;
+            EXPECT_EQ(std::memcmp(c[0], c[1], sizeof c[0]), 0) << "case " << k;
+            EXPECT_EQ(std::memcmp(vt[0], vt[1], sizeof vt[0]), 0) << "case " << k << " ldvt " << ldvt;
+        }
+    }
+}
+
+// dbdsqr does not come back from an entry that is not finite: such a
+// bidiagonal is refused with info 1 and its values all NaN.
+TEST(LapackLeastSquaresTest, BidiagonalSvdRefusesValuesThatAreNotFinite)
+{
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    for (int at = 0; at < 5; ++at)
+        for (const double bad : {inf, -inf, nan}) {
+            double d[3] = {1.0, 2.0, 3.0}, e[2] = {0.5, 0.25}, c[3] = {1.0, 1.0, 1.0}, vt[9] = {};
+            (at < 3 ? d[at] : e[at - 3]) = bad;
+            EXPECT_EQ(orvena::lapack::BidiagonalSvd3(d, e, vt, 3, c), 1) << at;
+            for (const double v : d)
+                EXPECT_TRUE(std::isnan(v)) << at;
+        }
+}
+
 }   // namespace

@@ -301,31 +301,84 @@ void VoxelIndex::Build(const CORVAExtMCGrid& grid)
     // box, or the box is too sparse for a table, the columns are laid over
     // the voxels' bounds as on one thread. Lookups do not depend on the lay.
     bool counted = false;
+    // Where the columns lie over the grid's box and a count per column for
+    // each of `parts` consecutive shares of the store takes little room, each
+    // share counts its voxels into its own columns (no counter is shared) and
+    // later writes them from its own places on: `placed`, a column's entries
+    // then come in store order.
+    const auto parts = static_cast<int64_t>(threads);
+    std::unique_ptr<uint32_t[]> shareCounts;
+    bool placed = false;
     if (threads > 1 && grid.countX > 0 && grid.countY > 0 &&
         !tooSparse(static_cast<uint64_t>(grid.countX), static_cast<uint64_t>(grid.countY))) {
         m_x0 = grid.minX;
         m_y0 = grid.minY;
         m_nx = static_cast<uint64_t>(grid.countX);
         m_ny = static_cast<uint64_t>(grid.countY);
-        m_start.assign(static_cast<size_t>(m_nx * m_ny) + 1, 0);
+        const auto boxColumns = static_cast<size_t>(m_nx * m_ny);
+        m_start.assign(boxColumns + 1, 0);
         uint32_t* start = m_start.data();
         bool stray = false;
+        if (static_cast<uint64_t>(parts) * boxColumns <= 4 * uint64_t(n) + (uint64_t(1) << 20)) {
+            shareCounts.reset(new uint32_t[static_cast<size_t>(parts) * boxColumns]);
+            uint32_t* shares = shareCounts.get();
+#pragma omp parallel for schedule(static, 1) num_threads(threads) reduction(min              \
+                                                                            : loX, loY, loZ) \
+    reduction(max                                                                            \
+              : hiX, hiY, hiZ) reduction(||                                                  \
+                                         : stray)
+            for (int64_t part = 0; part < parts; ++part) {
+                uint32_t* mine = shares + static_cast<size_t>(part) * boxColumns;
+                std::fill(mine, mine + boxColumns, 0u);
+                for (int64_t p = BlockBegin(count, part, parts); p < BlockBegin(count, part + 1, parts); ++p) {
+                    const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
+                    if (static_cast<uint64_t>(int64_t(v.x) - m_x0) >= m_nx ||
+                        static_cast<uint64_t>(int64_t(v.y) - m_y0) >= m_ny) {
+                        stray = true;
+                        break;
+                    }
+                    Widen(v, loX, hiX, loY, hiY, loZ, hiZ);
+                    ++mine[columnOf(v)];
+                }
+            }
+            if (!stray) {
+                // Per column its count, and per share the share's first
+                // place within the column.
+                const auto boxColumns64 = static_cast<int64_t>(boxColumns);
+#pragma omp parallel for schedule(static) num_threads(threads)
+                for (int64_t c = 0; c < boxColumns64; ++c) {
+                    uint32_t total = 0;
+                    for (int64_t part = 0; part < parts; ++part) {
+                        uint32_t& at = shares[static_cast<size_t>(part) * boxColumns + static_cast<size_t>(c)];
+                        const uint32_t share = at;
+                        at = total;
+                        total += share;
+                    }
+                    start[c + 1] = total;
+                }
+                placed = true;
+            } else {
+                shareCounts.reset();
+            }
+            counted = !stray;
+        } else {
 #pragma omp parallel for schedule(dynamic, kVoxelBlock) num_threads(threads) reduction(min              \
                                                                                        : loX, loY, loZ) \
     reduction(max                                                                                       \
               : hiX, hiY, hiZ) reduction(||                                                             \
                                          : stray)
-        for (int64_t p = 0; p < count; ++p) {
-            const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
-            if (static_cast<uint64_t>(int64_t(v.x) - m_x0) >= m_nx ||
-                static_cast<uint64_t>(int64_t(v.y) - m_y0) >= m_ny) {
-                stray = true;
-                continue;
+            for (int64_t p = 0; p < count; ++p) {
+                const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
+                if (static_cast<uint64_t>(int64_t(v.x) - m_x0) >= m_nx ||
+                    static_cast<uint64_t>(int64_t(v.y) - m_y0) >= m_ny) {
+                    stray = true;
+                    continue;
+                }
+                Widen(v, loX, hiX, loY, hiY, loZ, hiZ);
+                std::atomic_ref<uint32_t>(start[columnOf(v) + 1]).fetch_add(1, std::memory_order_relaxed);
             }
-            Widen(v, loX, hiX, loY, hiY, loZ, hiZ);
-            std::atomic_ref<uint32_t>(start[columnOf(v) + 1]).fetch_add(1, std::memory_order_relaxed);
+            counted = !stray;
         }
-        counted = !stray;
         if (!counted) {
             loX = loY = loZ = std::numeric_limits<int32_t>::max();
             hiX = hiY = hiZ = std::numeric_limits<int32_t>::min();
@@ -382,14 +435,28 @@ void VoxelIndex::Build(const CORVAExtMCGrid& grid)
         }
         for (size_t c = 0; c < columns; ++c)
             start[c + 1] += start[c];
-        std::vector<uint32_t> cursor(m_start.begin(), m_start.end() - 1);
-        uint32_t* next = cursor.data();
+        if (placed) {
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
+            for (int64_t part = 0; part < parts; ++part) {
+                uint32_t* next = shareCounts.get() + static_cast<size_t>(part) * columns;
+                for (int64_t p = BlockBegin(count, part, parts); p < BlockBegin(count, part + 1, parts); ++p) {
+                    const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
+                    const size_t column = columnOf(v);
+                    entries[start[column] + next[column]++] = {v.z, static_cast<int32_t>(p)};
+                }
+            }
+        } else {
+            std::vector<uint32_t> cursor(m_start.begin(), m_start.end() - 1);
+            uint32_t* next = cursor.data();
 #pragma omp parallel for schedule(dynamic, kVoxelBlock) num_threads(threads)
-        for (int64_t p = 0; p < count; ++p) {
-            const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
-            const uint32_t slot = std::atomic_ref<uint32_t>(next[columnOf(v)]).fetch_add(1, std::memory_order_relaxed);
-            entries[slot] = {v.z, static_cast<int32_t>(p)};
+            for (int64_t p = 0; p < count; ++p) {
+                const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
+                const uint32_t slot =
+                    std::atomic_ref<uint32_t>(next[columnOf(v)]).fetch_add(1, std::memory_order_relaxed);
+                entries[slot] = {v.z, static_cast<int32_t>(p)};
+            }
         }
+        shareCounts.reset();
     }
     // Ascending z, then store position (the first of equal coordinates is
     // the one the hash chain finds): the same table for any thread count.

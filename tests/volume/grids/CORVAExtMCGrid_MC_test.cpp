@@ -170,6 +170,16 @@ TEST(CORVAExtMCGridMC, VoxelIndexAnswersAlikeOverTheGridBoxAndTheVoxelBounds)
     shrunk.countX = hi[0] - lo[0] - 1;
     shrunk.countY = 1;
     expectAlike(shrunk, "a box smaller than the voxels");
+    // A box of millions of columns around the voxels: the columns are
+    // counted through shared counters instead of a count per share.
+    CORVAExtMCGrid wide = grid;
+    wide.minX = lo[0] - 1000;
+    wide.countX = 2000;
+    wide.minY = lo[1] - 700;
+    wide.countY = 1500;
+    ASSERT_LT(hi[0], wide.minX + wide.countX);
+    ASSERT_LT(hi[1], wide.minY + wide.countY);
+    expectAlike(wide, "a box far larger than the voxels");
 }
 
 void ExpectSameMesh(const CObjTriMesh& a, const CObjTriMesh& b, const std::string& what)

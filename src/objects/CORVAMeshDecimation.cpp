@@ -2168,11 +2168,13 @@ bool CORVAMeshDecimation::ChooseFan(int32_t v, Scratch& s, float smallestAngleCo
         bool fails = false;
         const float* A = s.corner[static_cast<size_t>(m % n)];
         // |p(m) p(k)|² for the current k, carried over as |p(m) p(k+1)|².
-        float toB = Dist2(A, s.corner[static_cast<size_t>((m + 1) % n)]);
+        // kb and kc: ring positions k and k + 1, taken round the ring.
+        size_t kb = static_cast<size_t>((m + 1) % n);
+        float toB = Dist2(A, s.corner[kb]);
         for (int k = m + 1; k <= m + n - 2; ++k) {
-            const size_t kb = static_cast<size_t>(k % n);
+            const size_t kc = kb + 1 == static_cast<size_t>(n) ? 0 : kb + 1;
             const float* B = s.corner[kb];
-            const float* C = s.corner[static_cast<size_t>((k + 1) % n)];
+            const float* C = s.corner[kc];
             float nf[3];
             Cross(A, B, C, nf);
             const float* no = &s.oldNormal[3 * kb];
@@ -2182,6 +2184,7 @@ bool CORVAMeshDecimation::ChooseFan(int32_t v, Scratch& s, float smallestAngleCo
             const float toC = Dist2(C, A);
             const float angleCos = MinAngleCosOfLengths(A, B, C, s.edge2[kb], toC, toB);
             toB = toC;
+            kb = kc;
             if (dot < 0.0f || area2 <= 0.0f || angleCos > barCos) {
                 fails = true;
                 break;
@@ -2234,11 +2237,14 @@ bool CORVAMeshDecimation::HasRingDiagonal(const std::vector<int32_t>& ring, int 
     const int32_t vertex = ring[static_cast<size_t>(apex)];
     if (vertex < 0 || static_cast<size_t>(vertex) >= m_vVertexRings.size())
         return false;
+    // The ring positions apex + 2 ... apex + n - 2, taken round the ring
+    // from the first.
+    const int first = (apex + 2) % n;
     for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(vertex)])
         for (int k = 0; k < 3; ++k) {
             const int32_t c = tri->Corner(k);
-            for (int d = 2; d <= n - 2; ++d)
-                if (c == ring[static_cast<size_t>((apex + d) % n)])
+            for (int d = 2, i = first; d <= n - 2; ++d, i = i + 1 == n ? 0 : i + 1)
+                if (c == ring[static_cast<size_t>(i)])
                     return true;
         }
     return false;

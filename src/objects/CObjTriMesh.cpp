@@ -235,6 +235,35 @@ void CObjTriMesh::ReserveTrianglesAndPoints(int nTriangles, int nPoints)
 
 // ---- cached measures -----------------------------------------------------------------
 
+namespace {
+
+// The corners of the triangle this many places ahead are asked for early: a
+// pass over the triangles waits on the points' reads more than on its
+// arithmetic.
+constexpr size_t PrefetchAhead = 32;
+
+inline void PrefetchCornersAhead(const CORVAMeshTri* tris, const CORVAPt* points, size_t t, size_t end)
+{
+    if (t + PrefetchAhead < end) {
+        const CORVAMeshTri& next = tris[t + PrefetchAhead];
+        __builtin_prefetch(points + next.i0);
+        __builtin_prefetch(points + next.i1);
+        __builtin_prefetch(points + next.i2);
+    }
+}
+
+inline void EdgeLengths(const CORVAPt* points, const CORVAMeshTri& tri, float* lengths)
+{
+    const CORVAPt& p0 = points[tri.i0];
+    const CORVAPt& p1 = points[tri.i1];
+    const CORVAPt& p2 = points[tri.i2];
+    lengths[0] = std::sqrt(SquaredLength(p0, p1));
+    lengths[1] = std::sqrt(SquaredLength(p1, p2));
+    lengths[2] = std::sqrt(SquaredLength(p2, p0));
+}
+
+}   // namespace
+
 void CObjTriMesh::ComputeAverageEdgeLength()
 {
     if (m_vTriangles.empty()) {
@@ -244,26 +273,16 @@ void CObjTriMesh::ComputeAverageEdgeLength()
     float sum = 0.0f;
     const size_t n = m_vTriangles.size();
     const int threads = orvena::objects::MeshLoopThreads(n, orvena::objects::LoopGrain::EdgeLengths);
-    // The corners of the triangle this many places ahead are asked for
-    // early: the pass waits on the points' reads more than on its arithmetic.
-    constexpr size_t PrefetchAhead = 32;
     if (threads <= 1) {
         const CORVAMeshTri* const tris = m_vTriangles.data();
         const CORVAPt* const points = m_vPoints.data();
         for (size_t t = 0; t < n; ++t) {
-            if (t + PrefetchAhead < n) {
-                const CORVAMeshTri& next = tris[t + PrefetchAhead];
-                __builtin_prefetch(points + next.i0);
-                __builtin_prefetch(points + next.i1);
-                __builtin_prefetch(points + next.i2);
-            }
-            const CORVAMeshTri& tri = tris[t];
-            const CORVAPt& p0 = m_vPoints[tri.i0];
-            const CORVAPt& p1 = m_vPoints[tri.i1];
-            const CORVAPt& p2 = m_vPoints[tri.i2];
-            sum += std::sqrt(SquaredLength(p0, p1));
-            sum += std::sqrt(SquaredLength(p1, p2));
-            sum += std::sqrt(SquaredLength(p2, p0));
+            PrefetchCornersAhead(tris, points, t, n);
+            float lengths[3];
+            EdgeLengths(points, tris[t], lengths);
+            sum += lengths[0];
+            sum += lengths[1];
+            sum += lengths[2];
         }
     } else {
         // The lengths a block of triangles at a time on all processors, each
@@ -277,22 +296,11 @@ void CObjTriMesh::ComputeAverageEdgeLength()
         const size_t blocks = (n + BlockTriangles - 1) / BlockTriangles;
         auto blockLengths = [this, n](size_t block, float* out) {
             const size_t begin = block * BlockTriangles, end = std::min(n, begin + BlockTriangles);
+            const CORVAMeshTri* const tris = m_vTriangles.data();
             const CORVAPt* const points = m_vPoints.data();
             for (size_t t = begin; t < end; ++t) {
-                if (t + PrefetchAhead < end) {
-                    const CORVAMeshTri& next = m_vTriangles[t + PrefetchAhead];
-                    __builtin_prefetch(points + next.i0);
-                    __builtin_prefetch(points + next.i1);
-                    __builtin_prefetch(points + next.i2);
-                }
-                const CORVAMeshTri& tri = m_vTriangles[t];
-                const CORVAPt& p0 = m_vPoints[tri.i0];
-                const CORVAPt& p1 = m_vPoints[tri.i1];
-                const CORVAPt& p2 = m_vPoints[tri.i2];
-                float* lengths = out + 3 * (t - begin);
-                lengths[0] = std::sqrt(SquaredLength(p0, p1));
-                lengths[1] = std::sqrt(SquaredLength(p1, p2));
-                lengths[2] = std::sqrt(SquaredLength(p2, p0));
+                PrefetchCornersAhead(tris, points, t, end);
+                EdgeLengths(points, tris[t], out + 3 * (t - begin));
             }
             return 3 * (end - begin);
         };
@@ -305,12 +313,9 @@ void CObjTriMesh::ComputeAverageEdgeLength()
             if (orvena::objects::TotalBinade(static_cast<float>(expected), binade))
                 binades[b] = binade;
             const size_t first = b * BlockTriangles;
-            const CORVAMeshTri& tri = m_vTriangles[first];
-            const CORVAPt& p0 = m_vPoints[tri.i0];
-            const CORVAPt& p1 = m_vPoints[tri.i1];
-            const CORVAPt& p2 = m_vPoints[tri.i2];
-            const double sample = static_cast<double>(std::sqrt(SquaredLength(p0, p1))) +
-                                  std::sqrt(SquaredLength(p1, p2)) + std::sqrt(SquaredLength(p2, p0));
+            float lengths[3];
+            EdgeLengths(m_vPoints.data(), m_vTriangles[first], lengths);
+            const double sample = static_cast<double>(lengths[0]) + lengths[1] + lengths[2];
             expected += sample * static_cast<double>(std::min(n, first + BlockTriangles) - first);
         }
         const int64_t count = static_cast<int64_t>(blocks);

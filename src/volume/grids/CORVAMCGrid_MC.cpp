@@ -129,8 +129,9 @@ public:
         return -1;
     }
 
-    // Calls f(position, entry, next) once for every voxel, next = the Find
-    // of its +x, +y and +z neighbours. Parallel over the columns (over the store
+    // Calls f(position, entry, next) once for every voxel, next = the
+    // entries of the Find of its +x, +y and +z neighbours (-1 for none; store
+    // positions where the table is not built). Parallel over the columns (over the store
     // where the table is not built): each column's entries are met in k
     // order beside cursors in the +x and +y columns.
     template <class F>
@@ -155,7 +156,7 @@ public:
         const auto seek = [&](int32_t& e, int32_t end, int32_t k) {
             for (; e < end && entries[e].k < k; ++e) {
             }
-            return e < end && entries[e].k == k && k < m_grid.countZ ? entries[e].position : -1;
+            return e < end && entries[e].k == k && k < m_grid.countZ ? e : -1;
         };
 #pragma omp parallel for schedule(dynamic, 512) num_threads(threads)
         for (int64_t c = 0; c < columns; ++c) {
@@ -362,18 +363,24 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         uint8_t* crossedByEntry = crossedAt.get();
         int32_t* entryAt = entryOf.get();
         int32_t* const vertexTables[3] = {tables[0].get(), tables[1].get(), tables[2].get()};
-        index.ForEachWithNeighbours(threads, [&](int32_t p, int32_t e, const int32_t next[3]) {
+        // The sides by entry first: the crossed-edge pass then reads its
+        // neighbours' sides a few entries away instead of their voxels.
+#pragma omp parallel for schedule(dynamic, 16384) num_threads(threads) if (n > 100000)
+        for (int32_t e = 0; e < n; ++e) {
+            const int32_t p = index.PositionAt(e);
             CMCVoxel& v = voxels[static_cast<size_t>(p)];
-            const bool out = Outside(v);
-            side[e] = out ? 1 : 0;
+            side[e] = Outside(v) ? 1 : 0;
             entryAt[p] = e;
             for (int32_t* t : vertexTables)
                 t[e] = -1;
             // Cleared for the cube marks below.
             v.flag = 0;
+        }
+        index.ForEachWithNeighbours(threads, [&](int32_t p, int32_t e, const int32_t next[3]) {
+            const uint8_t out = side[e];
             unsigned bits = 0;
             for (int a = 0; a < 3; ++a)
-                if (next[a] >= 0 && Outside(voxels[static_cast<size_t>(next[a])]) != out)
+                if (next[a] >= 0 && side[next[a]] != out)
                     bits |= 1u << a;
             mask[p] = static_cast<uint8_t>(bits);
             crossedByEntry[e] = static_cast<uint8_t>(bits);

@@ -53,14 +53,9 @@ int MesherThreads()
 bool Outside(const CMCVoxel& v) { return v.ex > 0.0f; }
 
 // Triangles as corner triples (12 bytes, not a mesh triangle's 28), kept
-// per thread and written into the mesh in place; each block of crossings
-// notes where its run lies in the store of the thread that took it.
+// per thread and written into the mesh in place; each crossing notes where
+// its run lies in the store of the thread that met it.
 using CornerStore = std::vector<int32_t, orvena::core::DefaultInitAllocator<int32_t>>;
-struct BlockTriangles {
-    int32_t store = 0;
-    size_t from = 0, count = 0;
-    int32_t dropped = 0;
-};
 
 // Voxels by column (i, j), k ascending within a column: the mesher's
 // look-ups, which touch neighbouring columns, read a few adjacent entries
@@ -134,8 +129,9 @@ public:
         return -1;
     }
 
-    // Calls f(position, entry, next) once for every voxel, next = the Find
-    // of its +x, +y and +z neighbours. Parallel over the columns (over the store
+    // Calls f(position, entry, next) once for every voxel, next = the
+    // entries of the Find of its +x, +y and +z neighbours (-1 for none; store
+    // positions where the table is not built). Parallel over the columns (over the store
     // where the table is not built): each column's entries are met in k
     // order beside cursors in the +x and +y columns.
     template <class F>
@@ -160,7 +156,7 @@ public:
         const auto seek = [&](int32_t& e, int32_t end, int32_t k) {
             for (; e < end && entries[e].k < k; ++e) {
             }
-            return e < end && entries[e].k == k && k < m_grid.countZ ? entries[e].position : -1;
+            return e < end && entries[e].k == k && k < m_grid.countZ ? e : -1;
         };
 #pragma omp parallel for schedule(dynamic, 512) num_threads(threads)
         for (int64_t c = 0; c < columns; ++c) {
@@ -198,34 +194,87 @@ public:
         FindRunFrom(m_start[column], m_start[column + 1], k0, count, out);
     }
 
-    // FindRun, the run's start searched from `rank` entries past the
-    // column's first (columns side by side on a surface nearly share their
-    // runs' ranks): returns the rank of the run's start, for the next column.
-    int32_t FindRunNear(int32_t i, int32_t j, int32_t k0, int count, int32_t rank, int32_t* out) const
+    // The node of the voxel at `entry` into node, `column` (the column of an
+    // earlier entry, or ColumnOf's) moved on to the entry's: read from the
+    // table where it is built, from the store where it is not.
+    void NodeOf(int32_t entry, int64_t& column, int32_t node[3]) const
     {
-        if (!m_built || i < 0 || j < 0 || i >= m_grid.countX || j >= m_grid.countY) {
-            FindRun(i, j, k0, count, out);
-            return rank;
+        if (!m_built) {
+            const CMCVoxel& v = m_grid.voxels[static_cast<size_t>(entry)];
+            node[0] = v.x, node[1] = v.y, node[2] = v.z;
+            return;
         }
-        const auto column = static_cast<size_t>(Column(i, j));
-        const int32_t begin = m_start[column], end = m_start[column + 1];
-        int32_t e = std::min(begin + std::max(rank, 0), end);
-        // Back over the entries of k0 or more, then on over those below it:
-        // the first entry of k0 or more, from any start.
-        for (; e > begin && m_entries[static_cast<size_t>(e - 1)].k >= k0; --e) {
-        }
-        for (; e < end && m_entries[static_cast<size_t>(e)].k < k0; ++e) {
-        }
-        FindRunFrom(e, end, k0, count, out);
-        return e - begin;
+        while (m_start[static_cast<size_t>(column) + 1] <= entry)
+            ++column;
+        node[0] = static_cast<int32_t>(column / m_grid.countY);
+        node[1] = static_cast<int32_t>(column % m_grid.countY);
+        node[2] = m_entries[static_cast<size_t>(entry)].k;
     }
 
-    // The rank of the voxel's entry in its column (0 where the table is not
-    // built).
-    int32_t RankOf(int32_t entry, int32_t i, int32_t j) const
+    // The column of the entry (0 where the table is not built).
+    int64_t ColumnOf(int64_t entry) const
     {
-        return m_built ? entry - m_start[static_cast<size_t>(Column(i, j))] : 0;
+        if (!m_built)
+            return 0;
+        return std::upper_bound(m_start.begin(), m_start.end(), entry) - m_start.begin() - 1;
     }
+
+    // The first entry of each of the 3 x 3 x 3 nodes around a voxel (offsets
+    // -1 .. 1, near[dx + 1][dy + 1][dz + 1]) as Find takes them, -1 for
+    // none, for voxels met in table order: per neighbour column a cursor
+    // that only moves on while the voxels' column stays the same.
+    class Neighbourhood {
+    public:
+        explicit Neighbourhood(const ColumnIndex& index) : m_index(index) {}
+
+        void Fill(int64_t column, const int32_t node[3], int32_t near[3][3][3])
+        {
+            const ColumnIndex& x = m_index;
+            if (!x.m_built) {
+                for (int dx = -1; dx <= 1; ++dx)
+                    for (int dy = -1; dy <= 1; ++dy)
+                        x.FindRun(node[0] + dx, node[1] + dy, node[2] - 1, 3, near[dx + 1][dy + 1]);
+                return;
+            }
+            if (column != m_column) {
+                m_column = column;
+                for (int dx = -1, d = 0; dx <= 1; ++dx)
+                    for (int dy = -1; dy <= 1; ++dy, ++d) {
+                        const int32_t i = node[0] + dx, j = node[1] + dy;
+                        if (i < 0 || j < 0 || i >= x.m_grid.countX || j >= x.m_grid.countY) {
+                            m_at[d] = m_end[d] = 0;
+                            continue;
+                        }
+                        const auto c = static_cast<size_t>(x.Column(i, j));
+                        m_at[d] = x.m_start[c];
+                        m_end[d] = x.m_start[c + 1];
+                    }
+            }
+            const int32_t k0 = node[2] - 1;
+            const Entry* entries = x.m_entries.data();
+            for (int d = 0; d < 9; ++d) {
+                int32_t* out = near[d / 3][d % 3];
+                out[0] = out[1] = out[2] = -1;
+                int32_t e = m_at[d];
+                const int32_t end = m_end[d];
+                for (; e < end && entries[e].k < k0; ++e) {
+                }
+                m_at[d] = e;
+                for (; e < end; ++e) {
+                    const int64_t c = int64_t(entries[e].k) - k0;
+                    if (c >= 3)
+                        break;
+                    if (out[c] < 0 && entries[e].k >= 0 && entries[e].k < x.m_grid.countZ)
+                        out[c] = e;
+                }
+            }
+        }
+
+    private:
+        const ColumnIndex& m_index;
+        int64_t m_column = -1;
+        int32_t m_at[9] = {}, m_end[9] = {};
+    };
 
 private:
     void FindRunFrom(int32_t e, int32_t end, int32_t k0, int count, int32_t* out) const
@@ -314,18 +363,24 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         uint8_t* crossedByEntry = crossedAt.get();
         int32_t* entryAt = entryOf.get();
         int32_t* const vertexTables[3] = {tables[0].get(), tables[1].get(), tables[2].get()};
-        index.ForEachWithNeighbours(threads, [&](int32_t p, int32_t e, const int32_t next[3]) {
+        // The sides by entry first: the crossed-edge pass then reads its
+        // neighbours' sides a few entries away instead of their voxels.
+#pragma omp parallel for schedule(dynamic, 16384) num_threads(threads) if (n > 100000)
+        for (int32_t e = 0; e < n; ++e) {
+            const int32_t p = index.PositionAt(e);
             CMCVoxel& v = voxels[static_cast<size_t>(p)];
-            const bool out = Outside(v);
-            side[e] = out ? 1 : 0;
+            side[e] = Outside(v) ? 1 : 0;
             entryAt[p] = e;
             for (int32_t* t : vertexTables)
                 t[e] = -1;
             // Cleared for the cube marks below.
             v.flag = 0;
+        }
+        index.ForEachWithNeighbours(threads, [&](int32_t p, int32_t e, const int32_t next[3]) {
+            const uint8_t out = side[e];
             unsigned bits = 0;
             for (int a = 0; a < 3; ++a)
-                if (next[a] >= 0 && Outside(voxels[static_cast<size_t>(next[a])]) != out)
+                if (next[a] >= 0 && side[next[a]] != out)
                     bits |= 1u << a;
             mask[p] = static_cast<uint8_t>(bits);
             crossedByEntry[e] = static_cast<uint8_t>(bits);
@@ -375,125 +430,138 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     // (and triangulated) at its first appearance in that sequence, which
     // its own crossed edges tell: every one of them lists it, and the
     // smallest place wins. The voxel at a listed cube's node gets its mark.
+    // Whether a cube is listed and its triangles depend on the crossing
+    // alone, so the crossings are met in index order (column by column:
+    // the sides, crossed-edge bits, vertex tables and neighbour columns
+    // they read lie close together), and each crossing's triangles are
+    // then joined in list order (x list, y list, z list, each in store
+    // order: the order of the points of that axis).
     const uint8_t* outsideFlags = outside.get();
     // Per voxel its crossed edges (bit a): a byte to read instead of three
-    // table entries. The sides, these bits and the vertex tables are read
-    // by index entry, the cubes' corners by FindRun: a crossing's voxels
-    // lie in three short stretches of them.
+    // table entries.
     const uint8_t* crossed = crossedAt.get();
-    const int32_t* entryAt = entryOf.get();
-    const int64_t listStart[3] = {0, static_cast<int64_t>(crossings[0].size()),
-                                  static_cast<int64_t>(crossings[0].size() + crossings[1].size())};
-    const int64_t candidates = 4 * (listStart[2] + static_cast<int64_t>(crossings[2].size()));
-    // Blocks of crossings, handed to the threads as they come free; each
-    // keeps its triangles, joined in block order.
-    const int64_t entries = candidates / 4;
-    const int64_t blocks = orvena::volume::detail::LoopBlocks(threads, entries);
-    std::vector<BlockTriangles> pieces;
-    std::vector<int32_t> cubeCounts;
+    const int64_t pointCount = offsets.back()[3] - firstPoint;
+    const int64_t crossingCount = offsets.back()[0] + offsets.back()[1] + offsets.back()[2];
+    const int64_t blocks = orvena::volume::detail::LoopBlocks(threads, n);
+    struct BlockCounts {
+        int32_t listed = 0, dropped = 0;
+    };
+    std::vector<BlockCounts> blockCounts;
     std::vector<CornerStore> stores;
-    // About two triangles per crossing on a smooth surface, but most of them
-    // in the blocks of the x list (a cube is listed at its first crossing):
-    // each thread's store is reserved for twice its share, left unwritten
-    // (and on huge pages) until the thread fills it, and grows past that.
+    // Per point (= crossing): its axis (bits 5 and 6) and triangle count,
+    // and where its triangles lie (offset in the store << 16 | store).
+    // Each is written once by the thread that meets the crossing.
+    std::vector<uint8_t, orvena::core::DefaultInitAllocator<uint8_t>> made;
+    std::vector<uint64_t, orvena::core::DefaultInitAllocator<uint64_t>> madeAt;
+    // About two triangles per crossing on a smooth surface: each thread's
+    // store is reserved for twice its share, left unwritten (and on huge
+    // pages) until the thread fills it, and grows past that.
     try {
-        pieces.resize(static_cast<size_t>(blocks));
-        cubeCounts.assign(static_cast<size_t>(blocks), 0);
+        blockCounts.resize(static_cast<size_t>(blocks));
         stores.resize(static_cast<size_t>(threads));
-        const auto room = static_cast<size_t>((threads > 1 ? 12 : 6) * entries / threads + 192);
+        const auto room = static_cast<size_t>((threads > 1 ? 12 : 6) * crossingCount / threads + 192);
         for (CornerStore& store : stores) {
             store.reserve(room);
             orvena::mesh::AdviseHugePages(store.data(), room * sizeof(int32_t));
         }
+        made.resize(static_cast<size_t>(pointCount));
+        madeAt.reserve(static_cast<size_t>(pointCount));
+        orvena::mesh::AdviseHugePages(madeAt.data(), static_cast<size_t>(pointCount) * sizeof(uint64_t));
+        madeAt.resize(static_cast<size_t>(pointCount));
     } catch (...) {
         cubeTime.Cancel();
         if (monitor)
             monitor->LogString("Marching cubes: the triangle pass failed\n");
         return -1;
     }
-    orvena::volume::detail::ForEachLoopBlock(threads, blocks, entries, [&](int64_t block, int64_t begin, int64_t end) {
+    orvena::volume::detail::ForEachLoopBlock(threads, blocks, n, [&](int64_t block, int64_t begin, int64_t end) {
         const int me = std::min(omp_get_thread_num(), threads - 1);
-        CornerStore& corners = stores[static_cast<size_t>(me)];
-        BlockTriangles& mine = pieces[static_cast<size_t>(block)];
-        mine.store = me;
-        mine.from = corners.size();
-        int32_t listed = 0;
+        // The thread's store and the block's counts kept here while the
+        // block runs: the threads' store records and counts share cache
+        // lines.
+        CornerStore corners;
+        corners.swap(stores[static_cast<size_t>(me)]);
+        BlockCounts mine;
+        int64_t column = index.ColumnOf(begin);
+        ColumnIndex::Neighbourhood hood(index);
         for (int64_t entry = begin; entry < end; ++entry) {
+            const unsigned bits = crossed[entry];
+            if (bits == 0)
+                continue;
             if (status != 0)
                 break;
             try {
-                const int a = entry < listStart[1] ? 0 : (entry < listStart[2] ? 1 : 2);
-                const int32_t ownPosition = crossings[a][static_cast<size_t>(entry - listStart[a])];
-                const CMCVoxel& owner = voxels[static_cast<size_t>(ownPosition)];
-                // The voxels the four cubes around the edge can reach, by
-                // offset -1 .. 1 from the owner per axis (0 .. 1 along the
-                // edge), a short run of each column they lie in.
+                const auto ownEntry = static_cast<int32_t>(entry);
+                const int32_t ownPosition = index.PositionAt(ownEntry);
+                int32_t own[3];
+                index.NodeOf(ownEntry, column, own);
+                // The voxels the four cubes around each of its edges can
+                // reach: a short run of each column around it.
                 int32_t near[3][3][3];
-                const int lo[3] = {a == 0 ? 0 : -1, a == 1 ? 0 : -1, a == 2 ? 0 : -1};
-                // The owner's column first, from the owner's own entry; the
-                // others from the rank its run starts at.
-                const int32_t rank = index.FindRunNear(owner.x, owner.y, owner.z + lo[2], 2 - lo[2],
-                                                       index.RankOf(entryAt[ownPosition], owner.x, owner.y),
-                                                       &near[1][1][lo[2] + 1]);
-                for (int dx = lo[0]; dx <= 1; ++dx)
-                    for (int dy = lo[1]; dy <= 1; ++dy)
-                        if (dx != 0 || dy != 0)
-                            index.FindRunNear(owner.x + dx, owner.y + dy, owner.z + lo[2], 2 - lo[2], rank,
-                                              &near[dx + 1][dy + 1][lo[2] + 1]);
-                for (int slot = 0; slot < 4; ++slot) {
-                    const int* around = AroundEdge[a][slot];
-                    const int32_t node[3] = {owner.x + around[0], owner.y + around[1], owner.z + around[2]};
-                    if (node[0] < 0 || node[1] < 0 || node[2] < 0)
+                hood.Fill(column, own, near);
+                for (int a = 0; a < 3; ++a) {
+                    if (!((bits >> a) & 1u))
                         continue;
-                    int32_t at[8];
-                    for (int k = 0; k < 8; ++k)
-                        at[k] = near[around[0] + CornerOffset[k][0] + 1][around[1] + CornerOffset[k][1] + 1]
-                                    [around[2] + CornerOffset[k][2] + 1];
-                    // Edges of a later axis list the cube after this place;
-                    // only those of axes up to a can name an earlier one.
-                    bool earlier = false;
-                    for (int e = 0; e < 12 && !earlier; ++e) {
-                        const int ax = EdgeOwner[e][0];
-                        if (ax > a)
+                    const size_t from = corners.size();
+                    for (int slot = 0; slot < 4; ++slot) {
+                        const int* around = AroundEdge[a][slot];
+                        const int32_t node[3] = {own[0] + around[0], own[1] + around[1], own[2] + around[2]};
+                        if (node[0] < 0 || node[1] < 0 || node[2] < 0)
                             continue;
-                        const int32_t o = at[EdgeOwner[e][1]];
-                        if (o < 0 || !((crossed[o] >> ax) & 1u))
-                            continue;
-                        // The crossing's own edge is the only one of its
-                        // voxel and axis in the cube.
-                        earlier = ax < a || index.PositionAt(o) < ownPosition;
-                    }
-                    if (earlier)
-                        continue;
-                    ++listed;
-                    if (at[0] >= 0)
-                        voxels[static_cast<size_t>(index.PositionAt(at[0]))].flag = 1;
-                    // The corners' sides; a missing corner's as GetCubeCornerSigns
-                    // walks it in.
-                    const uint8_t config = orvena::volume::detail::CornerConfig(outsideFlags, at);
-                    const CMarchingCubes33::TableRow& row = CMarchingCubes33::ClassicTableRow(config);
-                    for (int t = 0; t + 2 < 16 && row[static_cast<size_t>(t)] >= 0; t += 3) {
-                        int32_t ids[3];
-                        bool valid = true;
-                        for (int k = 0; k < 3; ++k) {
-                            const int e = row[static_cast<size_t>(t + k)];
+                        int32_t at[8];
+                        for (int k = 0; k < 8; ++k)
+                            at[k] = near[around[0] + CornerOffset[k][0] + 1][around[1] + CornerOffset[k][1] + 1]
+                                        [around[2] + CornerOffset[k][2] + 1];
+                        // Edges of a later axis list the cube after this place;
+                        // only those of axes up to a can name an earlier one.
+                        bool earlier = false;
+                        for (int e = 0; e < 12 && !earlier; ++e) {
+                            const int ax = EdgeOwner[e][0];
+                            if (ax > a)
+                                continue;
                             const int32_t o = at[EdgeOwner[e][1]];
-                            ids[k] = o >= 0 ? table[EdgeOwner[e][0]][static_cast<size_t>(o)] : -1;
-                            valid = valid && ids[k] >= 0;
+                            if (o < 0 || !((crossed[o] >> ax) & 1u))
+                                continue;
+                            // The crossing's own edge is the only one of its
+                            // voxel and axis in the cube.
+                            earlier = ax < a || index.PositionAt(o) < ownPosition;
                         }
-                        if (!valid) {
-                            ++mine.dropped;
+                        if (earlier)
                             continue;
+                        ++mine.listed;
+                        if (at[0] >= 0)
+                            voxels[static_cast<size_t>(index.PositionAt(at[0]))].flag = 1;
+                        // The corners' sides; a missing corner's as GetCubeCornerSigns
+                        // walks it in.
+                        const uint8_t config = orvena::volume::detail::CornerConfig(outsideFlags, at);
+                        const CMarchingCubes33::TableRow& row = CMarchingCubes33::ClassicTableRow(config);
+                        for (int t = 0; t + 2 < 16 && row[static_cast<size_t>(t)] >= 0; t += 3) {
+                            int32_t ids[3];
+                            bool valid = true;
+                            for (int k = 0; k < 3; ++k) {
+                                const int e = row[static_cast<size_t>(t + k)];
+                                const int32_t o = at[EdgeOwner[e][1]];
+                                ids[k] = o >= 0 ? table[EdgeOwner[e][0]][static_cast<size_t>(o)] : -1;
+                                valid = valid && ids[k] >= 0;
+                            }
+                            if (!valid) {
+                                ++mine.dropped;
+                                continue;
+                            }
+                            corners.insert(corners.end(), ids, ids + 3);
                         }
-                        corners.insert(corners.end(), ids, ids + 3);
                     }
+                    // At most 4 cubes of 5 triangles.
+                    const auto point = static_cast<size_t>(table[a][static_cast<size_t>(ownEntry)] - firstPoint);
+                    made[point] = static_cast<uint8_t>((a << 5) | static_cast<int>((corners.size() - from) / 3));
+                    madeAt[point] = (static_cast<uint64_t>(from) << 16) | static_cast<uint64_t>(me);
                 }
             } catch (...) {
                 status = -1;
             }
         }
-        mine.count = corners.size() - mine.from;
-        cubeCounts[static_cast<size_t>(block)] = listed;
+        corners.swap(stores[static_cast<size_t>(me)]);
+        blockCounts[static_cast<size_t>(block)] = mine;
     });
     if (status != 0) {
         cubeTime.Cancel();
@@ -501,47 +569,70 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
             monitor->LogString("Marching cubes: the triangle pass failed\n");
         return -1;
     }
-    int32_t cubeCount = 0;
-    for (const int32_t c : cubeCounts)
-        cubeCount += c;
+    int32_t cubeCount = 0, dropped = 0;
+    for (const BlockCounts& c : blockCounts) {
+        cubeCount += c.listed;
+        dropped += c.dropped;
+    }
     if (monitor)
         monitor->LogFormat("  Calculated %d cubes intersecting surface\n", cubeCount);
-    // 6. The triangles in thread order (= cube-list order).
-    int32_t dropped = 0;
-    std::vector<size_t> triangleStart(pieces.size() + 1, mesh.m_vTriangles.size());
-    for (size_t t = 0; t < pieces.size(); ++t) {
-        triangleStart[t + 1] = triangleStart[t] + pieces[t].count / 3;
-        dropped += pieces[t].dropped;
-    }
-    try {
-        orvena::volume::detail::GrowInTouchedPages(mesh.m_vTriangles, triangleStart.back(), threads);
-        CORVAMeshTri* out = mesh.m_vTriangles.data();
-        const auto parts = static_cast<int64_t>(pieces.size());
-#pragma omp parallel for schedule(static, 1) num_threads(threads)
-        for (int64_t t = 0; t < parts; ++t) {
-            const BlockTriangles& piece = pieces[static_cast<size_t>(t)];
-            const int32_t* ids = stores[static_cast<size_t>(piece.store)].data() + piece.from;
-            CORVAMeshTri* tri = out + triangleStart[static_cast<size_t>(t)];
-            for (size_t k = 0; k < piece.count; k += 3, ++tri) {
-                *tri = CORVAMeshTri(ids[k], ids[k + 1], ids[k + 2]);
-                // Its normal as CObjTriMesh::ComputeTriangleNormals makes it.
-                float normal[3];
-                mesh.ComputeNormalOfPoints(mesh.m_vPoints[static_cast<size_t>(tri->i0)],
-                                           mesh.m_vPoints[static_cast<size_t>(tri->i1)],
-                                           mesh.m_vPoints[static_cast<size_t>(tri->i2)], normal);
-                tri->nx = normal[0];
-                tri->ny = normal[1];
-                tri->nz = normal[2];
-            }
+    // 6. The triangles in list order: per block of points its triangles of
+    // each axis counted, the blocks' places laid out axis by axis, then each
+    // block writes its crossings' triangles from there.
+    const int64_t pointBlocks = orvena::volume::detail::LoopBlocks(threads, pointCount);
+    std::vector<std::array<int64_t, 3>> axisStart(static_cast<size_t>(pointBlocks));
+    orvena::volume::detail::ForEachLoopBlock(threads, pointBlocks, pointCount,
+                                             [&](int64_t block, int64_t begin, int64_t end) {
+                                                 std::array<int64_t, 3> sum{0, 0, 0};
+                                                 for (int64_t p = begin; p < end; ++p)
+                                                     sum[made[static_cast<size_t>(p)] >> 5] +=
+                                                         made[static_cast<size_t>(p)] & 31;
+                                                 axisStart[static_cast<size_t>(block)] = sum;
+                                             });
+    auto next = static_cast<int64_t>(mesh.m_vTriangles.size());
+    for (int a = 0; a < 3; ++a)
+        for (auto& start : axisStart) {
+            const int64_t count = start[static_cast<size_t>(a)];
+            start[static_cast<size_t>(a)] = next;
+            next += count;
         }
+    try {
+        orvena::volume::detail::GrowInTouchedPages(mesh.m_vTriangles, static_cast<size_t>(next), threads);
+        CORVAMeshTri* out = mesh.m_vTriangles.data();
+        orvena::volume::detail::ForEachLoopBlock(
+            threads, pointBlocks, pointCount, [&](int64_t block, int64_t begin, int64_t end) {
+                std::array<int64_t, 3> place = axisStart[static_cast<size_t>(block)];
+                for (int64_t p = begin; p < end; ++p) {
+                    const unsigned what = made[static_cast<size_t>(p)];
+                    const unsigned count = what & 31;
+                    if (count == 0)
+                        continue;
+                    const uint64_t where = madeAt[static_cast<size_t>(p)];
+                    const int32_t* ids = stores[static_cast<size_t>(where & 0xFFFF)].data() + (where >> 16);
+                    CORVAMeshTri* tri = out + place[what >> 5];
+                    place[what >> 5] += count;
+                    for (unsigned k = 0; k < 3 * count; k += 3, ++tri) {
+                        *tri = CORVAMeshTri(ids[k], ids[k + 1], ids[k + 2]);
+                        // Its normal as CObjTriMesh::ComputeTriangleNormals makes it.
+                        float normal[3];
+                        mesh.ComputeNormalOfPoints(mesh.m_vPoints[static_cast<size_t>(tri->i0)],
+                                                   mesh.m_vPoints[static_cast<size_t>(tri->i1)],
+                                                   mesh.m_vPoints[static_cast<size_t>(tri->i2)], normal);
+                        tri->nx = normal[0];
+                        tri->ny = normal[1];
+                        tri->nz = normal[2];
+                    }
+                }
+            });
     } catch (...) {
         cubeTime.Cancel();
         if (monitor)
             monitor->LogString("Marching cubes: the triangle pass failed\n");
         return -1;
     }
-    pieces.clear();
     stores.clear();
+    std::remove_reference_t<decltype(made)>().swap(made);
+    std::remove_reference_t<decltype(madeAt)>().swap(madeAt);
     // The scratch tables (about 30 bytes a voxel) go before the adjacency is
     // built: the peak stays lower, and the adjacency's tables may take their
     // storage instead of fresh pages.

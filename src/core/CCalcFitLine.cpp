@@ -37,6 +37,8 @@ int InertiaAxes(const float* M, float* U)
 
 // Algorithm shared by both trim forms: project every point onto the line
 // through the two given points and keep the feet of the extreme parameters.
+// The pass compares the parameters alone, worked out as the projection works
+// them out; the two feet are projected once at the end.
 template <class Get>
 void TrimLine(const CFitMath& fitMath, size_t n, const Get& get, float* first, float* second)
 {
@@ -44,21 +46,32 @@ void TrimLine(const CFitMath& fitMath, size_t n, const Get& get, float* first, f
         return;
     const float a[3] = {first[0], first[1], first[2]};
     const float b[3] = {second[0], second[1], second[2]};
-    float tMin = 0.0f, tMax = 0.0f, footMin[3] = {0, 0, 0}, footMax[3] = {0, 0, 0};
+    const float ux = b[0] - a[0], uy = b[1] - a[1], uz = b[2] - a[2];
+    const float uu = ux * ux + uy * uy + uz * uz;
+    const bool along = uu > 0.0f;
+    float tMin = 0.0f, tMax = 0.0f;
+    size_t iMin = 0, iMax = 0;
     for (size_t i = 0; i < n; ++i) {
-        float p[3], t, foot[3], d2;
+        float p[3];
         get(i, p);
-        fitMath.ProjectPointOnLine(p, a, b, &t, foot, &d2);
+        float t = 0.0f;
+        if (along)
+            t = ((p[0] - a[0]) * ux + (p[1] - a[1]) * uy + (p[2] - a[2]) * uz) / uu;
         // Strict comparisons: the earliest point wins ties.
         if (i == 0 || t < tMin) {
             tMin = t;
-            std::copy(foot, foot + 3, footMin);
+            iMin = i;
         }
         if (i == 0 || t > tMax) {
             tMax = t;
-            std::copy(foot, foot + 3, footMax);
+            iMax = i;
         }
     }
+    float p[3], t, d2, footMin[3], footMax[3];
+    get(iMin, p);
+    fitMath.ProjectPointOnLine(p, a, b, &t, footMin, &d2);
+    get(iMax, p);
+    fitMath.ProjectPointOnLine(p, a, b, &t, footMax, &d2);
     std::copy(footMin, footMin + 3, first);
     std::copy(footMax, footMax + 3, second);
 }

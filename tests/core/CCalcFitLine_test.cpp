@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "core/CFitMath.h"
 #include "core/CORVAPoint.h"
 #include "core/CORVAPt.h"
 #include "support/TestSupport.h"
@@ -256,6 +257,59 @@ TEST(CCalcFitLineTest, TrimMovesTheGivenEndsToTheFeet)
     float g[3] = {0, 0, 0}, h[3] = {2, 0, 0};
     fit.TrimLineToPtCloud({}, g, h);
     EXPECT_EQ(h[0], 2.0f);
+}
+
+// The trimmed ends are, bit for bit, the projections of the points with the
+// least and the largest parameter (the first of equal ones), on lines along
+// no axis, through one point only, and with a point that is not a number.
+TEST(CCalcFitLineTest, TrimEndsAreTheExtremePointsProjections)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::array<float, 3> a, b;
+        int count;
+        int nanAt;   // index of a point made not a number, or -1
+    };
+    const Case cases[] = {
+        {"oblique line, random points", {0.3f, -1.7f, 2.2f}, {1.9f, 0.4f, -0.6f}, 5000, -1},
+        {"line through one point", {1.5f, 2.5f, -3.5f}, {1.5f, 2.5f, -3.5f}, 64, -1},
+        {"a later point not a number", {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, 700, 3},
+    };
+    CFitMath math;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(17);
+        std::uniform_real_distribution<float> u(-20.0f, 20.0f);
+        PointSet s;
+        for (int i = 0; i < c.count; ++i)
+            s.Add(u(rng), u(rng), u(rng));
+        if (c.nanAt >= 0)
+            s.records[static_cast<size_t>(c.nanAt)].x = nan;
+        // The reference: every point projected, strict comparisons.
+        float tMin = 0.0f, tMax = 0.0f, lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+        for (size_t i = 0; i < s.records.size(); ++i) {
+            const float p[3] = {s.records[i].x, s.records[i].y, s.records[i].z};
+            float t, foot[3], d2;
+            math.ProjectPointOnLine(p, c.a.data(), c.b.data(), &t, foot, &d2);
+            if (i == 0 || t < tMin) {
+                tMin = t;
+                std::copy(foot, foot + 3, lo);
+            }
+            if (i == 0 || t > tMax) {
+                tMax = t;
+                std::copy(foot, foot + 3, hi);
+            }
+        }
+        float first[3] = {c.a[0], c.a[1], c.a[2]}, second[3] = {c.b[0], c.b[1], c.b[2]};
+        CCalcFitLine().TrimLineToPtCloud(s.records, first, second);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(first[k], lo[k]) << k;
+            EXPECT_EQ(second[k], hi[k]) << k;
+            EXPECT_FALSE(std::isnan(first[k]));
+            EXPECT_FALSE(std::isnan(second[k]));
+        }
+    }
 }
 
 }   // namespace

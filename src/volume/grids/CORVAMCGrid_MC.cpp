@@ -611,18 +611,16 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                     const int32_t* ids = stores[static_cast<size_t>(where & 0xFFFF)].data() + (where >> 16);
                     CORVAMeshTri* tri = out + place[what >> 5];
                     place[what >> 5] += count;
-                    for (unsigned k = 0; k < 3 * count; k += 3, ++tri) {
+                    for (unsigned k = 0; k < 3 * count; k += 3, ++tri)
                         *tri = CORVAMeshTri(ids[k], ids[k + 1], ids[k + 2]);
-                        // Its normal as CObjTriMesh::ComputeTriangleNormals makes it.
-                        float normal[3];
-                        mesh.ComputeNormalOfPoints(mesh.m_vPoints[static_cast<size_t>(tri->i0)],
-                                                   mesh.m_vPoints[static_cast<size_t>(tri->i1)],
-                                                   mesh.m_vPoints[static_cast<size_t>(tri->i2)], normal);
-                        tri->nx = normal[0];
-                        tri->ny = normal[1];
-                        tri->nz = normal[2];
-                    }
                 }
+                // The block's triangles of each axis lie side by side: their
+                // normals as CObjTriMesh::ComputeTriangleNormals makes them,
+                // four at a time.
+                const std::array<int64_t, 3>& first = axisStart[static_cast<size_t>(block)];
+                for (size_t a = 0; a < 3; ++a)
+                    orvena::volume::detail::SetTriangleUnitNormals(mesh.m_vPoints.data(), out + first[a],
+                                                                   out + place[a]);
             });
     } catch (...) {
         cubeTime.Cancel();

@@ -19,6 +19,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/BlockSlots.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAPt.h"
 #include "core/DefaultInitAllocator.h"
@@ -333,13 +334,8 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     // 1. Per voxel its crossed edges (bit a: the +a neighbour lies on the
     // other side); 2. from their counts per block of voxels, every crossing
     // point written in its place, x before y before z per voxel, in store
-    // order, with the vertex of each voxel's +x, +y, +z edge and the axes'
-    // crossing lists (ascending in store position, so that a crossed edge's
-    // place in its list follows from its voxel's position).
+    // order, with the vertex of each voxel's +x, +y, +z edge.
     const int32_t firstPoint = mesh.GetNumPoints();
-    // Filled in full by the threads that write the points: left unwritten
-    // (and on huge pages) until then.
-    std::vector<int32_t, orvena::core::DefaultInitAllocator<int32_t>> crossings[3];
     std::unique_ptr<int32_t[]> tables[3];
     // Store-order crossed-edge bits (for the point blocks); by index entry:
     // the voxels' sides, crossed-edge bits and vertex tables, and per store
@@ -387,13 +383,7 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         });
         offsets = orvena::volume::detail::MarkedEdgeOffsets(mask, static_cast<size_t>(n), threads,
                                                             {0, 0, 0, int64_t(firstPoint)});
-        const auto& totals = offsets.back();
-        for (int a = 0; a < 3; ++a) {
-            crossings[a].reserve(static_cast<size_t>(totals[a]));
-            orvena::mesh::AdviseHugePages(crossings[a].data(), static_cast<size_t>(totals[a]) * sizeof(int32_t));
-            crossings[a].resize(static_cast<size_t>(totals[a]));
-        }
-        orvena::volume::detail::GrowInTouchedPages(mesh.m_vPoints, static_cast<size_t>(totals[3]), threads);
+        orvena::volume::detail::GrowInTouchedPages(mesh.m_vPoints, static_cast<size_t>(offsets.back()[3]), threads);
     } catch (...) {
         pointTime.Cancel();
         if (monitor)
@@ -402,23 +392,37 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     }
     int32_t* const table[3] = {tables[0].get(), tables[1].get(), tables[2].get()};
     {
-        int32_t* const lists[3] = {crossings[0].data(), crossings[1].data(), crossings[2].data()};
         CORVAPt* out = mesh.m_vPoints.data();
         const int32_t* entryAt = entryOf.get();
-        orvena::volume::detail::WriteMarkedEdges(
-            threads, offsets, marks.get(), static_cast<size_t>(n), lists, [](int64_t) {},
-            [&](int64_t p, int a, int64_t point) {
+        const uint8_t* mask = marks.get();
+        // The blocks of MarkedEdgeOffsets, each from its counted first point:
+        // the points land where a serial pass puts them. (The cube pass
+        // meets the crossings through the voxels' bits, so no per-axis
+        // crossing lists are kept.)
+        const auto blocks = static_cast<int64_t>(offsets.size()) - 1;
+        orvena::core::PlaceBlocks(threads, offsets, [&](int64_t block, std::array<int64_t, 4>& at) {
+            const int64_t end = orvena::core::BlockFirst(n, blocks, block + 1);
+            for (int64_t p = orvena::core::BlockFirst(n, blocks, block); p < end; ++p) {
+                const unsigned bits = mask[p];
+                if (bits == 0)
+                    continue;
                 const CMCVoxel& v = voxels[static_cast<size_t>(p)];
                 const float values[3] = {v.ex, v.ey, v.ez};
-                CORVAPt& pt = out[point];
-                pt.x = origin[0] + static_cast<float>(v.x) * cellSize;
-                pt.y = origin[1] + static_cast<float>(v.y) * cellSize;
-                pt.z = origin[2] + static_cast<float>(v.z) * cellSize;
-                (a == 0 ? pt.x : (a == 1 ? pt.y : pt.z)) += std::fabs(values[a]);
-                pt.colour = PointColour;
-                pt.tag = static_cast<int32_t>(3 * p + a);
-                table[a][entryAt[p]] = static_cast<int32_t>(point);
-            });
+                for (int a = 0; a < 3; ++a) {
+                    if (!((bits >> a) & 1u))
+                        continue;
+                    const int64_t point = at[3]++;
+                    CORVAPt& pt = out[point];
+                    pt.x = origin[0] + static_cast<float>(v.x) * cellSize;
+                    pt.y = origin[1] + static_cast<float>(v.y) * cellSize;
+                    pt.z = origin[2] + static_cast<float>(v.z) * cellSize;
+                    (a == 0 ? pt.x : (a == 1 ? pt.y : pt.z)) += std::fabs(values[a]);
+                    pt.colour = PointColour;
+                    pt.tag = static_cast<int32_t>(3 * p + a);
+                    table[a][entryAt[p]] = static_cast<int32_t>(point);
+                }
+            }
+        });
     }
     pointTime.SetLabel(Format("  Calculated %d points", mesh.GetNumPoints() - firstPoint));
     pointTime.Stop();
@@ -611,18 +615,16 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                     const int32_t* ids = stores[static_cast<size_t>(where & 0xFFFF)].data() + (where >> 16);
                     CORVAMeshTri* tri = out + place[what >> 5];
                     place[what >> 5] += count;
-                    for (unsigned k = 0; k < 3 * count; k += 3, ++tri) {
+                    for (unsigned k = 0; k < 3 * count; k += 3, ++tri)
                         *tri = CORVAMeshTri(ids[k], ids[k + 1], ids[k + 2]);
-                        // Its normal as CObjTriMesh::ComputeTriangleNormals makes it.
-                        float normal[3];
-                        mesh.ComputeNormalOfPoints(mesh.m_vPoints[static_cast<size_t>(tri->i0)],
-                                                   mesh.m_vPoints[static_cast<size_t>(tri->i1)],
-                                                   mesh.m_vPoints[static_cast<size_t>(tri->i2)], normal);
-                        tri->nx = normal[0];
-                        tri->ny = normal[1];
-                        tri->nz = normal[2];
-                    }
                 }
+                // The block's triangles of each axis lie side by side: their
+                // normals as CObjTriMesh::ComputeTriangleNormals makes them,
+                // four at a time.
+                const std::array<int64_t, 3>& first = axisStart[static_cast<size_t>(block)];
+                for (size_t a = 0; a < 3; ++a)
+                    orvena::volume::detail::SetTriangleUnitNormals(mesh.m_vPoints.data(), out + first[a],
+                                                                   out + place[a]);
             });
     } catch (...) {
         cubeTime.Cancel();
@@ -637,8 +639,6 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     // built: the peak stays lower, and the adjacency's tables may take their
     // storage instead of fresh pages.
     columns.reset();
-    for (auto& c : crossings)
-        std::remove_reference_t<decltype(c)>().swap(c);
     for (auto& t : tables)
         t.reset();
     marks.reset();

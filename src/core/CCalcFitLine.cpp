@@ -46,8 +46,8 @@ void TrimLine(const CFitMath& fitMath, size_t n, const Get& get, float* first, f
         return;
     const float a[3] = {first[0], first[1], first[2]};
     const float b[3] = {second[0], second[1], second[2]};
-    const float ux = b[0] - a[0], uy = b[1] - a[1], uz = b[2] - a[2];
-    const float uu = ux * ux + uy * uy + uz * uz;
+    const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const float uu = u[0] * u[0] + u[1] * u[1] + u[2] * u[2];
     const bool along = uu > 0.0f;
     float tMin = 0.0f, tMax = 0.0f;
     size_t iMin = 0, iMax = 0;
@@ -56,7 +56,7 @@ void TrimLine(const CFitMath& fitMath, size_t n, const Get& get, float* first, f
         get(i, p);
         float t = 0.0f;
         if (along)
-            t = ((p[0] - a[0]) * ux + (p[1] - a[1]) * uy + (p[2] - a[2]) * uz) / uu;
+            t = CFitMath::LineParameter(p, a, u, uu);
         // Strict comparisons: the earliest point wins ties.
         if (i == 0 || t < tMin) {
             tMin = t;

@@ -98,12 +98,12 @@ void CFitMath::PlaneToSpace(const float* normal, const float* centre, float x, f
 void CFitMath::ProjectPointOnLine(const float* p, const float* a, const float* b, float* t, float* foot,
                                   float* squaredDistance) const
 {
-    const float ux = b[0] - a[0], uy = b[1] - a[1], uz = b[2] - a[2];
-    const float uu = ux * ux + uy * uy + uz * uz;
+    const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const float uu = u[0] * u[0] + u[1] * u[1] + u[2] * u[2];
     float s = 0.0f;
     if (uu > 0.0f)
-        s = ((p[0] - a[0]) * ux + (p[1] - a[1]) * uy + (p[2] - a[2]) * uz) / uu;
-    const float f[3] = {a[0] + s * ux, a[1] + s * uy, a[2] + s * uz};
+        s = LineParameter(p, a, u, uu);
+    const float f[3] = {a[0] + s * u[0], a[1] + s * u[1], a[2] + s * u[2]};
     const float dx = p[0] - f[0], dy = p[1] - f[1], dz = p[2] - f[2];
     *t = s;
     foot[0] = f[0];

@@ -57,6 +57,12 @@ public:
     // coincide the foot is a and t is 0.
     void ProjectPointOnLine(const float* p, const float* a, const float* b, float* t, float* foot,
                             float* squaredDistance) const;
+    // The unclamped parameter of p's foot on the line a + t·u, uu = u·u > 0
+    // (ProjectPointOnLine's t, with u = b − a).
+    static float LineParameter(const float* p, const float* a, const float* u, float uu)
+    {
+        return ((p[0] - a[0]) * u[0] + (p[1] - a[1]) * u[1] + (p[2] - a[2]) * u[2]) / uu;
+    }
 
     // m = (cos a, −sin a, sin a, cos a).
     void GetRotation2D(float angle, float* m) const;

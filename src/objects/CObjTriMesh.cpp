@@ -1,6 +1,7 @@
 #include "objects/CObjTriMesh.h"
 
 #include <omp.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -262,6 +263,64 @@ inline void EdgeLengths(const CORVAPt* points, const CORVAMeshTri& tri, float* l
     lengths[2] = std::sqrt(SquaredLength(p2, p0));
 }
 
+// The lengths of four triangles' edges, lane j the triangle `first + j`: the
+// same products, sums and square roots as EdgeLengths (each lane rounds as
+// the scalar operation does), four roots at a time.
+inline void EdgeLengthsOfFour(const CORVAPt* points, const CORVAMeshTri* first, __m128& l0, __m128& l1, __m128& l2)
+{
+    const CORVAPt &a0 = points[first[0].i0], &a1 = points[first[1].i0], &a2 = points[first[2].i0],
+                  &a3 = points[first[3].i0];
+    const CORVAPt &b0 = points[first[0].i1], &b1 = points[first[1].i1], &b2 = points[first[2].i1],
+                  &b3 = points[first[3].i1];
+    const CORVAPt &c0 = points[first[0].i2], &c1 = points[first[1].i2], &c2 = points[first[2].i2],
+                  &c3 = points[first[3].i2];
+    const __m128 ax = _mm_setr_ps(a0.x, a1.x, a2.x, a3.x), ay = _mm_setr_ps(a0.y, a1.y, a2.y, a3.y),
+                 az = _mm_setr_ps(a0.z, a1.z, a2.z, a3.z);
+    const __m128 bx = _mm_setr_ps(b0.x, b1.x, b2.x, b3.x), by = _mm_setr_ps(b0.y, b1.y, b2.y, b3.y),
+                 bz = _mm_setr_ps(b0.z, b1.z, b2.z, b3.z);
+    const __m128 cx = _mm_setr_ps(c0.x, c1.x, c2.x, c3.x), cy = _mm_setr_ps(c0.y, c1.y, c2.y, c3.y),
+                 cz = _mm_setr_ps(c0.z, c1.z, c2.z, c3.z);
+    // SquaredLength(from, to): (dx * dx + dy * dy) + dz * dz with d = to - from.
+    auto length = [](__m128 fx, __m128 fy, __m128 fz, __m128 tx, __m128 ty, __m128 tz) {
+        const __m128 dx = _mm_sub_ps(tx, fx), dy = _mm_sub_ps(ty, fy), dz = _mm_sub_ps(tz, fz);
+        return _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)));
+    };
+    l0 = length(ax, ay, az, bx, by, bz);
+    l1 = length(bx, by, bz, cx, cy, cz);
+    l2 = length(cx, cy, cz, ax, ay, az);
+}
+
+// The left-to-right float sum of the triangles' edge lengths (each
+// triangle's three in corner order), from `sum`: the roots four triangles at
+// a time, the sum's chain of additions as in the plain pass.
+float SumEdgeLengthsInOrder(const CORVAMeshTri* tris, const CORVAPt* points, size_t n, float sum)
+{
+    size_t t = 0;
+    for (; t + 4 <= n; t += 4) {
+        for (size_t k = 0; k < 4; ++k)
+            PrefetchCornersAhead(tris, points, t + k, n);
+        __m128 l0, l1, l2;
+        EdgeLengthsOfFour(points, tris + t, l0, l1, l2);
+        alignas(16) float l[3][4];
+        _mm_store_ps(l[0], l0);
+        _mm_store_ps(l[1], l1);
+        _mm_store_ps(l[2], l2);
+        for (int j = 0; j < 4; ++j) {
+            sum += l[0][j];
+            sum += l[1][j];
+            sum += l[2][j];
+        }
+    }
+    for (; t < n; ++t) {
+        float lengths[3];
+        EdgeLengths(points, tris[t], lengths);
+        sum += lengths[0];
+        sum += lengths[1];
+        sum += lengths[2];
+    }
+    return sum;
+}
+
 }   // namespace
 
 void CObjTriMesh::ComputeAverageEdgeLength()
@@ -274,16 +333,7 @@ void CObjTriMesh::ComputeAverageEdgeLength()
     const size_t n = m_vTriangles.size();
     const int threads = orvena::objects::MeshLoopThreads(n, orvena::objects::LoopGrain::EdgeLengths);
     if (threads <= 1) {
-        const CORVAMeshTri* const tris = m_vTriangles.data();
-        const CORVAPt* const points = m_vPoints.data();
-        for (size_t t = 0; t < n; ++t) {
-            PrefetchCornersAhead(tris, points, t, n);
-            float lengths[3];
-            EdgeLengths(points, tris[t], lengths);
-            sum += lengths[0];
-            sum += lengths[1];
-            sum += lengths[2];
-        }
+        sum = SumEdgeLengthsInOrder(m_vTriangles.data(), m_vPoints.data(), n, sum);
     } else {
         // The lengths a block of triangles at a time on all processors, each
         // block's multiples taken on its thread for the binade the total is

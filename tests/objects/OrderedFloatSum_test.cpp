@@ -197,4 +197,30 @@ TEST(OrderedFloatSum, AverageEdgeLengthIsTheLeftToRightSumOnAnyThreadCount)
     }
 }
 
+// Meshes of every triangle count up to a few groups of four, and one
+// triangle in the middle of a group with an infinite corner: the average
+// is still the left-to-right sum of the corner-order lengths.
+TEST(OrderedFloatSum, AverageEdgeLengthOfShortMeshesIsTheLeftToRightSum)
+{
+    const CObjTriMesh grid = orvena::test::MakeGrid(5, 5);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> jitter(-0.4f, 0.4f);
+    for (int count = 1; count <= grid.GetNumTriangles(); ++count)
+        for (bool infinite : {false, true}) {
+            if (infinite && count < 7)
+                continue;
+            CObjTriMesh mesh(grid);
+            mesh.m_vTriangles.resize(static_cast<size_t>(count));
+            for (CORVAPt& p : mesh.m_vPoints) {
+                p.x = 1.7f * p.x + jitter(random);
+                p.y = 0.3f * p.y + jitter(random);
+                p.z = 1e-3f * jitter(random);
+            }
+            if (infinite)
+                mesh.m_vPoints[static_cast<size_t>(mesh.m_vTriangles[5].i1)].z = std::numeric_limits<float>::infinity();
+            ExpectLeftToRightAverage(mesh,
+                                     std::to_string(count) + (infinite ? " triangles, one infinite" : " triangles"));
+        }
+}
+
 }   // namespace

@@ -651,6 +651,16 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
     size_t slotCount = 0;
     std::unique_ptr<int32_t[]> holder;
     int32_t* slots = nullptr;
+    // Keyed by edge point, the few crossed edges without one (ascending
+    // edge ids) with their four entries beside the table.
+    std::vector<int32_t> noPointIds, noPointSlots;
+    const auto aroundOf = [&](int32_t id) -> const int32_t* {
+        const int64_t key = keyOf(id);
+        if (key >= 0)
+            return &slots[4 * static_cast<size_t>(key)];
+        const auto at = std::lower_bound(noPointIds.begin(), noPointIds.end(), id) - noPointIds.begin();
+        return &noPointSlots[4 * static_cast<size_t>(at)];
+    };
     const auto makeSlots = [&] {
         slotCount = byPoint ? 4 * nEdgePoints : 12 * grid.voxels.size();
         try {
@@ -748,6 +758,54 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
             }
         }
     };
+    // Where the filed table misses crossed edges: those without an edge
+    // point get their entries in the side table, provided every crossed edge
+    // with a point is filed (its entries then hold every cube around it).
+    const auto tableEdgesWithoutPoint = [&](int64_t filedEdges) {
+        std::vector<std::vector<std::array<int32_t, 3>>> found(static_cast<size_t>(threads));
+        int64_t keyedEdges = 0;
+        bool failed = false;
+#pragma omp parallel num_threads(threads) reduction(+ : keyedEdges) reduction(|| : failed)
+        {
+            const int64_t team = omp_get_num_threads();
+            const int64_t me = omp_get_thread_num();
+            std::vector<std::array<int32_t, 3>>& mine = found[static_cast<size_t>(me)];
+            for (int64_t c = count * me / team; c < count * (me + 1) / team; ++c) {
+                const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
+                for (unsigned mask = crossedOf[c]; mask != 0; mask &= mask - 1) {
+                    const int e = __builtin_ctz(mask);
+                    const int32_t id = 3 * cubeCorners[DualMCEdgeCorners[e][0]] + DualMCEdgeAxis[e];
+                    if (keyOf(id) >= 0) {
+                        ++keyedEdges;
+                        continue;
+                    }
+                    try {
+                        mine.push_back({id, kEdgeSlot[e], static_cast<int32_t>(c)});
+                    } catch (...) {
+                        failed = true;
+                    }
+                }
+            }
+        }
+        if (failed || keyedEdges != filedEdges)
+            return false;
+        try {
+            std::vector<std::array<int32_t, 3>> all;
+            for (const auto& part : found)
+                all.insert(all.end(), part.begin(), part.end());
+            std::sort(all.begin(), all.end());
+            for (const auto& entry : all) {
+                if (noPointIds.empty() || noPointIds.back() != entry[0]) {
+                    noPointIds.push_back(entry[0]);
+                    noPointSlots.insert(noPointSlots.end(), 4, -1);
+                }
+                noPointSlots[noPointSlots.size() - 4 + static_cast<size_t>(entry[1])] = entry[2];
+            }
+        } catch (...) {
+            return false;
+        }
+        return true;
+    };
     // The filed table in place, each entry's rank turned into its list
     // place; its entries number the crossed edges with an edge point, to be
     // compared with all crossed edges.
@@ -772,7 +830,7 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
                 slots[at] = static_cast<int32_t>(placeOfRank[(entry & ~ListedFlag) - 1]);
             }
         }
-        if (filedEdges != crossedEdges)
+        if (filedEdges != crossedEdges && !tableEdgesWithoutPoint(filedEdges))
             unkeyed.store(true, std::memory_order_relaxed);
     };
     if (filed)
@@ -780,6 +838,8 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
     else
         fillSlots();
     if (unkeyed.load()) {
+        noPointIds.clear();
+        noPointSlots.clear();
         byPoint = false;
         if (!makeSlots())
             return;
@@ -799,37 +859,37 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
     // Block b's first quad of each pass: the quads before it, pass by pass.
     std::vector<std::array<int64_t, 3>> offsets;
     try {
-        offsets =
-            orvena::core::CountBlocks(threads, blocks, std::array<int64_t, 3>{static_cast<int64_t>(quads.size()), 0, 0},
-                                      orvena::core::SlotOrder::KindsInSequence, [&](int64_t block) {
-                                          std::array<int64_t, 3> counts = {0, 0, 0};
-                                          for (int64_t c = BlockFirst(count, blocks, block);
-                                               c < BlockFirst(count, blocks, block + 1); ++c) {
-                                              const unsigned mask = crossedOf[c];
-                                              if (mask == 0)
-                                                  continue;
-                                              const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
-                                              unsigned owned = 0;
-                                              for (int32_t e = 0; e < 12; ++e) {
-                                                  if (!(mask & (1u << e)))
-                                                      continue;
-                                                  const int32_t id = 3 * cubeCorners[DualMCEdgeCorners[e][0]] +
-                                                                     DualMCEdgeAxis[e];
-                                                  const int32_t* around = &slots[4 * static_cast<size_t>(keyOf(id))];
-                                                  int32_t owner = std::numeric_limits<int32_t>::max();
-                                                  for (int m = 0; m < 4; ++m)
-                                                      if (around[m] >= 0)
-                                                          owner = std::min(owner, around[m]);
-                                                  if (owner == c)
-                                                      owned |= 1u << e;
-                                              }
-                                              crossedOf[c] = static_cast<uint16_t>(owned);
-                                              for (int pass = 0; pass < 3; ++pass)
-                                                  counts[static_cast<size_t>(pass)] +=
-                                                      orvena::core::PopCount64(owned & passMasks[pass]);
-                                          }
-                                          return counts;
-                                      });
+        offsets = orvena::core::CountBlocks(threads, blocks,
+                                            std::array<int64_t, 3>{static_cast<int64_t>(quads.size()), 0, 0},
+                                            orvena::core::SlotOrder::KindsInSequence, [&](int64_t block) {
+                                                std::array<int64_t, 3> counts = {0, 0, 0};
+                                                for (int64_t c = BlockFirst(count, blocks, block);
+                                                     c < BlockFirst(count, blocks, block + 1); ++c) {
+                                                    const unsigned mask = crossedOf[c];
+                                                    if (mask == 0)
+                                                        continue;
+                                                    const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
+                                                    unsigned owned = 0;
+                                                    for (int32_t e = 0; e < 12; ++e) {
+                                                        if (!(mask & (1u << e)))
+                                                            continue;
+                                                        const int32_t id = 3 * cubeCorners[DualMCEdgeCorners[e][0]] +
+                                                                           DualMCEdgeAxis[e];
+                                                        const int32_t* around = aroundOf(id);
+                                                        int32_t owner = std::numeric_limits<int32_t>::max();
+                                                        for (int m = 0; m < 4; ++m)
+                                                            if (around[m] >= 0)
+                                                                owner = std::min(owner, around[m]);
+                                                        if (owner == c)
+                                                            owned |= 1u << e;
+                                                    }
+                                                    crossedOf[c] = static_cast<uint16_t>(owned);
+                                                    for (int pass = 0; pass < 3; ++pass)
+                                                        counts[static_cast<size_t>(pass)] +=
+                                                            orvena::core::PopCount64(owned & passMasks[pass]);
+                                                }
+                                                return counts;
+                                            });
     } catch (...) {
         SetFailed(status);
         return;
@@ -865,7 +925,7 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
                     if (!(owned & (1u << e)))
                         continue;
                     const int32_t id = 3 * cubeCorners[DualMCEdgeCorners[e][0]] + DualMCEdgeAxis[e];
-                    const int32_t* around = &slots[4 * static_cast<size_t>(keyOf(id))];
+                    const int32_t* around = aroundOf(id);
                     const int32_t wPos = id / 3;
                     const int32_t uPos = cubeCorners[DualMCEdgeCorners[e][1]];
                     const bool wOutside = outside[wPos] != 0;

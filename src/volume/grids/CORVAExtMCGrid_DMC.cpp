@@ -630,7 +630,7 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
                 const int32_t* corners, int32_t dualVertices, std::vector<CORVAExtMCGrid::DualQuad>& quads,
                 std::atomic<int>& status, const uint8_t* outsideFlags, uint16_t* crossedMasks, const int32_t* cubes,
                 std::unique_ptr<int32_t[]>* lowerVoxels, const std::vector<int32_t>* edgePointMaps, size_t nEdgePoints,
-                const uint8_t* configs, uint32_t* filedSlots, const uint32_t* placeOfRank)
+                const uint8_t* configs, uint32_t* filedSlots, const uint32_t* placeOfRank, const CORVAPt* edgePoints)
 {
     const size_t nCubes = firstVertex.size();
     const int threads = LoopThreads(nCubes);
@@ -651,6 +651,16 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
     size_t slotCount = 0;
     std::unique_ptr<int32_t[]> holder;
     int32_t* slots = nullptr;
+    // Keyed by edge point, the few crossed edges without one (ascending
+    // edge ids) with their four entries beside the table.
+    std::vector<int32_t> noPointIds, noPointSlots;
+    const auto aroundOf = [&](int32_t id) -> const int32_t* {
+        const int64_t key = keyOf(id);
+        if (key >= 0)
+            return &slots[4 * static_cast<size_t>(key)];
+        const auto at = std::lower_bound(noPointIds.begin(), noPointIds.end(), id) - noPointIds.begin();
+        return &noPointSlots[4 * static_cast<size_t>(at)];
+    };
     const auto makeSlots = [&] {
         slotCount = byPoint ? 4 * nEdgePoints : 12 * grid.voxels.size();
         try {
@@ -748,38 +758,142 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
             }
         }
     };
+    // Where the filed table misses crossed edges: those without an edge
+    // point get their entries in the side table, provided every crossed edge
+    // with a point is filed (its entries then hold every cube around it).
+    const auto tableEdgesWithoutPoint = [&](int64_t filedEdges) {
+        std::vector<std::vector<std::array<int32_t, 3>>> found(static_cast<size_t>(threads));
+        int64_t keyedEdges = 0;
+        bool failed = false;
+#pragma omp parallel num_threads(threads) reduction(+ : keyedEdges) reduction(|| : failed)
+        {
+            const int64_t team = omp_get_num_threads();
+            const int64_t me = omp_get_thread_num();
+            std::vector<std::array<int32_t, 3>>& mine = found[static_cast<size_t>(me)];
+            for (int64_t c = count * me / team; c < count * (me + 1) / team; ++c) {
+                const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
+                for (unsigned mask = crossedOf[c]; mask != 0; mask &= mask - 1) {
+                    const int e = __builtin_ctz(mask);
+                    const int32_t id = 3 * cubeCorners[DualMCEdgeCorners[e][0]] + DualMCEdgeAxis[e];
+                    if (keyOf(id) >= 0) {
+                        ++keyedEdges;
+                        continue;
+                    }
+                    try {
+                        mine.push_back({id, kEdgeSlot[e], static_cast<int32_t>(c)});
+                    } catch (...) {
+                        failed = true;
+                    }
+                }
+            }
+        }
+        if (failed || keyedEdges != filedEdges)
+            return false;
+        try {
+            std::vector<std::array<int32_t, 3>> all;
+            for (const auto& part : found)
+                all.insert(all.end(), part.begin(), part.end());
+            std::sort(all.begin(), all.end());
+            for (const auto& entry : all) {
+                if (noPointIds.empty() || noPointIds.back() != entry[0]) {
+                    noPointIds.push_back(entry[0]);
+                    noPointSlots.insert(noPointSlots.end(), 4, -1);
+                }
+                noPointSlots[noPointSlots.size() - 4 + static_cast<size_t>(entry[1])] = entry[2];
+            }
+        } catch (...) {
+            return false;
+        }
+        return true;
+    };
+    // With the edge points' tags (3 x voxel + axis), each edge's owner (the
+    // first listed cube around it) is found where its entries are converted
+    // and gets the edge's bit: per cube its owned edges, without the
+    // ownership pass's lookups of every cube's crossed edges. Per axis, the
+    // cube edge at each position around the grid edge (kEdgeSlot inverted).
+    constexpr int32_t kPositionEdge[3][4] = {{0, 2, 6, 4}, {3, 1, 5, 7}, {8, 9, 10, 11}};
+    std::unique_ptr<uint16_t[]> ownedEdges;
+    if (filed && edgePoints) {
+        try {
+            ownedEdges.reset(new uint16_t[nCubes + 1]);
+        } catch (...) {
+            SetFailed(status);
+            return;
+        }
+    }
+    uint16_t* ownedOf = ownedEdges.get();
+    // The edge's bit for the first cube of its four entries.
+    const auto markOwner = [&](const int32_t* around, int32_t axis) {
+        int32_t owner = std::numeric_limits<int32_t>::max();
+        int position = -1;
+        for (int m = 0; m < 4; ++m)
+            if (around[m] >= 0 && around[m] < owner) {
+                owner = around[m];
+                position = m;
+            }
+        if (position >= 0)
+            std::atomic_ref<uint16_t>(ownedOf[owner])
+                .fetch_or(static_cast<uint16_t>(1u << kPositionEdge[axis][position]), std::memory_order_relaxed);
+    };
     // The filed table in place, each entry's rank turned into its list
     // place; its entries number the crossed edges with an edge point, to be
     // compared with all crossed edges.
     const auto convertFiled = [&] {
         slotCount = 4 * nEdgePoints;
         slots = reinterpret_cast<int32_t*>(filedSlots);
-        const auto slotCount64 = static_cast<int64_t>(slotCount);
+        const auto points64 = static_cast<int64_t>(nEdgePoints);
         int64_t filedEdges = 0, crossedEdges = 0;
-#pragma omp parallel num_threads(threads) reduction(+ : filedEdges, crossedEdges)
+        bool untagged = false;
+#pragma omp parallel num_threads(threads) reduction(+ : filedEdges, crossedEdges) reduction(|| : untagged)
         {
             const int64_t team = omp_get_num_threads();
             const int64_t me = omp_get_thread_num();
-            for (int64_t c = count * me / team; c < count * (me + 1) / team; ++c)
+            for (int64_t c = count * me / team; c < count * (me + 1) / team; ++c) {
                 crossedEdges += orvena::core::PopCount64(crossedOf[c]);
-            for (int64_t at = slotCount64 * me / team; at < slotCount64 * (me + 1) / team; ++at) {
-                const uint32_t entry = filedSlots[at];
-                if (entry == 0) {
-                    slots[at] = -1;
-                    continue;
+                if (ownedOf)
+                    ownedOf[c] = 0;
+            }
+            if (ownedOf) {
+#pragma omp barrier
+            }
+            for (int64_t v = points64 * me / team; v < points64 * (me + 1) / team; ++v) {
+                int32_t* around = slots + 4 * static_cast<size_t>(v);
+                for (int m = 0; m < 4; ++m) {
+                    const uint32_t entry = filedSlots[4 * static_cast<size_t>(v) + static_cast<size_t>(m)];
+                    if (entry == 0) {
+                        around[m] = -1;
+                        continue;
+                    }
+                    ++filedEdges;
+                    around[m] = static_cast<int32_t>(placeOfRank[(entry & ~ListedFlag) - 1]);
                 }
-                ++filedEdges;
-                slots[at] = static_cast<int32_t>(placeOfRank[(entry & ~ListedFlag) - 1]);
+                if (!ownedOf)
+                    continue;
+                const int32_t tag = edgePoints[v].tag;
+                if (tag < 0)
+                    untagged = true;
+                else
+                    markOwner(around, tag % 3);
             }
         }
-        if (filedEdges != crossedEdges)
+        if (untagged)
+            ownedOf = nullptr;
+        if (filedEdges != crossedEdges && !tableEdgesWithoutPoint(filedEdges)) {
             unkeyed.store(true, std::memory_order_relaxed);
+            return;
+        }
+        if (ownedOf)
+            for (size_t k = 0; k < noPointIds.size(); ++k)
+                markOwner(&noPointSlots[4 * k], noPointIds[k] % 3);
     };
     if (filed)
         convertFiled();
     else
         fillSlots();
     if (unkeyed.load()) {
+        ownedOf = nullptr;
+        noPointIds.clear();
+        noPointSlots.clear();
         byPoint = false;
         if (!makeSlots())
             return;
@@ -799,37 +913,45 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
     // Block b's first quad of each pass: the quads before it, pass by pass.
     std::vector<std::array<int64_t, 3>> offsets;
     try {
-        offsets =
-            orvena::core::CountBlocks(threads, blocks, std::array<int64_t, 3>{static_cast<int64_t>(quads.size()), 0, 0},
-                                      orvena::core::SlotOrder::KindsInSequence, [&](int64_t block) {
-                                          std::array<int64_t, 3> counts = {0, 0, 0};
-                                          for (int64_t c = BlockFirst(count, blocks, block);
-                                               c < BlockFirst(count, blocks, block + 1); ++c) {
-                                              const unsigned mask = crossedOf[c];
-                                              if (mask == 0)
-                                                  continue;
-                                              const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
-                                              unsigned owned = 0;
-                                              for (int32_t e = 0; e < 12; ++e) {
-                                                  if (!(mask & (1u << e)))
-                                                      continue;
-                                                  const int32_t id = 3 * cubeCorners[DualMCEdgeCorners[e][0]] +
-                                                                     DualMCEdgeAxis[e];
-                                                  const int32_t* around = &slots[4 * static_cast<size_t>(keyOf(id))];
-                                                  int32_t owner = std::numeric_limits<int32_t>::max();
-                                                  for (int m = 0; m < 4; ++m)
-                                                      if (around[m] >= 0)
-                                                          owner = std::min(owner, around[m]);
-                                                  if (owner == c)
-                                                      owned |= 1u << e;
-                                              }
-                                              crossedOf[c] = static_cast<uint16_t>(owned);
-                                              for (int pass = 0; pass < 3; ++pass)
-                                                  counts[static_cast<size_t>(pass)] +=
-                                                      orvena::core::PopCount64(owned & passMasks[pass]);
-                                          }
-                                          return counts;
-                                      });
+        offsets = orvena::core::CountBlocks(threads, blocks,
+                                            std::array<int64_t, 3>{static_cast<int64_t>(quads.size()), 0, 0},
+                                            orvena::core::SlotOrder::KindsInSequence, [&](int64_t block) {
+                                                std::array<int64_t, 3> counts = {0, 0, 0};
+                                                for (int64_t c = BlockFirst(count, blocks, block);
+                                                     c < BlockFirst(count, blocks, block + 1); ++c) {
+                                                    const unsigned mask = crossedOf[c];
+                                                    if (mask == 0)
+                                                        continue;
+                                                    if (ownedOf) {
+                                                        const unsigned owned = ownedOf[c] & mask;
+                                                        crossedOf[c] = static_cast<uint16_t>(owned);
+                                                        for (int pass = 0; pass < 3; ++pass)
+                                                            counts[static_cast<size_t>(pass)] +=
+                                                                orvena::core::PopCount64(owned & passMasks[pass]);
+                                                        continue;
+                                                    }
+                                                    const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
+                                                    unsigned owned = 0;
+                                                    for (int32_t e = 0; e < 12; ++e) {
+                                                        if (!(mask & (1u << e)))
+                                                            continue;
+                                                        const int32_t id = 3 * cubeCorners[DualMCEdgeCorners[e][0]] +
+                                                                           DualMCEdgeAxis[e];
+                                                        const int32_t* around = aroundOf(id);
+                                                        int32_t owner = std::numeric_limits<int32_t>::max();
+                                                        for (int m = 0; m < 4; ++m)
+                                                            if (around[m] >= 0)
+                                                                owner = std::min(owner, around[m]);
+                                                        if (owner == c)
+                                                            owned |= 1u << e;
+                                                    }
+                                                    crossedOf[c] = static_cast<uint16_t>(owned);
+                                                    for (int pass = 0; pass < 3; ++pass)
+                                                        counts[static_cast<size_t>(pass)] +=
+                                                            orvena::core::PopCount64(owned & passMasks[pass]);
+                                                }
+                                                return counts;
+                                            });
     } catch (...) {
         SetFailed(status);
         return;
@@ -865,7 +987,7 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
                     if (!(owned & (1u << e)))
                         continue;
                     const int32_t id = 3 * cubeCorners[DualMCEdgeCorners[e][0]] + DualMCEdgeAxis[e];
-                    const int32_t* around = &slots[4 * static_cast<size_t>(keyOf(id))];
+                    const int32_t* around = aroundOf(id);
                     const int32_t wPos = id / 3;
                     const int32_t uPos = cubeCorners[DualMCEdgeCorners[e][1]];
                     const bool wOutside = outside[wPos] != 0;
@@ -1591,7 +1713,7 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     std::unique_ptr<int32_t[]> lowerVoxels;
     BuildQuads(*this, mesh, firstVertex, corners.get(), dualVertices, quads, status, outsideFlags.get(),
                crossedMasks.get(), cubes.data(), &lowerVoxels, maps, static_cast<size_t>(edgePointCloud.GetNumPoints()),
-               configs.get(), filed.get(), placeOfRank.get());
+               configs.get(), filed.get(), placeOfRank.get(), edgePointCloud.m_vPoints.data());
     configs.reset();
     filed.reset();
     placeOfRank.reset();

@@ -289,6 +289,10 @@ void VoxelIndex::Build(const CORVAExtMCGrid& grid)
     const auto tooSparse = [n](uint64_t nx, uint64_t ny) {
         return nx > (uint64_t(1) << 32) || ny > (uint64_t(1) << 32) || nx * ny > 8 * uint64_t(n) + (uint64_t(1) << 22);
     };
+    // A voxel off the columns laid over the grid's box (x or y outside it).
+    const auto offColumns = [&](const CExtMCVoxel& v) {
+        return static_cast<uint64_t>(int64_t(v.x) - m_x0) >= m_nx || static_cast<uint64_t>(int64_t(v.y) - m_y0) >= m_ny;
+    };
     const auto columnOf = [&](const CExtMCVoxel& v) {
         return static_cast<size_t>(static_cast<uint64_t>(int64_t(v.x) - m_x0) * m_ny +
                                    static_cast<uint64_t>(int64_t(v.y) - m_y0));
@@ -332,8 +336,7 @@ void VoxelIndex::Build(const CORVAExtMCGrid& grid)
                 std::fill(mine, mine + boxColumns, 0u);
                 for (int64_t p = BlockBegin(count, part, parts); p < BlockBegin(count, part + 1, parts); ++p) {
                     const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
-                    if (static_cast<uint64_t>(int64_t(v.x) - m_x0) >= m_nx ||
-                        static_cast<uint64_t>(int64_t(v.y) - m_y0) >= m_ny) {
+                    if (offColumns(v)) {
                         stray = true;
                         break;
                     }
@@ -369,8 +372,7 @@ void VoxelIndex::Build(const CORVAExtMCGrid& grid)
                                          : stray)
             for (int64_t p = 0; p < count; ++p) {
                 const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
-                if (static_cast<uint64_t>(int64_t(v.x) - m_x0) >= m_nx ||
-                    static_cast<uint64_t>(int64_t(v.y) - m_y0) >= m_ny) {
+                if (offColumns(v)) {
                     stray = true;
                     continue;
                 }

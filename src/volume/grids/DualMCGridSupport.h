@@ -798,14 +798,16 @@ int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjP
 // group masks. With filedSlots and placeOfRank (edge point maps and crossed
 // masks given), the CubeFiling table of the listed cubes, filed by their
 // ranks, and the list place of each rank: the table becomes the work table
-// (used up) instead of one filled cube by cube.
+// (used up) instead of one filled cube by cube; with edgePoints besides (the
+// edge points, tagged 3 x voxel + axis), each edge's owner is found in that
+// conversion instead of by every cube looking its crossed edges up.
 void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::vector<int32_t>& firstVertex,
                 const int32_t* corners, int32_t dualVertices, std::vector<CORVAExtMCGrid::DualQuad>& quads,
                 std::atomic<int>& status, const uint8_t* outsideFlags = nullptr, uint16_t* crossedMasks = nullptr,
                 const int32_t* cubes = nullptr, std::unique_ptr<int32_t[]>* lowerVoxels = nullptr,
                 const std::vector<int32_t>* edgePointMaps = nullptr, size_t nEdgePoints = 0,
-                const uint8_t* configs = nullptr, uint32_t* filedSlots = nullptr,
-                const uint32_t* placeOfRank = nullptr);
+                const uint8_t* configs = nullptr, uint32_t* filedSlots = nullptr, const uint32_t* placeOfRank = nullptr,
+                const CORVAPt* edgePoints = nullptr);
 // The crossed edges of a cube (bit e for cube edge e): both corner voxels
 // exist and one reads outside, the other inside.
 inline unsigned CrossedCubeEdges(const uint8_t* outside, const int32_t corners[8])

@@ -959,24 +959,33 @@ TEST(CORVAExtMCGridDMC, ResultDoesNotDependOnThreadsAndGridIsUnchanged)
 // The cube list and corners from the sweep of the cube set (the fast path)
 // against the list and the cube-by-cube lookups: the same mesh byte for byte
 // (points with normals, triangles with normals and tags) and the same vertex
-// cubes, on whole grids, on scrambled ones with holes and on ones whose index
-// box cuts the surface, on one thread and on several.
+// cubes, on whole grids, on scrambled ones with holes, on ones whose index
+// box cuts the surface and on ones with crossed edges that lack their points,
+// on one thread and on several.
 TEST(CORVAExtMCGridDMC, CornerSweepGivesTheMeshOfTheCubeByCubeLookups)
 {
     struct Restore {
         ~Restore() { orvena::volume::detail::ForceGeneralCubePath(false); }
     } restore;
     for (const SolidFixture& f : SolidFixtures()) {
-        CORVAExtMCGrid whole, scrambled, cut;
+        CORVAExtMCGrid whole, scrambled, cut, unpointed;
         FillGridFromSolid(whole, f.solid, f.cell);
         CopyScrambled(whole, scrambled);
         CopyIntoCutBox(scrambled, cut);
-        for (CORVAExtMCGrid* g : {&whole, &scrambled, &cut})
+        // Crossed edges without their points, alone and side by side.
+        unpointed = whole;
+        for (size_t id = 0, k = 0; id < unpointed.edgePoints.size(); ++id)
+            if (unpointed.edgePoints[id] >= 0 && k++ % 23 < 2)
+                unpointed.edgePoints[id] = -1;
+        for (CORVAExtMCGrid* g : {&whole, &scrambled, &cut, &unpointed})
             for (int threads : {1, 5}) {
                 CORVAExtMCGrid& grid = *g;
                 SCOPED_TRACE(std::string(f.name) +
-                             (g == &whole ? "" : (g == &scrambled ? ", scrambled" : ", cut box")) + ", " +
-                             std::to_string(threads) + " threads");
+                             (g == &whole       ? ""
+                              : g == &scrambled ? ", scrambled"
+                              : g == &cut       ? ", cut box"
+                                                : ", crossed edges without points") +
+                             ", " + std::to_string(threads) + " threads");
                 ThreadOverride override(threads);
                 CObjTriMesh general, sweep;
                 orvena::volume::detail::ForceGeneralCubePath(true);

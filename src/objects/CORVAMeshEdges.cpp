@@ -72,7 +72,7 @@ void CORVAMeshEdges::Build()
     // that the search's branches would otherwise wait for one at a time.
     CORVAMeshTri* const* rowEntries = m_vVertexTriangles.data();
     const int32_t* rowStart = m_vVertexOffsets.data();
-    constexpr int64_t RowsAhead = 4;
+    constexpr int64_t RowsAhead = 8;
 #pragma omp parallel for schedule(dynamic, orvena::objects::detail::VertexChunk(nP, threads)) num_threads(threads)
     for (int64_t v = 0; v < nP; ++v) {
         if (v + RowsAhead < nP)

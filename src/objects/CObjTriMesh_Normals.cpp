@@ -155,7 +155,7 @@ void CObjTriMesh::ComputeVertexNormalsFromAdjacency()
     const int threads = MeshLoopThreads(static_cast<size_t>(nP), LoopGrain::NormalsFromAdjacency);
     // The triangles of the vertex a few rows on are asked for while this
     // vertex sums its own: their reads overlap instead of queueing.
-    constexpr int64_t RowsAhead = 4;
+    constexpr int64_t RowsAhead = 16;
 #pragma omp parallel for schedule(dynamic, orvena::objects::detail::VertexChunk(nP, threads)) num_threads(threads)
     for (int64_t v = 0; v < nP; ++v) {
         if (v + RowsAhead < nP) {

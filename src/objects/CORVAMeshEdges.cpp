@@ -67,9 +67,19 @@ void CORVAMeshEdges::Build()
     // vertices, the highest-indexed one on a non-manifold edge. Each vertex
     // answers for the slots that start at it; every slot starts at exactly
     // one vertex, so each entry of the table is written once, by one thread.
+    // The triangles of the row a few vertices on are asked for while this
+    // row's slots are set: a row's first reads of its triangles are misses
+    // that the search's branches would otherwise wait for one at a time.
+    CORVAMeshTri* const* rowEntries = m_vVertexTriangles.data();
+    const int32_t* rowStart = m_vVertexOffsets.data();
+    constexpr int64_t RowsAhead = 8;
 #pragma omp parallel for schedule(dynamic, orvena::objects::detail::VertexChunk(nP, threads)) num_threads(threads)
-    for (int64_t v = 0; v < nP; ++v)
+    for (int64_t v = 0; v < nP; ++v) {
+        if (v + RowsAhead < nP)
+            for (int32_t e = rowStart[v + RowsAhead], end = rowStart[v + RowsAhead + 1]; e < end; ++e)
+                __builtin_prefetch(&rowEntries[e]->i0);
         SetSlotsAt(v);
+    }
     m_pBuiltOn = base;
 }
 

@@ -153,8 +153,17 @@ void CObjTriMesh::ComputeVertexNormalsFromAdjacency()
     const CORVAMeshEdges* edges = m_pMeshEdges.get();
     const int64_t nP = static_cast<int64_t>(m_vPoints.size());
     const int threads = MeshLoopThreads(static_cast<size_t>(nP), LoopGrain::NormalsFromAdjacency);
+    // The triangles of the vertex a few rows on are asked for while this
+    // vertex sums its own: their reads overlap instead of queueing.
+    constexpr int64_t RowsAhead = 16;
 #pragma omp parallel for schedule(dynamic, orvena::objects::detail::VertexChunk(nP, threads)) num_threads(threads)
     for (int64_t v = 0; v < nP; ++v) {
+        if (v + RowsAhead < nP) {
+            CORVAMeshTri* const* ahead = nullptr;
+            const int aheadCount = edges->GetVertexTriangleList(static_cast<int>(v + RowsAhead), ahead);
+            for (int k = 0; k < aheadCount; ++k)
+                __builtin_prefetch(&ahead[k]->nx);
+        }
         CORVAMeshTri* const* list = nullptr;
         const int count = edges->GetVertexTriangleList(static_cast<int>(v), list);
         float sx = 0.0f, sy = 0.0f, sz = 0.0f;

@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "objects/CORVAMeshTri.h"
@@ -117,14 +119,21 @@ void BuildVertexIncidence(const CORVAMeshTri* triangles, int64_t nT, int64_t nP,
     std::vector<int64_t> bucketStart(static_cast<size_t>(nBuckets) + 1, 0);
     // Corner codes 3·t + slot, bucket after bucket, and beside each the
     // corner's vertex within its bucket (below 2048), so that the bucket
-    // pass reads these two arrays in order and never the triangles.
-    // Uninitialised: every entry is written once.
-    std::unique_ptr<uint32_t[]> bucketed(new uint32_t[3 * static_cast<size_t>(nT)]);
-    std::unique_ptr<uint16_t[]> inBucket(new uint16_t[3 * static_cast<size_t>(nT)]);
+    // pass reads them in order and never the triangles. Entries of eight
+    // bytes or more hold the pair in the list's own storage, where the
+    // bucket's rows will lie (each bucket takes its pairs aside before it
+    // fills its rows): no fresh pages for two more tables of 3·nT. Smaller
+    // entries get the two arrays. Uninitialised: every entry is written once.
+    constexpr bool InList = sizeof(Entry) >= sizeof(uint64_t) && std::is_trivially_copyable_v<Entry>;
+    std::unique_ptr<uint32_t[]> bucketed(InList ? nullptr : new uint32_t[3 * static_cast<size_t>(nT)]);
+    std::unique_ptr<uint16_t[]> inBucket(InList ? nullptr : new uint16_t[3 * static_cast<size_t>(nT)]);
     uint32_t* codes = bucketed.get();
     uint16_t* locals = inBucket.get();
-    AskHugePages(codes, 3 * static_cast<size_t>(nT) * sizeof(uint32_t));
-    AskHugePages(locals, 3 * static_cast<size_t>(nT) * sizeof(uint16_t));
+    if constexpr (!InList) {
+        AskHugePages(codes, 3 * static_cast<size_t>(nT) * sizeof(uint32_t));
+        AskHugePages(locals, 3 * static_cast<size_t>(nT) * sizeof(uint16_t));
+    }
+    auto* const pairs = reinterpret_cast<unsigned char*>(list);
 
 #pragma omp parallel num_threads(threads)
     {
@@ -161,8 +170,14 @@ void BuildVertexIncidence(const CORVAMeshTri* triangles, int64_t nT, int64_t nP,
                 const int32_t corner[3] = {tri.i0, tri.i1, tri.i2};
                 for (int c = 0; c < 3; ++c) {
                     const int64_t at = cursor[corner[c] >> shift]++;
-                    codes[at] = code + static_cast<uint32_t>(c);
-                    locals[at] = static_cast<uint16_t>(corner[c] & (perBucket - 1));
+                    if constexpr (InList) {
+                        const uint64_t pair = (code + static_cast<uint32_t>(c)) |
+                                              (static_cast<uint64_t>(corner[c] & (perBucket - 1)) << 32);
+                        std::memcpy(pairs + static_cast<size_t>(at) * sizeof(Entry), &pair, sizeof pair);
+                    } else {
+                        codes[at] = code + static_cast<uint32_t>(c);
+                        locals[at] = static_cast<uint16_t>(corner[c] & (perBucket - 1));
+                    }
                 }
             }
         }
@@ -170,14 +185,24 @@ void BuildVertexIncidence(const CORVAMeshTri* triangles, int64_t nT, int64_t nP,
         // bucket's corners are its rows' entries, so the rows start at the
         // bucket's start) and fills them in the order found.
         std::vector<int32_t> local(static_cast<size_t>(perBucket) + 1);
+        std::vector<uint64_t> aside;
 #pragma omp for schedule(dynamic, 1)
         for (int64_t k = 0; k < nBuckets; ++k) {
             const int64_t v0 = k * perBucket;
             const int64_t nv = std::min(perBucket, nP - v0);
             const int64_t from = bucketStart[static_cast<size_t>(k)], to = bucketStart[static_cast<size_t>(k) + 1];
             std::fill(local.begin(), local.begin() + nv + 1, 0);
-            for (int64_t p = from; p < to; ++p)
-                ++local[locals[p]];
+            if constexpr (InList) {
+                aside.resize(static_cast<size_t>(to - from));
+                for (int64_t p = from; p < to; ++p)
+                    std::memcpy(&aside[static_cast<size_t>(p - from)], pairs + static_cast<size_t>(p) * sizeof(Entry),
+                                sizeof(uint64_t));
+                for (const uint64_t pair : aside)
+                    ++local[pair >> 32];
+            } else {
+                for (int64_t p = from; p < to; ++p)
+                    ++local[locals[p]];
+            }
             int32_t at = static_cast<int32_t>(from);
             for (int64_t i = 0; i < nv; ++i) {
                 const int32_t c = local[static_cast<size_t>(i)];
@@ -185,8 +210,13 @@ void BuildVertexIncidence(const CORVAMeshTri* triangles, int64_t nT, int64_t nP,
                 offsets[v0 + i] = at;
                 at += c;
             }
-            for (int64_t p = from; p < to; ++p)
-                list[local[locals[p]]++] = entry(static_cast<int64_t>(codes[p] / 3));
+            if constexpr (InList) {
+                for (const uint64_t pair : aside)
+                    list[local[pair >> 32]++] = entry(static_cast<int64_t>((pair & 0xFFFFFFFFu) / 3));
+            } else {
+                for (int64_t p = from; p < to; ++p)
+                    list[local[locals[p]]++] = entry(static_cast<int64_t>(codes[p] / 3));
+            }
         }
     }
     offsets[nP] = static_cast<int32_t>(3 * nT);

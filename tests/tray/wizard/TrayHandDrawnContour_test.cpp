@@ -26,8 +26,6 @@
 #include <vector>
 
 #include "analysis/curves/CPreplineDlg.h"
-#include "analysis/curves/EdgePathFinderRegistration.h"
-#include "mesh/meshing/EdgePathFinder.h"
 #include "support/SyntheticJawFamily.h"
 #include "tray/TrayResultChecks.h"
 #include "tray/TrayStepDriver.h"
@@ -139,37 +137,12 @@ const JawFamilyMember& FamilyMember(const std::string& name)
     return JawFamily().front();
 }
 
-// The program's path finders, as it installs them at start-up: the curve
-// projection falls back on the edge-node search where no plane section
-// joins two points. The ones installed before come back afterwards.
-class ProgramPathFinders {
-public:
-    ProgramPathFinders()
-        : m_edge(orvena::mesh::SetEdgePathFinderFactory({})), m_vertex(orvena::mesh::SetVertexPathFinderFactory({}))
-    {
-        orvena::analysis::RegisterEdgePathFinder();
-        orvena::analysis::RegisterVertexPathFinder();
-    }
-    ~ProgramPathFinders()
-    {
-        orvena::mesh::SetEdgePathFinderFactory(m_edge);
-        orvena::mesh::SetVertexPathFinderFactory(m_vertex);
-    }
-    ProgramPathFinders(const ProgramPathFinders&) = delete;
-    ProgramPathFinders& operator=(const ProgramPathFinders&) = delete;
-
-private:
-    orvena::mesh::EdgePathFinderFactory m_edge;
-    orvena::mesh::VertexPathFinderFactory m_vertex;
-};
-
 class TrayHandDrawnContour : public TrayOrderWalk, public ::testing::WithParamInterface<HandDrawnContour> {};
 
 TEST_P(TrayHandDrawnContour, TheDesignStepGivesACleanTrayWithoutAMessage)
 {
     const HandDrawnContour& row = GetParam();
     ScopedTraySettings settings;
-    const ProgramPathFinders finders;
     SyntheticJawModel jaw = MakeJaw(FamilyMember("LowerPartialNoUndercuts").spec);
     const TrayFigures figures{"0.000", "2.000", "1.500"};
     ASSERT_NO_FATAL_FAILURE(WalkToWorkModel(jaw, "H-1", &figures));

@@ -79,12 +79,18 @@ constexpr float LocalMatchDistance = 0.05f;
 constexpr float OffsetResolutionFactor = 0.5f;
 constexpr float CollapseFactor = 0.5f;
 // The smoothed outer surface's reduction lets new edges grow to this many of
-// the clipped model's average edges where the spacer offset has no narrow
-// slot: a wall's thickness over the spacer surface and smoothed, it carries
-// none of the model's detail. Over a slot the outer surface keeps the
-// model's edge: longer edges across the valley it has there thinned the
-// wall to 0.12 mm (twice the edge left a knife edge).
+// the clipped model's average edges: a wall's thickness over the spacer
+// surface and smoothed, it carries none of the model's detail. Over a spacer
+// with narrow slots the outer surface keeps the model's edge in and near its
+// valleys (OuterValleys): 1.5 model edges there thinned the wall of a slot
+// fixture (S 0.3, T 2.5, E 2, gap 0.8) to 0.12 mm in the valley round a
+// block's foot (twice the edge left a knife edge).
 constexpr float OuterReductionEdgeFactor = 1.5f;
+// A valley of the outer surface: farther from the spacer surface than its
+// thickness offset by this many offset cells; the outer surface within this
+// many model edges of one keeps the model's edge.
+constexpr float ValleyExcessFactor = 1.0f;
+constexpr float ValleyReachFactor = 2.0f;
 // The largest turn (radians) of a triangle whose corner the zero-spacer
 // collapse moves onto the rim.
 constexpr float RimCollapseMaxTurn = 0.5235988f;
@@ -315,6 +321,94 @@ int ReduceBeyondBorderZone(CObjTriMesh& surface, float zone, float maxEdge, floa
             keep[static_cast<size_t>(i)] = 1;
     }
     return kerbix_tray::ReduceOffsetSurfaceKeeping(surface, tolerance, maxEdge, keep, keptFrom);
+}
+
+// The outer surface's vertices in or near a valley (one entry per vertex, 1
+// marked). The outer surface stands at its thickness offset from the spacer
+// surface; where it turns round a concave edge of the spacer surface (a
+// block's foot, the valley over a closed slot) its smoothing fills the
+// crease, and it stands farther from the spacer surface than the thickness
+// offset of the triangle nearest to it by more than `excess`. The outer
+// vertices within `reach` of such a vertex are marked. `walls` gives the
+// spacer surface's search and each outer vertex's nearest triangle;
+// `offsets` the thickness offsets on the spacer surface's vertices; without
+// them every vertex is marked.
+std::vector<uint8_t> OuterValleys(const CObjTriMesh& outer, const CObjTriMesh& spacerSurface,
+                                  const std::vector<float>& offsets, const kerbix_tray::OuterWalls& walls, float excess,
+                                  float reach)
+{
+    const size_t n = outer.m_vPoints.size();
+    // Without the search every vertex counts (the model's edge everywhere).
+    std::vector<uint8_t> over(n, 1);
+    if (!walls.grid || walls.nearest.size() != n || offsets.size() != spacerSurface.m_vPoints.size())
+        return over;
+    std::vector<uint8_t> deep(n, 0);
+    const int count = static_cast<int>(n);
+    const int triangles = spacerSurface.GetNumTriangles();
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < count; ++i) {
+        const CORVAPt& p = outer.m_vPoints[static_cast<size_t>(i)];
+        const float point[3] = {p.x, p.y, p.z};
+        float s = 0.0f, t = 0.0f, distance = 0.0f;
+        int location = 0;
+        const CORVAMeshTri* nearest = walls.grid->FindNearestTriangleNear(point, walls.reach,
+                                                                          walls.nearest[static_cast<size_t>(i)], s, t,
+                                                                          distance, location, false);
+        if (!nearest)
+            continue;
+        const auto k = nearest - spacerSurface.m_vTriangles.data();
+        if (k < 0 || k >= triangles)
+            continue;
+        float offset = 0.0f;
+        for (const int32_t c : {nearest->i0, nearest->i1, nearest->i2})
+            offset = std::max(offset, offsets[static_cast<size_t>(c)]);
+        if (distance > offset + excess)
+            deep[static_cast<size_t>(i)] = 1;
+    }
+    CObjPtCloud valleys;
+    for (size_t i = 0; i < n; ++i)
+        if (deep[i])
+            valleys.m_vPoints.push_back(outer.m_vPoints[i]);
+    if (valleys.m_vPoints.empty()) {
+        over.assign(n, 0);
+        return over;
+    }
+    const CORVACloudGrid* grid = RimGrid(valleys, reach);
+    if (!grid)
+        return over;
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < count; ++i) {
+        const CORVAPt& p = outer.m_vPoints[static_cast<size_t>(i)];
+        over[static_cast<size_t>(i)] = grid->FindNearestPoint(p.x, p.y, p.z, reach) ? 1 : 0;
+    }
+    return over;
+}
+
+// ReduceBeyondBorderZone without held vertices and with two edge limits
+// (kerbix_tray::ReduceOffsetSurfaceTwoLimits): no new edge longer than
+// `tightEdge` among the vertices marked in `tight`, none longer than
+// `maxEdge` elsewhere.
+int ReduceBeyondBorderZoneTwoLimits(CObjTriMesh& surface, float zone, float maxEdge, float tightEdge,
+                                    const std::vector<uint8_t>& tight, float tolerance, std::vector<int32_t>& keptFrom)
+{
+    keptFrom.clear();
+    const size_t n = surface.m_vPoints.size();
+    CObjPtCloud rim;
+    CORVAMeshBoundaries boundaries;
+    if (boundaries.GetLongestBoundary(surface, rim) != 0 || rim.m_vPoints.empty())
+        return kerbix_tray::ReduceKept;
+    const CORVACloudGrid* grid = RimGrid(rim, zone);
+    if (!grid)
+        return kerbix_tray::ReduceKept;
+    std::vector<uint8_t> keep(n, 0);
+    const int count = static_cast<int>(n);
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < count; ++i) {
+        const CORVAPt& p = surface.m_vPoints[static_cast<size_t>(i)];
+        if (grid->FindNearestPoint(p.x, p.y, p.z, zone))
+            keep[static_cast<size_t>(i)] = 1;
+    }
+    return kerbix_tray::ReduceOffsetSurfaceTwoLimits(surface, tolerance, maxEdge, tightEdge, keep, tight, keptFrom);
 }
 
 // Renumbers a list of vertex indices after a reduction; removed ones go.
@@ -695,13 +789,24 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
         kerbix_tray::MendSmoothedOuterSurface(tray, shellBase, walls);
         // The smoothed outer surface over a spacer reduced to the same
         // tolerance, its walls as given following its vertices, its edges up
-        // to OuterReductionEdgeFactor model edges (the model's edge over
-        // slots). Over a zero spacer it keeps the offset's resolution
-        // (reduced, it thinned a bite rim's merge).
+        // to OuterReductionEdgeFactor model edges (over a spacer with slots
+        // the model's edge in and near the outer surface's valleys). Over a
+        // zero spacer it keeps the offset's resolution (reduced, it thinned a
+        // bite rim's merge).
         if (!zeroSpacer) {
             std::vector<int32_t> keptFrom;
-            const float edge = (closure.slots ? 1.0f : OuterReductionEdgeFactor) * base.GetAverageEdgeLength();
-            const int reduced = ReduceBeyondBorderZone(tray, width, edge, WorkModelDecimationTolerance, {}, keptFrom);
+            const float edge = base.GetAverageEdgeLength();
+            int reduced = kerbix_tray::ReduceKept;
+            if (closure.slots) {
+                const std::vector<uint8_t> valleys = OuterValleys(tray, shellBase, offsets, walls,
+                                                                  ValleyExcessFactor * resolution,
+                                                                  ValleyReachFactor * edge);
+                reduced = ReduceBeyondBorderZoneTwoLimits(tray, width, OuterReductionEdgeFactor * edge, edge, valleys,
+                                                          WorkModelDecimationTolerance, keptFrom);
+            } else {
+                reduced = ReduceBeyondBorderZone(tray, width, OuterReductionEdgeFactor * edge,
+                                                 WorkModelDecimationTolerance, {}, keptFrom);
+            }
             if (reduced == kerbix_tray::ReduceCancelled)
                 return Failure;
             if (reduced == kerbix_tray::ReduceDone)

@@ -209,4 +209,18 @@ int ReduceOffsetSurface(CObjTriMesh& surface, float toleranceMm, float maxEdgeMm
 int ReduceOffsetSurfaceKeeping(CObjTriMesh& surface, float toleranceMm, float maxEdgeMm,
                                const std::vector<uint8_t>& keep, std::vector<int32_t>& keptFrom);
 
+// ReduceOffsetSurfaceKeeping with two edge limits: no new triangle made
+// among the vertices marked in `tight` (one entry per vertex, or fewer: the
+// rest unmarked) gets an edge longer than tightEdgeMm, none elsewhere one
+// longer than maxEdgeMm. The unmarked part is reduced first with the marked
+// vertices held, then the marked part with every unmarked vertex held and
+// every marked one that lost a neighbour in the first reduction, so that
+// the second leaves the first one's new triangles as they are: every removed
+// vertex lies within toleranceMm of the result. `keptFrom` and the results
+// as ReduceOffsetSurfaceKeeping's; ReduceCancelled leaves the surface part
+// reduced (the caller gives it up).
+int ReduceOffsetSurfaceTwoLimits(CObjTriMesh& surface, float toleranceMm, float maxEdgeMm, float tightEdgeMm,
+                                 const std::vector<uint8_t>& keep, const std::vector<uint8_t>& tight,
+                                 std::vector<int32_t>& keptFrom);
+
 }   // namespace kerbix_tray

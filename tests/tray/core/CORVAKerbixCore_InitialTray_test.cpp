@@ -1241,12 +1241,14 @@ TEST_P(KerbixFamilyTrayTest, AtAZeroSpacerTheRimJoinNeitherFoldsNorThins)
 INSTANTIATE_TEST_SUITE_P(FamilyJaws, KerbixFamilyTrayTest, ::testing::Values("UpperPartial", "UpperEdentulous"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
-// Over a spacer without narrow slots the tray's outer surface is smooth and
-// carries none of the model's detail: reduced beyond the border zone to
-// longer edges than the spacer surface, a tray over a scan of the
-// laboratory's resolution (a 100 k edentulous jaw) holds at most twice the
-// scan's triangles, and it leaves the step as the wizard inspects it:
-// closed, no fold, no thin place, no needle.
+// Over a spacer the tray's outer surface is smooth and carries none of the
+// model's detail: reduced beyond the border zone to longer edges than the
+// spacer surface (over a spacer with narrow slots everywhere but in and near
+// its valleys), a tray over a scan of the laboratory's resolution (a 100 k
+// edentulous jaw, the partial jaws with implants at their own sizes, 190 k
+// and 270 k) holds at most twice the scan's triangles, and it
+// leaves the step as the wizard inspects it: closed, no fold, no thin place,
+// no needle.
 struct TrayCountCase {
     const char* name;
     int triangles;   // the scan's, about (0: the member's own)
@@ -1268,12 +1270,11 @@ TEST_P(KerbixInitialTrayCountTest, OverASpacerTheTrayHoldsAtMostTwiceTheScansTri
     EXPECT_EQ(DegenerateTriangles(run.tray).count, 0) << DegenerateTriangles(run.tray).Describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(LabScans, KerbixInitialTrayCountTest,
-                         ::testing::Values(TrayCountCase{"UpperEdentulous", 100000},
-                                           TrayCountCase{"LowerEdentulous", 100000}),
-                         [](const ::testing::TestParamInfo<TrayCountCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    LabScans, KerbixInitialTrayCountTest,
+    ::testing::Values(TrayCountCase{"UpperEdentulous", 100000}, TrayCountCase{"LowerEdentulous", 100000},
+                      TrayCountCase{"LowerPartialImplant", 0}, TrayCountCase{"UpperPartialImplant", 0}),
+    [](const ::testing::TestParamInfo<TrayCountCase>& info) { return std::string(info.param.name); });
 
 // The contour of the walk in the program over the dentate synthetic jaw,
 // drawn on its work model in path mode along the painted line (points x y

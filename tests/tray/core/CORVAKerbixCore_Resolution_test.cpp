@@ -183,4 +183,116 @@ TEST(KerbixOffsetReduction, MarkedVerticesStayAndEachKeptVertexNamesItsFormerInd
     EXPECT_TRUE(keptFrom.empty());
 }
 
+// Two edge limits: the marked stripe (4 to 8 mm across x) gets no new edge
+// longer than the short limit away from its sides, the rest none longer than
+// the long one, which it uses; every removed vertex stays within the
+// tolerance of the result, the held ones stay, and the kept vertices name
+// their former indices. Without marks it is the one-limit reduction to the
+// bit, and a fully marked surface the one-limit reduction at the short limit.
+TEST(KerbixOffsetReduction, TwoEdgeLimitsHoldEachOnItsPartWithinTheTolerance)
+{
+    constexpr float LongEdge = 1.5f, ShortEdge = 0.6f, Tolerance = 0.01f;
+    const auto inStripe = [](const CORVAPt& p) { return p.x >= 4.0f && p.x <= 8.0f; };
+    // Far enough inside the stripe that no triangle of the first reduction
+    // (whose corners lie within the long edge of an unmarked vertex) reaches.
+    const auto deepInStripe = [](const CORVAPt& p) { return p.x >= 4.0f + LongEdge && p.x <= 8.0f - LongEdge; };
+    struct Case {
+        const char* name;
+        std::function<CObjTriMesh()> make;
+    };
+    const Case cases[] = {
+        {"flat sheet, 0.2 mm steps", [] { return MakeWavyGrid(60, 60, 0.2f, 0.0f); }},
+        {"wavy sheet, 0.1 mm steps", [] { return MakeWavyGrid(120, 120, 0.1f, 0.4f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObjTriMesh before = c.make();
+        before.ComputeBoundingBox();
+        before.UpdateNormals();
+        const size_t n = before.m_vPoints.size();
+        std::vector<uint8_t> tight(n, 0), keep(n, 0);
+        for (size_t v = 0; v < n; ++v) {
+            const CORVAPt& p = before.m_vPoints[v];
+            tight[v] = inStripe(p) ? 1 : 0;
+            // A held block astride the stripe's side.
+            keep[v] = p.x > 3.45f && p.x < 4.55f && p.y > 2.95f && p.y < 4.05f ? 1 : 0;
+        }
+        CObjTriMesh reduced = before;
+        std::vector<int32_t> keptFrom;
+        ASSERT_EQ(kerbix_tray::ReduceOffsetSurfaceTwoLimits(reduced, Tolerance, LongEdge, ShortEdge, keep, tight,
+                                                            keptFrom),
+                  kerbix_tray::ReduceDone);
+        ASSERT_EQ(keptFrom.size(), reduced.m_vPoints.size());
+        std::vector<uint8_t> found(n, 0);
+        for (size_t v = 0; v < keptFrom.size(); ++v) {
+            ASSERT_GE(keptFrom[v], 0);
+            ASSERT_LT(static_cast<size_t>(keptFrom[v]), n);
+            ASSERT_TRUE(SamePosition(reduced.m_vPoints[v], before.m_vPoints[static_cast<size_t>(keptFrom[v])])) << v;
+            ASSERT_FALSE(found[static_cast<size_t>(keptFrom[v])]) << "two vertices from one";
+            found[static_cast<size_t>(keptFrom[v])] = 1;
+        }
+        for (size_t v = 0; v < n; ++v)
+            if (keep[v]) {
+                EXPECT_TRUE(found[v]) << "held vertex " << v;
+            }
+        EXPECT_LE(FarthestFrom(before, reduced), Tolerance + 1e-4f);
+        const MeshCheck now = CheckMesh(reduced);
+        EXPECT_TRUE(now.edgeManifold && now.vertexManifold && now.oriented && now.noDegenerate) << now.Describe();
+        EXPECT_EQ(now.boundaryEdges, CheckMesh(before).boundaryEdges) << "the rim keeps every vertex";
+        EXPECT_EQ(CountFoldedEdges(reduced), 0);
+
+        float longestDeep = 0.0f, longestOutside = 0.0f, longest = 0.0f;
+        for (const CORVAMeshTri& t : reduced.m_vTriangles) {
+            const CORVAPt* corners[3] = {&reduced.m_vPoints[static_cast<size_t>(t.i0)],
+                                         &reduced.m_vPoints[static_cast<size_t>(t.i1)],
+                                         &reduced.m_vPoints[static_cast<size_t>(t.i2)]};
+            bool deep = true, outside = true;
+            for (const CORVAPt* p : corners) {
+                deep = deep && deepInStripe(*p);
+                outside = outside && !inStripe(*p);
+            }
+            for (int k = 0; k < 3; ++k) {
+                const CORVAPt& a = *corners[k];
+                const CORVAPt& b = *corners[(k + 1) % 3];
+                const float length = std::hypot(a.x - b.x, a.y - b.y, a.z - b.z);
+                longest = std::max(longest, length);
+                if (deep)
+                    longestDeep = std::max(longestDeep, length);
+                if (outside)
+                    longestOutside = std::max(longestOutside, length);
+            }
+        }
+        EXPECT_LE(longest, LongEdge + 1e-4f);
+        EXPECT_LE(longestDeep, ShortEdge + 1e-4f);
+        EXPECT_GT(longestOutside, ShortEdge) << "the unmarked part takes the long limit";
+        // The stripe is reduced too, not only held.
+        size_t deepBefore = 0, deepAfter = 0;
+        for (const CORVAPt& p : before.m_vPoints)
+            deepBefore += deepInStripe(p) ? 1 : 0;
+        for (const CORVAPt& p : reduced.m_vPoints)
+            deepAfter += deepInStripe(p) ? 1 : 0;
+        EXPECT_LT(4 * deepAfter, 3 * deepBefore);
+
+        // No marks: the one-limit reduction; all marked: the short one's.
+        for (const bool all : {false, true}) {
+            SCOPED_TRACE(all ? "all marked" : "none marked");
+            CObjTriMesh two = before, one = before;
+            std::vector<int32_t> twoFrom, oneFrom;
+            const std::vector<uint8_t> marks(all ? n : 0, 1);
+            ASSERT_EQ(kerbix_tray::ReduceOffsetSurfaceTwoLimits(two, Tolerance, LongEdge, ShortEdge, keep, marks,
+                                                                twoFrom),
+                      kerbix_tray::ReduceDone);
+            ASSERT_EQ(kerbix_tray::ReduceOffsetSurfaceKeeping(one, Tolerance, all ? ShortEdge : LongEdge, keep,
+                                                              oneFrom),
+                      kerbix_tray::ReduceDone);
+            EXPECT_EQ(twoFrom, oneFrom);
+            ASSERT_EQ(two.GetNumTriangles(), one.GetNumTriangles());
+            for (size_t t = 0; t < one.m_vTriangles.size(); ++t) {
+                const CORVAMeshTri &a = one.m_vTriangles[t], &b = two.m_vTriangles[t];
+                ASSERT_TRUE(a.i0 == b.i0 && a.i1 == b.i1 && a.i2 == b.i2) << t;
+            }
+        }
+    }
+}
+
 }   // namespace

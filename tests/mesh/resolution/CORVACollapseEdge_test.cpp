@@ -658,6 +658,27 @@ TEST_P(CollapseRefusalCases, KeptRefusalsGiveTheSameMesh)
     EXPECT_TRUE(SameMesh(kept, tested));
 }
 
+// Passing over the triangles that can have no short edge (no corner moved,
+// no short edge at their last turn, no new corner since) gives the mesh that
+// measuring every triangle in every round gives, also where a moved vertex
+// has a fan its walk does not reach and where border flags spread.
+TEST_P(CollapseRefusalCases, PassingOverUnchangedTrianglesGivesTheSameMesh)
+{
+    const RefusalCase& c = GetParam();
+    const CObjTriMesh in = c.make();
+    for (const bool keepRefusals : {true, false}) {
+        CObjTriMesh passed, measured;
+        CORVACollapseEdge passing, measuring;
+        passing.m_bKeepRefusals = keepRefusals;
+        measuring.m_bKeepRefusals = keepRefusals;
+        measuring.m_bPassOverUnchanged = false;
+        ASSERT_EQ(passing.CollapseShortEdges(in, passed, c.length, c.borderFlag, -1), 0);
+        ASSERT_EQ(measuring.CollapseShortEdges(in, measured, c.length, c.borderFlag, -1), 0);
+        EXPECT_LT(passed.GetNumTriangles(), in.GetNumTriangles());
+        EXPECT_TRUE(SameMesh(passed, measured)) << (keepRefusals ? "refusals kept" : "refusals tested again");
+    }
+}
+
 // The twin table and the refusals' tables made on all threads give the
 // mesh of one thread, and that of testing every short edge in every round.
 TEST_P(CollapseRefusalCases, AllThreadsGiveTheOneThreadMesh)
@@ -669,6 +690,7 @@ TEST_P(CollapseRefusalCases, AllThreadsGiveTheOneThreadMesh)
         orvena::objects::SetMeshLoopThreadOverride(run == 0 ? 1 : 16);
         CORVACollapseEdge collapser;
         collapser.m_bKeepRefusals = run < 2;
+        collapser.m_bPassOverUnchanged = run < 2;
         const int result = collapser.CollapseShortEdges(in, meshes[run], c.length, c.borderFlag, -1);
         orvena::objects::SetMeshLoopThreadOverride(0);
         ASSERT_EQ(result, 0);

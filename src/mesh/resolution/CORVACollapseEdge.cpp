@@ -312,11 +312,13 @@ int CORVACollapseEdge::RunCollapse(CObjTriMesh& out, float lengthMm, uint8_t bor
     }
 
     mesh.CopyWithoutDeletedTriangles(out);
-    out.ComputeBoundingBox();
+    if (m_bFinishOutput)
+        out.ComputeBoundingBox();
     out.RebuildMeshEdges();
     // The fresh tables' vertex lists give the vertex normals the sums of
     // UpdateNormals (ascending triangles) without building lists again.
-    out.UpdateNormalsFromAdjacency();
+    if (m_bFinishOutput)
+        out.UpdateNormalsFromAdjacency();
     if (m_pMonitor)
         m_pMonitor->StopTimer(timer, "Collapse");
     return 0;

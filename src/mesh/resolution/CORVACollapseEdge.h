@@ -134,6 +134,10 @@ public:
     // short edge at its turn nor took a new corner in this round or the one
     // before; false measures every triangle's edges. The same result.
     bool m_bPassOverUnchanged = true;
+    // While true, the output's box and normals are made; false leaves them
+    // as the copy gives them, for a caller that moves the points next and
+    // brings box and normals up to date itself (the tables are made either way).
+    bool m_bFinishOutput = true;
 
     std::vector<int32_t> m_vTwins;
     CObjTriMesh m_WorkMesh;

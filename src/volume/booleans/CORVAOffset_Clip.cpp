@@ -126,6 +126,8 @@ int CORVAOffset::CutAndCollapse(float tiltAngle, CObjTriMesh* output, uint8_t si
     SetProgressFraction(m_fProgressEnd);
     CObjTriMesh scratch;
     CORVACollapseEdge collapser;
+    // The smoothing next moves the points and makes box and normals anew.
+    collapser.m_bFinishOutput = false;
     // The collapses take their input over: it is replaced right after.
     if (collapser.CollapseShortEdgesTaking(offsetMesh, scratch, collapseLength, 0, -1) != 0) {
         if (m_pMonitor)
@@ -199,6 +201,7 @@ int CORVAOffset::CutAndCollapse(float tiltAngle, CObjTriMesh* output, uint8_t si
     if (stopped())
         return -1;
     SetProgressFraction(progressAt(0.83f));
+    collapser.m_bFinishOutput = true;
     if (collapser.CollapseShortEdgesTaking(scratch, offsetMesh, collapseLength, 1, -1) != 0) {
         if (m_pMonitor)
             m_pMonitor->Log("Border collapse failed!!\n");

@@ -16,6 +16,7 @@
 
 #include "core/CORVAMonitor.h"
 #include "mesh/resolution/CORVACollapseEdge.h"
+#include "mesh/resolution/CORVASmoother.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
 #include "platform/testing/TestDoubles.h"
@@ -677,6 +678,32 @@ TEST_P(CollapseRefusalCases, PassingOverUnchangedTrianglesGivesTheSameMesh)
         EXPECT_LT(passed.GetNumTriangles(), in.GetNumTriangles());
         EXPECT_TRUE(SameMesh(passed, measured)) << (keepRefusals ? "refusals kept" : "refusals tested again");
     }
+}
+
+// An output left without its box and normals, smoothed on its surface as
+// the offset's cut smooths it, is the finished output smoothed: the same
+// points, normals, triangles, triangle normals and box.
+TEST_P(CollapseRefusalCases, AnUnfinishedOutputSmoothedIsTheFinishedOneSmoothed)
+{
+    const RefusalCase& c = GetParam();
+    const CObjTriMesh in = c.make();
+    CObjTriMesh smoothed[2];
+    for (int finish = 0; finish < 2; ++finish) {
+        CORVACollapseEdge collapser;
+        collapser.m_bFinishOutput = finish == 1;
+        CObjTriMesh& out = smoothed[finish];
+        ASSERT_EQ(collapser.CollapseShortEdges(in, out, c.length, c.borderFlag, -1), 0);
+        CORVASmoother().SmoothMeshOnSurface(out, out, 1);
+    }
+    const CObjTriMesh &left = smoothed[0], &finished = smoothed[1];
+    EXPECT_LT(finished.GetNumTriangles(), in.GetNumTriangles());
+    ASSERT_TRUE(SameMesh(left, finished));
+    for (int t = 0; t < finished.GetNumTriangles(); ++t) {
+        const CORVAMeshTri &a = left.m_vTriangles[t], &b = finished.m_vTriangles[t];
+        ASSERT_TRUE(a.nx == b.nx && a.ny == b.ny && a.nz == b.nz) << "triangle " << t;
+    }
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(left.m_fBBox[i], finished.m_fBBox[i]) << "box " << i;
 }
 
 // The twin table and the refusals' tables made on all threads give the

@@ -248,22 +248,36 @@ int CORVACollapseEdge::RunCollapse(CObjTriMesh& out, float lengthMm, uint8_t bor
         for (size_t v = 0; v < mesh.m_vPoints.size(); ++v)
             m_vBorderVertex[v] = mesh.m_vPoints[v].tag == BorderTag;
     const uint8_t* borderVertex = m_vBorderVertex.data();
+    static_assert(MaxIterations < 255, "round stamps are bytes");
+    m_vMovedInRound.assign(mesh.m_vPoints.size(), 0);
+    m_vShortInRound.assign(static_cast<size_t>(n), 0);
+    const uint8_t* moved = m_vMovedInRound.data();
+    uint8_t* shortIn = m_vShortInRound.data();
+    const bool passOver = m_bPassOverUnchanged;
     StartTracking();
     int previous = -1;
     for (int round = 0; round < MaxIterations; ++round) {
         int collapses = 0;
+        const uint8_t stamp = static_cast<uint8_t>(round + 1);
+        m_nRoundStamp = stamp;
+        // Stamps of this round or the one before.
+        const uint8_t recent = static_cast<uint8_t>(round);
         for (int32_t t = 0; t < n; ++t) {
             if (!IsLive(t))
                 continue;
-            if (border) {
+            {
                 const CORVAMeshTri& tri = mesh.m_vTriangles[t];
-                if (!(borderVertex[tri.i0] | borderVertex[tri.i1] | borderVertex[tri.i2]))
+                if (border && !(borderVertex[tri.i0] | borderVertex[tri.i1] | borderVertex[tri.i2]))
+                    continue;
+                if (passOver && round > 0 && shortIn[t] < recent && moved[tri.i0] < recent && moved[tri.i1] < recent &&
+                    moved[tri.i2] < recent)
                     continue;
             }
             for (int k = 0; k < 3; ++k) {
                 const CORVAMeshTri& tri = mesh.m_vTriangles[t];
                 if (SquaredDistance(Pos(mesh, tri.Corner(k)), Pos(mesh, tri.Corner((k + 1) % 3))) > length2)
                     continue;
+                shortIn[t] = stamp;
                 const int32_t code = 3 * t + k;
                 if (RefusalStands(code))
                     continue;
@@ -283,6 +297,8 @@ int CORVACollapseEdge::RunCollapse(CObjTriMesh& out, float lengthMm, uint8_t bor
     }
 
     StopTracking();
+    m_vMovedInRound = {};
+    m_vShortInRound = {};
     if (borderFlag == 1) {
         DeleteThinBorderTriangles(lengthMm);
     } else {
@@ -296,11 +312,13 @@ int CORVACollapseEdge::RunCollapse(CObjTriMesh& out, float lengthMm, uint8_t bor
     }
 
     mesh.CopyWithoutDeletedTriangles(out);
-    out.ComputeBoundingBox();
+    if (m_bFinishOutput)
+        out.ComputeBoundingBox();
     out.RebuildMeshEdges();
     // The fresh tables' vertex lists give the vertex normals the sums of
     // UpdateNormals (ascending triangles) without building lists again.
-    out.UpdateNormalsFromAdjacency();
+    if (m_bFinishOutput)
+        out.UpdateNormalsFromAdjacency();
     if (m_pMonitor)
         m_pMonitor->StopTimer(timer, "Collapse");
     return 0;
@@ -519,8 +537,10 @@ int CORVACollapseEdge::TryCollapseEdge(int32_t c, uint8_t borderFlag)
                 ++m_vIncidence[static_cast<size_t>(e)];
         }
         for (int i = 0; i < 3; ++i)
-            if (fanTri.Corner(i) == g)
+            if (fanTri.Corner(i) == g) {
                 fanTri.SetCorner(i, e);
+                m_vShortInRound[static_cast<size_t>(f)] = m_nRoundStamp;
+            }
     }
     LinkTwins(m_vTwins, tOuterG, tOuterE);
     if (o != -1)
@@ -530,6 +550,7 @@ int CORVACollapseEdge::TryCollapseEdge(int32_t c, uint8_t borderFlag)
         kept.x = target[0];
         kept.y = target[1];
         kept.z = target[2];
+        m_vMovedInRound[static_cast<size_t>(e)] = m_nRoundStamp;
     }
     if (tagG == BorderTag) {
         kept.tag = BorderTag;

@@ -294,4 +294,8 @@ private:
     std::string m_sCutFailure;
     int m_nLastLoopPoints = 0;
     int m_nLastFootPoints = 0;
+    // Set by CutAndCollapse for the clip it calls next: the offset surface
+    // handed to it has its box, tables and normals current and no grid, as
+    // FinishMesh would leave it. The clip reads and clears it.
+    bool m_bSurfaceFinished = false;
 };

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/CORVAMonitor.h"
 #include "core/RunBeside.h"
@@ -126,6 +127,8 @@ int CORVAOffset::CutAndCollapse(float tiltAngle, CObjTriMesh* output, uint8_t si
     SetProgressFraction(m_fProgressEnd);
     CObjTriMesh scratch;
     CORVACollapseEdge collapser;
+    // The smoothing next moves the points and makes box and normals anew.
+    collapser.m_bFinishOutput = false;
     // The collapses take their input over: it is replaced right after.
     if (collapser.CollapseShortEdgesTaking(offsetMesh, scratch, collapseLength, 0, -1) != 0) {
         if (m_pMonitor)
@@ -175,6 +178,9 @@ int CORVAOffset::CutAndCollapse(float tiltAngle, CObjTriMesh* output, uint8_t si
         if (GetMeshBoundaryLoop(source, loop) != 0)
             return finishClosed();
         scratch.Clear();
+        // The smoothing finished the moved mesh (box, normals from the
+        // collapse's tables, no grid), and the swap kept all of it.
+        m_bSurfaceFinished = true;
         clipped = ClipAtBoundary(source, offsetMesh, m_fCellSize, scratch, loop, tiltAngle);
     } else {
         std::vector<CObjPtCloud*> loops;
@@ -199,6 +205,7 @@ int CORVAOffset::CutAndCollapse(float tiltAngle, CObjTriMesh* output, uint8_t si
     if (stopped())
         return -1;
     SetProgressFraction(progressAt(0.83f));
+    collapser.m_bFinishOutput = true;
     if (collapser.CollapseShortEdgesTaking(scratch, offsetMesh, collapseLength, 1, -1) != 0) {
         if (m_pMonitor)
             m_pMonitor->Log("Border collapse failed!!\n");
@@ -222,6 +229,8 @@ int CORVAOffset::ClipAtBoundary(CObjTriMesh& source, CObjTriMesh& offsetSurface,
                                 CObjPtCloud& loop, float tiltAngle)
 {
     ScopedStopwatch watch(m_pMonitor, "Cutting at boundaries");
+    // An offset surface the cut hands over finished needs no FinishMesh.
+    const bool finished = std::exchange(m_bSurfaceFinished, false);
 
     // The loop normals read the source and the document alone: the offset
     // surface's tables, normals and grid for the feet are made beside them.
@@ -290,8 +299,9 @@ int CORVAOffset::ClipAtBoundary(CObjTriMesh& source, CObjTriMesh& offsetSurface,
             }
         }
     };
-    const bool surfaceFinished = orvena::core::RunBeside(m_pMonitor, loopNormals, [&offsetSurface] {
-        FinishMesh(offsetSurface);
+    const bool surfaceFinished = orvena::core::RunBeside(m_pMonitor, loopNormals, [&offsetSurface, finished] {
+        if (!finished)
+            FinishMesh(offsetSurface);
         offsetSurface.GetMeshGrid(FeetGridCells * offsetSurface.GetAverageEdgeLength());
     });
 
@@ -302,7 +312,7 @@ int CORVAOffset::ClipAtBoundary(CObjTriMesh& source, CObjTriMesh& offsetSurface,
     }
 
     CObjPtCloud footPoints;
-    if (FindFootPoints(loop, offsetSurface, footPoints, surfaceFinished) != 0) {
+    if (FindFootPoints(loop, offsetSurface, footPoints, surfaceFinished || finished) != 0) {
         DescribeFootFailure();
         watch.Cancel();
         return -1;

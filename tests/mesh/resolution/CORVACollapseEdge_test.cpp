@@ -16,6 +16,7 @@
 
 #include "core/CORVAMonitor.h"
 #include "mesh/resolution/CORVACollapseEdge.h"
+#include "mesh/resolution/CORVASmoother.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
 #include "platform/testing/TestDoubles.h"
@@ -658,6 +659,53 @@ TEST_P(CollapseRefusalCases, KeptRefusalsGiveTheSameMesh)
     EXPECT_TRUE(SameMesh(kept, tested));
 }
 
+// Passing over the triangles that can have no short edge (no corner moved,
+// no short edge at their last turn, no new corner since) gives the mesh that
+// measuring every triangle in every round gives, also where a moved vertex
+// has a fan its walk does not reach and where border flags spread.
+TEST_P(CollapseRefusalCases, PassingOverUnchangedTrianglesGivesTheSameMesh)
+{
+    const RefusalCase& c = GetParam();
+    const CObjTriMesh in = c.make();
+    for (const bool keepRefusals : {true, false}) {
+        CObjTriMesh passed, measured;
+        CORVACollapseEdge passing, measuring;
+        passing.m_bKeepRefusals = keepRefusals;
+        measuring.m_bKeepRefusals = keepRefusals;
+        measuring.m_bPassOverUnchanged = false;
+        ASSERT_EQ(passing.CollapseShortEdges(in, passed, c.length, c.borderFlag, -1), 0);
+        ASSERT_EQ(measuring.CollapseShortEdges(in, measured, c.length, c.borderFlag, -1), 0);
+        EXPECT_LT(passed.GetNumTriangles(), in.GetNumTriangles());
+        EXPECT_TRUE(SameMesh(passed, measured)) << (keepRefusals ? "refusals kept" : "refusals tested again");
+    }
+}
+
+// An output left without its box and normals, smoothed on its surface as
+// the offset's cut smooths it, is the finished output smoothed: the same
+// points, normals, triangles, triangle normals and box.
+TEST_P(CollapseRefusalCases, AnUnfinishedOutputSmoothedIsTheFinishedOneSmoothed)
+{
+    const RefusalCase& c = GetParam();
+    const CObjTriMesh in = c.make();
+    CObjTriMesh smoothed[2];
+    for (int finish = 0; finish < 2; ++finish) {
+        CORVACollapseEdge collapser;
+        collapser.m_bFinishOutput = finish == 1;
+        CObjTriMesh& out = smoothed[finish];
+        ASSERT_EQ(collapser.CollapseShortEdges(in, out, c.length, c.borderFlag, -1), 0);
+        CORVASmoother().SmoothMeshOnSurface(out, out, 1);
+    }
+    const CObjTriMesh &left = smoothed[0], &finished = smoothed[1];
+    EXPECT_LT(finished.GetNumTriangles(), in.GetNumTriangles());
+    ASSERT_TRUE(SameMesh(left, finished));
+    for (int t = 0; t < finished.GetNumTriangles(); ++t) {
+        const CORVAMeshTri &a = left.m_vTriangles[t], &b = finished.m_vTriangles[t];
+        ASSERT_TRUE(a.nx == b.nx && a.ny == b.ny && a.nz == b.nz) << "triangle " << t;
+    }
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(left.m_fBBox[i], finished.m_fBBox[i]) << "box " << i;
+}
+
 // The twin table and the refusals' tables made on all threads give the
 // mesh of one thread, and that of testing every short edge in every round.
 TEST_P(CollapseRefusalCases, AllThreadsGiveTheOneThreadMesh)
@@ -669,6 +717,7 @@ TEST_P(CollapseRefusalCases, AllThreadsGiveTheOneThreadMesh)
         orvena::objects::SetMeshLoopThreadOverride(run == 0 ? 1 : 16);
         CORVACollapseEdge collapser;
         collapser.m_bKeepRefusals = run < 2;
+        collapser.m_bPassOverUnchanged = run < 2;
         const int result = collapser.CollapseShortEdges(in, meshes[run], c.length, c.borderFlag, -1);
         orvena::objects::SetMeshLoopThreadOverride(0);
         ASSERT_EQ(result, 0);

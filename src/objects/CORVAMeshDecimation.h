@@ -537,6 +537,15 @@ private:
     // by the guard's last phase, in record order, which the next phase walks
     // (a deleted record never comes back).
     std::vector<int32_t> m_vGuardRecords;
+    // Per triangle record where another sheet comes near, kept as its
+    // corners change: the corners' smallest and largest coordinate on the
+    // split axis and the largest side of its box, so that the guard's phase
+    // walks read one record after the other instead of its three corners.
+    struct RecordSpan {
+        float lo, hi, extent;
+    };
+    std::vector<RecordSpan> m_vRecordSpan;
+    void SetRecordSpan(size_t record, float extent);
     float m_fGuardOrigin[3] = {0.0f, 0.0f, 0.0f};
     float m_fGuardExtent[3] = {0.0f, 0.0f, 0.0f};
     // Triangle count and mean edge length when the reduction started.

@@ -64,6 +64,7 @@ private:
 std::mutex g_faultMutex;
 CORVAMeshDecimation::SlabFault g_slabFault;
 double g_ringLimit = -1.0;
+CORVAMeshDecimation::RangeAudit g_rangeAudit;
 
 const float* Pos(const CORVAPt& p) { return &p.x; }
 
@@ -430,6 +431,12 @@ void CORVAMeshDecimation::SetRingLimitForTests(double edges)
     g_ringLimit = edges;
 }
 
+void CORVAMeshDecimation::SetRangeAuditForTests(RangeAudit audit)
+{
+    std::lock_guard<std::mutex> lock(g_faultMutex);
+    g_rangeAudit = std::move(audit);
+}
+
 int CORVAMeshDecimation::PointLuminance(const CORVAPt& point)
 {
     const float y = 0.2126f * CORVAPt::Red(point.colour) + 0.7152f * CORVAPt::Green(point.colour) +
@@ -466,6 +473,7 @@ int CORVAMeshDecimation::Decimate(const CObjTriMesh& source, float toleranceMm, 
     {
         std::lock_guard<std::mutex> lock(g_faultMutex);
         m_SlabFault = g_slabFault;
+        m_RangeAudit = g_rangeAudit;
         m_dOwnRingLimit = g_ringLimit < 0.0 ? OwnRingLimit : g_ringLimit;
     }
 
@@ -502,6 +510,7 @@ int CORVAMeshDecimation::Decimate(const CObjTriMesh& source, float toleranceMm, 
     m_pKeep = nullptr;
     ReleaseLists();
     m_SlabFault = nullptr;
+    m_RangeAudit = nullptr;
     if (result != Success)
         return result;
 
@@ -1049,6 +1058,8 @@ void CORVAMeshDecimation::BuildGuard(Phase phase, int parity, const std::vector<
     // Without a vertex near another sheet no grid is ever asked for.
     if (!m_bNearSheets)
         return;
+    if (m_RangeAudit)
+        AuditRecordRanges();
     const float inf = std::numeric_limits<float>::infinity();
     std::vector<float> lo(static_cast<size_t>(groups), inf), hi(static_cast<size_t>(groups), -inf);
     for (int k = 0; k < parts; ++k) {
@@ -1298,6 +1309,28 @@ void CORVAMeshDecimation::SetRecordSpan(size_t record, float extent)
     const float x1 = Pos(points[static_cast<size_t>(tri.i1)])[a];
     const float x2 = Pos(points[static_cast<size_t>(tri.i2)])[a];
     m_vRecordSpan[record] = {std::min({x0, x1, x2}), std::max({x0, x1, x2}), extent};
+}
+
+void CORVAMeshDecimation::AuditRecordRanges() const
+{
+    const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+    const std::vector<CORVAMeshTri>& triangles = m_pMesh->m_vTriangles;
+    const int a = m_nAxis;
+    int64_t stale = 0, live = 0;
+    for (size_t t = 0; t < triangles.size(); ++t) {
+        const CORVAMeshTri& tri = triangles[t];
+        if (tri.tag == TriangleDeleted)
+            continue;
+        ++live;
+        const float* A = Pos(points[static_cast<size_t>(tri.i0)]);
+        const float* B = Pos(points[static_cast<size_t>(tri.i1)]);
+        const float* C = Pos(points[static_cast<size_t>(tri.i2)]);
+        const RecordSpan& span = m_vRecordSpan[t];
+        if (span.lo != std::min({A[a], B[a], C[a]}) || span.hi != std::max({A[a], B[a], C[a]}) ||
+            span.extent != BoxExtent(A, B, C))
+            ++stale;
+    }
+    m_RangeAudit(stale, live);
 }
 
 void CORVAMeshDecimation::RaiseReach(const CORVAMeshTri& tri, float extent)

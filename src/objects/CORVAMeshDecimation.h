@@ -155,6 +155,14 @@ public:
     // The result does not depend on it. Read once at the start of each
     // Decimate.
     static void SetRingLimitForTests(double edges);
+    // For tests only: called as each phase of the guard against other
+    // sheets starts, with the number of live triangle records whose kept
+    // axis range or box side differs from the one their corners give now,
+    // and the number of live records (a reduction without a vertex near
+    // another sheet keeps no ranges and never calls it). An empty function
+    // removes it. Read once at the start of each Decimate.
+    using RangeAudit = std::function<void(int64_t stale, int64_t live)>;
+    static void SetRangeAuditForTests(RangeAudit audit);
 
     // Threads that reduce slabs at once (0 or less: 1); the result does not
     // depend on it.
@@ -556,4 +564,6 @@ private:
     // Progress estimate of the vertices to be removed (at least 1).
     int m_nEstimated = 1;
     SlabFault m_SlabFault;
+    RangeAudit m_RangeAudit;
+    void AuditRecordRanges() const;
 };

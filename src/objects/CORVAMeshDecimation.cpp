@@ -64,6 +64,7 @@ private:
 std::mutex g_faultMutex;
 CORVAMeshDecimation::SlabFault g_slabFault;
 double g_ringLimit = -1.0;
+CORVAMeshDecimation::RangeAudit g_rangeAudit;
 
 const float* Pos(const CORVAPt& p) { return &p.x; }
 
@@ -415,6 +416,7 @@ void CORVAMeshDecimation::ReleaseLists()
     m_vGuard = {};
     m_VertexLattice = {};
     m_vGuardRecords = {};
+    m_vRecordSpan = {};
 }
 
 void CORVAMeshDecimation::SetSlabFaultForTests(SlabFault fault)
@@ -427,6 +429,12 @@ void CORVAMeshDecimation::SetRingLimitForTests(double edges)
 {
     std::lock_guard<std::mutex> lock(g_faultMutex);
     g_ringLimit = edges;
+}
+
+void CORVAMeshDecimation::SetRangeAuditForTests(RangeAudit audit)
+{
+    std::lock_guard<std::mutex> lock(g_faultMutex);
+    g_rangeAudit = std::move(audit);
 }
 
 int CORVAMeshDecimation::PointLuminance(const CORVAPt& point)
@@ -465,6 +473,7 @@ int CORVAMeshDecimation::Decimate(const CObjTriMesh& source, float toleranceMm, 
     {
         std::lock_guard<std::mutex> lock(g_faultMutex);
         m_SlabFault = g_slabFault;
+        m_RangeAudit = g_rangeAudit;
         m_dOwnRingLimit = g_ringLimit < 0.0 ? OwnRingLimit : g_ringLimit;
     }
 
@@ -501,6 +510,7 @@ int CORVAMeshDecimation::Decimate(const CObjTriMesh& source, float toleranceMm, 
     m_pKeep = nullptr;
     ReleaseLists();
     m_SlabFault = nullptr;
+    m_RangeAudit = nullptr;
     if (result != Success)
         return result;
 
@@ -1024,7 +1034,6 @@ void CORVAMeshDecimation::RebuildGuard(GuardGrid& grid)
 void CORVAMeshDecimation::BuildGuard(Phase phase, int parity, const std::vector<float>* windows)
 {
     constexpr uint8_t Dead = 254;
-    const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
     const std::vector<CORVAMeshTri>& triangles = m_pMesh->m_vTriangles;
     const int parts = Slabs;
     int* slabGroup = m_nSlabGroup;
@@ -1049,6 +1058,8 @@ void CORVAMeshDecimation::BuildGuard(Phase phase, int parity, const std::vector<
     // Without a vertex near another sheet no grid is ever asked for.
     if (!m_bNearSheets)
         return;
+    if (m_RangeAudit)
+        AuditRecordRanges();
     const float inf = std::numeric_limits<float>::infinity();
     std::vector<float> lo(static_cast<size_t>(groups), inf), hi(static_cast<size_t>(groups), -inf);
     for (int k = 0; k < parts; ++k) {
@@ -1090,7 +1101,6 @@ void CORVAMeshDecimation::BuildGuard(Phase phase, int parity, const std::vector<
     // The records not found deleted by an earlier phase, in record order.
     std::vector<int32_t>& records = m_vGuardRecords;
     const int64_t nT = static_cast<int64_t>(records.size());
-    const int a = m_nAxis;
     const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(nT / 50000) + 1));
     // Each thread takes one run of the records and lists, per group, those
     // of its run the group's grid may hold; the runs joined in order give
@@ -1127,17 +1137,15 @@ void CORVAMeshDecimation::BuildGuard(Phase phase, int parity, const std::vector<
             const int g1 = slabGroup[m_vSlabOf[static_cast<size_t>(tri.i1)]];
             const int g2 = slabGroup[m_vSlabOf[static_cast<size_t>(tri.i2)]];
             group = g0 >= 0 && g0 == g1 && g1 == g2 ? static_cast<uint8_t>(g0) : GuardShared;
-            const float* A = Pos(points[static_cast<size_t>(tri.i0)]);
-            const float* B = Pos(points[static_cast<size_t>(tri.i1)]);
-            const float* C = Pos(points[static_cast<size_t>(tri.i2)]);
-            const float tlo = std::min({A[a], B[a], C[a]}), thi = std::max({A[a], B[a], C[a]});
+            const RecordSpan& span = m_vRecordSpan[static_cast<size_t>(t)];
+            const float tlo = span.lo, thi = span.hi;
             if (group != GuardShared) {
                 // The group's own record whose range meets its window: in
                 // the grid when large, else left to the rings.
                 const GuardGrid& grid = m_vGuard[group];
                 if (!(thi >= grid.lo && tlo <= grid.hi))
                     continue;
-                const float extent = BoxExtent(A, B, C);
+                const float extent = span.extent;
                 if (grid.ownByRings && extent <= grid.ownLimit)
                     extents[group] = std::max(extents[group], extent);
                 else
@@ -1282,11 +1290,47 @@ void CORVAMeshDecimation::BuildVertexLattice()
     orvena::objects::AssignParallel(lattice.reach, cells, 0.0f, threads);
     const std::vector<CORVAMeshTri>& triangles = m_pMesh->m_vTriangles;
     const int64_t nT = static_cast<int64_t>(triangles.size());
+    orvena::objects::ResizeParallel(m_vRecordSpan, triangles.size(), threads);
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t t = 0; t < nT; ++t) {
         const CORVAMeshTri& tri = triangles[static_cast<size_t>(t)];
-        RaiseReach(tri, TriangleExtent(tri));
+        const float extent = TriangleExtent(tri);
+        RaiseReach(tri, extent);
+        SetRecordSpan(static_cast<size_t>(t), extent);
     }
+}
+
+void CORVAMeshDecimation::SetRecordSpan(size_t record, float extent)
+{
+    const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+    const CORVAMeshTri& tri = m_pMesh->m_vTriangles[record];
+    const int a = m_nAxis;
+    const float x0 = Pos(points[static_cast<size_t>(tri.i0)])[a];
+    const float x1 = Pos(points[static_cast<size_t>(tri.i1)])[a];
+    const float x2 = Pos(points[static_cast<size_t>(tri.i2)])[a];
+    m_vRecordSpan[record] = {std::min({x0, x1, x2}), std::max({x0, x1, x2}), extent};
+}
+
+void CORVAMeshDecimation::AuditRecordRanges() const
+{
+    const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+    const std::vector<CORVAMeshTri>& triangles = m_pMesh->m_vTriangles;
+    const int a = m_nAxis;
+    int64_t stale = 0, live = 0;
+    for (size_t t = 0; t < triangles.size(); ++t) {
+        const CORVAMeshTri& tri = triangles[t];
+        if (tri.tag == TriangleDeleted)
+            continue;
+        ++live;
+        const float* A = Pos(points[static_cast<size_t>(tri.i0)]);
+        const float* B = Pos(points[static_cast<size_t>(tri.i1)]);
+        const float* C = Pos(points[static_cast<size_t>(tri.i2)]);
+        const RecordSpan& span = m_vRecordSpan[t];
+        if (span.lo != std::min({A[a], B[a], C[a]}) || span.hi != std::max({A[a], B[a], C[a]}) ||
+            span.extent != BoxExtent(A, B, C))
+            ++stale;
+    }
+    m_RangeAudit(stale, live);
 }
 
 void CORVAMeshDecimation::RaiseReach(const CORVAMeshTri& tri, float extent)
@@ -2364,8 +2408,10 @@ bool CORVAMeshDecimation::CommitRemoval(int32_t v, Scratch& s)
         GuardGrid& guard = m_vGuard[static_cast<size_t>(s.group)];
         const bool reach = !m_VertexLattice.reach.empty();
         const float extent = reach || guard.ownByRings ? TriangleExtent(*s.records[f]) : 0.0f;
-        if (reach)
+        if (reach) {
             RaiseReach(*s.records[f], extent);
+            SetRecordSpan(static_cast<size_t>(record), extent);
+        }
         if (guard.ownByRings && !NoteOwnTriangle(guard, extent)) {
             // A large own triangle stays a candidate through the rebuilds,
             // and enters a grid already built at once.

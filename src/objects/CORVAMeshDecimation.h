@@ -155,6 +155,14 @@ public:
     // The result does not depend on it. Read once at the start of each
     // Decimate.
     static void SetRingLimitForTests(double edges);
+    // For tests only: called as each phase of the guard against other
+    // sheets starts, with the number of live triangle records whose kept
+    // axis range or box side differs from the one their corners give now,
+    // and the number of live records (a reduction without a vertex near
+    // another sheet keeps no ranges and never calls it). An empty function
+    // removes it. Read once at the start of each Decimate.
+    using RangeAudit = std::function<void(int64_t stale, int64_t live)>;
+    static void SetRangeAuditForTests(RangeAudit audit);
 
     // Threads that reduce slabs at once (0 or less: 1); the result does not
     // depend on it.
@@ -537,6 +545,15 @@ private:
     // by the guard's last phase, in record order, which the next phase walks
     // (a deleted record never comes back).
     std::vector<int32_t> m_vGuardRecords;
+    // Per triangle record where another sheet comes near, kept as its
+    // corners change: the corners' smallest and largest coordinate on the
+    // split axis and the largest side of its box, so that the guard's phase
+    // walks read one record after the other instead of its three corners.
+    struct RecordSpan {
+        float lo, hi, extent;
+    };
+    std::vector<RecordSpan> m_vRecordSpan;
+    void SetRecordSpan(size_t record, float extent);
     float m_fGuardOrigin[3] = {0.0f, 0.0f, 0.0f};
     float m_fGuardExtent[3] = {0.0f, 0.0f, 0.0f};
     // Triangle count and mean edge length when the reduction started.
@@ -547,4 +564,6 @@ private:
     // Progress estimate of the vertices to be removed (at least 1).
     int m_nEstimated = 1;
     SlabFault m_SlabFault;
+    RangeAudit m_RangeAudit;
+    void AuditRecordRanges() const;
 };

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -200,6 +201,50 @@ TEST(DecimationKeepsTheSurface, RingSearchGivesTheMeshOfTheGuardGridAlone)
             EXPECT_LT(results[0].GetNumTriangles(), lens.GetNumTriangles() / 2);
             EXPECT_TRUE(SameMesh(results[0], results[2]));
             EXPECT_TRUE(SameMesh(results[1], results[2]));
+        }
+    }
+}
+
+// Each triangle record keeps its range on the split axis and its box side
+// beside it, which the guard's phases read instead of its corners: a record
+// a removal reuses for a fan triangle must have them renewed with it, or a
+// later phase leaves it out of the grid where a fan could cross it. As each
+// phase starts, every live record's kept range is the one of its corners,
+// on one thread and on sixteen, after phases that reused many records.
+TEST(DecimationKeepsTheSurface, EveryPhaseReadsTheRangesOfTheRecordsAsTheyAreNow)
+{
+    const LensCase lensCase = {"export, wall 0.004", 100, 3.0f, 0.004f, 0.01f, 0.02f, 0.005f, 3, 2.0f, 0};
+    const LensCase jawCase = {"closed jaw", 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.05f, 3, -1.0f, 0};
+    const std::pair<const LensCase*, CObjTriMesh> inputs[] = {
+        {&lensCase, MakeThinLens(lensCase.cells, lensCase.radius, lensCase.thinnest, lensCase.growth, lensCase.rough)},
+        {&jawCase, orvena::test::MakeClosedSyntheticJaw(40000)},
+    };
+    for (const auto& [caseOf, mesh] : inputs) {
+        const LensCase& c = *caseOf;
+        SCOPED_TRACE(c.name);
+        for (const int threads : {1, 16}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            std::vector<std::pair<int64_t, int64_t>> phases;
+            CORVAMeshDecimation::SetRangeAuditForTests(
+                [&phases](int64_t stale, int64_t live) { phases.emplace_back(stale, live); });
+            orvena::objects::SetMeshLoopThreadOverride(threads);
+            CORVAMeshDecimation reducer;
+            reducer.m_bShowProgress = false;
+            CObjTriMesh reduced;
+            const int code = reducer.Decimate(mesh, c.tolerance, 0, c.passes, c.maxEdge, c.luminance, reduced);
+            orvena::objects::SetMeshLoopThreadOverride(0);
+            CORVAMeshDecimation::SetRangeAuditForTests(nullptr);
+            ASSERT_EQ(code, 0);
+            ASSERT_GE(phases.size(), 2u);
+            // The first phase's live records are the input's; the last
+            // one's show that earlier phases reduced the mesh.
+            EXPECT_EQ(phases.front().second, static_cast<int64_t>(mesh.GetNumTriangles()));
+            EXPECT_LT(phases.back().second, phases.front().second);
+            std::ostringstream stale;
+            for (size_t k = 0; k < phases.size(); ++k)
+                if (phases[k].first != 0)
+                    stale << ' ' << k << " (" << phases[k].first << " of " << phases[k].second << " live records)";
+            EXPECT_TRUE(stale.str().empty()) << "phases of " << phases.size() << " with stale ranges:" << stale.str();
         }
     }
 }

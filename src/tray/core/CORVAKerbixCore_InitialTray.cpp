@@ -290,6 +290,33 @@ bool BuildSpacerSurface(CORVAKerbixCore& core, CORVAMonitor* monitor, bool colla
     return spacerResult >= 0;
 }
 
+// One entry per vertex of `surface`, 1 for the vertices within `zone` of its
+// rim (the border zone) and those listed in `held`. False when the surface
+// has no rim or no search over it can be made.
+bool MarkBorderZone(CObjTriMesh& surface, float zone, const std::vector<int32_t>& held, std::vector<uint8_t>& keep)
+{
+    const size_t n = surface.m_vPoints.size();
+    keep.assign(n, 0);
+    for (const int32_t v : held)
+        if (v >= 0 && static_cast<size_t>(v) < n)
+            keep[static_cast<size_t>(v)] = 1;
+    CObjPtCloud rim;
+    CORVAMeshBoundaries boundaries;
+    if (boundaries.GetLongestBoundary(surface, rim) != 0 || rim.m_vPoints.empty())
+        return false;
+    const CORVACloudGrid* grid = RimGrid(rim, zone);
+    if (!grid)
+        return false;
+    const int count = static_cast<int>(n);
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < count; ++i) {
+        const CORVAPt& p = surface.m_vPoints[static_cast<size_t>(i)];
+        if (grid->FindNearestPoint(p.x, p.y, p.z, zone))
+            keep[static_cast<size_t>(i)] = 1;
+    }
+    return true;
+}
+
 // The offset surfaces are made at the offset's cell, half the model's edge,
 // so that they follow the model closely; that leaves each of them several
 // times the model's triangles, finer than the model's tolerance needs. Reduces `surface` to
@@ -301,25 +328,9 @@ int ReduceBeyondBorderZone(CObjTriMesh& surface, float zone, float maxEdge, floa
                            const std::vector<int32_t>& held, std::vector<int32_t>& keptFrom)
 {
     keptFrom.clear();
-    const size_t n = surface.m_vPoints.size();
-    std::vector<uint8_t> keep(n, 0);
-    for (const int32_t v : held)
-        if (v >= 0 && static_cast<size_t>(v) < n)
-            keep[static_cast<size_t>(v)] = 1;
-    CObjPtCloud rim;
-    CORVAMeshBoundaries boundaries;
-    if (boundaries.GetLongestBoundary(surface, rim) != 0 || rim.m_vPoints.empty())
+    std::vector<uint8_t> keep;
+    if (!MarkBorderZone(surface, zone, held, keep))
         return kerbix_tray::ReduceKept;
-    const CORVACloudGrid* grid = RimGrid(rim, zone);
-    if (!grid)
-        return kerbix_tray::ReduceKept;
-    const int count = static_cast<int>(n);
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < count; ++i) {
-        const CORVAPt& p = surface.m_vPoints[static_cast<size_t>(i)];
-        if (grid->FindNearestPoint(p.x, p.y, p.z, zone))
-            keep[static_cast<size_t>(i)] = 1;
-    }
     return kerbix_tray::ReduceOffsetSurfaceKeeping(surface, tolerance, maxEdge, keep, keptFrom);
 }
 
@@ -392,22 +403,9 @@ int ReduceBeyondBorderZoneTwoLimits(CObjTriMesh& surface, float zone, float maxE
                                     const std::vector<uint8_t>& tight, float tolerance, std::vector<int32_t>& keptFrom)
 {
     keptFrom.clear();
-    const size_t n = surface.m_vPoints.size();
-    CObjPtCloud rim;
-    CORVAMeshBoundaries boundaries;
-    if (boundaries.GetLongestBoundary(surface, rim) != 0 || rim.m_vPoints.empty())
+    std::vector<uint8_t> keep;
+    if (!MarkBorderZone(surface, zone, {}, keep))
         return kerbix_tray::ReduceKept;
-    const CORVACloudGrid* grid = RimGrid(rim, zone);
-    if (!grid)
-        return kerbix_tray::ReduceKept;
-    std::vector<uint8_t> keep(n, 0);
-    const int count = static_cast<int>(n);
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < count; ++i) {
-        const CORVAPt& p = surface.m_vPoints[static_cast<size_t>(i)];
-        if (grid->FindNearestPoint(p.x, p.y, p.z, zone))
-            keep[static_cast<size_t>(i)] = 1;
-    }
     return kerbix_tray::ReduceOffsetSurfaceTwoLimits(surface, tolerance, maxEdge, tightEdge, keep, tight, keptFrom);
 }
 

@@ -3,6 +3,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -845,6 +846,31 @@ std::unique_ptr<uint8_t[]> OutsideFlags(const CORVAExtMCGrid& grid, int threads)
     return flags;
 }
 
+namespace {
+
+// Per pattern of present corners (bit c: corner c exists), the corner whose
+// flag each corner reads in ComputeCornerSigns' walk: its own where it
+// exists, else the nearest existing corner before it around the walk.
+struct FillSources {
+    std::array<std::array<uint8_t, 8>, 256> source{};
+};
+constexpr FillSources MakeFillSources()
+{
+    constexpr int kWalk[8] = {0, 4, 5, 1, 2, 6, 7, 3};
+    FillSources t{};
+    for (unsigned present = 1; present < 256; ++present)
+        for (int step = 0; step < 8; ++step) {
+            int back = 0;
+            while (!((present >> kWalk[(step - back + 8) % 8]) & 1u))
+                ++back;
+            t.source[present][static_cast<size_t>(kWalk[step])] = static_cast<uint8_t>(kWalk[(step - back + 8) % 8]);
+        }
+    return t;
+}
+constexpr FillSources kFillSources = MakeFillSources();
+
+}   // namespace
+
 uint8_t CornerConfig(const uint8_t* outside, const int32_t corners[8])
 {
     // The walk of ComputeCornerSigns: a missing corner takes the sign last
@@ -856,28 +882,17 @@ uint8_t CornerConfig(const uint8_t* outside, const int32_t corners[8])
             config |= static_cast<unsigned>(outside[corners[c]] != 0) << c;
         return static_cast<uint8_t>(config);
     }
-    static constexpr int kWalk[8] = {0, 4, 5, 1, 2, 6, 7, 3};
-    int8_t sign[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    int setCount = 0;
-    int8_t current = 0;
-    for (int step = 0; step < 16 && setCount < 8; ++step) {
-        const int c = kWalk[step % 8];
-        if (sign[c] != 0) {
-            current = sign[c];
-        } else if (corners[c] >= 0) {
-            sign[c] = outside[corners[c]] ? 1 : -1;
-            current = sign[c];
-            ++setCount;
-        } else if (current != 0) {
-            sign[c] = current;
-            ++setCount;
-        }
-    }
-    uint8_t config = 0;
+    unsigned present = 0;
     for (int c = 0; c < 8; ++c)
-        if (sign[c] >= 0)
-            config = static_cast<uint8_t>(config | (1u << c));
-    return config;
+        present |= static_cast<unsigned>(corners[c] >= 0) << c;
+    // No corner at all: every corner reads outside.
+    if (present == 0)
+        return 0xFF;
+    const std::array<uint8_t, 8>& source = kFillSources.source[present];
+    unsigned config = 0;
+    for (int c = 0; c < 8; ++c)
+        config |= static_cast<unsigned>(outside[corners[source[static_cast<size_t>(c)]]] != 0) << c;
+    return static_cast<uint8_t>(config);
 }
 
 }   // namespace orvena::volume::detail

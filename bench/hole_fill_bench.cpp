@@ -458,7 +458,7 @@ int RepeatJawHole(int borderEdges, int count, int cpus)
     double mean = 0.0;
     for (double t : times)
         mean += t / static_cast<double>(count);
-    std::printf("%d fills of the %d-edge hole on %d cpus: median %.4f s, mean %.4f s, fingerprint %016llx%s\n", count,
+    std::printf("%d fills of the %d-edge hole on %d cpus: median %.5f s, mean %.5f s, fingerprint %016llx%s\n", count,
                 borderEdges, cpus, orvena::bench::Median(times), mean, static_cast<unsigned long long>(fingerprint),
                 same ? "" : " (RUNS DIFFER)");
     std::printf("load average: %.2f before, %.2f after\n", loadBefore, orvena::bench::LoadAverage());

@@ -292,8 +292,11 @@ inline void EdgeLengthsOfFour(const CORVAPt* points, const CORVAMeshTri* first, 
 
 // The left-to-right float sum of the triangles' edge lengths (each
 // triangle's three in corner order), from `sum`: the roots four triangles at
-// a time, the sum's chain of additions as in the plain pass.
-float SumEdgeLengthsInOrder(const CORVAMeshTri* tris, const CORVAPt* points, size_t n, float sum)
+// a time, the sum's chain of additions as in the plain pass. `afterFour(t)`
+// runs after the triangles before `t` are summed (work that hides in the
+// chain's latency).
+template <class AfterFour>
+float SumEdgeLengthsInOrder(const CORVAMeshTri* tris, const CORVAPt* points, size_t n, float sum, AfterFour&& afterFour)
 {
     size_t t = 0;
     for (; t + 4 <= n; t += 4) {
@@ -310,6 +313,7 @@ float SumEdgeLengthsInOrder(const CORVAMeshTri* tris, const CORVAPt* points, siz
             sum += l[1][j];
             sum += l[2][j];
         }
+        afterFour(t + 4);
     }
     for (; t < n; ++t) {
         float lengths[3];
@@ -321,7 +325,62 @@ float SumEdgeLengthsInOrder(const CORVAMeshTri* tris, const CORVAPt* points, siz
     return sum;
 }
 
+float SumEdgeLengthsInOrder(const CORVAMeshTri* tris, const CORVAPt* points, size_t n, float sum)
+{
+    return SumEdgeLengthsInOrder(tris, points, n, sum, [](size_t) {});
+}
+
+// Folds points [begin, end) into the running box `lo`, `hi` (x, y, z in the
+// first three lanes) as the single pass of ComputeBoundingBox does:
+// _mm_min_ps(p, lo) is `p < lo ? p : lo`, std::min(lo, p) with its NaNs and
+// signed zeros, and so for the maximum.
+inline void FoldPointBox(const CORVAPt* points, size_t begin, size_t end, __m128& lo, __m128& hi)
+{
+    for (size_t i = begin; i < end; ++i) {
+        const __m128 p = _mm_loadu_ps(&points[i].x);
+        lo = _mm_min_ps(p, lo);
+        hi = _mm_max_ps(p, hi);
+    }
+}
+
 }   // namespace
+
+void CObjTriMesh::ComputeAverageEdgeLengthAndPointBox(float* box)
+{
+    // A point's x, y, z and nx are consecutive floats: four from x on are
+    // read at once, the fourth lane left out.
+    const size_t points = m_vPoints.size(), n = m_vTriangles.size();
+    const CORVAPt* const p = m_vPoints.data();
+    if (points == 0) {
+        std::fill(box, box + 6, 0.0f);
+        ComputeAverageEdgeLength();
+        return;
+    }
+    __m128 lo = _mm_loadu_ps(&p[0].x), hi = lo;
+    float sum = 0.0f;
+    if (n > 0) {
+        // The points in step with the triangles (a triangle's corners lie
+        // mostly near its own share of the points), in their order.
+        size_t folded = 0;
+        sum = SumEdgeLengthsInOrder(m_vTriangles.data(), p, n, 0.0f, [&](size_t t) {
+            const size_t upTo = static_cast<size_t>(static_cast<uint64_t>(t) * points / n);
+            FoldPointBox(p, folded, upTo, lo, hi);
+            folded = upTo;
+        });
+        FoldPointBox(p, folded, points, lo, hi);
+        m_fAverageEdgeLength = sum / (3.0f * static_cast<float>(n));
+    } else {
+        FoldPointBox(p, 0, points, lo, hi);
+        m_fAverageEdgeLength = 1.0f;
+    }
+    alignas(16) float l[4], h[4];
+    _mm_store_ps(l, lo);
+    _mm_store_ps(h, hi);
+    for (int c = 0; c < 3; ++c) {
+        box[2 * c] = l[c];
+        box[2 * c + 1] = h[c];
+    }
+}
 
 void CObjTriMesh::ComputeAverageEdgeLength()
 {

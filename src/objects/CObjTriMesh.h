@@ -111,6 +111,11 @@ public:
     // Sum of the three edge lengths of every triangle / (3 · count), summed in
     // single precision in triangle order; 1.0 for a mesh without triangles.
     void ComputeAverageEdgeLength();
+    // ComputeAverageEdgeLength on this thread and, in the same pass, the box
+    // of every point as ComputeBoundingBox finds it (before its widening of
+    // flat sides) into `box` (min, max per axis; zeros without points); the
+    // object's own box stays.
+    void ComputeAverageEdgeLengthAndPointBox(float* box);
     float GetAverageEdgeLength();
     // Shortest edge of all triangles; without triangles the cache stays.
     void ComputeMinEdgeLength();

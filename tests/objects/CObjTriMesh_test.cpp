@@ -245,6 +245,82 @@ TEST(CObjTriMesh, AverageEdgeIsBitIdenticalForOneAndManyThreads)
     }
 }
 
+TEST(CObjTriMesh, EdgeLengthWithPointBoxGivesTheLengthAndTheBoxOfTheirOwnPasses)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(20000);
+    const size_t last = jaw.m_vPoints.size() - 1, middle = last / 2;
+    struct Case {
+        const char* name;
+        std::function<void(CObjTriMesh&)> change;
+    };
+    auto addPoint = [](float x, float y, float z) {
+        return [x, y, z](CObjTriMesh& m) {
+            CORVAPt p;
+            p.x = x;
+            p.y = y;
+            p.z = z;
+            m.AddVertex(p);
+        };
+    };
+    const Case cases[] = {
+        {"jaw", [](CObjTriMesh&) {}},
+        {"NaN first", [&](CObjTriMesh& m) { m.m_vPoints[0].y = nan; }},
+        {"NaN in the middle", [&](CObjTriMesh& m) { m.m_vPoints[middle].x = nan; }},
+        {"NaN normal beside x, y, z", [&](CObjTriMesh& m) { m.m_vPoints[middle].nx = nan; }},
+        {"lowest and highest the last point",
+         [&](CObjTriMesh& m) {
+             m.m_vPoints[last].x = -1e4f;
+             m.m_vPoints[last].z = 1e4f;
+         }},
+        {"points no triangle uses, far out", addPoint(-500.0f, 700.0f, -900.0f)},
+        {"negative zero after positive zero",
+         [&](CObjTriMesh& m) {
+             for (CORVAPt& p : m.m_vPoints)
+                 p.x = std::max(p.x, 0.0f);
+             m.m_vPoints[middle].x = -0.0f;
+         }},
+        {"no triangles", [](CObjTriMesh& m) { m.m_vTriangles.clear(); }},
+        {"one point, no triangles",
+         [](CObjTriMesh& m) {
+             m.m_vTriangles.clear();
+             m.m_vPoints.resize(1);
+         }},
+        {"fewer points than a triangle's group",
+         [](CObjTriMesh& m) {
+             m.m_vTriangles.assign(9, CORVAMeshTri(0, 1, 2));
+             m.m_vPoints.resize(3);
+             m.m_vPoints[2].x = 40.0f;
+         }},
+    };
+    for (const Case& c : cases) {
+        CObjTriMesh mesh = jaw;
+        c.change(mesh);
+        for (int threads : {1, 16}) {
+            ThreadOverride scoped(threads);
+            mesh.m_fAverageEdgeLength = -1.0f;
+            mesh.ComputeAverageEdgeLength();
+            const float length = mesh.m_fAverageEdgeLength;
+            mesh.ComputeBoundingBox();
+            float expected[6], kept[6], box[6], found[6];
+            mesh.GetBoundingBox(expected[0], expected[1], expected[2], expected[3], expected[4], expected[5]);
+            mesh.SetBoundingBox(-7.0f, 7.0f, -7.0f, 7.0f, -7.0f, 7.0f);
+            mesh.m_fAverageEdgeLength = -1.0f;
+            mesh.ComputeAverageEdgeLengthAndPointBox(box);
+            EXPECT_TRUE(SameBits(mesh.m_fAverageEdgeLength, length)) << c.name << ", " << threads << " threads";
+            mesh.GetBoundingBox(kept[0], kept[1], kept[2], kept[3], kept[4], kept[5]);
+            EXPECT_EQ(kept[0], -7.0f) << c.name;
+            EXPECT_EQ(kept[5], 7.0f) << c.name;
+            CObjTriMesh boxed;
+            boxed.SetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+            boxed.GetBoundingBox(found[0], found[1], found[2], found[3], found[4], found[5]);
+            for (int k = 0; k < 6; ++k)
+                EXPECT_TRUE(SameBits(found[k], expected[k]) || (std::isnan(found[k]) && std::isnan(expected[k])))
+                    << c.name << ", " << threads << " threads, " << k << ": " << found[k] << " against " << expected[k];
+        }
+    }
+}
+
 // The closed jaw of the offset benchmark: its band and end fans meet the
 // open jaw's border edge for edge, facing outwards, at the size asked for.
 TEST(SyntheticJaw, ClosedJawIsClosedManifoldAndFacesOutwards)

@@ -22,6 +22,7 @@
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/LoopGrain.h"
 #include "objects/MeshObjectUtils.h"
 #include "objects/document/ObjectCommand.h"
 #include "platform/StandardDialogs.h"
@@ -663,16 +664,34 @@ int CORVAFillHole2::FillOneHole(int i, int maxPoints, int merge)
     // the triangulation, which reads the mesh without writing it. The
     // triangulation's log lines reach the output window as they do without
     // it: the sum logs nothing, so echo stays on.
-    const bool measureBeside = RefineFactor > 0.0f && m_pMesh->m_fAverageEdgeLength < 0.0f &&
-                               orvena::core::CanRunBeside() && orvena::objects::MeshLoopThreads(2, 1) >= 2;
+    const bool lengthUnknown = RefineFactor > 0.0f && m_pMesh->m_fAverageEdgeLength < 0.0f;
+    const bool measureBeside = lengthUnknown && orvena::core::CanRunBeside() &&
+                               orvena::objects::MeshLoopThreads(2, 1) >= 2;
+    // A merge only appends points: the box of the points before it, taken in
+    // the sum's pass over the mesh (the points read in step with the
+    // triangles that use them), is continued over the appended ones instead
+    // of a pass over all after the merge.
+    // On one thread the sum is then taken before the triangulation rather
+    // than in the refinement: the mesh does not change in between.
+    const size_t oldPoints = m_pMesh->m_vPoints.size();
+    const bool boxInSum =
+        merge == 1 && oldPoints > 0 && lengthUnknown &&
+        (measureBeside ||
+         orvena::objects::MeshLoopThreads(m_pMesh->m_vTriangles.size(), orvena::objects::LoopGrain::EdgeLengths) <= 1);
+    float oldBox[6] = {};
     if (measureBeside) {
         CObjTriMesh& mesh = *m_pMesh;
-        orvena::core::RunOnTwoThreads(triangulate, [&mesh] {
+        orvena::core::RunOnTwoThreads(triangulate, [&mesh, &oldBox, boxInSum] {
             // On its one thread: a team of its own would start anew with each call.
             omp_set_num_threads(1);
-            mesh.ComputeAverageEdgeLength();
+            if (boxInSum)
+                mesh.ComputeAverageEdgeLengthAndPointBox(oldBox);
+            else
+                mesh.ComputeAverageEdgeLength();
         });
     } else {
+        if (boxInSum)
+            m_pMesh->ComputeAverageEdgeLengthAndPointBox(oldBox);
         triangulate();
     }
     // An open edge left on the hole would count a hole as filled that is not.
@@ -680,7 +699,7 @@ int CORVAFillHole2::FillOneHole(int i, int maxPoints, int merge)
         if (result == 0)
             m_pMonitor->LogFormat("Hole %d stays open: its border passes a vertex twice\n", i);
         // Without a refinement the mesh keeps no length it would not have kept.
-        if (measureBeside)
+        if (measureBeside || boxInSum)
             m_pMesh->m_fAverageEdgeLength = -1.0f;
         m_pCurrentPatch = nullptr;
         return -1;
@@ -710,7 +729,20 @@ int CORVAFillHole2::FillOneHole(int i, int maxPoints, int merge)
             m_NormalsRecord = {m_pMesh, m_pMesh->m_vTriangles.size(), m_pMesh->m_vPoints.size()};
         const int firstNew = m_pMesh->GetNumTriangles();
         MergePatch(*hole.patch);
-        m_pMesh->ComputeBoundingBox();
+        if (boxInSum) {
+            const CORVAPt* const points = m_pMesh->m_vPoints.data();
+            for (size_t p = oldPoints; p < m_pMesh->m_vPoints.size(); ++p) {
+                oldBox[0] = std::min(oldBox[0], points[p].x);
+                oldBox[1] = std::max(oldBox[1], points[p].x);
+                oldBox[2] = std::min(oldBox[2], points[p].y);
+                oldBox[3] = std::max(oldBox[3], points[p].y);
+                oldBox[4] = std::min(oldBox[4], points[p].z);
+                oldBox[5] = std::max(oldBox[5], points[p].z);
+            }
+            m_pMesh->SetBoundingBox(oldBox[0], oldBox[1], oldBox[2], oldBox[3], oldBox[4], oldBox[5]);
+        } else {
+            m_pMesh->ComputeBoundingBox();
+        }
         // The next hole's refinement reads the adjacency, so it is made per
         // hole; its vertex lists then give the vertex normals' sums.
         orvena::mesh::RenewAfterAppending(*m_pMesh, firstNew, extend, m_NormalsRecord);

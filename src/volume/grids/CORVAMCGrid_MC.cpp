@@ -606,7 +606,14 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         orvena::volume::detail::ForEachLoopBlock(
             threads, pointBlocks, pointCount, [&](int64_t block, int64_t begin, int64_t end) {
                 std::array<int64_t, 3> place = axisStart[static_cast<size_t>(block)];
+                constexpr int64_t kAhead = 16;
                 for (int64_t p = begin; p < end; ++p) {
+                    // The corners of a crossing further on are asked for
+                    // ahead: its thread's store lies anywhere.
+                    if (p + kAhead < end && (made[static_cast<size_t>(p + kAhead)] & 31) != 0) {
+                        const uint64_t later = madeAt[static_cast<size_t>(p + kAhead)];
+                        __builtin_prefetch(stores[static_cast<size_t>(later & 0xFFFF)].data() + (later >> 16));
+                    }
                     const unsigned what = made[static_cast<size_t>(p)];
                     const unsigned count = what & 31;
                     if (count == 0)

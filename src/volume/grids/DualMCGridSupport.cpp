@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/BitCount.h"
 #include "core/CORVAMonitor.h"
@@ -205,7 +210,58 @@ std::string FormatCount(const char* format, long long n)
 
 void SetTriangleUnitNormals(const CORVAPt* points, CORVAMeshTri* begin, CORVAMeshTri* end)
 {
+    // (The point carries a virtual table, so its layout is checked with the
+    // compiler's own offsets.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static_assert(offsetof(CORVAPt, y) == offsetof(CORVAPt, x) + sizeof(float) &&
+                      offsetof(CORVAPt, z) == offsetof(CORVAPt, x) + 2 * sizeof(float) &&
+                      offsetof(CORVAPt, x) + 4 * sizeof(float) <= sizeof(CORVAPt),
+                  "a point's x, y, z and the float after them are read as one vector");
+#pragma GCC diagnostic pop
+    static_assert(offsetof(CORVAMeshTri, ny) == offsetof(CORVAMeshTri, nx) + sizeof(float) &&
+                      offsetof(CORVAMeshTri, nz) == offsetof(CORVAMeshTri, nx) + 2 * sizeof(float) &&
+                      offsetof(CORVAMeshTri, i0) == offsetof(CORVAMeshTri, nx) + 3 * sizeof(float),
+                  "a triangle's normal and first corner are written as one vector");
     CORVAMeshTri* tri = begin;
+#if defined(__SSE2__)
+    // Each corner's x, y, z (and the float after them, unused) read as one
+    // vector, the two sides taken corner by corner, the four triangles'
+    // sides turned into x, y, z lanes; the normals turned back and written
+    // with each triangle's own first corner after them.
+    const auto load = [points](int32_t i) { return _mm_loadu_ps(&points[i].x); };
+    // The corners of the triangles a few groups on are asked for ahead:
+    // they lie in three runs of the points, too far apart for the cache to
+    // guess.
+    constexpr std::ptrdiff_t kAhead = 64;
+    for (; end - tri >= 4; tri += 4) {
+        if (end - tri >= kAhead + 4)
+            for (int t = 0; t < 4; ++t) {
+                _mm_prefetch(reinterpret_cast<const char*>(&points[tri[kAhead + t].i0].x), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(&points[tri[kAhead + t].i1].x), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(&points[tri[kAhead + t].i2].x), _MM_HINT_T0);
+            }
+        __m128 u[4], v[4];
+        for (int t = 0; t < 4; ++t) {
+            const __m128 a = load(tri[t].i0);
+            u[t] = _mm_sub_ps(load(tri[t].i1), a);
+            v[t] = _mm_sub_ps(load(tri[t].i2), a);
+        }
+        _MM_TRANSPOSE4_PS(u[0], u[1], u[2], u[3]);
+        _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+        const Lanes4 ux = reinterpret_cast<Lanes4>(u[0]), uy = reinterpret_cast<Lanes4>(u[1]),
+                     uz = reinterpret_cast<Lanes4>(u[2]);
+        const Lanes4 vx = reinterpret_cast<Lanes4>(v[0]), vy = reinterpret_cast<Lanes4>(v[1]),
+                     vz = reinterpret_cast<Lanes4>(v[2]);
+        Lanes4 n[3] = {uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
+        Normalize4(n);
+        __m128 row[4] = {reinterpret_cast<__m128>(n[0]), reinterpret_cast<__m128>(n[1]), reinterpret_cast<__m128>(n[2]),
+                         _mm_castsi128_ps(_mm_setr_epi32(tri[0].i0, tri[1].i0, tri[2].i0, tri[3].i0))};
+        _MM_TRANSPOSE4_PS(row[0], row[1], row[2], row[3]);
+        for (int t = 0; t < 4; ++t)
+            _mm_storeu_ps(&tri[t].nx, row[t]);
+    }
+#else
     for (; end - tri >= 4; tri += 4) {
         const CORVAPt* p0[4] = {&points[tri[0].i0], &points[tri[1].i0], &points[tri[2].i0], &points[tri[3].i0]};
         const CORVAPt* p1[4] = {&points[tri[0].i1], &points[tri[1].i1], &points[tri[2].i1], &points[tri[3].i1]};
@@ -230,6 +286,7 @@ void SetTriangleUnitNormals(const CORVAPt* points, CORVAMeshTri* begin, CORVAMes
             tri[t].nz = n[2][t];
         }
     }
+#endif
     const CORVAMathCore math;
     for (; tri < end; ++tri)
         SetTriangleUnitNormal(math, points[tri->i0], points[tri->i1], points[tri->i2], *tri);

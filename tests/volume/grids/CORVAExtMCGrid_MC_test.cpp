@@ -286,7 +286,7 @@ TEST(CORVAExtMCGridMC, TrianglesOnEdgesWithoutVertexAreLeftOut)
 // of the one-by-one routines: on ordinary, degenerate (coinciding corners,
 // corners in a line), tiny (the cross product underflows to zero) and huge
 // (it overflows) triangles, and on runs whose length leaves a rest of 0 to
-// 3 after the groups of four.
+// 3 after the groups of four; the corners and tags stay as they were.
 TEST(CORVAExtMCGridMC, NormalsSideBySideGiveTheOneByOneBits)
 {
     const float huge = 0.5f * std::numeric_limits<float>::max();
@@ -307,7 +307,9 @@ TEST(CORVAExtMCGridMC, NormalsSideBySideGiveTheOneByOneBits)
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> uniform(-30.0f, 30.0f);
     const CORVAMathCore math;
-    for (int length = 0; length <= 11; ++length) {
+    // Lengths 0 to 11, and a long run whose later corners are asked for
+    // ahead of their groups.
+    for (const int length : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 150}) {
         // Each run mixes the cases with random triangles, in every lane.
         CObjTriMesh mesh;
         for (int t = 0; t < length; ++t) {
@@ -327,6 +329,8 @@ TEST(CORVAExtMCGridMC, NormalsSideBySideGiveTheOneByOneBits)
             }
             // Corners in a shuffled order, so that the lanes read scattered points.
             mesh.m_vTriangles.emplace_back(base + 2, base, base + 1);
+            // A tag of every bit pattern's sort, which the normals' writes leave.
+            mesh.m_vTriangles.back().tag = -1 - 7919 * t;
         }
         std::vector<CORVAMeshTri> expected = mesh.m_vTriangles;
         for (CORVAMeshTri& tri : expected)
@@ -346,6 +350,10 @@ TEST(CORVAExtMCGridMC, NormalsSideBySideGiveTheOneByOneBits)
             EXPECT_EQ(std::memcmp(want, got, sizeof want), 0)
                 << "run of " << length << ", triangle " << t << ": " << want[0] << " " << want[1] << " " << want[2]
                 << " against " << got[0] << " " << got[1] << " " << got[2];
+            const CORVAMeshTri& tri = mesh.m_vTriangles[t];
+            EXPECT_TRUE(tri.i0 == expected[t].i0 && tri.i1 == expected[t].i1 && tri.i2 == expected[t].i2 &&
+                        tri.tag == expected[t].tag)
+                << "run of " << length << ", triangle " << t << ": corners or tag changed";
         }
         for (size_t v = 0; v < expectedPoints.size(); ++v) {
             const float want[3] = {expectedPoints[v].nx, expectedPoints[v].ny, expectedPoints[v].nz};

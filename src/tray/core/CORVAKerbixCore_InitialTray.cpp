@@ -91,6 +91,9 @@ constexpr float OuterReductionEdgeFactor = 1.5f;
 // many model edges of one keeps the model's edge.
 constexpr float ValleyExcessFactor = 1.0f;
 constexpr float ValleyReachFactor = 2.0f;
+// The reach, so widened, bounds the valleys' box beyond the rounding of any
+// distance within it.
+constexpr float ValleyBoxMargin = 1.001f;
 // The largest turn (radians) of a triangle whose corner the zero-spacer
 // collapse moves onto the rim.
 constexpr float RimCollapseMaxTurn = 0.5235988f;
@@ -356,25 +359,49 @@ std::vector<uint8_t> OuterValleys(const CObjTriMesh& outer, const CObjTriMesh& s
     std::vector<uint8_t> deep(n, 0);
     const int count = static_cast<int>(n);
     const int triangles = spacerSurface.GetNumTriangles();
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < count; ++i) {
-        const CORVAPt& p = outer.m_vPoints[static_cast<size_t>(i)];
-        const float point[3] = {p.x, p.y, p.z};
-        float s = 0.0f, t = 0.0f, distance = 0.0f;
-        int location = 0;
-        const CORVAMeshTri* nearest = walls.grid->FindNearestTriangleNear(point, walls.reach,
-                                                                          walls.nearest[static_cast<size_t>(i)], s, t,
-                                                                          distance, location, false);
-        if (!nearest)
-            continue;
-        const auto k = nearest - spacerSurface.m_vTriangles.data();
+    const CORVAMeshTri* first = spacerSurface.m_vTriangles.data();
+    // Whether a vertex at `distance` from triangle `tri` of the spacer
+    // surface lies deeper than its thickness offset; -1 when the triangle is
+    // none of the surface's.
+    const auto deeper = [&](const CORVAMeshTri* tri, float distance) {
+        const auto k = tri - first;
         if (k < 0 || k >= triangles)
-            continue;
+            return -1;
         float offset = 0.0f;
-        for (const int32_t c : {nearest->i0, nearest->i1, nearest->i2})
+        for (const int32_t c : {tri->i0, tri->i1, tri->i2})
             offset = std::max(offset, offsets[static_cast<size_t>(c)]);
-        if (distance > offset + excess)
-            deep[static_cast<size_t>(i)] = 1;
+        return distance > offset + excess ? 1 : 0;
+    };
+    // Each search starts from the vertex's nearest triangle as the wall
+    // mend last found it. Where other triangles lie exactly as near, the
+    // plain search's choice among them is made only when they disagree.
+#pragma omp parallel
+    {
+        std::vector<CORVAMeshGrid::NearestFoot> tied;
+#pragma omp for schedule(static)
+        for (int i = 0; i < count; ++i) {
+            const CORVAPt& p = outer.m_vPoints[static_cast<size_t>(i)];
+            const float point[3] = {p.x, p.y, p.z};
+            float s = 0.0f, t = 0.0f, distance = 0.0f;
+            int location = 0;
+            const CORVAMeshTri* nearest = walls.grid->FindNearestTriangleOrTies(point, walls.reach,
+                                                                                walls.nearest[static_cast<size_t>(i)],
+                                                                                s, t, distance, location, false, tied);
+            if (!nearest)
+                continue;
+            int d = deeper(nearest, distance);
+            bool split = false;
+            for (const CORVAMeshGrid::NearestFoot& foot : tied)
+                split = split || deeper(foot.triangle, distance) != d;
+            if (split) {
+                nearest = walls.grid->FindNearestTriangle(point, walls.reach, s, t, distance, location, false);
+                if (!nearest)
+                    continue;
+                d = deeper(nearest, distance);
+            }
+            if (d > 0)
+                deep[static_cast<size_t>(i)] = 1;
+        }
     }
     CObjPtCloud valleys;
     for (size_t i = 0; i < n; ++i)
@@ -387,10 +414,28 @@ std::vector<uint8_t> OuterValleys(const CObjTriMesh& outer, const CObjTriMesh& s
     const CORVACloudGrid* grid = RimGrid(valleys, reach);
     if (!grid)
         return over;
+    // The valley vertices' box widened by a little more than the reach (far
+    // beyond the rounding of the grid's distances): no vertex outside it has
+    // one within reach, and most lie outside (the valleys are few).
+    const float widen = ValleyBoxMargin * reach;
+    float lo[3] = {valleys.m_vPoints[0].x, valleys.m_vPoints[0].y, valleys.m_vPoints[0].z};
+    float hi[3] = {lo[0], lo[1], lo[2]};
+    for (const CORVAPt& q : valleys.m_vPoints) {
+        const float c[3] = {q.x, q.y, q.z};
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], c[a]);
+            hi[a] = std::max(hi[a], c[a]);
+        }
+    }
+    for (int a = 0; a < 3; ++a) {
+        lo[a] -= widen;
+        hi[a] += widen;
+    }
 #pragma omp parallel for schedule(static)
     for (int i = 0; i < count; ++i) {
         const CORVAPt& p = outer.m_vPoints[static_cast<size_t>(i)];
-        over[static_cast<size_t>(i)] = grid->FindNearestPoint(p.x, p.y, p.z, reach) ? 1 : 0;
+        const bool outside = p.x < lo[0] || p.x > hi[0] || p.y < lo[1] || p.y > hi[1] || p.z < lo[2] || p.z > hi[2];
+        over[static_cast<size_t>(i)] = !outside && grid->FindNearestPoint(p.x, p.y, p.z, reach) ? 1 : 0;
     }
     return over;
 }

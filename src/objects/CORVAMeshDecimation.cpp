@@ -39,9 +39,9 @@ constexpr int32_t TriangleDeleted = -1;
 constexpr float FeatureEdgeCos = 0.5f;
 // Progress is reported every this many vertices of a slab.
 constexpr int ProgressStride = 19997;
-// Threads of the split's passes, which do little per vertex: a larger team
-// spends more on starting up and meeting at the barriers than it saves,
-// most of all on a busy machine. The split does not depend on it.
+// Threads the split's passes, which do little per vertex, pay on; any more
+// than one takes the reduction's team (Team). The split does not depend on
+// it.
 constexpr int SplitThreads = 4;
 // Slab numbers, and the seam part's number Slabs, are held in bytes.
 static_assert(CORVAMeshDecimation::Slabs >= 1 && CORVAMeshDecimation::Slabs <= 255);
@@ -545,11 +545,11 @@ int CORVAMeshDecimation::Reduce(int passLimit)
         monitor->StopTimer(timer, "Ring tris");
     const size_t nT = mesh.m_vTriangles.size();
     const size_t nP = mesh.m_vPoints.size();
-    m_vTrackedPoints.Assign(nT, std::max(1, std::min(m_nThreads, static_cast<int>(nT / 50000) + 1)));
+    m_vTrackedPoints.Assign(nT, Team(static_cast<int>(nT / 50000) + 1));
     const int parts = Slabs;
     {
         const int64_t nTi = static_cast<int64_t>(nT), nPi = static_cast<int64_t>(nP);
-        const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(nTi / 50000) + 1));
+        const int threads = Team(static_cast<int>(nTi / 50000) + 1);
 #pragma omp parallel num_threads(threads)
         {
 #pragma omp for schedule(static) nowait
@@ -637,7 +637,7 @@ void CORVAMeshDecimation::BuildVertexRings()
     CObjTriMesh& mesh = *m_pMesh;
     const int64_t nP = static_cast<int64_t>(mesh.m_vPoints.size());
     const int64_t nT = static_cast<int64_t>(mesh.m_vTriangles.size());
-    const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(nT / 50000) + 1));
+    const int threads = Team(static_cast<int>(nT / 50000) + 1);
     m_vVertexRings.Assign(static_cast<size_t>(nP), threads);
     // Left uninitialised: the build writes every entry.
     std::unique_ptr<int32_t[]> offsets(new int32_t[static_cast<size_t>(nP) + 1]);
@@ -701,8 +701,7 @@ void CORVAMeshDecimation::SplitIntoParts(int axis, int parts)
     std::vector<uint8_t> live(nP);
     {
         const int64_t n = static_cast<int64_t>(nP);
-#pragma omp parallel for schedule(static) \
-    num_threads(std::max(1, std::min({m_nThreads, SplitThreads, static_cast <int>(n / 10000) + 1})))
+#pragma omp parallel for schedule(static) num_threads(Team(std::min(SplitThreads, static_cast <int>(n / 10000) + 1)))
         for (int64_t v = 0; v < n; ++v)
             live[static_cast<size_t>(v)] = !m_vVertexRings[static_cast<size_t>(v)].empty();
     }
@@ -713,7 +712,7 @@ void CORVAMeshDecimation::SplitIntoParts(int axis, int parts)
             candidates.push_back(v);
     const int64_t N = static_cast<int64_t>(candidates.size());
     const int64_t B = std::max<int64_t>(1, (N + parts - 1) / parts);
-    const int threads = std::max(1, std::min({m_nThreads, SplitThreads, static_cast<int>(N / 10000) + 1}));
+    const int threads = Team(std::min(SplitThreads, static_cast<int>(N / 10000) + 1));
     // Every corner of a live triangle has it in its ring, so it is a
     // candidate and has its slab set here before the seam test reads it.
     for (int64_t i = 0; i < N; ++i)
@@ -752,8 +751,7 @@ void CORVAMeshDecimation::SplitIntoParts(int axis, int parts)
         const CORVAMeshTri* triangles = m_pMesh->m_vTriangles.data();
         const int64_t nT = static_cast<int64_t>(m_pMesh->m_vTriangles.size());
         uint8_t* mark = seam.data();
-#pragma omp parallel for schedule(static) \
-    num_threads(std::max(1, std::min(m_nThreads, static_cast <int>(nT / 50000) + 1)))
+#pragma omp parallel for schedule(static) num_threads(Team(static_cast <int>(nT / 50000) + 1))
         for (int64_t t = 0; t < nT; ++t) {
             const CORVAMeshTri& tri = triangles[t];
             if (tri.tag == TriangleDeleted)
@@ -1102,9 +1100,10 @@ void CORVAMeshDecimation::BuildGuard(Phase phase, int parity, const std::vector<
     std::vector<int32_t>& records = m_vGuardRecords;
     const int64_t nT = static_cast<int64_t>(records.size());
     const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(nT / 50000) + 1));
-    // Each thread takes one run of the records and lists, per group, those
-    // of its run the group's grid may hold; the runs joined in order give
-    // every group its records in record order, whatever the thread count.
+    // The records are cut into `threads` runs, which the team's threads take
+    // in turn; each lists, per group, the records of its run the group's
+    // grid may hold; the runs joined in order give every group its records
+    // in record order, whatever the thread count.
     // Each run also keeps its live records at its front, in order, for the
     // next phase: a deleted record never comes back (no ring holds it).
     // A group's own records no larger than its ownLimit are left to the
@@ -1113,10 +1112,8 @@ void CORVAMeshDecimation::BuildGuard(Phase phase, int parity, const std::vector<
     std::vector<std::vector<std::vector<int32_t>>> runs(static_cast<size_t>(threads));
     std::vector<std::vector<float>> runExtents(static_cast<size_t>(threads));
     std::vector<int64_t> runFrom(static_cast<size_t>(threads) + 1, 0), runLive(static_cast<size_t>(threads), 0);
-#pragma omp parallel num_threads(threads)
-    {
-        const int64_t team = omp_get_num_threads();
-        const int64_t me = omp_get_thread_num();
+#pragma omp parallel num_threads(Team(threads))
+    for (int64_t me = omp_get_thread_num(), team = threads; me < team; me += omp_get_num_threads()) {
         std::vector<std::vector<int32_t>>& mine = runs[static_cast<size_t>(me)];
         mine.resize(static_cast<size_t>(groups));
         std::vector<float>& extents = runExtents[static_cast<size_t>(me)];
@@ -1169,7 +1166,7 @@ void CORVAMeshDecimation::BuildGuard(Phase phase, int parity, const std::vector<
         kept += runLive[static_cast<size_t>(r)];
     }
     records.resize(static_cast<size_t>(kept));
-#pragma omp parallel for schedule(static) num_threads(std::max(1, std::min(threads, groups)))
+#pragma omp parallel for schedule(static) num_threads(Team(std::min(threads, groups)))
     for (int g = 0; g < groups; ++g) {
         GuardGrid& grid = m_vGuard[static_cast<size_t>(g)];
         for (const std::vector<float>& extents : runExtents)
@@ -1255,7 +1252,7 @@ void CORVAMeshDecimation::BuildVertexLattice()
     // pages; the count and the packing, which fix the order (by index within
     // a cell), in one pass each.
     const int64_t n = static_cast<int64_t>(nP);
-    const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(n / 20000) + 1));
+    const int threads = Team(static_cast<int>(n / 20000) + 1);
     orvena::objects::ResizeParallel(lattice.cellOf, nP, threads);
     std::vector<uint32_t>& cellOf = lattice.cellOf;
 #pragma omp parallel for schedule(static) num_threads(threads)
@@ -1448,7 +1445,7 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
     // the loops below fill entirely are left uninitialised, so that their
     // pages are first touched by the threads that fill them.
     const std::unique_ptr<float[]> normals(new float[3 * points.size()]);
-    const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(nP / 20000) + 1));
+    const int threads = Team(static_cast<int>(nP / 20000) + 1);
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t v = 0; v < nP; ++v) {
         double n[3] = {0.0, 0.0, 0.0};
@@ -1575,7 +1572,7 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
     // The vertices in cell order: neighbours search the same cells. The
     // search is most of the work and each vertex's is its own: it takes the
     // threads of half the vertices per thread the passes above take.
-    const int searchThreads = std::max(1, std::min(m_nThreads, static_cast<int>(nP / 10000) + 1));
+    const int searchThreads = Team(static_cast<int>(nP / 10000) + 1);
 #pragma omp parallel for schedule(dynamic, 4096) num_threads(searchThreads)
     for (int64_t e = 0; e < nP; ++e) {
         const float* p = &xyz[3 * static_cast<size_t>(e)];
@@ -1825,7 +1822,7 @@ int CORVAMeshDecimation::ReduceParts(int first, int last)
         BuildGuard(slabs ? Phase::Slabs : Phase::Rest, 0, nullptr);
     {
         ScopedLoggingOff quiet(monitor);
-        const int threads = std::max(1, std::min(m_nThreads, count));
+        const int threads = Team(count);
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int part = first; part < last; ++part) {
             int current;
@@ -1874,8 +1871,7 @@ int CORVAMeshDecimation::ReduceSeam(int parts)
     // the lists in seam order.
     const int64_t seamSize = static_cast<int64_t>(seam.size());
     std::vector<uint8_t> boundaryOf(seam.size());
-#pragma omp parallel for schedule(static) \
-    num_threads(std::max(1, std::min(m_nThreads, static_cast <int>(seamSize / 1000) + 1)))
+#pragma omp parallel for schedule(static) num_threads(Team(static_cast <int>(seamSize / 1000) + 1))
     for (int64_t j = 0; j < seamSize; ++j) {
         int lo = parts, hi = -1;
         for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(seam[static_cast<size_t>(j)])])
@@ -1897,7 +1893,7 @@ int CORVAMeshDecimation::ReduceSeam(int parts)
         ScopedLoggingOff quiet(monitor);
         for (int parity = 0; parity < 2 && status == 0; ++parity) {
             const int groups = (parts - 1 - parity + 1) / 2;
-            const int threads = std::max(1, std::min(m_nThreads, groups));
+            const int threads = Team(groups);
             bool any = false;
             for (int g = 0; g < groups; ++g)
                 any = any || !boundaries[static_cast<size_t>(2 * g + parity)].empty();
@@ -2491,7 +2487,7 @@ void CORVAMeshDecimation::CompactWorkingMesh()
     // Per block its kept triangles (kind 0) and kept vertices (kind 1); the
     // vertices take their places before the triangles read their new indices.
     orvena::core::CountAndPlace(
-        threads, blocks, BlockCounts<2>{0, 0}, orvena::core::SlotOrder::KindsApart,
+        Team(threads), blocks, BlockCounts<2>{0, 0}, orvena::core::SlotOrder::KindsApart,
         [&](int64_t b) {
             BlockCounts<2> count = {0, 0};
             for (int64_t t = BlockFirst(nT, blocks, b); t < BlockFirst(nT, blocks, b + 1); ++t)

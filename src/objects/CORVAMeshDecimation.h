@@ -494,6 +494,13 @@ private:
     float SmallestRingAngle(int32_t v) const;
     void CompactWorkingMesh();
     void ReportProgress(float fraction) const;
+    // The team of a loop that pays on `wanted` threads: one thread, or all
+    // m_nThreads. The OpenMP runtime ends the pooled threads a smaller team
+    // leaves out and starts them anew for the next larger team (about a
+    // hundred thread starts in a reduction of a 300 k jaw whose loops took
+    // the threads their sizes pay for), so every team of a reduction has
+    // the same size, and a loop that pays on fewer leaves the rest idle.
+    int Team(int wanted) const { return wanted <= 1 ? 1 : std::max(1, m_nThreads); }
 
     // Largest angle that a fan may fall below when the ring already has a
     // smaller one (radians, about 10 degrees).

@@ -674,7 +674,22 @@ void CORVAMinMaxFitBase::LogMaxDistances(CObjPtCloud& cloud)
         static_cast<double>(outer));
 }
 
-void CORVAMinMaxFitBase::ComputeOutput(CObjPtCloud& cloud, CORVAMinMaxOutput& output, const Coverage* measured)
+namespace {
+
+bool SameFrame(const CORVAQTrafo& a, const CORVAQTrafo& b)
+{
+    return std::memcmp(a.m_dR, b.m_dR, sizeof a.m_dR) == 0 && std::memcmp(&a.m_dTx, &b.m_dTx, sizeof(double)) == 0 &&
+           std::memcmp(&a.m_dTy, &b.m_dTy, sizeof(double)) == 0 && std::memcmp(&a.m_dTz, &b.m_dTz, sizeof(double)) == 0;
+}
+
+bool SameParams(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+}   // namespace
+
+void CORVAMinMaxFitBase::ComputeOutput(CObjPtCloud& cloud, CORVAMinMaxOutput& output, Coverage* measured)
 {
     CObjPtCloud compensated;
     CObjPtCloud* g = &cloud;
@@ -683,18 +698,34 @@ void CORVAMinMaxFitBase::ComputeOutput(CObjPtCloud& cloud, CORVAMinMaxOutput& ou
         g = &compensated;
     }
     // The base writes no angle, so the record shows "not measured".
-    output.sectorAngle = -1.0;
-    output.sectorAngle2 = -1.0;
+    double sector = -1.0, sector2 = -1.0;
     if (measured) {
-        output.sectorAngle = measured->angle;
-        output.sectorAngle2 = measured->angle2;
+        sector = measured->angle;
+        sector2 = measured->angle2;
         WriteLines(measured->log);
         if (measured->code == 0)
             frame = CORVAQTrafo();
     } else {
-        ComputeSectorAngle(*g, output.sectorAngle, output.sectorAngle2);
+        ComputeSectorAngle(*g, sector, sector2);
     }
+    // A record filled beside the coverage serves where it was filled at this
+    // state.
+    if (measured && measured->recorded && SameParams(measured->recordParams, params) &&
+        SameFrame(measured->recordFrame, frame))
+        output = std::move(measured->record);
+    else
+        FillRecord(*g, output);
+    output.sectorAngle = sector;
+    output.sectorAngle2 = sector2;
+    Log("variance = %f, standard deviation = %f\n", output.sumOfSquares, output.stdDeviation);
+    Log("extremal inner point = %d, deviation = %.8f\n", output.innerIndex, output.innerDeviation);
+    Log("extremal outer point = %d, deviation = %.8f\n", output.outerIndex, output.outerDeviation);
+    Log("range = %f\n", output.range);
+}
 
+void CORVAMinMaxFitBase::FillRecord(CObjPtCloud& cloud, CORVAMinMaxOutput& output)
+{
+    const CObjPtCloud* g = &cloud;
     const std::vector<CORVAPt>& points = g->m_vPoints;
     const size_t count = points.size();
     output.distances.resize(reportPoints ? count : 0);
@@ -709,13 +740,8 @@ void CORVAMinMaxFitBase::ComputeOutput(CObjPtCloud& cloud, CORVAMinMaxOutput& ou
     // Without the deviations, the distances the iteration measured last serve
     // where they were measured on these points at this state.
     const KeptDistances& held = keptDistances;
-    const bool sameFrame = std::memcmp(held.frame.m_dR, frame.m_dR, sizeof frame.m_dR) == 0 &&
-                           std::memcmp(&held.frame.m_dTx, &frame.m_dTx, sizeof(double)) == 0 &&
-                           std::memcmp(&held.frame.m_dTy, &frame.m_dTy, sizeof(double)) == 0 &&
-                           std::memcmp(&held.frame.m_dTz, &frame.m_dTz, sizeof(double)) == 0;
-    const bool sameParams = held.params.size() == params.size() &&
-                            (params.empty() ||
-                             std::memcmp(held.params.data(), params.data(), params.size() * sizeof(double)) == 0);
+    const bool sameFrame = SameFrame(held.frame, frame);
+    const bool sameParams = SameParams(held.params, params);
     const float* kept = !reportPoints && DistanceWithoutDeviation() && held.cloud == g && held.values.size() == count &&
                                 sameFrame && sameParams
                             ? held.values.data()
@@ -794,10 +820,6 @@ void CORVAMinMaxFitBase::ComputeOutput(CObjPtCloud& cloud, CORVAMinMaxOutput& ou
         fixed += kind == kindFixed ? 1 : 0;
     const long long freedom = static_cast<long long>(count) - static_cast<long long>(params.size()) + fixed;
     output.stdDeviation = freedom > 0 ? std::sqrt(std::fabs(output.sumOfSquares / static_cast<double>(freedom))) : 0.0;
-    Log("variance = %f, standard deviation = %f\n", output.sumOfSquares, output.stdDeviation);
-    Log("extremal inner point = %d, deviation = %.8f\n", output.innerIndex, output.innerDeviation);
-    Log("extremal outer point = %d, deviation = %.8f\n", output.outerIndex, output.outerDeviation);
-    Log("range = %f\n", output.range);
 }
 
 // ---- sampling --------------------------------------------------------------------------------

@@ -226,10 +226,20 @@ public:
         int code = 0;
         double angle = -1.0, angle2 = -1.0;
         std::vector<std::string> log;
+        // The report record filled beside the measurement, with the state it
+        // was filled at.
+        bool recorded = false;
+        CORVAMinMaxOutput record;
+        std::vector<double> recordParams;
+        CORVAQTrafo recordFrame;
     };
     // Fills the report record and logs it; the angles from `measured` where
-    // given (its log lines written where the measurement's would be).
-    void ComputeOutput(CObjPtCloud& cloud, CORVAMinMaxOutput& output, const Coverage* measured = nullptr);
+    // given (its log lines written where the measurement's would be), and
+    // its record where that was filled at the current parameters and frame.
+    void ComputeOutput(CObjPtCloud& cloud, CORVAMinMaxOutput& output, Coverage* measured = nullptr);
+    // The report record of `cloud` at the current state, all but the angles;
+    // logs nothing.
+    void FillRecord(CObjPtCloud& cloud, CORVAMinMaxOutput& output);
     // Coverage test alone: -4 when the angle cannot be measured, else
     // CheckCoverage of it.
     int CheckCloudCoverage(CObjPtCloud& cloud);

@@ -354,8 +354,19 @@ int CORVAMinMaxFitBase::IterateBesideCoverage(CObjPtCloud& f, int fitType, Cover
             iterated = MinMaxIterate(f, fitType);
             if (iterated == 0) {
                 CObjPtCloud compensatedEnd;
-                measured.code = MeasureCoverageAt(Working(f, compensatedEnd), params, measured.angle, &measured.angle2,
-                                                  measured.log);
+                CObjPtCloud& end = Working(f, compensatedEnd);
+                // The report record of the result needs only its state: it
+                // is filled by the team beside the coverage's serial steps
+                // (it draws nothing, so the generators stay as they were).
+                measured.recordParams = params;
+                measured.recordFrame = frame;
+#pragma omp task shared(end, measured)
+                {
+                    FillRecord(end, measured.record);
+                    measured.recorded = true;
+                }
+                measured.code = MeasureCoverageAt(end, params, measured.angle, &measured.angle2, measured.log);
+#pragma omp taskwait
             }
             logLines = outer;
             iterationState = CORVARandom::GeneratorState();

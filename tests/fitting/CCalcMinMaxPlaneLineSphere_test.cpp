@@ -529,6 +529,10 @@ TEST(CCalcMinMaxSphere, CoverageBesideTheFitGivesWhatOneAfterTheOtherGives)
             EXPECT_EQ(ob.innerIndex, os.innerIndex);
             EXPECT_EQ(ob.outerIndex, os.outerIndex);
             EXPECT_EQ(ob.distances, os.distances);
+            EXPECT_EQ(ob.directions, os.directions);
+            EXPECT_EQ(ob.innerDeviation, os.innerDeviation);
+            EXPECT_EQ(ob.outerDeviation, os.outerDeviation);
+            EXPECT_EQ(ob.stdDeviation, os.stdDeviation);
             // What the fit object holds afterwards, a refused start included.
             EXPECT_EQ(beside.params, serial.params);
             EXPECT_EQ(beside.lpCount, serial.lpCount);

@@ -288,6 +288,7 @@ int CORVABaseMatrix::Update(int j)
             return Fail(true);
         }
     }
+    lu.PlaceRoom(k2 - k1);
     // Eliminate the row's entries left of position k2 with the rows above; the multipliers form the factor.
     int pairs = 0;
     for (int k = k1; k < k2; ++k) {
@@ -307,14 +308,15 @@ int CORVABaseMatrix::Update(int j)
             }
         }
         --lu.storageEnd;
-        index[lu.storageEnd] = r;
-        value[lu.storageEnd] = f;
+        --lu.placedEnd;
+        index[lu.placedEnd] = r;
+        value[lu.placedEnd] = f;
         ++pairs;
     }
     if (pairs > 0) {
         ++etaCount;
         etaRow[etaCount] = i;
-        etaStart[etaCount] = lu.storageEnd;
+        etaStart[etaCount] = lu.placedEnd;
         etaLength[etaCount] = pairs;
     }
     const double newDiagonal = w[j];

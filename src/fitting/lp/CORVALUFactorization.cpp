@@ -13,6 +13,10 @@ constexpr double kDropTolerance = 1e-15;
 constexpr double kGrowthLimit = 1e12;
 // A column without capacity left grows by this many entries.
 constexpr int kColumnSlack = 10;
+// Places beyond the storage size where entries may lie, so that they need to
+// move together less often; at most this many.
+constexpr int kMostPlacementSlack = 1 << 20;
+int PlacementSlack(int storageSize) { return std::min(storageSize, kMostPlacementSlack); }
 }   // namespace
 
 CORVALUFactorization::~CORVALUFactorization() { Free(); }
@@ -28,9 +32,10 @@ int CORVALUFactorization::DenseStorageLimit(int n)
 void CORVALUFactorization::Free()
 {
     FreeWork();
-    for (auto* v : {&fRowStart, &fRowLength, &fColumnStart, &fColumnLength, &vRowStart, &vRowLength, &vRowCapacity,
-                    &vColumnStart, &vColumnLength, &vColumnCapacity, &rowOrder, &rowPosition, &columnPosition,
-                    &columnOrder, &storageIndex, &listPrev, &listNext, &mark}) {
+    for (auto* v :
+         {&fRowStart,      &fRowLength,   &fColumnStart,  &fColumnLength,   &vRowStart,   &vRowLength, &vRowCapacity,
+          &vRowRoom,       &vColumnStart, &vColumnLength, &vColumnCapacity, &vColumnRoom, &rowOrder,   &rowPosition,
+          &columnPosition, &columnOrder,  &storageIndex,  &listPrev,        &listNext,    &mark}) {
         std::vector<int>().swap(*v);
     }
     std::vector<double>().swap(diagonal);
@@ -80,10 +85,11 @@ void CORVALUFactorization::ResetIdentity()
 {
     const int n = size;
     for (int i = 1; i <= n; ++i) {
-        fRowStart[i] = fColumnStart[i] = storageSize + 1;
+        fRowStart[i] = fColumnStart[i] = storageSize + storageSlack + 1;
         fRowLength[i] = fColumnLength[i] = 0;
         vRowStart[i] = vColumnStart[i] = 1;
         vRowLength[i] = vRowCapacity[i] = vColumnLength[i] = vColumnCapacity[i] = 0;
+        vRowRoom[i] = vColumnRoom[i] = 0;
         diagonal[i] = 1.0;
         rowOrder[i] = rowPosition[i] = columnOrder[i] = columnPosition[i] = i;
     }
@@ -92,12 +98,15 @@ void CORVALUFactorization::ResetIdentity()
     fRowRows_.clear();
     storageBegin = 1;
     storageEnd = storageSize + 1;
+    placedBegin = 1;
+    placedEnd = storageEnd + storageSlack;
     for (int node = 1; node <= 2 * n; ++node) {
         listPrev[node] = node - 1;
         listNext[node] = node < 2 * n ? node + 1 : 0;
     }
     listHead = 1;
     listTail = 2 * n;
+    listedCount = 2 * n;
 }
 
 int CORVALUFactorization::Create(int n)
@@ -107,17 +116,18 @@ int CORVALUFactorization::Create(int n)
     Free();
     size = n;
     storageSize = 5 * (n + 10);
-    for (auto* v :
-         {&fRowStart, &fRowLength, &fColumnStart, &fColumnLength, &vRowStart, &vRowLength, &vRowCapacity, &vColumnStart,
-          &vColumnLength, &vColumnCapacity, &rowOrder, &rowPosition, &columnPosition, &columnOrder, &mark}) {
+    storageSlack = PlacementSlack(storageSize);
+    for (auto* v : {&fRowStart, &fRowLength, &fColumnStart, &fColumnLength, &vRowStart, &vRowLength, &vRowCapacity,
+                    &vRowRoom, &vColumnStart, &vColumnLength, &vColumnCapacity, &vColumnRoom, &rowOrder, &rowPosition,
+                    &columnPosition, &columnOrder, &mark}) {
         v->assign(n + 1, 0);
     }
     diagonal.assign(n + 1, 1.0);
     work.assign(n + 1, 0.0);
     listPrev.assign(2 * n + 1, 0);
     listNext.assign(2 * n + 1, 0);
-    storageIndex.assign(storageSize + 1, 0);
-    storageValue.assign(storageSize + 1, 0.0);
+    storageIndex.assign(storageSize + storageSlack + 1, 0);
+    storageValue.assign(storageSize + storageSlack + 1, 0.0);
     ResetIdentity();
     pivotTolerance = 0.1;
     largestInput = largestElement = 1.0;
@@ -139,6 +149,7 @@ void CORVALUFactorization::ListRemove(int node)
     else
         listTail = prev;
     listPrev[node] = listNext[node] = 0;
+    --listedCount;
 }
 
 void CORVALUFactorization::ListAppend(int node)
@@ -150,6 +161,7 @@ void CORVALUFactorization::ListAppend(int node)
     else
         listHead = node;
     listTail = node;
+    ++listedCount;
 }
 
 void CORVALUFactorization::RowListInsert(int row)
@@ -246,21 +258,51 @@ void CORVALUFactorization::RemoveFromRow(int row, int column)
 
 void CORVALUFactorization::DefragmentStorage()
 {
+    // The entries stay where they are placed: only the accounting closes up.
+    int free = 1;
+    const int n = size;
+    if (listedCount == 2 * n) {
+        // Every row and column in the list: the same sums without its walk.
+        for (int i = 1; i <= n; ++i)
+            free += vRowLength[i] + vColumnLength[i];
+        std::copy(vRowLength.begin() + 1, vRowLength.begin() + n + 1, vRowCapacity.begin() + 1);
+        std::copy(vColumnLength.begin() + 1, vColumnLength.begin() + n + 1, vColumnCapacity.begin() + 1);
+        storageBegin = free;
+        return;
+    }
+    for (int node = listHead; node; node = listNext[node]) {
+        const int length = node <= n ? vRowLength[node] : vColumnLength[node - n];
+        int& capacity = node <= n ? vRowCapacity[node] : vColumnCapacity[node - n];
+        capacity = length;
+        free += length;
+    }
+    storageBegin = free;
+}
+
+void CORVALUFactorization::CompactPlacement()
+{
     int free = 1;
     const int n = size;
     for (int node = listHead; node; node = listNext[node]) {
         int& start = node <= n ? vRowStart[node] : vColumnStart[node - n];
         const int length = node <= n ? vRowLength[node] : vColumnLength[node - n];
-        int& capacity = node <= n ? vRowCapacity[node] : vColumnCapacity[node - n];
+        const int capacity = node <= n ? vRowCapacity[node] : vColumnCapacity[node - n];
+        int& room = node <= n ? vRowRoom[node] : vColumnRoom[node - n];
         if (start != free) {
             std::copy_n(storageIndex.begin() + start, length, storageIndex.begin() + free);
             std::copy_n(storageValue.begin() + start, length, storageValue.begin() + free);
             start = free;
         }
-        capacity = length;
-        free += length;
+        room = std::max(capacity, length);
+        free += room;
     }
-    storageBegin = free;
+    placedBegin = free;
+}
+
+void CORVALUFactorization::PlaceRoom(int count)
+{
+    if (placedEnd - placedBegin < count)
+        CompactPlacement();
 }
 
 int CORVALUFactorization::EnlargeRow(int row, int capacity)
@@ -270,21 +312,26 @@ int CORVALUFactorization::EnlargeRow(int row, int capacity)
         if (storageEnd - storageBegin < capacity)
             return -1;
     }
+    PlaceRoom(capacity);
     const int start = vRowStart[row], length = vRowLength[row];
-    std::copy_n(storageIndex.begin() + start, length, storageIndex.begin() + storageBegin);
-    std::copy_n(storageValue.begin() + start, length, storageValue.begin() + storageBegin);
+    std::copy_n(storageIndex.begin() + start, length, storageIndex.begin() + placedBegin);
+    std::copy_n(storageValue.begin() + start, length, storageValue.begin() + placedBegin);
     const int prev = listPrev[row];
     if (prev) {
-        if (prev <= size)
+        if (prev <= size) {
             vRowCapacity[prev] += vRowCapacity[row];
-        else
+            vRowRoom[prev] += vRowRoom[row];
+        } else {
             vColumnCapacity[prev - size] += vRowCapacity[row];
+            vColumnRoom[prev - size] += vRowRoom[row];
+        }
     }
     ListRemove(row);
     ListAppend(row);
-    vRowStart[row] = storageBegin;
-    vRowCapacity[row] = capacity;
+    vRowStart[row] = placedBegin;
+    vRowCapacity[row] = vRowRoom[row] = capacity;
     storageBegin += capacity;
+    placedBegin += capacity;
     return 0;
 }
 
@@ -295,22 +342,27 @@ int CORVALUFactorization::EnlargeColumn(int column, int capacity)
         if (storageEnd - storageBegin < capacity)
             return -1;
     }
+    PlaceRoom(capacity);
     const int node = size + column;
     const int start = vColumnStart[column], length = vColumnLength[column];
-    std::copy_n(storageIndex.begin() + start, length, storageIndex.begin() + storageBegin);
-    std::copy_n(storageValue.begin() + start, length, storageValue.begin() + storageBegin);
+    std::copy_n(storageIndex.begin() + start, length, storageIndex.begin() + placedBegin);
+    std::copy_n(storageValue.begin() + start, length, storageValue.begin() + placedBegin);
     const int prev = listPrev[node];
     if (prev) {
-        if (prev <= size)
+        if (prev <= size) {
             vRowCapacity[prev] += vColumnCapacity[column];
-        else
+            vRowRoom[prev] += vColumnRoom[column];
+        } else {
             vColumnCapacity[prev - size] += vColumnCapacity[column];
+            vColumnRoom[prev - size] += vColumnRoom[column];
+        }
     }
     ListRemove(node);
     ListAppend(node);
-    vColumnStart[column] = storageBegin;
-    vColumnCapacity[column] = capacity;
+    vColumnStart[column] = placedBegin;
+    vColumnCapacity[column] = vColumnRoom[column] = capacity;
     storageBegin += capacity;
+    placedBegin += capacity;
     return 0;
 }
 
@@ -343,13 +395,13 @@ int CORVALUFactorization::Initialize()
             ++pos;
             ++stored;
         }
-        vColumnLength[j] = vColumnCapacity[j] = stored;
+        vColumnLength[j] = vColumnCapacity[j] = vColumnRoom[j] = stored;
     }
     if (pos - 1 > storageEnd - pos)
         return -1;
     for (int i = 1; i <= n; ++i) {
         vRowStart[i] = pos;
-        vRowCapacity[i] = mark[i];
+        vRowCapacity[i] = vRowRoom[i] = mark[i];
         vRowLength[i] = 0;
         pos += mark[i];
         mark[i] = 0;
@@ -362,11 +414,12 @@ int CORVALUFactorization::Initialize()
             storageValue[q] = storageValue[p];
         }
     }
-    storageBegin = pos;
+    storageBegin = placedBegin = pos;
     vCount = pos - 1;   // rows and columns each hold every entry once
     vCount /= 2;
     largestInput = largestElement = largest > 0.0 ? largest : 1.0;
     listHead = listTail = 0;
+    listedCount = 0;
     for (int j = 1; j <= n; ++j)
         ListAppend(n + j);
     for (int i = 1; i <= n; ++i)
@@ -630,16 +683,18 @@ CORVALUFactorization::StepResult CORVALUFactorization::Eliminate(int p, int q)
             if (storageEnd - storageBegin < 1)
                 return StepResult::outOfStorage;
         }
+        PlaceRoom(1);
         --storageEnd;
-        storageIndex[storageEnd] = i;
-        storageValue[storageEnd] = f;
+        --placedEnd;
+        storageIndex[placedEnd] = i;
+        storageValue[placedEnd] = f;
         ++fLength;
     }
     vColumnLength[q] = 0;
     columnCount_[q] = 0;
-    vColumnCapacity[q] = 0;
+    vColumnCapacity[q] = vColumnRoom[q] = 0;
     ListRemove(n + q);
-    fColumnStart[p] = storageEnd;
+    fColumnStart[p] = placedEnd;
     fColumnLength[p] = fLength;
     fCount += fLength;
     {
@@ -668,15 +723,16 @@ bool CORVALUFactorization::BuildVColumns()
     vCount = total;
     if (storageEnd - storageBegin < total)
         return false;
+    PlaceRoom(total);
     for (int j = 1; j <= n; ++j)
         vColumnLength[j] = 0;
     for (int i = 1; i <= n; ++i)
         for (int e = vRowStart[i]; e < vRowStart[i] + vRowLength[i]; ++e)
             ++vColumnLength[storageIndex[e]];
-    int pos = storageBegin;
+    int pos = placedBegin;
     for (int j = 1; j <= n; ++j) {
         vColumnStart[j] = pos;
-        vColumnCapacity[j] = vColumnLength[j];
+        vColumnCapacity[j] = vColumnRoom[j] = vColumnLength[j];
         pos += vColumnLength[j];
         vColumnLength[j] = 0;
         ListAppend(n + j);
@@ -689,7 +745,8 @@ bool CORVALUFactorization::BuildVColumns()
             storageValue[slot] = storageValue[e];
         }
     }
-    storageBegin = pos;
+    storageBegin += pos - placedBegin;
+    placedBegin = pos;
     return true;
 }
 
@@ -698,12 +755,13 @@ bool CORVALUFactorization::BuildFRows()
     const int n = size;
     if (storageEnd - storageBegin < fCount)
         return false;
+    PlaceRoom(fCount);
     for (int i = 1; i <= n; ++i)
         fRowLength[i] = 0;
     for (int c = 1; c <= n; ++c)
         for (int e = fColumnStart[c]; e < fColumnStart[c] + fColumnLength[c]; ++e)
             ++fRowLength[storageIndex[e]];
-    int pos = storageEnd;
+    int pos = placedEnd;
     for (int i = 1; i <= n; ++i) {
         pos -= fRowLength[i];
         fRowStart[i] = pos;
@@ -717,7 +775,8 @@ bool CORVALUFactorization::BuildFRows()
             storageValue[slot] = storageValue[e];
         }
     }
-    storageEnd = pos;
+    storageEnd -= placedEnd - pos;
+    placedEnd = pos;
     return true;
 }
 
@@ -767,9 +826,10 @@ int CORVALUFactorization::Factorize()
     for (;;) {
         if (requestedSize > 0) {
             storageSize = requestedSize;
+            storageSlack = PlacementSlack(storageSize);
             requestedSize = 0;
-            storageIndex.assign(storageSize + 1, 0);
-            storageValue.assign(storageSize + 1, 0.0);
+            storageIndex.assign(storageSize + storageSlack + 1, 0);
+            storageValue.assign(storageSize + storageSlack + 1, 0.0);
         }
         const int result = Attempt();
         if (result < 0) {

@@ -39,7 +39,14 @@ public:
     void Solve(bool transposed, double* x);
     int EnlargeRow(int row, int capacity);
     int EnlargeColumn(int column, int capacity);
+    // Closes up the accounting of the storage area: every row and column of
+    // V keeps room for its entries alone. The entries themselves stay where
+    // they are placed (see placedBegin).
     void DefragmentStorage();
+    // Room for `count` entries between the placed rows and columns of V and
+    // the placed entries of F, moving V's entries together where the placing
+    // area has less.
+    void PlaceRoom(int count);
     void AllocateWork();
     void FreeWork();
     void Free();
@@ -56,10 +63,22 @@ public:
     std::vector<double> diagonal;
     int vCount = 0;
     std::vector<int> rowOrder, rowPosition, columnPosition, columnOrder;
+    // storageBegin and storageEnd, with the capacities, account for an area of
+    // storageSize entries: whether room is found, a row or column enlarged
+    // or the factors given up for storage depends on these alone. The
+    // entries are placed in an area storageSlack longer, between placedBegin
+    // and placedEnd (placedEnd - storageEnd is always storageSlack), each row
+    // and column of V in its own room (vRowRoom, vColumnRoom, never less
+    // than the capacity), so that they need to move together only when that
+    // longer area is full.
     int storageSize = 0, storageBegin = 0, storageEnd = 0;
+    int storageSlack = 0, placedBegin = 0, placedEnd = 0;
+    std::vector<int> vRowRoom, vColumnRoom;
     std::vector<int> storageIndex;
     std::vector<double> storageValue;
     int listHead = 0, listTail = 0;
+    // Nodes in the slot list.
+    int listedCount = 0;
     std::vector<int> listPrev, listNext;
     int requestedSize = 0;
     std::vector<int> mark;
@@ -93,6 +112,8 @@ private:
     void RemoveFromColumn(int column, int row);
     void RemoveFromRow(int row, int column);
     void ResetIdentity();
+    // Moves V's placed entries together in the order of the slot list.
+    void CompactPlacement();
     int Attempt();
 
     std::vector<char> columnListed_;    // the column is in the count lists

@@ -565,20 +565,6 @@ std::vector<uint8_t> OuterValleys(const CObjTriMesh& outer, const CObjTriMesh& s
     return over;
 }
 
-// ReduceBeyondBorderZone without held vertices and with two edge limits
-// (kerbix_tray::ReduceOffsetSurfaceTwoLimits): no new edge longer than
-// `tightEdge` among the vertices marked in `tight`, none longer than
-// `maxEdge` elsewhere.
-int ReduceBeyondBorderZoneTwoLimits(CObjTriMesh& surface, float zone, float maxEdge, float tightEdge,
-                                    const std::vector<uint8_t>& tight, float tolerance, std::vector<int32_t>& keptFrom)
-{
-    keptFrom.clear();
-    std::vector<uint8_t> keep;
-    if (!MarkBorderZone(surface, zone, {}, keep))
-        return kerbix_tray::ReduceKept;
-    return kerbix_tray::ReduceOffsetSurfaceTwoLimits(surface, tolerance, maxEdge, tightEdge, keep, tight, keptFrom);
-}
-
 // Renumbers a list of vertex indices after a reduction; removed ones go.
 void FollowReductionIndices(std::vector<int32_t>& indices, const std::vector<int32_t>& keptFrom, size_t before)
 {
@@ -966,11 +952,26 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
             const float edge = base.GetAverageEdgeLength();
             int reduced = kerbix_tray::ReduceKept;
             if (closure.slots) {
-                const std::vector<uint8_t> valleys = OuterValleys(tray, shellBase, offsets, walls,
-                                                                  ValleyExcessFactor * resolution,
-                                                                  ValleyReachFactor * edge);
-                reduced = ReduceBeyondBorderZoneTwoLimits(tray, width, OuterReductionEdgeFactor * edge, edge, valleys,
-                                                          WorkModelDecimationTolerance, keptFrom);
+                // The border zone (held) is marked beside the valleys (the
+                // model's edge): the one reads the outer surface's rim, the
+                // other its vertices and the spacer surface.
+                std::vector<uint8_t> valleys, zone;
+                bool zoneMarked = false;
+                const auto markZone = [&] { zoneMarked = MarkBorderZone(tray, width, {}, zone); };
+                if (!orvena::core::RunBeside(
+                        m_pMonitor,
+                        [&] {
+                            valleys = OuterValleys(tray, shellBase, offsets, walls, ValleyExcessFactor * resolution,
+                                                   ValleyReachFactor * edge);
+                        },
+                        markZone))
+                    markZone();
+                // No new edge longer than the model's among the valleys' vertices,
+                // none longer than OuterReductionEdgeFactor model edges elsewhere.
+                if (zoneMarked)
+                    reduced = kerbix_tray::ReduceOffsetSurfaceTwoLimits(tray, WorkModelDecimationTolerance,
+                                                                        OuterReductionEdgeFactor * edge, edge, zone,
+                                                                        valleys, keptFrom);
             } else {
                 reduced = ReduceBeyondBorderZone(tray, width, OuterReductionEdgeFactor * edge,
                                                  WorkModelDecimationTolerance, {}, keptFrom);

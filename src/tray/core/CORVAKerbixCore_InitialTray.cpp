@@ -340,21 +340,22 @@ int ReduceBeyondBorderZone(CObjTriMesh& surface, float zone, float maxEdge, floa
     return kerbix_tray::ReduceOffsetSurfaceKeeping(surface, tolerance, maxEdge, keep, keptFrom);
 }
 
-// A lower bound of the thickness offsets near a point: the spacer surface's
-// vertices binned in cubes of `cell` (at least the reach asked for, so that
-// every vertex within the reach of a point along each axis lies in the
-// point's cube or one of the 26 around it), each cube keeping its smallest
-// offset.
-class OffsetFloor {
+// The smallest of values given at points, near a query: each point's value
+// kept in its cube, the cubes at least the reach asked for, so that every
+// given point within the reach of a query along each axis lies in the
+// query's cube or one of the 26 around it, which the query takes the
+// smallest value of (that of some farther points too).
+class CubeFloor {
 public:
-    OffsetFloor(const CObjTriMesh& surface, const std::vector<float>& offsets, float reach)
+    // values: one for each of the n points, or null for 0 at each. Not built for no points,
+    // a reach that is not a positive number or too many cubes.
+    CubeFloor(const CORVAPt* points, size_t n, const float* values, float reach)
     {
-        const size_t n = surface.m_vPoints.size();
-        if (n == 0 || offsets.size() != n || !(reach > 0.0f) || !std::isfinite(reach))
+        if (n == 0 || !(reach > 0.0f) || !std::isfinite(reach))
             return;
         double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-        for (const CORVAPt& p : surface.m_vPoints) {
-            const double c[3] = {p.x, p.y, p.z};
+        for (size_t v = 0; v < n; ++v) {
+            const double c[3] = {points[v].x, points[v].y, points[v].z};
             for (int a = 0; a < 3; ++a) {
                 lo[a] = std::min(lo[a], c[a]);
                 hi[a] = std::max(hi[a], c[a]);
@@ -378,39 +379,40 @@ public:
         }
         m_floor.assign(cells, HUGE_VALF);
         for (size_t v = 0; v < n; ++v) {
-            const CORVAPt& p = surface.m_vPoints[v];
+            const CORVAPt& p = points[v];
             const double c[3] = {p.x, p.y, p.z};
             int64_t k[3];
             for (int a = 0; a < 3; ++a)
                 k[a] = std::clamp<int64_t>(static_cast<int64_t>((c[a] - m_lo[a]) / m_cell), 0, m_size[a] - 1);
             float& f = m_floor[static_cast<size_t>((k[2] * m_size[1] + k[1]) * m_size[0] + k[0])];
-            f = std::min(f, offsets[v]);
+            f = std::min(f, values ? values[v] : 0.0f);
         }
     }
 
-    // The smallest offset of the vertices within the reach of p along each
-    // axis (and perhaps of some farther); minus infinity when unknown.
+    bool Built() const { return !m_floor.empty(); }
+
+    // Infinity when no point is near (or the floor is not built).
     float At(const float* p) const
     {
         float best = HUGE_VALF;
         if (m_floor.empty())
-            return -HUGE_VALF;
+            return best;
         int64_t from[3], to[3];
         for (int a = 0; a < 3; ++a) {
             const double u = (static_cast<double>(p[a]) - m_lo[a]) / m_cell;
             if (!std::isfinite(u))
-                return -HUGE_VALF;
+                return best;
             const int64_t k = static_cast<int64_t>(std::floor(std::clamp(u, -2.0, static_cast<double>(m_size[a] + 1))));
             from[a] = std::max<int64_t>(k - 1, 0);
             to[a] = std::min<int64_t>(k + 1, m_size[a] - 1);
             if (from[a] > to[a])
-                return -HUGE_VALF;
+                return best;
         }
         for (int64_t z = from[2]; z <= to[2]; ++z)
             for (int64_t y = from[1]; y <= to[1]; ++y)
                 for (int64_t x = from[0]; x <= to[0]; ++x)
                     best = std::min(best, m_floor[static_cast<size_t>((z * m_size[1] + y) * m_size[0] + x)]);
-        return best == HUGE_VALF ? -HUGE_VALF : best;
+        return best;
     }
 
 private:
@@ -485,7 +487,8 @@ std::vector<uint8_t> OuterValleys(const CObjTriMesh& outer, const CObjTriMesh& s
     }
     const float settleUpTo = largestOffset + excess;
     const bool settle = numbers && std::isfinite(settleUpTo) && std::isfinite(longestEdge);
-    const OffsetFloor offsetFloor(spacerSurface, settle ? offsets : std::vector<float>{}, settleUpTo + longestEdge);
+    const CubeFloor offsetFloor(spacerSurface.m_vPoints.data(), settle ? spacerSurface.m_vPoints.size() : 0,
+                                offsets.data(), settleUpTo + longestEdge);
     const CORVAMathCore math;
     // Each search starts from the vertex's nearest triangle as the wall
     // mend last found it. Where other triangles lie exactly as near, the
@@ -507,7 +510,8 @@ std::vector<uint8_t> OuterValleys(const CObjTriMesh& outer, const CObjTriMesh& s
                                                       &spacerSurface.m_vPoints[static_cast<size_t>(tri.i1)].x,
                                                       &spacerSurface.m_vPoints[static_cast<size_t>(tri.i2)].x, &s, &t,
                                                       &location));
-                if (d <= settleUpTo && d + ValleySettleMargin <= offsetFloor.At(point) + excess)
+                const float lowest = offsetFloor.At(point);
+                if (d <= settleUpTo && std::isfinite(lowest) && d + ValleySettleMargin <= lowest + excess)
                     continue;
             }
             const CORVAMeshTri* nearest = walls.grid->FindNearestTriangleOrTies(point, walls.reach, hint, s, t,
@@ -556,10 +560,15 @@ std::vector<uint8_t> OuterValleys(const CObjTriMesh& outer, const CObjTriMesh& s
         lo[a] -= widen;
         hi[a] += widen;
     }
+    // Within the box, a vertex with no valley vertex in the cubes round it
+    // (cubes of the widened reach) has none within reach either.
+    const CubeFloor near(valleys.m_vPoints.data(), valleys.m_vPoints.size(), nullptr, widen);
 #pragma omp parallel for schedule(static)
     for (int i = 0; i < count; ++i) {
         const CORVAPt& p = outer.m_vPoints[static_cast<size_t>(i)];
-        const bool outside = p.x < lo[0] || p.x > hi[0] || p.y < lo[1] || p.y > hi[1] || p.z < lo[2] || p.z > hi[2];
+        const float at[3] = {p.x, p.y, p.z};
+        const bool outside = p.x < lo[0] || p.x > hi[0] || p.y < lo[1] || p.y > hi[1] || p.z < lo[2] || p.z > hi[2] ||
+                             (near.Built() && !std::isfinite(near.At(at)));
         over[static_cast<size_t>(i)] = !outside && grid->FindNearestPoint(p.x, p.y, p.z, reach) ? 1 : 0;
     }
     return over;

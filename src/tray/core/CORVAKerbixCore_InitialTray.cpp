@@ -94,6 +94,9 @@ constexpr float ValleyReachFactor = 2.0f;
 // The reach, so widened, bounds the valleys' box beyond the rounding of any
 // distance within it.
 constexpr float ValleyBoxMargin = 1.001f;
+// A vertex is settled outside the valleys without a search only this far
+// (mm) inside the bound (far beyond the rounding of its distances).
+constexpr float ValleySettleMargin = 1e-3f;
 // The largest turn (radians) of a triangle whose corner the zero-spacer
 // collapse moves onto the rim.
 constexpr float RimCollapseMaxTurn = 0.5235988f;
@@ -337,6 +340,89 @@ int ReduceBeyondBorderZone(CObjTriMesh& surface, float zone, float maxEdge, floa
     return kerbix_tray::ReduceOffsetSurfaceKeeping(surface, tolerance, maxEdge, keep, keptFrom);
 }
 
+// The smallest of values given at points, near a query: each point's value
+// kept in its cube, the cubes at least the reach asked for, so that every
+// given point within the reach of a query along each axis lies in the
+// query's cube or one of the 26 around it, which the query takes the
+// smallest value of (that of some farther points too).
+class CubeFloor {
+public:
+    // values: one for each of the n points, or null for 0 at each. Not built for no points,
+    // a reach that is not a positive number or too many cubes.
+    CubeFloor(const CORVAPt* points, size_t n, const float* values, float reach)
+    {
+        if (n == 0 || !(reach > 0.0f) || !std::isfinite(reach))
+            return;
+        double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        for (size_t v = 0; v < n; ++v) {
+            const double c[3] = {points[v].x, points[v].y, points[v].z};
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], c[a]);
+                hi[a] = std::max(hi[a], c[a]);
+            }
+        }
+        // A hundredth of the cube beyond the reach: far beyond the rounding
+        // of the cube numbers.
+        m_cell = 1.01 * static_cast<double>(reach);
+        size_t cells = 1;
+        for (int a = 0; a < 3; ++a) {
+            if (!std::isfinite(lo[a]) || !std::isfinite(hi[a]))
+                return;
+            const double along = (hi[a] - lo[a]) / m_cell;
+            if (!(along < static_cast<double>(MaxCells)))
+                return;
+            m_lo[a] = lo[a];
+            m_size[a] = static_cast<int64_t>(along) + 1;
+            cells *= static_cast<size_t>(m_size[a]);
+            if (cells > MaxCells)
+                return;
+        }
+        m_floor.assign(cells, HUGE_VALF);
+        for (size_t v = 0; v < n; ++v) {
+            const CORVAPt& p = points[v];
+            const double c[3] = {p.x, p.y, p.z};
+            int64_t k[3];
+            for (int a = 0; a < 3; ++a)
+                k[a] = std::clamp<int64_t>(static_cast<int64_t>((c[a] - m_lo[a]) / m_cell), 0, m_size[a] - 1);
+            float& f = m_floor[static_cast<size_t>((k[2] * m_size[1] + k[1]) * m_size[0] + k[0])];
+            f = std::min(f, values ? values[v] : 0.0f);
+        }
+    }
+
+    bool Built() const { return !m_floor.empty(); }
+
+    // Infinity when no point is near (or the floor is not built).
+    float At(const float* p) const
+    {
+        float best = HUGE_VALF;
+        if (m_floor.empty())
+            return best;
+        int64_t from[3], to[3];
+        for (int a = 0; a < 3; ++a) {
+            const double u = (static_cast<double>(p[a]) - m_lo[a]) / m_cell;
+            if (!std::isfinite(u))
+                return best;
+            const int64_t k = static_cast<int64_t>(std::floor(std::clamp(u, -2.0, static_cast<double>(m_size[a] + 1))));
+            from[a] = std::max<int64_t>(k - 1, 0);
+            to[a] = std::min<int64_t>(k + 1, m_size[a] - 1);
+            if (from[a] > to[a])
+                return best;
+        }
+        for (int64_t z = from[2]; z <= to[2]; ++z)
+            for (int64_t y = from[1]; y <= to[1]; ++y)
+                for (int64_t x = from[0]; x <= to[0]; ++x)
+                    best = std::min(best, m_floor[static_cast<size_t>((z * m_size[1] + y) * m_size[0] + x)]);
+        return best;
+    }
+
+private:
+    static constexpr size_t MaxCells = size_t(1) << 24;
+    double m_lo[3] = {0.0, 0.0, 0.0};
+    double m_cell = 1.0;
+    int64_t m_size[3] = {0, 0, 0};
+    std::vector<float> m_floor;
+};
+
 // The outer surface's vertices in or near a valley (one entry per vertex, 1
 // marked). The outer surface stands at its thickness offset from the spacer
 // surface; where it turns round a concave edge of the spacer surface (a
@@ -372,6 +458,38 @@ std::vector<uint8_t> OuterValleys(const CObjTriMesh& outer, const CObjTriMesh& s
             offset = std::max(offset, offsets[static_cast<size_t>(c)]);
         return distance > offset + excess ? 1 : 0;
     };
+    // A vertex no farther from its nearest triangle as the wall mend last
+    // found it than the smallest offset near it plus the excess lies in no
+    // valley, whichever triangle is nearest: that one is no farther, and
+    // lies within that distance and its longest edge of the vertex, so a
+    // corner of it is one of those the floor is taken over. Settled so, it
+    // needs no search. (Only where the offsets are all numbers: a triangle
+    // takes the largest of its corners' offsets that are.)
+    float largestOffset = 0.0f, longestEdge = 0.0f;
+    bool numbers = true;
+    for (const float o : offsets) {
+        numbers = numbers && !std::isnan(o);
+        largestOffset = std::max(largestOffset, o);
+    }
+#pragma omp parallel for schedule(static) reduction(max : longestEdge)
+    for (int k = 0; k < triangles; ++k) {
+        const CORVAMeshTri& tri = first[k];
+        const CORVAPt* c[3] = {&spacerSurface.m_vPoints[static_cast<size_t>(tri.i0)],
+                               &spacerSurface.m_vPoints[static_cast<size_t>(tri.i1)],
+                               &spacerSurface.m_vPoints[static_cast<size_t>(tri.i2)]};
+        for (int e = 0; e < 3; ++e) {
+            const CORVAPt& a = *c[e];
+            const CORVAPt& b = *c[(e + 1) % 3];
+            const float d =
+                std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+            longestEdge = std::max(longestEdge, d);
+        }
+    }
+    const float settleUpTo = largestOffset + excess;
+    const bool settle = numbers && std::isfinite(settleUpTo) && std::isfinite(longestEdge);
+    const CubeFloor offsetFloor(spacerSurface.m_vPoints.data(), settle ? spacerSurface.m_vPoints.size() : 0,
+                                offsets.data(), settleUpTo + longestEdge);
+    const CORVAMathCore math;
     // Each search starts from the vertex's nearest triangle as the wall
     // mend last found it. Where other triangles lie exactly as near, the
     // plain search's choice among them is made only when they disagree.
@@ -384,9 +502,20 @@ std::vector<uint8_t> OuterValleys(const CObjTriMesh& outer, const CObjTriMesh& s
             const float point[3] = {p.x, p.y, p.z};
             float s = 0.0f, t = 0.0f, distance = 0.0f;
             int location = 0;
-            const CORVAMeshTri* nearest = walls.grid->FindNearestTriangleOrTies(point, walls.reach,
-                                                                                walls.nearest[static_cast<size_t>(i)],
-                                                                                s, t, distance, location, false, tied);
+            const int32_t hint = walls.nearest[static_cast<size_t>(i)];
+            if (settle && hint >= 0 && hint < triangles) {
+                const CORVAMeshTri& tri = first[hint];
+                const float d = std::sqrt(
+                    math.SquaredDistancePointTriangle(point, &spacerSurface.m_vPoints[static_cast<size_t>(tri.i0)].x,
+                                                      &spacerSurface.m_vPoints[static_cast<size_t>(tri.i1)].x,
+                                                      &spacerSurface.m_vPoints[static_cast<size_t>(tri.i2)].x, &s, &t,
+                                                      &location));
+                const float lowest = offsetFloor.At(point);
+                if (d <= settleUpTo && std::isfinite(lowest) && d + ValleySettleMargin <= lowest + excess)
+                    continue;
+            }
+            const CORVAMeshTri* nearest = walls.grid->FindNearestTriangleOrTies(point, walls.reach, hint, s, t,
+                                                                                distance, location, false, tied);
             if (!nearest)
                 continue;
             int d = deeper(nearest, distance);
@@ -431,27 +560,18 @@ std::vector<uint8_t> OuterValleys(const CObjTriMesh& outer, const CObjTriMesh& s
         lo[a] -= widen;
         hi[a] += widen;
     }
+    // Within the box, a vertex with no valley vertex in the cubes round it
+    // (cubes of the widened reach) has none within reach either.
+    const CubeFloor near(valleys.m_vPoints.data(), valleys.m_vPoints.size(), nullptr, widen);
 #pragma omp parallel for schedule(static)
     for (int i = 0; i < count; ++i) {
         const CORVAPt& p = outer.m_vPoints[static_cast<size_t>(i)];
-        const bool outside = p.x < lo[0] || p.x > hi[0] || p.y < lo[1] || p.y > hi[1] || p.z < lo[2] || p.z > hi[2];
+        const float at[3] = {p.x, p.y, p.z};
+        const bool outside = p.x < lo[0] || p.x > hi[0] || p.y < lo[1] || p.y > hi[1] || p.z < lo[2] || p.z > hi[2] ||
+                             (near.Built() && !std::isfinite(near.At(at)));
         over[static_cast<size_t>(i)] = !outside && grid->FindNearestPoint(p.x, p.y, p.z, reach) ? 1 : 0;
     }
     return over;
-}
-
-// ReduceBeyondBorderZone without held vertices and with two edge limits
-// (kerbix_tray::ReduceOffsetSurfaceTwoLimits): no new edge longer than
-// `tightEdge` among the vertices marked in `tight`, none longer than
-// `maxEdge` elsewhere.
-int ReduceBeyondBorderZoneTwoLimits(CObjTriMesh& surface, float zone, float maxEdge, float tightEdge,
-                                    const std::vector<uint8_t>& tight, float tolerance, std::vector<int32_t>& keptFrom)
-{
-    keptFrom.clear();
-    std::vector<uint8_t> keep;
-    if (!MarkBorderZone(surface, zone, {}, keep))
-        return kerbix_tray::ReduceKept;
-    return kerbix_tray::ReduceOffsetSurfaceTwoLimits(surface, tolerance, maxEdge, tightEdge, keep, tight, keptFrom);
 }
 
 // Renumbers a list of vertex indices after a reduction; removed ones go.
@@ -841,11 +961,26 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
             const float edge = base.GetAverageEdgeLength();
             int reduced = kerbix_tray::ReduceKept;
             if (closure.slots) {
-                const std::vector<uint8_t> valleys = OuterValleys(tray, shellBase, offsets, walls,
-                                                                  ValleyExcessFactor * resolution,
-                                                                  ValleyReachFactor * edge);
-                reduced = ReduceBeyondBorderZoneTwoLimits(tray, width, OuterReductionEdgeFactor * edge, edge, valleys,
-                                                          WorkModelDecimationTolerance, keptFrom);
+                // The border zone (held) is marked beside the valleys (the
+                // model's edge): the one reads the outer surface's rim, the
+                // other its vertices and the spacer surface.
+                std::vector<uint8_t> valleys, zone;
+                bool zoneMarked = false;
+                const auto markZone = [&] { zoneMarked = MarkBorderZone(tray, width, {}, zone); };
+                if (!orvena::core::RunBeside(
+                        m_pMonitor,
+                        [&] {
+                            valleys = OuterValleys(tray, shellBase, offsets, walls, ValleyExcessFactor * resolution,
+                                                   ValleyReachFactor * edge);
+                        },
+                        markZone))
+                    markZone();
+                // No new edge longer than the model's among the valleys' vertices,
+                // none longer than OuterReductionEdgeFactor model edges elsewhere.
+                if (zoneMarked)
+                    reduced = kerbix_tray::ReduceOffsetSurfaceTwoLimits(tray, WorkModelDecimationTolerance,
+                                                                        OuterReductionEdgeFactor * edge, edge, zone,
+                                                                        valleys, keptFrom);
             } else {
                 reduced = ReduceBeyondBorderZone(tray, width, OuterReductionEdgeFactor * edge,
                                                  WorkModelDecimationTolerance, {}, keptFrom);

@@ -64,10 +64,11 @@ int Reduce(CObjTriMesh& surface, float toleranceMm, float maxEdgeMm, const std::
             p.tag = 0;
         }
     }
+    // The reducer hands the surface over with its box and its triangle and
+    // vertex normals made from the reduced geometry, adjacency and grid
+    // dropped: only the tags were changed here.
     surface.DeleteMeshEdges();
     surface.DeleteMeshGrid();
-    surface.ComputeBoundingBox();
-    surface.UpdateNormals(false);
     return ReduceDone;
 }
 

@@ -161,21 +161,21 @@ bool CORVACollapseEdge::PrepareWorkMesh(const CObjTriMesh& in, float lengthMm, C
 }
 
 int CORVACollapseEdge::CollapseShortEdges(const CObjTriMesh& in, CObjTriMesh& out, float lengthMm, uint8_t borderFlag,
-                                          int progress)
+                                          int progress, bool finishOutput)
 {
-    return CollapseFrom(in, nullptr, out, lengthMm, borderFlag, progress);
+    return CollapseFrom(in, nullptr, out, lengthMm, borderFlag, progress, finishOutput);
 }
 
 int CORVACollapseEdge::CollapseShortEdgesTaking(CObjTriMesh& in, CObjTriMesh& out, float lengthMm, uint8_t borderFlag,
-                                                int progress)
+                                                int progress, bool finishOutput)
 {
     if (&in == &out)
-        return CollapseFrom(in, nullptr, out, lengthMm, borderFlag, progress);
-    return CollapseFrom(in, &in, out, lengthMm, borderFlag, progress);
+        return CollapseFrom(in, nullptr, out, lengthMm, borderFlag, progress, finishOutput);
+    return CollapseFrom(in, &in, out, lengthMm, borderFlag, progress, finishOutput);
 }
 
 int CORVACollapseEdge::CollapseFrom(const CObjTriMesh& in, CObjTriMesh* take, CObjTriMesh& out, float lengthMm,
-                                    uint8_t borderFlag, int progress)
+                                    uint8_t borderFlag, int progress, bool finishOutput)
 {
     SetProgress(progress);
     if (!PrepareWorkMesh(in, lengthMm, take))
@@ -190,7 +190,7 @@ int CORVACollapseEdge::CollapseFrom(const CObjTriMesh& in, CObjTriMesh* take, CO
                 m_WorkMesh.m_vPoints[EndVertex(m_WorkMesh, c)].tag = BorderTag;
             }
     }
-    return RunCollapse(out, lengthMm, borderFlag, progress);
+    return RunCollapse(out, lengthMm, borderFlag, progress, finishOutput);
 }
 
 int CORVACollapseEdge::CollapseShortEdgesInRegion(const CObjTriMesh& in, CObjTriMesh& out, float lengthMm,
@@ -222,7 +222,8 @@ int CORVACollapseEdge::CollapseShortEdgesInRegion(const CObjTriMesh& in, CObjTri
     return RunCollapse(out, lengthMm, 0, progress);
 }
 
-int CORVACollapseEdge::RunCollapse(CObjTriMesh& out, float lengthMm, uint8_t borderFlag, int progress)
+int CORVACollapseEdge::RunCollapse(CObjTriMesh& out, float lengthMm, uint8_t borderFlag, int progress,
+                                   bool finishOutput)
 {
     const int timer = m_pMonitor ? m_pMonitor->StartTimer() : -1;
     SetProgress(progress);
@@ -312,12 +313,12 @@ int CORVACollapseEdge::RunCollapse(CObjTriMesh& out, float lengthMm, uint8_t bor
     }
 
     mesh.CopyWithoutDeletedTriangles(out);
-    if (m_bFinishOutput)
+    if (finishOutput)
         out.ComputeBoundingBox();
     out.RebuildMeshEdges();
     // The fresh tables' vertex lists give the vertex normals the sums of
     // UpdateNormals (ascending triangles) without building lists again.
-    if (m_bFinishOutput)
+    if (finishOutput)
         out.UpdateNormalsFromAdjacency();
     if (m_pMonitor)
         m_pMonitor->StopTimer(timer, "Collapse");

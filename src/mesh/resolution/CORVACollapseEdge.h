@@ -65,14 +65,19 @@ public:
     // 0 sets the progress bar to 10 · progress per mille. Returns 0; -1, with
     // `out` untouched, when a corner of `in` lies outside its point vector,
     // the length is not a number or the triangles are too many for 32-bit
-    // edge codes.
-    int CollapseShortEdges(const CObjTriMesh& in, CObjTriMesh& out, float lengthMm, uint8_t borderFlag, int progress);
+    // edge codes. finishOutput false leaves the output's box and normals as
+    // the copy gives them, for a caller that moves the points next and
+    // brings box and normals up to date itself (the tables are made either
+    // way).
+    int CollapseShortEdges(const CObjTriMesh& in, CObjTriMesh& out, float lengthMm, uint8_t borderFlag, int progress,
+                           bool finishOutput = true);
     // As CollapseShortEdges, but the work mesh takes over the points,
     // triangles and tables of `in` instead of copying them: `in` ends without
     // geometry (its object data stay) unless it is `out`. -1, with `in` and
     // `out` untouched, where CollapseShortEdges fails. For a caller that
     // drops `in` afterwards.
-    int CollapseShortEdgesTaking(CObjTriMesh& in, CObjTriMesh& out, float lengthMm, uint8_t borderFlag, int progress);
+    int CollapseShortEdgesTaking(CObjTriMesh& in, CObjTriMesh& out, float lengthMm, uint8_t borderFlag, int progress,
+                                 bool finishOutput = true);
     // As CollapseShortEdges with border flag 0, but only edges with a vertex
     // among `region` and none among `protectedPoints` (both pointers into
     // the point vector of `in`; a point in both counts as protected). Region
@@ -107,8 +112,9 @@ public:
     void GatherVertexFan(int32_t code, std::vector<int32_t>& fan) const;
 
     // Up to ten rounds of collapses over the work mesh, the final tagging or
-    // thin-triangle deletion, and the compaction into `out`. Returns 0.
-    int RunCollapse(CObjTriMesh& out, float lengthMm, uint8_t borderFlag, int progress);
+    // thin-triangle deletion, and the compaction into `out` (its box and
+    // normals made when finishOutput). Returns 0.
+    int RunCollapse(CObjTriMesh& out, float lengthMm, uint8_t borderFlag, int progress, bool finishOutput = true);
     // 0 when the edge `code` of a live triangle collapsed, -1 when refused.
     int TryCollapseEdge(int32_t code, uint8_t borderFlag);
     // -1 when moving vertex p of the triangle of `code` to `target` leaves it
@@ -134,10 +140,6 @@ public:
     // short edge at its turn nor took a new corner in this round or the one
     // before; false measures every triangle's edges. The same result.
     bool m_bPassOverUnchanged = true;
-    // While true, the output's box and normals are made; false leaves them
-    // as the copy gives them, for a caller that moves the points next and
-    // brings box and normals up to date itself (the tables are made either way).
-    bool m_bFinishOutput = true;
 
     std::vector<int32_t> m_vTwins;
     CObjTriMesh m_WorkMesh;
@@ -154,7 +156,7 @@ private:
     bool PrepareWorkMesh(const CObjTriMesh& in, float lengthMm, CObjTriMesh* take = nullptr);
     // CollapseShortEdges from `in`, taken over when `take` (which is `in`).
     int CollapseFrom(const CObjTriMesh& in, CObjTriMesh* take, CObjTriMesh& out, float lengthMm, uint8_t borderFlag,
-                     int progress);
+                     int progress, bool finishOutput);
     void SetProgress(int progress) const;
     bool IsLive(int32_t triangle) const { return m_WorkMesh.m_vTriangles[triangle].tag != DeletedTag; }
     bool FanTouchesBorder() const;

@@ -690,9 +690,8 @@ TEST_P(CollapseRefusalCases, AnUnfinishedOutputSmoothedIsTheFinishedOneSmoothed)
     CObjTriMesh smoothed[2];
     for (int finish = 0; finish < 2; ++finish) {
         CORVACollapseEdge collapser;
-        collapser.m_bFinishOutput = finish == 1;
         CObjTriMesh& out = smoothed[finish];
-        ASSERT_EQ(collapser.CollapseShortEdges(in, out, c.length, c.borderFlag, -1), 0);
+        ASSERT_EQ(collapser.CollapseShortEdges(in, out, c.length, c.borderFlag, -1, finish == 1), 0);
         CORVASmoother().SmoothMeshOnSurface(out, out, 1);
     }
     const CObjTriMesh &left = smoothed[0], &finished = smoothed[1];

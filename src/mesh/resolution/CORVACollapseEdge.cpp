@@ -254,7 +254,6 @@ int CORVACollapseEdge::RunCollapse(CObjTriMesh& out, float lengthMm, uint8_t bor
     m_vShortInRound.assign(static_cast<size_t>(n), 0);
     const uint8_t* moved = m_vMovedInRound.data();
     uint8_t* shortIn = m_vShortInRound.data();
-    const bool passOver = m_bPassOverUnchanged;
     StartTracking();
     int previous = -1;
     for (int round = 0; round < MaxIterations; ++round) {
@@ -270,7 +269,7 @@ int CORVACollapseEdge::RunCollapse(CObjTriMesh& out, float lengthMm, uint8_t bor
                 const CORVAMeshTri& tri = mesh.m_vTriangles[t];
                 if (border && !(borderVertex[tri.i0] | borderVertex[tri.i1] | borderVertex[tri.i2]))
                     continue;
-                if (passOver && round > 0 && shortIn[t] < recent && moved[tri.i0] < recent && moved[tri.i1] < recent &&
+                if (round > 0 && shortIn[t] < recent && moved[tri.i0] < recent && moved[tri.i1] < recent &&
                     moved[tri.i2] < recent)
                     continue;
             }
@@ -540,7 +539,8 @@ int CORVACollapseEdge::TryCollapseEdge(int32_t c, uint8_t borderFlag)
         for (int i = 0; i < 3; ++i)
             if (fanTri.Corner(i) == g) {
                 fanTri.SetCorner(i, e);
-                m_vShortInRound[static_cast<size_t>(f)] = m_nRoundStamp;
+                if (static_cast<size_t>(f) < m_vShortInRound.size())
+                    m_vShortInRound[static_cast<size_t>(f)] = m_nRoundStamp;
             }
     }
     LinkTwins(m_vTwins, tOuterG, tOuterE);
@@ -551,7 +551,8 @@ int CORVACollapseEdge::TryCollapseEdge(int32_t c, uint8_t borderFlag)
         kept.x = target[0];
         kept.y = target[1];
         kept.z = target[2];
-        m_vMovedInRound[static_cast<size_t>(e)] = m_nRoundStamp;
+        if (static_cast<size_t>(e) < m_vMovedInRound.size())
+            m_vMovedInRound[static_cast<size_t>(e)] = m_nRoundStamp;
     }
     if (tagG == BorderTag) {
         kept.tag = BorderTag;

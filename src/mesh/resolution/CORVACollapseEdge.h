@@ -135,11 +135,6 @@ public:
     // its test reads has changed since; false tests it again. The result is
     // the same either way.
     bool m_bKeepRefusals = true;
-    // While true, a round after the first passes over a triangle that can
-    // have no short edge: none of its corners moved, and it neither had a
-    // short edge at its turn nor took a new corner in this round or the one
-    // before; false measures every triangle's edges. The same result.
-    bool m_bPassOverUnchanged = true;
 
     std::vector<int32_t> m_vTwins;
     CObjTriMesh m_WorkMesh;
@@ -215,7 +210,11 @@ private:
     std::vector<uint8_t> m_vBorderVertex;
     // While RunCollapse runs: the number (from 1) of the last round in which
     // each vertex moved, and in which each triangle had a short edge when
-    // its turn came or took a new corner (0: none), for m_bPassOverUnchanged.
+    // its turn came or took a new corner (0: none). A round after the first
+    // passes over a triangle that can have no short edge: none of its corners
+    // moved, and it neither had a short edge at its turn nor took a new
+    // corner in this round or the one before. Empty between runs: a collapse
+    // tried then marks nothing.
     std::vector<uint8_t> m_vMovedInRound, m_vShortInRound;
     uint8_t m_nRoundStamp = 0;
 };

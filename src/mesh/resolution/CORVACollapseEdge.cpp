@@ -49,20 +49,6 @@ constexpr float NoFoldCosine = -0.4f;
 static_assert(CORVACollapseEdge::MinAngleAfterMove < 0.0245 && CORVACollapseEdge::MaxFoldAngle > 1.982f,
               "the shortcuts must stay on the safe side of the limits");
 
-// A table of n zeros, written on as many threads as pay (the pages are
-// first touched there, not all on the calling thread).
-template <typename T>
-void ZeroedTable(std::unique_ptr<T[]>& table, size_t n)
-{
-    table.reset(new T[n]);
-    T* data = table.get();
-    const int64_t count = static_cast<int64_t>(n);
-    const int threads = orvena::objects::MeshLoopThreads(n, orvena::objects::LoopGrain::Scan);
-#pragma omp parallel for schedule(static) num_threads(threads)
-    for (int64_t i = 0; i < count; ++i)
-        data[i] = T{0};
-}
-
 // Makes a and b (codes or -1) twins of each other.
 void LinkTwins(std::vector<int32_t>& twins, int32_t a, int32_t b)
 {
@@ -332,24 +318,45 @@ void CORVACollapseEdge::StartTracking()
         return;
     m_nCollapseTick = 1;
     const size_t nT = mesh.m_vTriangles.size(), nP = mesh.m_vPoints.size();
-    ZeroedTable(m_vRefusedAt, 3 * nT);
-    ZeroedTable(m_vTouchedAt, nP);
-    ZeroedTable(m_vIncidence, nP);
-    ZeroedTable(m_vSeenAt, nT);
-    // Counts, whose sums do not depend on the order of the additions.
-    const int64_t triangles = static_cast<int64_t>(nT);
+    m_vRefusedAt.reset(new uint32_t[3 * nT]);
+    m_vTouchedAt.reset(new uint32_t[nP]);
+    m_vIncidence.reset(new int32_t[nP]);
+    m_vSeenAt.reset(new uint32_t[nT]);
+    uint32_t* const refused = m_vRefusedAt.get();
+    uint32_t* const touched = m_vTouchedAt.get();
+    int32_t* const incidence = m_vIncidence.get();
+    uint32_t* const seen = m_vSeenAt.get();
+    const int64_t triangles = static_cast<int64_t>(nT), points = static_cast<int64_t>(nP);
+    // The tables zeroed where their threads first touch them, then the
+    // counts, whose sums do not depend on the order of the additions; one
+    // team for all of it. Only the points' loop ends in a barrier: every
+    // count starts from zero.
     const int threads = orvena::objects::MeshLoopThreads(nT, orvena::objects::LoopGrain::Scan);
-#pragma omp parallel for schedule(static) num_threads(threads)
-    for (int64_t t = 0; t < triangles; ++t) {
-        const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
-        const auto count = [this](int32_t v) {
-            std::atomic_ref<int32_t>(m_vIncidence[static_cast<size_t>(v)]).fetch_add(1, std::memory_order_relaxed);
-        };
-        count(tri.i0);
-        if (tri.i1 != tri.i0)
-            count(tri.i1);
-        if (tri.i2 != tri.i0 && tri.i2 != tri.i1)
-            count(tri.i2);
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp for schedule(static) nowait
+        for (int64_t c = 0; c < 3 * triangles; ++c)
+            refused[c] = 0;
+#pragma omp for schedule(static) nowait
+        for (int64_t t = 0; t < triangles; ++t)
+            seen[t] = 0;
+#pragma omp for schedule(static)
+        for (int64_t v = 0; v < points; ++v) {
+            touched[v] = 0;
+            incidence[v] = 0;
+        }
+#pragma omp for schedule(static)
+        for (int64_t t = 0; t < triangles; ++t) {
+            const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
+            const auto count = [incidence](int32_t v) {
+                std::atomic_ref<int32_t>(incidence[static_cast<size_t>(v)]).fetch_add(1, std::memory_order_relaxed);
+            };
+            count(tri.i0);
+            if (tri.i1 != tri.i0)
+                count(tri.i1);
+            if (tri.i2 != tri.i0 && tri.i2 != tri.i1)
+                count(tri.i2);
+        }
     }
 }
 

@@ -240,7 +240,10 @@ int CORVACollapseEdge::RunCollapse(CObjTriMesh& out, float lengthMm, uint8_t bor
     m_vShortInRound.assign(static_cast<size_t>(n), 0);
     const uint8_t* moved = m_vMovedInRound.data();
     uint8_t* shortIn = m_vShortInRound.data();
-    StartTracking();
+    // In border mode only the triangles at the border are tried, too few
+    // for the refusals' tables to pay for themselves.
+    if (!border)
+        StartTracking();
     int previous = -1;
     for (int round = 0; round < MaxIterations; ++round) {
         int collapses = 0;

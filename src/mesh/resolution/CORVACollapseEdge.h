@@ -131,9 +131,10 @@ public:
     // border edges whose height over some edge is below `lengthMm`.
     void DeleteThinBorderTriangles(float lengthMm);
 
-    // While true, a round passes over an edge refused before when nothing
-    // its test reads has changed since; false tests it again. The result is
-    // the same either way.
+    // While true, a round outside border mode passes over an edge refused
+    // before when nothing its test reads has changed since; false tests it
+    // again, as border mode always does (it tries only the triangles at the
+    // border). The result is the same either way.
     bool m_bKeepRefusals = true;
 
     std::vector<int32_t> m_vTwins;

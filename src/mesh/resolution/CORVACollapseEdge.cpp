@@ -49,20 +49,6 @@ constexpr float NoFoldCosine = -0.4f;
 static_assert(CORVACollapseEdge::MinAngleAfterMove < 0.0245 && CORVACollapseEdge::MaxFoldAngle > 1.982f,
               "the shortcuts must stay on the safe side of the limits");
 
-// A table of n zeros, written on as many threads as pay (the pages are
-// first touched there, not all on the calling thread).
-template <typename T>
-void ZeroedTable(std::unique_ptr<T[]>& table, size_t n)
-{
-    table.reset(new T[n]);
-    T* data = table.get();
-    const int64_t count = static_cast<int64_t>(n);
-    const int threads = orvena::objects::MeshLoopThreads(n, orvena::objects::LoopGrain::Scan);
-#pragma omp parallel for schedule(static) num_threads(threads)
-    for (int64_t i = 0; i < count; ++i)
-        data[i] = T{0};
-}
-
 // Makes a and b (codes or -1) twins of each other.
 void LinkTwins(std::vector<int32_t>& twins, int32_t a, int32_t b)
 {
@@ -161,21 +147,21 @@ bool CORVACollapseEdge::PrepareWorkMesh(const CObjTriMesh& in, float lengthMm, C
 }
 
 int CORVACollapseEdge::CollapseShortEdges(const CObjTriMesh& in, CObjTriMesh& out, float lengthMm, uint8_t borderFlag,
-                                          int progress)
+                                          int progress, bool finishOutput)
 {
-    return CollapseFrom(in, nullptr, out, lengthMm, borderFlag, progress);
+    return CollapseFrom(in, nullptr, out, lengthMm, borderFlag, progress, finishOutput);
 }
 
 int CORVACollapseEdge::CollapseShortEdgesTaking(CObjTriMesh& in, CObjTriMesh& out, float lengthMm, uint8_t borderFlag,
-                                                int progress)
+                                                int progress, bool finishOutput)
 {
     if (&in == &out)
-        return CollapseFrom(in, nullptr, out, lengthMm, borderFlag, progress);
-    return CollapseFrom(in, &in, out, lengthMm, borderFlag, progress);
+        return CollapseFrom(in, nullptr, out, lengthMm, borderFlag, progress, finishOutput);
+    return CollapseFrom(in, &in, out, lengthMm, borderFlag, progress, finishOutput);
 }
 
 int CORVACollapseEdge::CollapseFrom(const CObjTriMesh& in, CObjTriMesh* take, CObjTriMesh& out, float lengthMm,
-                                    uint8_t borderFlag, int progress)
+                                    uint8_t borderFlag, int progress, bool finishOutput)
 {
     SetProgress(progress);
     if (!PrepareWorkMesh(in, lengthMm, take))
@@ -190,7 +176,7 @@ int CORVACollapseEdge::CollapseFrom(const CObjTriMesh& in, CObjTriMesh* take, CO
                 m_WorkMesh.m_vPoints[EndVertex(m_WorkMesh, c)].tag = BorderTag;
             }
     }
-    return RunCollapse(out, lengthMm, borderFlag, progress);
+    return RunCollapse(out, lengthMm, borderFlag, progress, finishOutput);
 }
 
 int CORVACollapseEdge::CollapseShortEdgesInRegion(const CObjTriMesh& in, CObjTriMesh& out, float lengthMm,
@@ -222,7 +208,8 @@ int CORVACollapseEdge::CollapseShortEdgesInRegion(const CObjTriMesh& in, CObjTri
     return RunCollapse(out, lengthMm, 0, progress);
 }
 
-int CORVACollapseEdge::RunCollapse(CObjTriMesh& out, float lengthMm, uint8_t borderFlag, int progress)
+int CORVACollapseEdge::RunCollapse(CObjTriMesh& out, float lengthMm, uint8_t borderFlag, int progress,
+                                   bool finishOutput)
 {
     const int timer = m_pMonitor ? m_pMonitor->StartTimer() : -1;
     SetProgress(progress);
@@ -253,8 +240,10 @@ int CORVACollapseEdge::RunCollapse(CObjTriMesh& out, float lengthMm, uint8_t bor
     m_vShortInRound.assign(static_cast<size_t>(n), 0);
     const uint8_t* moved = m_vMovedInRound.data();
     uint8_t* shortIn = m_vShortInRound.data();
-    const bool passOver = m_bPassOverUnchanged;
-    StartTracking();
+    // In border mode only the triangles at the border are tried, too few
+    // for the refusals' tables to pay for themselves.
+    if (!border)
+        StartTracking();
     int previous = -1;
     for (int round = 0; round < MaxIterations; ++round) {
         int collapses = 0;
@@ -269,7 +258,7 @@ int CORVACollapseEdge::RunCollapse(CObjTriMesh& out, float lengthMm, uint8_t bor
                 const CORVAMeshTri& tri = mesh.m_vTriangles[t];
                 if (border && !(borderVertex[tri.i0] | borderVertex[tri.i1] | borderVertex[tri.i2]))
                     continue;
-                if (passOver && round > 0 && shortIn[t] < recent && moved[tri.i0] < recent && moved[tri.i1] < recent &&
+                if (round > 0 && shortIn[t] < recent && moved[tri.i0] < recent && moved[tri.i1] < recent &&
                     moved[tri.i2] < recent)
                     continue;
             }
@@ -312,12 +301,12 @@ int CORVACollapseEdge::RunCollapse(CObjTriMesh& out, float lengthMm, uint8_t bor
     }
 
     mesh.CopyWithoutDeletedTriangles(out);
-    if (m_bFinishOutput)
+    if (finishOutput)
         out.ComputeBoundingBox();
     out.RebuildMeshEdges();
     // The fresh tables' vertex lists give the vertex normals the sums of
     // UpdateNormals (ascending triangles) without building lists again.
-    if (m_bFinishOutput)
+    if (finishOutput)
         out.UpdateNormalsFromAdjacency();
     if (m_pMonitor)
         m_pMonitor->StopTimer(timer, "Collapse");
@@ -332,24 +321,45 @@ void CORVACollapseEdge::StartTracking()
         return;
     m_nCollapseTick = 1;
     const size_t nT = mesh.m_vTriangles.size(), nP = mesh.m_vPoints.size();
-    ZeroedTable(m_vRefusedAt, 3 * nT);
-    ZeroedTable(m_vTouchedAt, nP);
-    ZeroedTable(m_vIncidence, nP);
-    ZeroedTable(m_vSeenAt, nT);
-    // Counts, whose sums do not depend on the order of the additions.
-    const int64_t triangles = static_cast<int64_t>(nT);
+    m_vRefusedAt.reset(new uint32_t[3 * nT]);
+    m_vTouchedAt.reset(new uint32_t[nP]);
+    m_vIncidence.reset(new int32_t[nP]);
+    m_vSeenAt.reset(new uint32_t[nT]);
+    uint32_t* const refused = m_vRefusedAt.get();
+    uint32_t* const touched = m_vTouchedAt.get();
+    int32_t* const incidence = m_vIncidence.get();
+    uint32_t* const seen = m_vSeenAt.get();
+    const int64_t triangles = static_cast<int64_t>(nT), points = static_cast<int64_t>(nP);
+    // The tables zeroed where their threads first touch them, then the
+    // counts, whose sums do not depend on the order of the additions; one
+    // team for all of it. Only the points' loop ends in a barrier: every
+    // count starts from zero.
     const int threads = orvena::objects::MeshLoopThreads(nT, orvena::objects::LoopGrain::Scan);
-#pragma omp parallel for schedule(static) num_threads(threads)
-    for (int64_t t = 0; t < triangles; ++t) {
-        const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
-        const auto count = [this](int32_t v) {
-            std::atomic_ref<int32_t>(m_vIncidence[static_cast<size_t>(v)]).fetch_add(1, std::memory_order_relaxed);
-        };
-        count(tri.i0);
-        if (tri.i1 != tri.i0)
-            count(tri.i1);
-        if (tri.i2 != tri.i0 && tri.i2 != tri.i1)
-            count(tri.i2);
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp for schedule(static) nowait
+        for (int64_t c = 0; c < 3 * triangles; ++c)
+            refused[c] = 0;
+#pragma omp for schedule(static) nowait
+        for (int64_t t = 0; t < triangles; ++t)
+            seen[t] = 0;
+#pragma omp for schedule(static)
+        for (int64_t v = 0; v < points; ++v) {
+            touched[v] = 0;
+            incidence[v] = 0;
+        }
+#pragma omp for schedule(static)
+        for (int64_t t = 0; t < triangles; ++t) {
+            const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
+            const auto count = [incidence](int32_t v) {
+                std::atomic_ref<int32_t>(incidence[static_cast<size_t>(v)]).fetch_add(1, std::memory_order_relaxed);
+            };
+            count(tri.i0);
+            if (tri.i1 != tri.i0)
+                count(tri.i1);
+            if (tri.i2 != tri.i0 && tri.i2 != tri.i1)
+                count(tri.i2);
+        }
     }
 }
 
@@ -539,7 +549,8 @@ int CORVACollapseEdge::TryCollapseEdge(int32_t c, uint8_t borderFlag)
         for (int i = 0; i < 3; ++i)
             if (fanTri.Corner(i) == g) {
                 fanTri.SetCorner(i, e);
-                m_vShortInRound[static_cast<size_t>(f)] = m_nRoundStamp;
+                if (static_cast<size_t>(f) < m_vShortInRound.size())
+                    m_vShortInRound[static_cast<size_t>(f)] = m_nRoundStamp;
             }
     }
     LinkTwins(m_vTwins, tOuterG, tOuterE);
@@ -550,7 +561,8 @@ int CORVACollapseEdge::TryCollapseEdge(int32_t c, uint8_t borderFlag)
         kept.x = target[0];
         kept.y = target[1];
         kept.z = target[2];
-        m_vMovedInRound[static_cast<size_t>(e)] = m_nRoundStamp;
+        if (static_cast<size_t>(e) < m_vMovedInRound.size())
+            m_vMovedInRound[static_cast<size_t>(e)] = m_nRoundStamp;
     }
     if (tagG == BorderTag) {
         kept.tag = BorderTag;

@@ -65,14 +65,19 @@ public:
     // 0 sets the progress bar to 10 · progress per mille. Returns 0; -1, with
     // `out` untouched, when a corner of `in` lies outside its point vector,
     // the length is not a number or the triangles are too many for 32-bit
-    // edge codes.
-    int CollapseShortEdges(const CObjTriMesh& in, CObjTriMesh& out, float lengthMm, uint8_t borderFlag, int progress);
+    // edge codes. finishOutput false leaves the output's box and normals as
+    // the copy gives them, for a caller that moves the points next and
+    // brings box and normals up to date itself (the tables are made either
+    // way).
+    int CollapseShortEdges(const CObjTriMesh& in, CObjTriMesh& out, float lengthMm, uint8_t borderFlag, int progress,
+                           bool finishOutput = true);
     // As CollapseShortEdges, but the work mesh takes over the points,
     // triangles and tables of `in` instead of copying them: `in` ends without
     // geometry (its object data stay) unless it is `out`. -1, with `in` and
     // `out` untouched, where CollapseShortEdges fails. For a caller that
     // drops `in` afterwards.
-    int CollapseShortEdgesTaking(CObjTriMesh& in, CObjTriMesh& out, float lengthMm, uint8_t borderFlag, int progress);
+    int CollapseShortEdgesTaking(CObjTriMesh& in, CObjTriMesh& out, float lengthMm, uint8_t borderFlag, int progress,
+                                 bool finishOutput = true);
     // As CollapseShortEdges with border flag 0, but only edges with a vertex
     // among `region` and none among `protectedPoints` (both pointers into
     // the point vector of `in`; a point in both counts as protected). Region
@@ -107,8 +112,9 @@ public:
     void GatherVertexFan(int32_t code, std::vector<int32_t>& fan) const;
 
     // Up to ten rounds of collapses over the work mesh, the final tagging or
-    // thin-triangle deletion, and the compaction into `out`. Returns 0.
-    int RunCollapse(CObjTriMesh& out, float lengthMm, uint8_t borderFlag, int progress);
+    // thin-triangle deletion, and the compaction into `out` (its box and
+    // normals made when finishOutput). Returns 0.
+    int RunCollapse(CObjTriMesh& out, float lengthMm, uint8_t borderFlag, int progress, bool finishOutput = true);
     // 0 when the edge `code` of a live triangle collapsed, -1 when refused.
     int TryCollapseEdge(int32_t code, uint8_t borderFlag);
     // -1 when moving vertex p of the triangle of `code` to `target` leaves it
@@ -125,19 +131,11 @@ public:
     // border edges whose height over some edge is below `lengthMm`.
     void DeleteThinBorderTriangles(float lengthMm);
 
-    // While true, a round passes over an edge refused before when nothing
-    // its test reads has changed since; false tests it again. The result is
-    // the same either way.
+    // While true, a round outside border mode passes over an edge refused
+    // before when nothing its test reads has changed since; false tests it
+    // again, as border mode always does (it tries only the triangles at the
+    // border). The result is the same either way.
     bool m_bKeepRefusals = true;
-    // While true, a round after the first passes over a triangle that can
-    // have no short edge: none of its corners moved, and it neither had a
-    // short edge at its turn nor took a new corner in this round or the one
-    // before; false measures every triangle's edges. The same result.
-    bool m_bPassOverUnchanged = true;
-    // While true, the output's box and normals are made; false leaves them
-    // as the copy gives them, for a caller that moves the points next and
-    // brings box and normals up to date itself (the tables are made either way).
-    bool m_bFinishOutput = true;
 
     std::vector<int32_t> m_vTwins;
     CObjTriMesh m_WorkMesh;
@@ -154,7 +152,7 @@ private:
     bool PrepareWorkMesh(const CObjTriMesh& in, float lengthMm, CObjTriMesh* take = nullptr);
     // CollapseShortEdges from `in`, taken over when `take` (which is `in`).
     int CollapseFrom(const CObjTriMesh& in, CObjTriMesh* take, CObjTriMesh& out, float lengthMm, uint8_t borderFlag,
-                     int progress);
+                     int progress, bool finishOutput);
     void SetProgress(int progress) const;
     bool IsLive(int32_t triangle) const { return m_WorkMesh.m_vTriangles[triangle].tag != DeletedTag; }
     bool FanTouchesBorder() const;
@@ -213,7 +211,11 @@ private:
     std::vector<uint8_t> m_vBorderVertex;
     // While RunCollapse runs: the number (from 1) of the last round in which
     // each vertex moved, and in which each triangle had a short edge when
-    // its turn came or took a new corner (0: none), for m_bPassOverUnchanged.
+    // its turn came or took a new corner (0: none). A round after the first
+    // passes over a triangle that can have no short edge: none of its corners
+    // moved, and it neither had a short edge at its turn nor took a new
+    // corner in this round or the one before. Empty between runs: a collapse
+    // tried then marks nothing.
     std::vector<uint8_t> m_vMovedInRound, m_vShortInRound;
     uint8_t m_nRoundStamp = 0;
 };

@@ -154,8 +154,10 @@ public:
     // and, for the clip, how many border points found a foot on the offset
     // surface); empty after a success.
     const std::string& GetCutFailure() const { return m_sCutFailure; }
+    // surfaceFinished: the offset surface comes with its box, tables and
+    // normals current and no grid, as FinishMesh would leave it.
     int ClipAtBoundary(CObjTriMesh& source, CObjTriMesh& offsetSurface, float cellSize, CObjTriMesh& result,
-                       CObjPtCloud& loop, float tiltAngle);
+                       CObjPtCloud& loop, float tiltAngle, bool surfaceFinished = false);
     int ClipBetweenBoundaries(CObjTriMesh& source, CObjTriMesh& offsetSurface, float cellSize, CObjTriMesh& result,
                               std::vector<CObjPtCloud*>& loops, float tiltAngle);
     // Loop points tagged with source vertex indices; 0, or -1 with at most one
@@ -294,8 +296,4 @@ private:
     std::string m_sCutFailure;
     int m_nLastLoopPoints = 0;
     int m_nLastFootPoints = 0;
-    // Set by CutAndCollapse for the clip it calls next: the offset surface
-    // handed to it has its box, tables and normals current and no grid, as
-    // FinishMesh would leave it. The clip reads and clears it.
-    bool m_bSurfaceFinished = false;
 };

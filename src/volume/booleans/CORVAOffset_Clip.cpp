@@ -127,10 +127,10 @@ int CORVAOffset::CutAndCollapse(float tiltAngle, CObjTriMesh* output, uint8_t si
     SetProgressFraction(m_fProgressEnd);
     CObjTriMesh scratch;
     CORVACollapseEdge collapser;
-    // The smoothing next moves the points and makes box and normals anew.
-    collapser.m_bFinishOutput = false;
-    // The collapses take their input over: it is replaced right after.
-    if (collapser.CollapseShortEdgesTaking(offsetMesh, scratch, collapseLength, 0, -1) != 0) {
+    // The collapses take their input over: it is replaced right after. The
+    // smoothing next moves the points and makes box and normals anew, so the
+    // first collapse leaves them unfinished.
+    if (collapser.CollapseShortEdgesTaking(offsetMesh, scratch, collapseLength, 0, -1, false) != 0) {
         if (m_pMonitor)
             m_pMonitor->Log("Edge collapse failed!!\n");
         m_sCutFailure = "the short edges of the offset surface could not be collapsed";
@@ -180,8 +180,7 @@ int CORVAOffset::CutAndCollapse(float tiltAngle, CObjTriMesh* output, uint8_t si
         scratch.Clear();
         // The smoothing finished the moved mesh (box, normals from the
         // collapse's tables, no grid), and the swap kept all of it.
-        m_bSurfaceFinished = true;
-        clipped = ClipAtBoundary(source, offsetMesh, m_fCellSize, scratch, loop, tiltAngle);
+        clipped = ClipAtBoundary(source, offsetMesh, m_fCellSize, scratch, loop, tiltAngle, true);
     } else {
         std::vector<CObjPtCloud*> loops;
         if (GetBoundaryLoopsLargestFirst(source, loops) != 0)
@@ -205,7 +204,6 @@ int CORVAOffset::CutAndCollapse(float tiltAngle, CObjTriMesh* output, uint8_t si
     if (stopped())
         return -1;
     SetProgressFraction(progressAt(0.83f));
-    collapser.m_bFinishOutput = true;
     if (collapser.CollapseShortEdgesTaking(scratch, offsetMesh, collapseLength, 1, -1) != 0) {
         if (m_pMonitor)
             m_pMonitor->Log("Border collapse failed!!\n");
@@ -226,11 +224,10 @@ int CORVAOffset::CutAndCollapse(float tiltAngle, CObjTriMesh* output, uint8_t si
 }
 
 int CORVAOffset::ClipAtBoundary(CObjTriMesh& source, CObjTriMesh& offsetSurface, float cellSize, CObjTriMesh& result,
-                                CObjPtCloud& loop, float tiltAngle)
+                                CObjPtCloud& loop, float tiltAngle, bool finished)
 {
     ScopedStopwatch watch(m_pMonitor, "Cutting at boundaries");
-    // An offset surface the cut hands over finished needs no FinishMesh.
-    const bool finished = std::exchange(m_bSurfaceFinished, false);
+    // An offset surface handed over finished needs no FinishMesh.
 
     // The loop normals read the source and the document alone: the offset
     // surface's tables, normals and grid for the feet are made beside them.

@@ -634,6 +634,76 @@ CObjTriMesh JitteredWavyGrid()
     return mesh;
 }
 
+// The border vertex e (0) and the inner vertex g (1) 0.25 above it, with the
+// inner vertex x (3) 0.29 beside e but not joined to it; all other edges are
+// longer than 0.3. The short edge e-g comes first from e in (e, g, a), the
+// last but one triangle: g goes onto e, which stays, and g's triangles,
+// measured before without a short edge and with no corner moved, take e for
+// a corner. The new edge e-x is short in the next round only.
+CObjTriMesh FixedBorderVertexTakesAFan()
+{
+    return Flat({{0.0f, 0.0f},
+                 {0.0f, 0.25f},
+                 {0.52f, -0.3f},
+                 {0.29f, 0.0f},
+                 {0.35f, 0.55f},
+                 {0.9f, -0.1f},
+                 {0.85f, 0.4f},
+                 {-0.3f, 0.5f},
+                 {-0.47f, -0.171f}},
+                {{1, 2, 3}, {1, 3, 4}, {2, 5, 3}, {3, 5, 6}, {3, 6, 4}, {1, 4, 7}, {1, 7, 8}, {0, 1, 8}, {0, 2, 1}});
+}
+
+// The collapse as the rules have it, without passing over anything: the
+// collapser's own preparation (a run in which no edge is short) and its
+// test of one edge, then rounds that measure every edge of every live
+// triangle, the ending and the output as a run makes them.
+CObjTriMesh ReferenceCollapse(const CObjTriMesh& in, float length, uint8_t borderFlag)
+{
+    CORVACollapseEdge collapser;
+    CObjTriMesh unused;
+    EXPECT_EQ(collapser.CollapseShortEdges(in, unused, -1.0f, borderFlag, -1), 0);
+    CObjTriMesh& mesh = collapser.m_WorkMesh;
+    const int32_t n = mesh.GetNumTriangles();
+    EXPECT_TRUE(std::all_of(mesh.m_vTriangles.begin(), mesh.m_vTriangles.end(),
+                            [](const CORVAMeshTri& t) { return t.tag == CORVACollapseEdge::LiveTag; }));
+    const float length2 = length * length;
+    int previous = -1;
+    for (int round = 0; round < CORVACollapseEdge::MaxIterations; ++round) {
+        int collapses = 0;
+        for (int32_t t = 0; t < n; ++t) {
+            for (int k = 0; k < 3 && mesh.m_vTriangles[t].tag == CORVACollapseEdge::LiveTag; ++k) {
+                const CORVAMeshTri& tri = mesh.m_vTriangles[t];
+                const CORVAPt &a = mesh.m_vPoints[tri.Corner(k)], &b = mesh.m_vPoints[tri.Corner((k + 1) % 3)];
+                const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+                if (dx * dx + dy * dy + dz * dz <= length2 && collapser.TryCollapseEdge(3 * t + k, borderFlag) == 0)
+                    ++collapses;
+            }
+        }
+        if (collapses == 0 || collapses == previous)
+            break;
+        previous = collapses;
+    }
+    if (borderFlag == 1) {
+        collapser.DeleteThinBorderTriangles(length);
+    } else {
+        for (CORVAPt& p : mesh.m_vPoints)
+            p.tag = CORVACollapseEdge::InnerTag;
+        for (int32_t c = 0; c < 3 * n; ++c)
+            if (collapser.m_vTwins[c] == -1 && mesh.m_vTriangles[c / 3].tag == CORVACollapseEdge::LiveTag) {
+                const CORVAMeshTri& tri = mesh.m_vTriangles[c / 3];
+                mesh.m_vPoints[tri.Corner(c % 3)].tag = CORVACollapseEdge::BorderTag;
+                mesh.m_vPoints[tri.Corner((c % 3 + 1) % 3)].tag = CORVACollapseEdge::BorderTag;
+            }
+    }
+    CObjTriMesh out;
+    mesh.CopyWithoutDeletedTriangles(out);
+    out.ComputeBoundingBox();
+    out.RebuildMeshEdges();
+    out.UpdateNormalsFromAdjacency();
+    return out;
+}
+
 struct RefusalCase {
     const char* name;
     CObjTriMesh (*make)();
@@ -662,19 +732,18 @@ TEST_P(CollapseRefusalCases, KeptRefusalsGiveTheSameMesh)
 // Passing over the triangles that can have no short edge (no corner moved,
 // no short edge at their last turn, no new corner since) gives the mesh that
 // measuring every triangle in every round gives, also where a moved vertex
-// has a fan its walk does not reach and where border flags spread.
+// has a fan its walk does not reach, where border flags spread and where a
+// fan takes a border vertex that stays.
 TEST_P(CollapseRefusalCases, PassingOverUnchangedTrianglesGivesTheSameMesh)
 {
     const RefusalCase& c = GetParam();
     const CObjTriMesh in = c.make();
+    const CObjTriMesh measured = ReferenceCollapse(in, c.length, c.borderFlag);
     for (const bool keepRefusals : {true, false}) {
-        CObjTriMesh passed, measured;
-        CORVACollapseEdge passing, measuring;
+        CObjTriMesh passed;
+        CORVACollapseEdge passing;
         passing.m_bKeepRefusals = keepRefusals;
-        measuring.m_bKeepRefusals = keepRefusals;
-        measuring.m_bPassOverUnchanged = false;
         ASSERT_EQ(passing.CollapseShortEdges(in, passed, c.length, c.borderFlag, -1), 0);
-        ASSERT_EQ(measuring.CollapseShortEdges(in, measured, c.length, c.borderFlag, -1), 0);
         EXPECT_LT(passed.GetNumTriangles(), in.GetNumTriangles());
         EXPECT_TRUE(SameMesh(passed, measured)) << (keepRefusals ? "refusals kept" : "refusals tested again");
     }
@@ -690,9 +759,8 @@ TEST_P(CollapseRefusalCases, AnUnfinishedOutputSmoothedIsTheFinishedOneSmoothed)
     CObjTriMesh smoothed[2];
     for (int finish = 0; finish < 2; ++finish) {
         CORVACollapseEdge collapser;
-        collapser.m_bFinishOutput = finish == 1;
         CObjTriMesh& out = smoothed[finish];
-        ASSERT_EQ(collapser.CollapseShortEdges(in, out, c.length, c.borderFlag, -1), 0);
+        ASSERT_EQ(collapser.CollapseShortEdges(in, out, c.length, c.borderFlag, -1, finish == 1), 0);
         CORVASmoother().SmoothMeshOnSurface(out, out, 1);
     }
     const CObjTriMesh &left = smoothed[0], &finished = smoothed[1];
@@ -715,10 +783,11 @@ TEST_P(CollapseRefusalCases, AllThreadsGiveTheOneThreadMesh)
     CObjTriMesh meshes[3];
     for (int run = 0; run < 3; ++run) {
         orvena::objects::SetMeshLoopThreadOverride(run == 0 ? 1 : 16);
-        CORVACollapseEdge collapser;
-        collapser.m_bKeepRefusals = run < 2;
-        collapser.m_bPassOverUnchanged = run < 2;
-        const int result = collapser.CollapseShortEdges(in, meshes[run], c.length, c.borderFlag, -1);
+        int result = 0;
+        if (run < 2)
+            result = CORVACollapseEdge().CollapseShortEdges(in, meshes[run], c.length, c.borderFlag, -1);
+        else
+            meshes[run] = ReferenceCollapse(in, c.length, c.borderFlag);
         orvena::objects::SetMeshLoopThreadOverride(0);
         ASSERT_EQ(result, 0);
     }
@@ -739,7 +808,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"LargeNoisySphere", [] { return MakeNoisySphere(160, 240, 1.0f, 0.008f); }, 0.025f,
                                   0},
                       RefusalCase{"LargeJitteredGrid", JitteredWavyGrid, 0.06f, 0},
-                      RefusalCase{"LargeJitteredGridBorderMode", JitteredWavyGrid, 0.06f, 1}),
+                      RefusalCase{"LargeJitteredGridBorderMode", JitteredWavyGrid, 0.06f, 1},
+                      RefusalCase{"FixedBorderVertexTakesAFan", FixedBorderVertexTakesAFan, 0.3f, 1}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // A strip of four unit squares with its rung at x = 2 shortened to 0.05:

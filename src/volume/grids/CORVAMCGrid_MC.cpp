@@ -60,15 +60,17 @@ using CornerStore = std::vector<int32_t, orvena::core::DefaultInitAllocator<int3
 
 // Voxels by column (i, j), k ascending within a column: the mesher's
 // look-ups, which touch neighbouring columns, read a few adjacent entries
-// instead of walking hash chains. Left unbuilt for boxes with many more
-// columns than voxels; the hash serves then.
+// instead of walking hash chains. Each entry also keeps its voxel's side,
+// so that the passes by entry need not read the voxels out of store order.
+// Left unbuilt for boxes with many more columns than voxels (and for 2^30
+// voxels or more); the hash serves then.
 class ColumnIndex {
 public:
     ColumnIndex(const CORVAMCGrid& grid, int threads) : m_grid(grid)
     {
         const int64_t columns = static_cast<int64_t>(grid.countX) * grid.countY;
         const auto n = static_cast<int64_t>(grid.voxels.size());
-        if (columns <= 0 || columns > 8 * n + 4000000)
+        if (columns <= 0 || columns > 8 * n + 4000000 || n >= (int64_t{1} << 30))
             return;
         m_start.assign(static_cast<size_t>(columns) + 1, 0);
         int32_t* start = m_start.data();
@@ -93,7 +95,7 @@ public:
             const CMCVoxel& v = store[p];
             const int32_t slot =
                 std::atomic_ref<int32_t>(next[Column(v.x, v.y)]).fetch_add(1, std::memory_order_relaxed);
-            entries[slot] = {v.z, static_cast<int32_t>(p)};
+            entries[slot] = {v.z, static_cast<int32_t>((p << 1) | (Outside(v) ? 1 : 0))};
         }
 #pragma omp parallel for schedule(static) num_threads(threads) if (columns > 100000)
         for (int64_t c = 0; c < columns; ++c) {
@@ -110,7 +112,16 @@ public:
     // The table's entries run by column, k ascending: a voxel's neighbours
     // lie a few entries (the next columns) away, where their store positions
     // scatter. Where the table is not built, an entry is a store position.
-    int32_t PositionAt(int32_t entry) const { return m_built ? m_entries[static_cast<size_t>(entry)].position : entry; }
+    int32_t PositionAt(int32_t entry) const
+    {
+        return m_built ? m_entries[static_cast<size_t>(entry)].position >> 1 : entry;
+    }
+    // Whether the voxel at `entry` lies outside.
+    bool OutsideAt(int32_t entry) const
+    {
+        return m_built ? (m_entries[static_cast<size_t>(entry)].position & 1) != 0
+                       : Outside(m_grid.voxels[static_cast<size_t>(entry)]);
+    }
 
     // Store position of the node's voxel, -1 when there is none.
     int32_t Find(int32_t i, int32_t j, int32_t k) const
@@ -125,7 +136,7 @@ public:
         for (int32_t e = m_start[c], end = m_start[c + 1]; e < end; ++e) {
             const Entry& x = m_entries[static_cast<size_t>(e)];
             if (x.k >= k)
-                return x.k == k ? x.position : -1;
+                return x.k == k ? x.position >> 1 : -1;
         }
         return -1;
     }
@@ -172,7 +183,7 @@ public:
                 const int32_t k = entries[e].k;
                 int32_t ez = e + 1;
                 const int32_t next[3] = {seek(ex, exEnd, k), seek(ey, eyEnd, k), seek(ez, end, k + 1)};
-                f(entries[e].position, e, next);
+                f(entries[e].position >> 1, e, next);
             }
         }
     }
@@ -295,6 +306,7 @@ private:
         }
     }
 
+    // position: the voxel's store position << 1 | its side (1 outside).
     struct Entry {
         int32_t k, position;
     };
@@ -364,13 +376,10 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
 #pragma omp parallel for schedule(dynamic, 16384) num_threads(threads) if (n > 100000)
         for (int32_t e = 0; e < n; ++e) {
             const int32_t p = index.PositionAt(e);
-            CMCVoxel& v = voxels[static_cast<size_t>(p)];
-            side[e] = Outside(v) ? 1 : 0;
+            side[e] = index.OutsideAt(e) ? 1 : 0;
             entryAt[p] = e;
             for (int32_t* t : vertexTables)
                 t[e] = -1;
-            // Cleared for the cube marks below.
-            v.flag = 0;
         }
         index.ForEachWithNeighbours(threads, [&](int32_t p, int32_t e, const int32_t next[3]) {
             const uint8_t out = side[e];
@@ -403,10 +412,12 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         orvena::core::PlaceBlocks(threads, offsets, [&](int64_t block, std::array<int64_t, 4>& at) {
             const int64_t end = orvena::core::BlockFirst(n, blocks, block + 1);
             for (int64_t p = orvena::core::BlockFirst(n, blocks, block); p < end; ++p) {
+                CMCVoxel& v = voxels[static_cast<size_t>(p)];
+                // Cleared for the cube marks below, in store order.
+                v.flag = 0;
                 const unsigned bits = mask[p];
                 if (bits == 0)
                     continue;
-                const CMCVoxel& v = voxels[static_cast<size_t>(p)];
                 const float values[3] = {v.ex, v.ey, v.ez};
                 for (int a = 0; a < 3; ++a) {
                     if (!((bits >> a) & 1u))

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -400,6 +401,11 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         return -1;
     }
     int32_t* const table[3] = {tables[0].get(), tables[1].get(), tables[2].get()};
+    // Per block of points the box of its points, each coordinate as
+    // CObjTriMesh::ComputeBoundingBox's std::min / std::max meet them (a
+    // block's start is no point: infinity gives way to any, a NaN to none).
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    std::vector<std::array<float, 6>> pointBoxes;
     {
         CORVAPt* out = mesh.m_vPoints.data();
         const int32_t* entryAt = entryOf.get();
@@ -409,7 +415,9 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         // meets the crossings through the voxels' bits, so no per-axis
         // crossing lists are kept.)
         const auto blocks = static_cast<int64_t>(offsets.size()) - 1;
+        pointBoxes.assign(static_cast<size_t>(blocks), {kInf, -kInf, kInf, -kInf, kInf, -kInf});
         orvena::core::PlaceBlocks(threads, offsets, [&](int64_t block, std::array<int64_t, 4>& at) {
+            std::array<float, 6> box = pointBoxes[static_cast<size_t>(block)];
             const int64_t end = orvena::core::BlockFirst(n, blocks, block + 1);
             for (int64_t p = orvena::core::BlockFirst(n, blocks, block); p < end; ++p) {
                 CMCVoxel& v = voxels[static_cast<size_t>(p)];
@@ -431,8 +439,15 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                     pt.colour = PointColour;
                     pt.tag = static_cast<int32_t>(3 * p + a);
                     table[a][entryAt[p]] = static_cast<int32_t>(point);
+                    box[0] = std::min(box[0], pt.x);
+                    box[1] = std::max(box[1], pt.x);
+                    box[2] = std::min(box[2], pt.y);
+                    box[3] = std::max(box[3], pt.y);
+                    box[4] = std::min(box[4], pt.z);
+                    box[5] = std::max(box[5], pt.z);
                 }
             }
+            pointBoxes[static_cast<size_t>(block)] = box;
         });
     }
     pointTime.SetLabel(Format("  Calculated %d points", mesh.GetNumPoints() - firstPoint));
@@ -667,7 +682,21 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         monitor->LogFormat("  %d triangles on edges without a vertex left out\n", dropped);
     cubeTime.SetLabel(Format("  Calculating %d tris", mesh.GetNumTriangles()));
     cubeTime.Stop();
-    mesh.ComputeBoundingBox();
+    // The points' box: the one ComputeBoundingBox makes, from the first
+    // point on, the blocks' boxes met in their order (the same bits, signed
+    // zeros and NaNs included); from the points where the mesh had some.
+    if (firstPoint == 0 && !mesh.m_vPoints.empty()) {
+        const CORVAPt& p0 = mesh.m_vPoints[0];
+        float box[6] = {p0.x, p0.x, p0.y, p0.y, p0.z, p0.z};
+        for (const std::array<float, 6>& part : pointBoxes)
+            for (int c = 0; c < 6; c += 2) {
+                box[c] = std::min(box[c], part[static_cast<size_t>(c)]);
+                box[c + 1] = std::max(box[c + 1], part[static_cast<size_t>(c) + 1]);
+            }
+        mesh.SetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+    } else {
+        mesh.ComputeBoundingBox();
+    }
     mesh.RebuildMeshEdges();
     // The vertex lists of the edges just built give the vertex sums of the
     // triangle normals made in the join.

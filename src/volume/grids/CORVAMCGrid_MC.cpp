@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -60,15 +61,17 @@ using CornerStore = std::vector<int32_t, orvena::core::DefaultInitAllocator<int3
 
 // Voxels by column (i, j), k ascending within a column: the mesher's
 // look-ups, which touch neighbouring columns, read a few adjacent entries
-// instead of walking hash chains. Left unbuilt for boxes with many more
-// columns than voxels; the hash serves then.
+// instead of walking hash chains. Each entry also keeps its voxel's side,
+// so that the passes by entry need not read the voxels out of store order.
+// Left unbuilt for boxes with many more columns than voxels (and for 2^30
+// voxels or more); the hash serves then.
 class ColumnIndex {
 public:
     ColumnIndex(const CORVAMCGrid& grid, int threads) : m_grid(grid)
     {
         const int64_t columns = static_cast<int64_t>(grid.countX) * grid.countY;
         const auto n = static_cast<int64_t>(grid.voxels.size());
-        if (columns <= 0 || columns > 8 * n + 4000000)
+        if (columns <= 0 || columns > 8 * n + 4000000 || n >= (int64_t{1} << 30))
             return;
         m_start.assign(static_cast<size_t>(columns) + 1, 0);
         int32_t* start = m_start.data();
@@ -93,7 +96,7 @@ public:
             const CMCVoxel& v = store[p];
             const int32_t slot =
                 std::atomic_ref<int32_t>(next[Column(v.x, v.y)]).fetch_add(1, std::memory_order_relaxed);
-            entries[slot] = {v.z, static_cast<int32_t>(p)};
+            entries[slot] = {v.z, static_cast<int32_t>((p << 1) | (Outside(v) ? 1 : 0))};
         }
 #pragma omp parallel for schedule(static) num_threads(threads) if (columns > 100000)
         for (int64_t c = 0; c < columns; ++c) {
@@ -110,7 +113,16 @@ public:
     // The table's entries run by column, k ascending: a voxel's neighbours
     // lie a few entries (the next columns) away, where their store positions
     // scatter. Where the table is not built, an entry is a store position.
-    int32_t PositionAt(int32_t entry) const { return m_built ? m_entries[static_cast<size_t>(entry)].position : entry; }
+    int32_t PositionAt(int32_t entry) const
+    {
+        return m_built ? m_entries[static_cast<size_t>(entry)].position >> 1 : entry;
+    }
+    // Whether the voxel at `entry` lies outside.
+    bool OutsideAt(int32_t entry) const
+    {
+        return m_built ? (m_entries[static_cast<size_t>(entry)].position & 1) != 0
+                       : Outside(m_grid.voxels[static_cast<size_t>(entry)]);
+    }
 
     // Store position of the node's voxel, -1 when there is none.
     int32_t Find(int32_t i, int32_t j, int32_t k) const
@@ -125,7 +137,7 @@ public:
         for (int32_t e = m_start[c], end = m_start[c + 1]; e < end; ++e) {
             const Entry& x = m_entries[static_cast<size_t>(e)];
             if (x.k >= k)
-                return x.k == k ? x.position : -1;
+                return x.k == k ? x.position >> 1 : -1;
         }
         return -1;
     }
@@ -172,7 +184,7 @@ public:
                 const int32_t k = entries[e].k;
                 int32_t ez = e + 1;
                 const int32_t next[3] = {seek(ex, exEnd, k), seek(ey, eyEnd, k), seek(ez, end, k + 1)};
-                f(entries[e].position, e, next);
+                f(entries[e].position >> 1, e, next);
             }
         }
     }
@@ -295,6 +307,7 @@ private:
         }
     }
 
+    // position: the voxel's store position << 1 | its side (1 outside).
     struct Entry {
         int32_t k, position;
     };
@@ -364,13 +377,10 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
 #pragma omp parallel for schedule(dynamic, 16384) num_threads(threads) if (n > 100000)
         for (int32_t e = 0; e < n; ++e) {
             const int32_t p = index.PositionAt(e);
-            CMCVoxel& v = voxels[static_cast<size_t>(p)];
-            side[e] = Outside(v) ? 1 : 0;
+            side[e] = index.OutsideAt(e) ? 1 : 0;
             entryAt[p] = e;
             for (int32_t* t : vertexTables)
                 t[e] = -1;
-            // Cleared for the cube marks below.
-            v.flag = 0;
         }
         index.ForEachWithNeighbours(threads, [&](int32_t p, int32_t e, const int32_t next[3]) {
             const uint8_t out = side[e];
@@ -391,6 +401,11 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         return -1;
     }
     int32_t* const table[3] = {tables[0].get(), tables[1].get(), tables[2].get()};
+    // Per block of points the box of its points, each coordinate as
+    // CObjTriMesh::ComputeBoundingBox's std::min / std::max meet them (a
+    // block's start is no point: infinity gives way to any, a NaN to none).
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    std::vector<std::array<float, 6>> pointBoxes;
     {
         CORVAPt* out = mesh.m_vPoints.data();
         const int32_t* entryAt = entryOf.get();
@@ -400,13 +415,17 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         // meets the crossings through the voxels' bits, so no per-axis
         // crossing lists are kept.)
         const auto blocks = static_cast<int64_t>(offsets.size()) - 1;
+        pointBoxes.assign(static_cast<size_t>(blocks), {kInf, -kInf, kInf, -kInf, kInf, -kInf});
         orvena::core::PlaceBlocks(threads, offsets, [&](int64_t block, std::array<int64_t, 4>& at) {
+            std::array<float, 6> box = pointBoxes[static_cast<size_t>(block)];
             const int64_t end = orvena::core::BlockFirst(n, blocks, block + 1);
             for (int64_t p = orvena::core::BlockFirst(n, blocks, block); p < end; ++p) {
+                CMCVoxel& v = voxels[static_cast<size_t>(p)];
+                // Cleared for the cube marks below, in store order.
+                v.flag = 0;
                 const unsigned bits = mask[p];
                 if (bits == 0)
                     continue;
-                const CMCVoxel& v = voxels[static_cast<size_t>(p)];
                 const float values[3] = {v.ex, v.ey, v.ez};
                 for (int a = 0; a < 3; ++a) {
                     if (!((bits >> a) & 1u))
@@ -420,8 +439,15 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                     pt.colour = PointColour;
                     pt.tag = static_cast<int32_t>(3 * p + a);
                     table[a][entryAt[p]] = static_cast<int32_t>(point);
+                    box[0] = std::min(box[0], pt.x);
+                    box[1] = std::max(box[1], pt.x);
+                    box[2] = std::min(box[2], pt.y);
+                    box[3] = std::max(box[3], pt.y);
+                    box[4] = std::min(box[4], pt.z);
+                    box[5] = std::max(box[5], pt.z);
                 }
             }
+            pointBoxes[static_cast<size_t>(block)] = box;
         });
     }
     pointTime.SetLabel(Format("  Calculated %d points", mesh.GetNumPoints() - firstPoint));
@@ -656,7 +682,21 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         monitor->LogFormat("  %d triangles on edges without a vertex left out\n", dropped);
     cubeTime.SetLabel(Format("  Calculating %d tris", mesh.GetNumTriangles()));
     cubeTime.Stop();
-    mesh.ComputeBoundingBox();
+    // The points' box: the one ComputeBoundingBox makes, from the first
+    // point on, the blocks' boxes met in their order (the same bits, signed
+    // zeros and NaNs included); from the points where the mesh had some.
+    if (firstPoint == 0 && !mesh.m_vPoints.empty()) {
+        const CORVAPt& p0 = mesh.m_vPoints[0];
+        float box[6] = {p0.x, p0.x, p0.y, p0.y, p0.z, p0.z};
+        for (const std::array<float, 6>& part : pointBoxes)
+            for (int c = 0; c < 6; c += 2) {
+                box[c] = std::min(box[c], part[static_cast<size_t>(c)]);
+                box[c + 1] = std::max(box[c + 1], part[static_cast<size_t>(c) + 1]);
+            }
+        mesh.SetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+    } else {
+        mesh.ComputeBoundingBox();
+    }
     mesh.RebuildMeshEdges();
     // The vertex lists of the edges just built give the vertex sums of the
     // triangle normals made in the join.

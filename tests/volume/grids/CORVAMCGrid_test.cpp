@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -550,6 +551,74 @@ TEST(CORVAMCGrid, MarchingCubesOfAScatteredGridAreTheCubeByCubeMesh)
                 ASSERT_EQ(std::memcmp(&mesh.m_vPoints[p], &updated.m_vPoints[p], sizeof(CORVAPt)), 0) << p;
             for (int t = 0; t < mesh.GetNumTriangles(); ++t)
                 ASSERT_EQ(std::memcmp(&mesh.m_vTriangles[t], &updated.m_vTriangles[t], sizeof(CORVAMeshTri)), 0) << t;
+        }
+    }
+}
+
+// The mesher sets the points' box itself: it must be the one
+// ComputeBoundingBox makes, bit for bit, on any thread count, with a NaN
+// coordinate at the first point or at a late one, and where the mesh had
+// points before.
+TEST(CORVAMCGrid, MarchingCubesSetTheBoxComputeBoundingBoxMakes)
+{
+    struct Case {
+        unsigned seed;
+        bool nanFirst, nanLate;
+        int earlierPoints;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case& c :
+         {Case{3u, false, false, 0}, Case{11u, false, false, 0}, Case{3u, true, false, 0}, Case{11u, false, true, 0},
+          Case{3u, true, true, 0}, Case{11u, false, false, 3}, Case{3u, true, false, 3}}) {
+        SCOPED_TRACE(testing::Message() << c.seed << " " << c.nanFirst << c.nanLate << " " << c.earlierPoints);
+        CORVAMCGrid grid;
+        SetBox(grid, 80);
+        grid.origin[0] = 0.5f;
+        grid.origin[1] = -1.25f;
+        bool added = false;
+        // First in the store: a voxel inside and its +y neighbour outside,
+        // apart from the random block, so the first point is that y edge's;
+        // the same pair last in the store gives the last point.
+        const auto pair = [&](int32_t i, float ey) {
+            CMCVoxel* in = grid.FindOrAddVoxel(i, 0, 0, added);
+            in->ex = -0.2f, in->ey = ey, in->ez = 0.4f;
+            CMCVoxel* out = grid.FindOrAddVoxel(i, 1, 0, added);
+            out->ex = 0.6f, out->ey = 0.3f, out->ez = -0.7f;
+        };
+        pair(14, c.nanFirst ? nan : -0.35f);
+        std::mt19937 random(c.seed);
+        std::uniform_int_distribution<int32_t> node(0, 11);
+        std::uniform_int_distribution<int32_t> height(0, 79);
+        std::uniform_real_distribution<float> value(-0.9f, 0.9f);
+        for (int v = 0; v < 12000; ++v) {
+            CMCVoxel* voxel = grid.FindOrAddVoxel(node(random), node(random), height(random), added);
+            if (added) {
+                voxel->ex = value(random);
+                voxel->ey = value(random);
+                voxel->ez = value(random);
+            }
+        }
+        pair(12, c.nanLate ? nan : -0.45f);
+        for (const int threads : {1, 16}) {
+            SCOPED_TRACE(threads);
+            ThreadOverride override(threads);
+            CObjTriMesh mesh;
+            for (int k = 0; k < c.earlierPoints; ++k) {
+                const float at[3] = {-3.0f + static_cast<float>(k), 40.0f, 0.5f * static_cast<float>(k)};
+                mesh.m_vPoints.push_back(CORVAPt::At(at));
+            }
+            ASSERT_EQ(grid.MeshMarchingCubes(mesh), 0);
+            ASSERT_GT(mesh.GetNumPoints(), 5000 + c.earlierPoints);
+            EXPECT_EQ(std::isnan(mesh.m_vPoints[static_cast<size_t>(c.earlierPoints)].y), c.nanFirst);
+            EXPECT_EQ(std::isnan(mesh.m_vPoints.back().y), c.nanLate);
+            CObjTriMesh recomputed = mesh;
+            recomputed.ComputeBoundingBox();
+            float got[6], expected[6];
+            mesh.GetBoundingBox(got[0], got[1], got[2], got[3], got[4], got[5]);
+            recomputed.GetBoundingBox(expected[0], expected[1], expected[2], expected[3], expected[4], expected[5]);
+            for (int k = 0; k < 6; ++k)
+                EXPECT_EQ(std::memcmp(&got[k], &expected[k], sizeof(float)), 0)
+                    << k << ": " << got[k] << " " << expected[k];
         }
     }
 }

@@ -1741,7 +1741,9 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     }
     int32_t* flagged = vertexCubes.data();
     const int32_t* firsts = firstVertex.data();
-    ForEachLoopBlock(threads, LoopBlocks(threads, count), count, [&](int64_t, int64_t begin, int64_t end) {
+    // The dual vertices take their cube's coordinates, the subdivision
+    // centres their voxel's: apart, so one team does both.
+    const auto flagCubes = [&](int64_t begin, int64_t end) {
         for (int64_t c = begin; c < end; ++c) {
             const int32_t first = firsts[c];
             if (first < 0)
@@ -1756,9 +1758,9 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
                 std::copy(&cubes[3 * static_cast<size_t>(c)], &cubes[3 * static_cast<size_t>(c)] + 3,
                           flagged + 3 * static_cast<size_t>(v));
         }
-    });
+    };
     const int64_t nCentres = nPoints - dualVertices;
-    ForEachLoopBlock(threads, LoopBlocks(threads, nCentres), nCentres, [&](int64_t, int64_t begin, int64_t end) {
+    const auto flagCentres = [&](int64_t begin, int64_t end) {
         for (int64_t v = dualVertices + begin; v < dualVertices + end; ++v) {
             int32_t* at = flagged + 3 * static_cast<size_t>(v);
             if (const CExtMCVoxel* voxel = GetVoxel(mesh.m_vPoints[static_cast<size_t>(v)].tag)) {
@@ -1769,7 +1771,17 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
                 at[0] = at[1] = at[2] = -1;
             }
         }
-    });
+    };
+    const int64_t cubeBlocks = LoopBlocks(threads, count), centreBlocks = LoopBlocks(threads, nCentres);
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp for schedule(dynamic, 1) nowait
+        for (int64_t b = 0; b < cubeBlocks; ++b)
+            flagCubes(count * b / cubeBlocks, count * (b + 1) / cubeBlocks);
+#pragma omp for schedule(dynamic, 1) nowait
+        for (int64_t b = 0; b < centreBlocks; ++b)
+            flagCentres(nCentres * b / centreBlocks, nCentres * (b + 1) / centreBlocks);
+    }
     timers.Step("Flagging vertices");
 
     ComputeBoundingBoxInParallel(mesh);

@@ -316,37 +316,27 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
     } catch (...) {
         return -1;
     }
-    // One pass of all threads: the vertices written and the entries'
-    // triangles counted.
-#pragma omp parallel num_threads(threads)
-    {
-#pragma omp for schedule(dynamic, 1) nowait
-        for (int64_t b = 0; b < pointBlocks; ++b)
-            writePointBlock(b, voxelCount * b / pointBlocks, voxelCount * (b + 1) / pointBlocks);
-#pragma omp for schedule(dynamic, 1)
-        for (int64_t block = 0; block < blocks; ++block) {
-            const int64_t begin = nEntries * block / blocks, end = nEntries * (block + 1) / blocks;
-            size_t n = 0;
-            for (int64_t e = begin; e < end; ++e) {
-                const uint32_t* at = filing.EntrySlots(e);
-                for (int o = 0; o < 4; ++o)
-                    if (at[o] & ListedFlag)
-                        n += counts[(at[o] & ~ListedFlag) - 1];
-            }
-            blockCount[static_cast<size_t>(block) + 1] = n;
-        }
-    }
-    for (size_t b = 0; b < static_cast<size_t>(blocks); ++b)
-        blockCount[b + 1] += blockCount[b];
-    // Every cube of the set is listed once: the counts agree.
-    if (blockCount[static_cast<size_t>(blocks)] != nTriangles)
-        return -1;
     CORVAMeshTri* out = mesh.m_vTriangles.data();
     const CORVAPt* points = mesh.m_vPoints.data();
+    CORVAPt* vertices = mesh.m_vPoints.data();
+    const auto nVertices = static_cast<int64_t>(mesh.m_vPoints.size());
+    // The entries' triangles of one block counted.
+    const auto countBlock = [&](int64_t block) {
+        const int64_t begin = nEntries * block / blocks, end = nEntries * (block + 1) / blocks;
+        size_t n = 0;
+        for (int64_t e = begin; e < end; ++e) {
+            const uint32_t* at = filing.EntrySlots(e);
+            for (int o = 0; o < 4; ++o)
+                if (at[o] & ListedFlag)
+                    n += counts[(at[o] & ~ListedFlag) - 1];
+        }
+        blockCount[static_cast<size_t>(block) + 1] = n;
+    };
     // Blocks as in the counting pass. The normals follow the corners in
     // runs of a few dozen triangles, four side by side (still in cache).
     constexpr ptrdiff_t NormalRun = 64;
-    ForEachLoopBlock(threads, blocks, nEntries, [&](int64_t block, int64_t begin, int64_t end) {
+    const auto joinBlock = [&](int64_t block) {
+        const int64_t begin = nEntries * block / blocks, end = nEntries * (block + 1) / blocks;
         CORVAMeshTri* tri = out + blockCount[static_cast<size_t>(block)];
         CORVAMeshTri* unset = tri;
         for (int64_t e = begin; e < end; ++e) {
@@ -374,35 +364,14 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
             }
         }
         SetTriangleUnitNormals(points, unset, tri);
-    });
-    CORVAPt* vertices = mesh.m_vPoints.data();
-    if (threads == 1) {
-        // One thread: the triangles in order, as the one-thread pass of
-        // CObjTriMesh::ComputeVertexNormals adds their normals up (the
-        // points' normals are still 0).
-        const CORVAMeshTri* end = out + mesh.m_vTriangles.size();
-        // The corners of the triangles a few on are fetched ahead.
-        constexpr ptrdiff_t Ahead = 8;
-        for (const CORVAMeshTri* tri = out; tri < end; ++tri) {
-            if (end - tri > Ahead)
-                for (const int32_t v : {tri[Ahead].i0, tri[Ahead].i1, tri[Ahead].i2})
-                    __builtin_prefetch(vertices + v, 1);
-            for (const int32_t v : {tri->i0, tri->i1, tri->i2}) {
-                CORVAPt& p = vertices[v];
-                p.nx += tri->nx;
-                p.ny += tri->ny;
-                p.nz += tri->nz;
-            }
-        }
-        NormalizePointNormals(vertices, vertices + mesh.m_vPoints.size());
-        return 0;
-    }
+    };
     // Several threads: each vertex gathers its triangles' normals in mesh
     // order, the same sums. A vertex is a corner only of triangles of the
     // cubes around its edge, filed under it, and each cube's triangles lie
     // together from first[rank] on.
-    const auto nVertices = static_cast<int64_t>(mesh.m_vPoints.size());
-    ForEachLoopBlock(threads, LoopBlocks(threads, nVertices), nVertices, [&](int64_t, int64_t begin, int64_t end) {
+    const int64_t vertexBlocks = LoopBlocks(threads, nVertices);
+    const auto gatherBlock = [&](int64_t block) {
+        const int64_t begin = nVertices * block / vertexBlocks, end = nVertices * (block + 1) / vertexBlocks;
         // The cubes' places of the vertices a few on, and their triangles,
         // are fetched ahead.
         constexpr int64_t CubesAhead = 16, TrianglesAhead = 4;
@@ -450,7 +419,59 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
             point.nz = sz;
         }
         NormalizePointNormals(vertices + begin, vertices + end);
-    });
+    };
+    // One team for the three passes, a barrier between them: the vertices
+    // written and the entries' triangles counted; the triangles joined in
+    // list order with their normals; on several threads the vertex normals.
+    bool agreed = true;
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp for schedule(dynamic, 1) nowait
+        for (int64_t b = 0; b < pointBlocks; ++b)
+            writePointBlock(b, voxelCount * b / pointBlocks, voxelCount * (b + 1) / pointBlocks);
+#pragma omp for schedule(dynamic, 1)
+        for (int64_t block = 0; block < blocks; ++block)
+            countBlock(block);
+#pragma omp single
+        {
+            for (size_t b = 0; b < static_cast<size_t>(blocks); ++b)
+                blockCount[b + 1] += blockCount[b];
+            // Every cube of the set is listed once: the counts agree.
+            agreed = blockCount[static_cast<size_t>(blocks)] == nTriangles;
+        }
+        if (agreed) {
+#pragma omp for schedule(dynamic, 1)
+            for (int64_t block = 0; block < blocks; ++block)
+                joinBlock(block);
+            if (threads > 1) {
+#pragma omp for schedule(dynamic, 1) nowait
+                for (int64_t block = 0; block < vertexBlocks; ++block)
+                    gatherBlock(block);
+            }
+        }
+    }
+    if (!agreed)
+        return -1;
+    if (threads == 1) {
+        // One thread: the triangles in order, as the one-thread pass of
+        // CObjTriMesh::ComputeVertexNormals adds their normals up (the
+        // points' normals are still 0).
+        const CORVAMeshTri* end = out + mesh.m_vTriangles.size();
+        // The corners of the triangles a few on are fetched ahead.
+        constexpr ptrdiff_t Ahead = 8;
+        for (const CORVAMeshTri* tri = out; tri < end; ++tri) {
+            if (end - tri > Ahead)
+                for (const int32_t v : {tri[Ahead].i0, tri[Ahead].i1, tri[Ahead].i2})
+                    __builtin_prefetch(vertices + v, 1);
+            for (const int32_t v : {tri->i0, tri->i1, tri->i2}) {
+                CORVAPt& p = vertices[v];
+                p.nx += tri->nx;
+                p.ny += tri->ny;
+                p.nz += tri->nz;
+            }
+        }
+        NormalizePointNormals(vertices, vertices + mesh.m_vPoints.size());
+    }
     return 0;
 }
 

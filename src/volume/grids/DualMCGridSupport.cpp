@@ -331,6 +331,22 @@ int64_t LoopBlocks(int threads, int64_t count)
     return std::clamp<int64_t>(count / static_cast<int64_t>(kLoopGrain), 1, 8 * int64_t(threads));
 }
 
+namespace {
+// A column's entries ascending in z, then store position (the first of
+// equal coordinates is the one the hash chain finds): the same table for
+// any thread count. Columns are short: by insertion.
+void SortColumn(VoxelIndex::Entry* first, VoxelIndex::Entry* last)
+{
+    for (VoxelIndex::Entry* e = first + (first < last ? 1 : 0); e < last; ++e) {
+        const VoxelIndex::Entry value = *e;
+        VoxelIndex::Entry* to = e;
+        for (; to > first && (to[-1].z > value.z || (to[-1].z == value.z && to[-1].pos > value.pos)); --to)
+            *to = to[-1];
+        *to = value;
+    }
+}
+}   // namespace
+
 void VoxelIndex::Build(const CORVAExtMCGrid& grid)
 {
     m_grid = &grid;
@@ -366,11 +382,10 @@ void VoxelIndex::Build(const CORVAExtMCGrid& grid)
     // Where the columns lie over the grid's box and a count per column for
     // each of `parts` consecutive shares of the store takes little room, each
     // share counts its voxels into its own columns (no counter is shared) and
-    // later writes them from its own places on: `placed`, a column's entries
-    // then come in store order.
+    // later writes them from its own places on (a column's entries then come
+    // in store order), and the table is done there.
     const auto parts = static_cast<int64_t>(threads);
     std::unique_ptr<uint32_t[]> shareCounts;
-    bool placed = false;
     if (threads > 1 && grid.countX > 0 && grid.countY > 0 &&
         !tooSparse(static_cast<uint64_t>(grid.countX), static_cast<uint64_t>(grid.countY))) {
         m_x0 = grid.minX;
@@ -383,45 +398,73 @@ void VoxelIndex::Build(const CORVAExtMCGrid& grid)
         bool stray = false;
         if (static_cast<uint64_t>(parts) * boxColumns <= 4 * uint64_t(n) + (uint64_t(1) << 20)) {
             shareCounts.reset(new uint32_t[static_cast<size_t>(parts) * boxColumns]);
+            // The entries' storage first (untouched until the voxels are
+            // placed), so that the count, the shares' places, the columns'
+            // starts, the placing and the sort run in one team, a barrier
+            // between the steps instead of a new team for each.
+            m_entries.reset(new Entry[n]);
             uint32_t* shares = shareCounts.get();
-#pragma omp parallel for schedule(static, 1) num_threads(threads) reduction(min              \
-                                                                            : loX, loY, loZ) \
-    reduction(max                                                                            \
-              : hiX, hiY, hiZ) reduction(||                                                  \
-                                         : stray)
-            for (int64_t part = 0; part < parts; ++part) {
-                uint32_t* mine = shares + static_cast<size_t>(part) * boxColumns;
-                std::fill(mine, mine + boxColumns, 0u);
-                for (int64_t p = BlockBegin(count, part, parts); p < BlockBegin(count, part + 1, parts); ++p) {
-                    const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
-                    if (offColumns(v)) {
-                        stray = true;
-                        break;
+            Entry* entries = m_entries.get();
+            const auto boxColumns64 = static_cast<int64_t>(boxColumns);
+#pragma omp parallel num_threads(threads)
+            {
+#pragma omp for schedule(static, 1) reduction(min : loX, loY, loZ) reduction(max : hiX, hiY, hiZ) reduction(|| : stray)
+                for (int64_t part = 0; part < parts; ++part) {
+                    uint32_t* mine = shares + static_cast<size_t>(part) * boxColumns;
+                    std::fill(mine, mine + boxColumns, 0u);
+                    for (int64_t p = BlockBegin(count, part, parts); p < BlockBegin(count, part + 1, parts); ++p) {
+                        const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
+                        if (offColumns(v)) {
+                            stray = true;
+                            break;
+                        }
+                        Widen(v, loX, hiX, loY, hiY, loZ, hiZ);
+                        ++mine[columnOf(v)];
                     }
-                    Widen(v, loX, hiX, loY, hiY, loZ, hiZ);
-                    ++mine[columnOf(v)];
                 }
-            }
-            if (!stray) {
-                // Per column its count, and per share the share's first
-                // place within the column.
-                const auto boxColumns64 = static_cast<int64_t>(boxColumns);
-#pragma omp parallel for schedule(static) num_threads(threads)
-                for (int64_t c = 0; c < boxColumns64; ++c) {
-                    uint32_t total = 0;
+                // After the loop's barrier every thread sees the same
+                // `stray`: all take the same steps.
+                if (!stray) {
+                    // Per column its count, and per share the share's first
+                    // place within the column.
+#pragma omp for schedule(static)
+                    for (int64_t c = 0; c < boxColumns64; ++c) {
+                        uint32_t total = 0;
+                        for (int64_t part = 0; part < parts; ++part) {
+                            uint32_t& at = shares[static_cast<size_t>(part) * boxColumns + static_cast<size_t>(c)];
+                            const uint32_t share = at;
+                            at = total;
+                            total += share;
+                        }
+                        start[c + 1] = total;
+                    }
+#pragma omp single
+                    for (size_t c = 0; c < boxColumns; ++c)
+                        start[c + 1] += start[c];
+#pragma omp for schedule(static, 1)
                     for (int64_t part = 0; part < parts; ++part) {
-                        uint32_t& at = shares[static_cast<size_t>(part) * boxColumns + static_cast<size_t>(c)];
-                        const uint32_t share = at;
-                        at = total;
-                        total += share;
+                        uint32_t* next = shares + static_cast<size_t>(part) * boxColumns;
+                        for (int64_t p = BlockBegin(count, part, parts); p < BlockBegin(count, part + 1, parts); ++p) {
+                            const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
+                            const size_t column = columnOf(v);
+                            entries[start[column] + next[column]++] = {v.z, static_cast<int32_t>(p)};
+                        }
                     }
-                    start[c + 1] = total;
+#pragma omp for schedule(dynamic, kColumnBlock) nowait
+                    for (int64_t c = 0; c < boxColumns64; ++c)
+                        SortColumn(entries + start[c], entries + start[c + 1]);
                 }
-                placed = true;
-            } else {
-                shareCounts.reset();
             }
-            counted = !stray;
+            shareCounts.reset();
+            if (!stray) {
+                m_bounded = true;
+                m_lo = {loX, loY, loZ};
+                m_hi = {hiX, hiY, hiZ};
+                m_dense = true;
+                return;
+            }
+            m_entries.reset();
+            counted = false;
         } else {
 #pragma omp parallel for schedule(dynamic, kVoxelBlock) num_threads(threads) reduction(min              \
                                                                                        : loX, loY, loZ) \
@@ -495,44 +538,19 @@ void VoxelIndex::Build(const CORVAExtMCGrid& grid)
         }
         for (size_t c = 0; c < columns; ++c)
             start[c + 1] += start[c];
-        if (placed) {
-#pragma omp parallel for schedule(static, 1) num_threads(threads)
-            for (int64_t part = 0; part < parts; ++part) {
-                uint32_t* next = shareCounts.get() + static_cast<size_t>(part) * columns;
-                for (int64_t p = BlockBegin(count, part, parts); p < BlockBegin(count, part + 1, parts); ++p) {
-                    const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
-                    const size_t column = columnOf(v);
-                    entries[start[column] + next[column]++] = {v.z, static_cast<int32_t>(p)};
-                }
-            }
-        } else {
-            std::vector<uint32_t> cursor(m_start.begin(), m_start.end() - 1);
-            uint32_t* next = cursor.data();
+        std::vector<uint32_t> cursor(m_start.begin(), m_start.end() - 1);
+        uint32_t* next = cursor.data();
 #pragma omp parallel for schedule(dynamic, kVoxelBlock) num_threads(threads)
-            for (int64_t p = 0; p < count; ++p) {
-                const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
-                const uint32_t slot =
-                    std::atomic_ref<uint32_t>(next[columnOf(v)]).fetch_add(1, std::memory_order_relaxed);
-                entries[slot] = {v.z, static_cast<int32_t>(p)};
-            }
+        for (int64_t p = 0; p < count; ++p) {
+            const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
+            const uint32_t slot = std::atomic_ref<uint32_t>(next[columnOf(v)]).fetch_add(1, std::memory_order_relaxed);
+            entries[slot] = {v.z, static_cast<int32_t>(p)};
         }
-        shareCounts.reset();
     }
-    // Ascending z, then store position (the first of equal coordinates is
-    // the one the hash chain finds): the same table for any thread count.
     const auto columns64 = static_cast<int64_t>(columns);
 #pragma omp parallel for schedule(dynamic, kColumnBlock) num_threads(threads)
-    for (int64_t c = 0; c < columns64; ++c) {
-        Entry* first = entries + start[c];
-        Entry* last = entries + start[c + 1];
-        for (Entry* e = first + 1; e < last; ++e) {
-            const Entry value = *e;
-            Entry* to = e;
-            for (; to > first && (to[-1].z > value.z || (to[-1].z == value.z && to[-1].pos > value.pos)); --to)
-                *to = to[-1];
-            *to = value;
-        }
-    }
+    for (int64_t c = 0; c < columns64; ++c)
+        SortColumn(entries + start[c], entries + start[c + 1]);
     m_dense = true;
 }
 

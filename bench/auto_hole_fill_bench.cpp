@@ -20,7 +20,10 @@
 // Usage: auto_hole_fill_bench [--no-sphere]. The peer runs in the same
 // process on the same holes; the last lines are the median ratio of our time
 // on all processors to CGAL's total on the jaw and the load average before
-// and after.
+// and after. `auto_hole_fill_bench repeat all|three COUNT [CPUS]` fills the
+// jaw's holes (every hole, or the three cut ones) COUNT times without the
+// peer (for profiling and for alternating two builds): median and mean time,
+// fingerprint, load.
 
 #include <algorithm>
 #include <cmath>
@@ -345,11 +348,20 @@ JawRun FillJawPeer(const CObjTriMesh& holed, const CObjTriMesh* jaw, const std::
 
 void RunSphereCases();
 int RunJawCases();
+int RepeatJawFills(bool everyHole, int count, int cpus);
 
 }   // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::string(argv[1]) == "repeat") {
+        const std::string which = argc >= 3 ? argv[2] : "";
+        if (argc < 4 || (which != "all" && which != "three")) {
+            std::printf("usage: auto_hole_fill_bench repeat all|three COUNT [CPUS]\n");
+            return 2;
+        }
+        return RepeatJawFills(which == "all", std::atoi(argv[3]), argc >= 5 ? std::atoi(argv[4]) : 16);
+    }
     const bool sphereCases = !(argc > 1 && std::string(argv[1]) == "--no-sphere");
     if (sphereCases)
         RunSphereCases();
@@ -481,6 +493,41 @@ int RunJawCases()
 #else
     std::printf("CGAL not available: no ratio\n");
 #endif
+    std::printf("load average: %.2f before, %.2f after\n", loadBefore, orvena::bench::LoadAverage());
+    return same ? 0 : 1;
+}
+
+// The jaw's holes filled COUNT times by one FillHoles call each (every hole,
+// the jaw's own border too, or the three cut ones), without the peer: for
+// profiling and for alternating two builds. Median and mean time,
+// fingerprint, load.
+int RepeatJawFills(bool everyHole, int count, int cpus)
+{
+    if (count < 1) {
+        std::printf("no count\n");
+        return 2;
+    }
+    const CObjTriMesh jaw = orvena::bench::MakeJaw();
+    std::vector<std::vector<int>> removed;
+    const CObjTriMesh holed = orvena::bench::CutJawHoles(jaw, orvena::bench::JawHoleSites(), removed);
+    const std::vector<int> cut = orvena::bench::AllCutTriangles(removed);
+    orvena::bench::UseJawHoleThreads(cpus);
+    const double loadBefore = orvena::bench::LoadAverage();
+    std::vector<double> times;
+    uint64_t fingerprint = 0;
+    bool same = true;
+    for (int r = 0; r < count; ++r) {
+        const JawRun run = FillJawOurs(holed, nullptr, cut, everyHole ? -1.0f : kJawMaxBorderMm);
+        times.push_back(run.seconds);
+        same = same && (r == 0 || run.fingerprint == fingerprint);
+        fingerprint = run.fingerprint;
+    }
+    double mean = 0.0;
+    for (double t : times)
+        mean += t / static_cast<double>(count);
+    std::printf("%d fills of %s on %d cpus: median %.4f s, mean %.4f s, fingerprint %016llx%s\n", count,
+                everyHole ? "every hole" : "the three cut holes", cpus, orvena::bench::Median(times), mean,
+                static_cast<unsigned long long>(fingerprint), same ? "" : " (RUNS DIFFER)");
     std::printf("load average: %.2f before, %.2f after\n", loadBefore, orvena::bench::LoadAverage());
     return same ? 0 : 1;
 }

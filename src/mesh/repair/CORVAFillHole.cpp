@@ -441,27 +441,101 @@ int CORVAFillHole::FairPatch(CObjTriMesh& patch)
         b[static_cast<size_t>(m + k)] += w * (p.y - c[1]);
         b[static_cast<size_t>(2 * m + k)] += w * (p.z - c[2]);
     };
-    // The rows are built in runs of vertices, each run with a scratch row and
-    // entries of its own (a row writes only its own right sides), and the
-    // runs are joined in vertex order: the same system on any number of
-    // threads.
+    // Each point a row reaches (an unknown, or a fixed point beside one)
+    // has its weighted ring listed once, where the rows made it again for
+    // every row that reached it: its members with their inverse distances
+    // and the weights' sum. An unknown's ring is its ring in the patch; a
+    // fixed point's ring is the surrounding surface's ring in the mesh
+    // (listed first) and its unknown patch neighbours. The lists are made in
+    // runs of points, then the rows in runs of vertices, each run with a
+    // scratch row and entries of its own (a row writes only its own right
+    // sides), and the runs are joined in vertex order: the same system on
+    // any number of threads.
+    const size_t nPts = pts.size();
+    struct RingEntry {
+        int32_t point;
+        float weight;
+    };
+    struct RingRuns {
+        std::vector<RingEntry> entries;
+    };
+    // Per point: its run, where its list starts in the run's entries, where
+    // the mesh members end and where the list ends; and the weights' sum.
+    struct RingSpan {
+        int32_t run = -1;
+        uint32_t begin = 0, meshEnd = 0, end = 0;
+        double sum = 0.0;
+    };
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(m), kFairingRowGrain);
+    std::vector<RingRuns> ringRuns(static_cast<size_t>(threads));
+    std::vector<RingSpan> spans(nPts);
+    std::atomic<bool> outOfMemory{false};
+    auto listRun = [&](int part) {
+        RingRuns& out = ringRuns[static_cast<size_t>(part)];
+        const size_t first = nPts * static_cast<size_t>(part) / static_cast<size_t>(threads);
+        const size_t last = nPts * static_cast<size_t>(part + 1) / static_cast<size_t>(threads);
+        try {
+            std::vector<int32_t> ring, meshRing;
+            for (size_t t = first; t < last; ++t) {
+                OneRing(patch, edges, static_cast<int>(t), ring);
+                // A fixed point no unknown touches reaches no row (the rings
+                // are mutual: both points are corners of one triangle).
+                if (unknown[t] < 0 && std::none_of(ring.begin(), ring.end(),
+                                                   [&](int32_t l) { return unknown[static_cast<size_t>(l)] >= 0; }))
+                    continue;
+                RingSpan& span = spans[t];
+                span.run = part;
+                span.begin = static_cast<uint32_t>(out.entries.size());
+                const CORVAPt& pt = pts[t];
+                double sum = 0.0;
+                if (unknown[t] < 0) {
+                    const int mv = MeshVertexOfCode(savedTags[t]);
+                    if (mv >= 0) {
+                        OneRing(*m_pMesh, meshEdges, mv, meshRing);
+                        for (int32_t q : meshRing) {
+                            const float w = InverseDistance(pt, meshPts[static_cast<size_t>(q)]);
+                            sum += w;
+                            out.entries.push_back({q, w});
+                        }
+                    }
+                    span.meshEnd = static_cast<uint32_t>(out.entries.size());
+                    for (int32_t l : ring) {
+                        if (unknown[static_cast<size_t>(l)] < 0)
+                            continue;
+                        const float w = InverseDistance(pt, pts[static_cast<size_t>(l)]);
+                        sum += w;
+                        out.entries.push_back({l, w});
+                    }
+                } else {
+                    span.meshEnd = span.begin;
+                    for (int32_t l : ring) {
+                        const float w = InverseDistance(pt, pts[static_cast<size_t>(l)]);
+                        sum += w;
+                        out.entries.push_back({l, w});
+                    }
+                }
+                span.end = static_cast<uint32_t>(out.entries.size());
+                span.sum = sum;
+            }
+        } catch (const std::bad_alloc&) {
+            outOfMemory.store(true);
+        }
+    };
     struct Rows {
         std::vector<int> length, columnIndex;
         std::vector<double> value;
         std::vector<double> rowSum;
         std::vector<uint8_t> touched;
     };
-    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(m), kFairingRowGrain);
     std::vector<Rows> runs(static_cast<size_t>(threads));
     for (Rows& run : runs) {
         run.rowSum.assign(static_cast<size_t>(m), 0.0);
         run.touched.assign(static_cast<size_t>(m), 0);
     }
-    std::atomic<bool> outOfMemory{false};
     auto buildRun = [&](int part) {
         Rows& out = runs[static_cast<size_t>(part)];
-        const size_t first = pts.size() * static_cast<size_t>(part) / static_cast<size_t>(threads);
-        const size_t last = pts.size() * static_cast<size_t>(part + 1) / static_cast<size_t>(threads);
+        const size_t first = nPts * static_cast<size_t>(part) / static_cast<size_t>(threads);
+        const size_t last = nPts * static_cast<size_t>(part + 1) / static_cast<size_t>(threads);
         try {
             std::vector<double>& rowSum = out.rowSum;
             std::vector<uint8_t>& touched = out.touched;
@@ -474,66 +548,49 @@ int CORVAFillHole::FairPatch(CObjTriMesh& patch)
                 }
                 rowSum[static_cast<size_t>(col)] += w;
             };
-            std::vector<int32_t> ring, second, meshRing;
             for (size_t v = first; v < last; ++v) {
                 const int k = unknown[v];
                 if (k < 0)
                     continue;
                 columns.clear();
                 add(k, 1.0);
-                OneRing(patch, edges, static_cast<int>(v), ring);
-                double msum = 0.0;
-                for (int32_t t : ring)
-                    msum += InverseDistance(pts[v], pts[static_cast<size_t>(t)]);
+                const RingSpan& own = spans[v];
+                const RingEntry* const ownEntries = ringRuns[static_cast<size_t>(own.run)].entries.data();
+                const double msum = own.sum;
                 if (msum <= 0.0) {
                     // All neighbours on the vertex: it stays where it is.
                     rhs(k, pts[v], 1.0);
                 } else {
-                    for (int32_t t : ring) {
+                    for (uint32_t e = own.begin; e < own.end; ++e) {
+                        const int32_t t = ownEntries[e].point;
                         const CORVAPt& pt = pts[static_cast<size_t>(t)];
-                        const double wt = InverseDistance(pts[v], pt);
+                        const double wt = ownEntries[e].weight;
                         if (unknown[static_cast<size_t>(t)] >= 0)
                             add(unknown[static_cast<size_t>(t)], -2.0 * wt / msum);
                         else
                             rhs(k, pt, 2.0 * wt / msum);
-                        // Second ring: a free t's ring in the patch; a fixed t's ring
-                        // in the mesh (the surrounding surface) and its free patch
-                        // neighbours.
-                        OneRing(patch, edges, t, second);
-                        meshRing.clear();
-                        if (unknown[static_cast<size_t>(t)] < 0) {
-                            const int mv = MeshVertexOfCode(savedTags[static_cast<size_t>(t)]);
-                            if (mv >= 0) {
-                                OneRing(*m_pMesh, meshEdges, mv, meshRing);
-                                // Marks the surrounding ring fixed; neighbouring holes
-                                // may write the same value to the same vertex at once.
-                                for (int32_t q : meshRing)
-                                    std::atomic_ref<int32_t>(m_pMesh->m_vPoints[static_cast<size_t>(q)].tag)
-                                        .store(-1, std::memory_order_relaxed);
-                            }
-                            second.erase(std::remove_if(second.begin(), second.end(),
-                                                        [&](int32_t l) { return unknown[static_cast<size_t>(l)] < 0; }),
-                                         second.end());
-                        }
-                        double usum = 0.0;
-                        for (int32_t l : meshRing)
-                            usum += InverseDistance(pt, meshPts[static_cast<size_t>(l)]);
-                        for (int32_t l : second)
-                            usum += InverseDistance(pt, pts[static_cast<size_t>(l)]);
+                        // Second ring: t's listed ring (for a fixed t the
+                        // surrounding surface's, then its unknown neighbours).
+                        const RingSpan& span = spans[static_cast<size_t>(t)];
+                        const RingEntry* const entries = ringRuns[static_cast<size_t>(span.run)].entries.data();
+                        // Marks the surrounding ring fixed; neighbouring holes
+                        // may write the same value to the same vertex at once.
+                        for (uint32_t q = span.begin; q < span.meshEnd; ++q)
+                            std::atomic_ref<int32_t>(m_pMesh->m_vPoints[static_cast<size_t>(entries[q].point)].tag)
+                                .store(-1, std::memory_order_relaxed);
+                        const double usum = span.sum;
                         if (usum <= 0.0)
                             continue;
                         const double S = msum * usum;
-                        for (int32_t l : meshRing) {
-                            const CORVAPt& pl = meshPts[static_cast<size_t>(l)];
-                            rhs(k, pl, -wt * InverseDistance(pt, pl) / S);
-                        }
-                        for (int32_t l : second) {
-                            const CORVAPt& pl = pts[static_cast<size_t>(l)];
-                            const double ul = InverseDistance(pt, pl);
+                        for (uint32_t q = span.begin; q < span.meshEnd; ++q)
+                            rhs(k, meshPts[static_cast<size_t>(entries[q].point)], -wt * entries[q].weight / S);
+                        for (uint32_t q = span.meshEnd; q < span.end; ++q) {
+                            const int32_t l = entries[q].point;
+                            const double ul = entries[q].weight;
                             if (unknown[static_cast<size_t>(l)] >= 0)
                                 add(unknown[static_cast<size_t>(l)], wt * ul / S);
                             else
-                                rhs(k, pl, -wt * ul / S);
+                                rhs(k, pts[static_cast<size_t>(l)], -wt * ul / S);
                         }
                     }
                 }
@@ -551,15 +608,28 @@ int CORVAFillHole::FairPatch(CObjTriMesh& patch)
     };
     // Inside the loop over holes the runs are tasks of its team, taken by
     // the threads whose holes are done; elsewhere they run on threads of
-    // their own.
+    // their own. The lists are all made before the first row reads them.
     if (threads > 1 && omp_in_parallel()) {
 #pragma omp taskloop grainsize(1)
         for (int part = 0; part < threads; ++part)
-            buildRun(part);
+            listRun(part);
+        if (!outOfMemory.load()) {
+#pragma omp taskloop grainsize(1)
+            for (int part = 0; part < threads; ++part)
+                buildRun(part);
+        }
     } else {
-#pragma omp parallel for schedule(static, 1) num_threads(threads) if (threads > 1)
-        for (int part = 0; part < threads; ++part)
-            buildRun(part);
+#pragma omp parallel num_threads(threads) if (threads > 1)
+        {
+#pragma omp for schedule(static, 1)
+            for (int part = 0; part < threads; ++part)
+                listRun(part);
+            if (!outOfMemory.load()) {
+#pragma omp for schedule(static, 1)
+                for (int part = 0; part < threads; ++part)
+                    buildRun(part);
+            }
+        }
     }
     if (outOfMemory.load())
         throw std::bad_alloc();

@@ -142,8 +142,8 @@ Build BuildOnce(CORVADoc& doc, orvena::test::TrayStepDriver& driver, int threads
     CObjPtCloud contour(*boundary);
     CObjTriMesh tray, noGo;
     CObjPtCloud inner, outer;
-    // The thread count is the one asked for, however busy the machine is
-    // (the mesh loops otherwise leave out the processors other work holds).
+    // The thread count is the one asked for, also for the mesh loops that
+    // would otherwise run on one thread.
     omp_set_num_threads(threads);
     orvena::objects::SetMeshLoopThreadOverride(threads);
     const double cpu = CpuSeconds();

@@ -36,8 +36,7 @@
 // out the one-thread runs, "partial" runs only the partial jaw on every
 // processor (to compare builds one after the other); "all" as the third
 // holds the mesh loops to every processor on the runs on every processor,
-// as a quiet machine has them (they otherwise take only the processors idle
-// at the time, one on a loaded machine); a count as the fourth repeats the
+// also those their size leaves on one thread; a count as the fourth repeats the
 // design step's core operation (the initial tray from the same work model,
 // contour and values) that many times after the design step, with each time,
 // their median and a fingerprint of what each repeat made. The program

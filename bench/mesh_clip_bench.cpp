@@ -4,8 +4,8 @@
 //     Surface_mesh. For both sides the mesh to be clipped is a fresh copy made
 //     before the clock starts (ours without adjacency, as a mesh comes from a
 //     reader: the clip builds it; CGAL's Surface_mesh has its connectivity by
-//     construction). Ours runs with the program's thread rule, which leaves
-//     out processors other programs keep busy, and again on 16 and on 1
+//     construction). Ours runs with the program's thread rule (one thread or
+//     every processor, by the loop's size), and again on 16 and on 1
 //     thread, which must give the same mesh bit for bit.
 // (b) 200 parallel plane sections with IntersectWithPlaneByGrid (the mesh's
 //     grid built before the loop) against CGAL's Polygon_mesh_slicer (its AABB

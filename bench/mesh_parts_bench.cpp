@@ -136,8 +136,8 @@ Figures Measure(const CObjTriMesh& jaw)
 void Print(const char* name, const CObjTriMesh& jaw, const Figures& f)
 {
     const double n = jaw.GetNumTriangles();
-    std::printf("%s: %d triangles, %d points; %d threads by the loop rule (idle processors)\n", name,
-                jaw.GetNumTriangles(), jaw.GetNumPoints(), f.threads);
+    std::printf("%s: %d triangles, %d points; %d threads by the loop rule\n", name, jaw.GetNumTriangles(),
+                jaw.GetNumPoints(), f.threads);
     std::printf("  GetConnectedParts        %8.2f ms  %6.1f M tri/s  (%zu parts; with adjacency build %.2f ms)\n",
                 1e3 * f.parts, n / f.parts / 1e6, f.partCount, 1e3 * f.partsWithEdges);
     std::printf("  RemoveOutlierParts(-1)   %8.2f ms  %6.1f M tri/s  (%d kept; with adjacency build %.2f ms)\n",

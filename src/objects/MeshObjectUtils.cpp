@@ -4,10 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <climits>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -19,35 +16,12 @@ namespace {
 
 std::atomic<int> g_threadOverride{0};
 
-// Processors not busy with other work just now: the processors less the
-// other runnable threads of the system (the fourth field of /proc/loadavg,
-// which counts the reading thread too), read at most every 20 ms. A thread
-// woken onto a processor that another program keeps busy waits for its turn,
-// often milliseconds, and every barrier of the loop waits for it; threads
-// that each find an idle processor start at once.
-int IdleProcessors(int processors)
-{
-    using Clock = std::chrono::steady_clock;
-    static std::atomic<int64_t> s_readAt{INT64_MIN / 2};
-    static std::atomic<int> s_idle{0};
-    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
-    if (now - s_readAt.load(std::memory_order_relaxed) < 20)
-        return std::clamp(s_idle.load(std::memory_order_relaxed), 1, processors);
-    int idle = processors;
-    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
-        double a, b, c;
-        int running = 0, total = 0;
-        if (std::fscanf(f, "%lf %lf %lf %d/%d", &a, &b, &c, &running, &total) == 5 && running > 0)
-            idle = processors - (running - 1);
-        std::fclose(f);
-    }
-    s_idle.store(idle, std::memory_order_relaxed);
-    s_readAt.store(now, std::memory_order_relaxed);
-    return std::clamp(idle, 1, processors);
-}
-
 }   // namespace
 
+// One thread, or the whole team: the OpenMP runtime ends the pooled threads
+// a smaller team leaves out and starts them anew (a system call and a fresh
+// stack each) for the next larger team, so loops whose teams differ in size
+// cost more in thread starts than the threads they leave idle.
 int MeshLoopThreads(size_t count, size_t grain)
 {
     const int forced = g_threadOverride.load(std::memory_order_relaxed);
@@ -56,8 +30,7 @@ int MeshLoopThreads(size_t count, size_t grain)
     const size_t wanted = count / std::max<size_t>(grain, 1);
     if (wanted <= 1)
         return 1;
-    const int processors = std::max(1, std::min(omp_get_num_procs(), omp_get_max_threads()));
-    return static_cast<int>(std::min<size_t>(wanted, static_cast<size_t>(IdleProcessors(processors))));
+    return std::max(1, std::min(omp_get_num_procs(), omp_get_max_threads()));
 }
 
 int MeshLoopThreads(size_t count)

@@ -10,9 +10,10 @@ class CObjTriMesh;
 namespace orvena::objects {
 
 // Threads for a mesh loop over `count` elements where one thread pays for
-// waking it only from `grain` elements on: count / grain, at least 1 and at
-// most one per processor that other programs do not keep busy just now, and
-// never more than the OpenMP setting (omp_get_max_threads) allows.
+// waking it only from `grain` elements on: 1 below 2 * grain elements, else
+// one per processor (at most the OpenMP setting, omp_get_max_threads), so
+// that every team is one thread or the whole team and the runtime keeps its
+// pooled threads from loop to loop.
 // Each loop's grain comes from a benchmark (see LoopGrain.h); results of the
 // mesh loops do not depend on the count.
 int MeshLoopThreads(size_t count, size_t grain);

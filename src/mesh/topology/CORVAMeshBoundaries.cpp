@@ -101,8 +101,7 @@ int CORVAMeshBoundaries::GetBoundaryClouds(CObjTriMesh& mesh, std::vector<CObjPt
         return (static_cast<uint32_t>(tri.i0) >= nP) | (static_cast<uint32_t>(tri.i1) >= nP) |
                (static_cast<uint32_t>(tri.i2) >= nP);
     };
-    // A scan at memory speed: threads that wait for a busy processor cost
-    // more than the scan, so the count follows the idle processors.
+    // A scan at memory speed, in one block per thread of the loop's team.
     const int blocks = orvena::objects::MeshLoopThreads(static_cast<size_t>(nT), orvena::objects::LoopGrain::Scan);
     const auto blockBegin = [nT, blocks](int b) { return static_cast<int>(static_cast<int64_t>(nT) * b / blocks); };
     std::vector<BorderEdge> records;

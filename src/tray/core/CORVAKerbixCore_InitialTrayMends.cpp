@@ -479,6 +479,7 @@ int ClosedOffset(CObjTriMesh& source, const std::vector<float>& offsets, float r
         return -1;
     const std::vector<float> back(widened.m_vPoints.size(), -closing);
     result.Clear();
+    offsetter.LimitBorderCollapseTurn(ClosingRimMaxTurn);
     if (offsetter.OffsetMesh(widened, result, resolution, back, -1.0f, 1.0f, 1, 1) < 0 || result.GetNumTriangles() == 0)
         return -1;
     return 0;

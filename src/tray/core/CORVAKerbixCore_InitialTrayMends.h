@@ -132,6 +132,11 @@ constexpr float SlotClosing = 0.3f;
 // The closing where SlotClosing leaves a tunnel under the bridge it makes
 // over a slot (mm).
 constexpr float TunnelClosing = 0.4f;
+// The largest turn (radians) of a triangle whose corner the collapse after
+// the closing's back offset moves along its rim (that rim is the spacer
+// surface's): a rim triangle stood up there gives the outer offset a wrong
+// side beyond the rim.
+constexpr float ClosingRimMaxTurn = 0.5235988f;
 
 // The offset of `source` by `offsets`, closed by `closing` over gaps
 // narrower than the thinnest wall. 0; -1 on a failed offset. `stop`, when

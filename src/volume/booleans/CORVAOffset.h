@@ -208,6 +208,11 @@ public:
     // (FindFootPoints). Off (the default): such a point gives no foot.
     void SetFeetAlongVertexNormals(bool on) { m_bFeetAlongVertexNormals = on; }
     bool IsFeetAlongVertexNormals() const { return m_bFeetAlongVertexNormals; }
+    // The collapse after the cut moves no border vertex so that a triangle
+    // of its fan turns by more than `radians` (as
+    // CORVACollapseEdge::LimitBorderMoveTurn); 0 or less: no limit (the
+    // default).
+    void LimitBorderCollapseTurn(float radians) { m_fBorderCollapseTurn = radians; }
     bool IsSampleMode() const { return m_bSampleMode; }
     float GetLargestOffset() const { return m_fLargestOffset; }
     float GetCellSize() const { return m_fCellSize; }
@@ -276,6 +281,7 @@ private:
     bool m_bQuiet = false;
     bool m_bSampleMode = false;
     bool m_bFeetAlongVertexNormals = false;
+    float m_fBorderCollapseTurn = 0.0f;
     const std::atomic<bool>* m_pStop = nullptr;
 
     CORVAMeshGrid* m_pMeshGrid = nullptr;

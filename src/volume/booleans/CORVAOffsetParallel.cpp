@@ -275,6 +275,7 @@ int CORVAOffsetParallel::OffsetMesh(CObjTriMesh& source, CObjTriMesh& output, fl
             {
                 ScopedLoggingOff logging(m_pMonitor);
                 slabs[0].SetFeetAlongVertexNormals(m_bFeetAlongVertexNormals);
+                slabs[0].LimitBorderCollapseTurn(m_fBorderCollapseTurn);
                 slabs[0].SetStop(m_pStop);
                 cut = slabs[0].CutAndCollapse(tiltAngle, &output, singleLoop);
             }

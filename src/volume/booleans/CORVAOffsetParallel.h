@@ -75,6 +75,8 @@ public:
     bool IsSampleMode() const { return m_bSampleMode; }
     // As CORVAOffset::SetFeetAlongVertexNormals, for the cut at the border.
     void SetFeetAlongVertexNormals(bool on) { m_bFeetAlongVertexNormals = on; }
+    // As CORVAOffset::LimitBorderCollapseTurn, for the collapse after the cut.
+    void LimitBorderCollapseTurn(float radians) { m_fBorderCollapseTurn = radians; }
     // Slabs wanted: 0 (the default) one per processor.
     void SetSlabCount(int count) { m_nSlabCount = count; }
     // A flag another thread may set when it no longer needs the surface
@@ -89,6 +91,7 @@ private:
     bool m_bQuiet = false;
     bool m_bSampleMode = false;
     bool m_bFeetAlongVertexNormals = false;
+    float m_fBorderCollapseTurn = 0.0f;
     int m_nSlabCount = 0;
     const std::atomic<bool>* m_pStop = nullptr;
 };

@@ -204,6 +204,8 @@ int CORVAOffset::CutAndCollapse(float tiltAngle, CObjTriMesh* output, uint8_t si
     if (stopped())
         return -1;
     SetProgressFraction(progressAt(0.83f));
+    if (m_fBorderCollapseTurn > 0.0f)
+        collapser.LimitBorderMoveTurn(m_fBorderCollapseTurn);
     if (collapser.CollapseShortEdgesTaking(scratch, offsetMesh, collapseLength, 1, -1) != 0) {
         if (m_pMonitor)
             m_pMonitor->Log("Border collapse failed!!\n");

@@ -35,6 +35,7 @@
 #include "tray/core/CORVAKerbixCore_InitialTrayMends.h"
 #include "tray/core/CORVAKerbixCore_TrayHelpers.h"
 #include "tray/core/TrayFlaws.h"
+#include "tray/wizard/CKerbixWizardDlg.h"
 #include "volume/booleans/CORVAOffsetParallel.h"
 
 namespace {
@@ -1275,6 +1276,59 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TrayCountCase{"UpperEdentulous", 100000}, TrayCountCase{"LowerEdentulous", 100000},
                       TrayCountCase{"LowerPartialImplant", 0}, TrayCountCase{"UpperPartialImplant", 0}),
     [](const ::testing::TestParamInfo<TrayCountCase>& info) { return std::string(info.param.name); });
+
+// The dentate jaw without undercuts at its own size, its order walked to
+// the design step as the wizard walks it (spacer 0.5, wall 2, edge 1.5, the
+// contour of 600 points on the work model). Its crowns leave slots, so the
+// spacer surface is the closing, offset out and back, and the back offset's
+// rim is cut and its short edges collapsed. Where the cut's points crowd
+// at the back of the jaw, a collapse that moved a rim vertex next to the
+// chord of its neighbours stood a rim triangle up, its normal turned by 80
+// degrees; the outer offset takes its side beyond the rim from the planes
+// of the rim triangles, so its surface ended short of the outer rim there
+// and the band stitched into the notch lay on the outer wall (in the design
+// step benchmark's run of this order 16 vertices 0.03 mm thin; here a place
+// 0.003 mm thin and 3 folded edges). The tray leaves the step as the wizard
+// inspects it: no flaw.
+TEST(KerbixInitialTrayOnAnOrder, OverASpacerTheClosingsRimLeavesTheOuterRimWhole)
+{
+    const auto member = std::find_if(JawFamily().begin(), JawFamily().end(),
+                                     [](const JawFamilyMember& m) { return m.name == "UpperDentateNoUndercuts"; });
+    ASSERT_NE(member, JawFamily().end());
+    const SyntheticJawModel jaw = MakeJaw(member->spec, 600);
+    ScopedTraySettings settings;
+    CORVADoc doc;
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+    TrayStepDriver driver(doc);
+    driver.spacerField = "0.5";
+    driver.thicknessField = "2";
+    driver.edgeThickness = 1.5f;
+    driver.AddImportedScan(jaw.mesh);
+    while (driver.step < 6) {
+        if (driver.step == 5 && !doc.GetObjects().FindByName("TrayBoundaryCurve"))
+            if (auto* work = dynamic_cast<CObjTriMesh*>(doc.GetObjects().FindByName("WorkModel"))) {
+                auto* contour = new CObjPtCloud(jaw.contour);
+                SnapCurveOnto(*contour, *work);
+                doc.AddObject(nullptr, contour, 0);
+                contour->SetName("TrayBoundaryCurve");
+                contour->SetStatus("Defined");
+                contour->SetObjectTag(CKerbixWizardDlg::EdgeThicknessPending);
+            }
+        ASSERT_TRUE(driver.Next()) << "step " << driver.step;
+    }
+    auto* work = dynamic_cast<CObjTriMesh*>(doc.GetObjects().FindByName("WorkModel"));
+    auto* boundary = dynamic_cast<CObjPtCloud*>(doc.GetObjects().FindByName("TrayBoundaryCurve"));
+    ASSERT_TRUE(work && boundary);
+    CObjTriMesh model(*work), tray, noGo;
+    CObjPtCloud contour(*boundary), inner, outer;
+    ASSERT_EQ(driver.core.BuildInitialTray(model, contour, {}, 0.5f, 2.0f, 0.0f, tray, noGo, inner, outer), 0);
+    const TrayFlaws flaws = InspectTray(tray, 0, AllTrayChecks);
+    const TrayFlaw& thin = flaws.Get(TrayFlawKind::ThinMaterial);
+    EXPECT_EQ(thin.count, 0) << "the thinnest " << thin.measure << " mm at " << thin.where[0] << ", " << thin.where[1]
+                             << ", " << thin.where[2];
+    EXPECT_TRUE(flaws.Clean());
+    EXPECT_EQ(FoldedEdges(tray).count, 0) << FoldedEdges(tray).Describe();
+}
 
 // The contour of the walk in the program over the dentate synthetic jaw,
 // drawn on its work model in path mode along the painted line (points x y

@@ -113,6 +113,33 @@ inline double LoadAverage()
     return getloadavg(load, 3) > 0 ? load[0] : -1.0;
 }
 
+// `count` runs of one call whose result has `seconds` and `fingerprint`: the
+// times in order, the last fingerprint and whether every run gave it.
+struct RepeatedRuns {
+    std::vector<double> times;
+    uint64_t fingerprint = 0;
+    bool same = true;
+    double Mean() const
+    {
+        double mean = 0.0;
+        for (double t : times)
+            mean += t / static_cast<double>(times.size());
+        return mean;
+    }
+};
+template <class Run>
+RepeatedRuns RepeatRuns(int count, Run&& run)
+{
+    RepeatedRuns out;
+    for (int r = 0; r < count; ++r) {
+        const auto result = run();
+        out.times.push_back(result.seconds);
+        out.same = out.same && (r == 0 || result.fingerprint == out.fingerprint);
+        out.fingerprint = result.fingerprint;
+    }
+    return out;
+}
+
 // The options of the jaw benchmarks: "--rounds R" (best of R rounds, at
 // least 1; 3 without it) and "--no-large" (no runs on the 1.3 M jaw); every
 // other argument is kept, in order, for the benchmark's own options.

@@ -513,23 +513,14 @@ int RepeatJawFills(bool everyHole, int count, int cpus)
     const std::vector<int> cut = orvena::bench::AllCutTriangles(removed);
     orvena::bench::UseJawHoleThreads(cpus);
     const double loadBefore = orvena::bench::LoadAverage();
-    std::vector<double> times;
-    uint64_t fingerprint = 0;
-    bool same = true;
-    for (int r = 0; r < count; ++r) {
-        const JawRun run = FillJawOurs(holed, nullptr, cut, everyHole ? -1.0f : kJawMaxBorderMm);
-        times.push_back(run.seconds);
-        same = same && (r == 0 || run.fingerprint == fingerprint);
-        fingerprint = run.fingerprint;
-    }
-    double mean = 0.0;
-    for (double t : times)
-        mean += t / static_cast<double>(count);
+    const orvena::bench::RepeatedRuns runs = orvena::bench::RepeatRuns(count, [&] {
+        return FillJawOurs(holed, nullptr, cut, everyHole ? -1.0f : kJawMaxBorderMm);
+    });
     std::printf("%d fills of %s on %d cpus: median %.4f s, mean %.4f s, fingerprint %016llx%s\n", count,
-                everyHole ? "every hole" : "the three cut holes", cpus, orvena::bench::Median(times), mean,
-                static_cast<unsigned long long>(fingerprint), same ? "" : " (RUNS DIFFER)");
+                everyHole ? "every hole" : "the three cut holes", cpus, orvena::bench::Median(runs.times), runs.Mean(),
+                static_cast<unsigned long long>(runs.fingerprint), runs.same ? "" : " (RUNS DIFFER)");
     std::printf("load average: %.2f before, %.2f after\n", loadBefore, orvena::bench::LoadAverage());
-    return same ? 0 : 1;
+    return runs.same ? 0 : 1;
 }
 
 }   // namespace

@@ -446,23 +446,13 @@ int RepeatJawHole(int borderEdges, int count, int cpus)
     if (cpus < 0)
         orvena::objects::SetMeshLoopThreadOverride(-cpus);
     const double loadBefore = orvena::bench::LoadAverage();
-    std::vector<double> times;
-    uint64_t fingerprint = 0;
-    bool same = true;
-    for (int r = 0; r < count; ++r) {
-        const JawRun run = FillJawOurs(holed, jaw, removed[0], borderEdges, false);
-        times.push_back(run.seconds);
-        same = same && (r == 0 || run.fingerprint == fingerprint);
-        fingerprint = run.fingerprint;
-    }
-    double mean = 0.0;
-    for (double t : times)
-        mean += t / static_cast<double>(count);
+    const orvena::bench::RepeatedRuns runs =
+        orvena::bench::RepeatRuns(count, [&] { return FillJawOurs(holed, jaw, removed[0], borderEdges, false); });
     std::printf("%d fills of the %d-edge hole on %d cpus: median %.5f s, mean %.5f s, fingerprint %016llx%s\n", count,
-                borderEdges, cpus, orvena::bench::Median(times), mean, static_cast<unsigned long long>(fingerprint),
-                same ? "" : " (RUNS DIFFER)");
+                borderEdges, cpus, orvena::bench::Median(runs.times), runs.Mean(),
+                static_cast<unsigned long long>(runs.fingerprint), runs.same ? "" : " (RUNS DIFFER)");
     std::printf("load average: %.2f before, %.2f after\n", loadBefore, orvena::bench::LoadAverage());
-    return same ? 0 : 1;
+    return runs.same ? 0 : 1;
 }
 
 // The refinement's edge length of the jaw: its 900 k lengths added up in

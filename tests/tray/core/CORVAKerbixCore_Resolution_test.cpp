@@ -16,6 +16,7 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVAMeshGrid.h"
+#include "support/FreshTables.h"
 #include "support/MeshShapes.h"
 #include "support/SelfIntersection.h"
 #include "tray/core/CORVAKerbixCore_TrayHelpers.h"
@@ -41,39 +42,6 @@ float FarthestFrom(const CObjTriMesh& from, CObjTriMesh& to)
         farthest = std::max(farthest, distance);
     }
     return farthest;
-}
-
-// What of the box and the triangle and vertex normals differs, to the bit,
-// from what the surface's geometry gives ("" when nothing).
-std::string StaleDerivedData(const CObjTriMesh& surface)
-{
-    CObjTriMesh renewed = surface;
-    renewed.ComputeBoundingBox();
-    renewed.UpdateNormals(false);
-    const auto sameBits = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-    std::string stale;
-    float box[6], renewedBox[6];
-    surface.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
-    renewed.GetBoundingBox(renewedBox[0], renewedBox[1], renewedBox[2], renewedBox[3], renewedBox[4], renewedBox[5]);
-    for (int k = 0; k < 6; ++k)
-        if (!sameBits(box[k], renewedBox[k]))
-            stale = "box ";
-    size_t vertices = 0, triangles = 0;
-    for (size_t v = 0; v < surface.m_vPoints.size(); ++v) {
-        const CORVAPt& p = surface.m_vPoints[v];
-        const CORVAPt& q = renewed.m_vPoints[v];
-        vertices += !(sameBits(p.nx, q.nx) && sameBits(p.ny, q.ny) && sameBits(p.nz, q.nz));
-    }
-    for (size_t t = 0; t < surface.m_vTriangles.size(); ++t) {
-        const CORVAMeshTri& a = surface.m_vTriangles[t];
-        const CORVAMeshTri& b = renewed.m_vTriangles[t];
-        triangles += !(sameBits(a.nx, b.nx) && sameBits(a.ny, b.ny) && sameBits(a.nz, b.nz));
-    }
-    if (vertices > 0)
-        stale += std::to_string(vertices) + " vertex normals ";
-    if (triangles > 0)
-        stale += std::to_string(triangles) + " triangle normals";
-    return stale;
 }
 
 struct SurfaceCase {
@@ -130,7 +98,8 @@ TEST(KerbixOffsetReduction, ASurfaceFinerThanItsToleranceLosesTrianglesButNotIts
         }
 
         // Box and normals are those of the reduced surface, to the bit.
-        EXPECT_EQ(StaleDerivedData(surface), "");
+        EXPECT_TRUE(orvena::test::HasComputedBox(surface));
+        EXPECT_TRUE(orvena::test::HasFreshNormals(surface));
 
         // Every kept vertex is one of the surface's, in order, with its tag.
         size_t from = 0;
@@ -259,7 +228,8 @@ TEST(KerbixOffsetReduction, TwoEdgeLimitsHoldEachOnItsPartWithinTheTolerance)
                                                             keptFrom),
                   kerbix_tray::ReduceDone);
         ASSERT_EQ(keptFrom.size(), reduced.m_vPoints.size());
-        EXPECT_EQ(StaleDerivedData(reduced), "");
+        EXPECT_TRUE(orvena::test::HasComputedBox(reduced));
+        EXPECT_TRUE(orvena::test::HasFreshNormals(reduced));
         std::vector<uint8_t> found(n, 0);
         for (size_t v = 0; v < keptFrom.size(); ++v) {
             ASSERT_GE(keptFrom[v], 0);

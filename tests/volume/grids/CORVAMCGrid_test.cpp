@@ -18,6 +18,7 @@
 #include "objects/CObjSphere.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVAView.h"
+#include "support/FreshTables.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
 #include "support/OneProcessor.h"
@@ -611,14 +612,7 @@ TEST(CORVAMCGrid, MarchingCubesSetTheBoxComputeBoundingBoxMakes)
             ASSERT_GT(mesh.GetNumPoints(), 5000 + c.earlierPoints);
             EXPECT_EQ(std::isnan(mesh.m_vPoints[static_cast<size_t>(c.earlierPoints)].y), c.nanFirst);
             EXPECT_EQ(std::isnan(mesh.m_vPoints.back().y), c.nanLate);
-            CObjTriMesh recomputed = mesh;
-            recomputed.ComputeBoundingBox();
-            float got[6], expected[6];
-            mesh.GetBoundingBox(got[0], got[1], got[2], got[3], got[4], got[5]);
-            recomputed.GetBoundingBox(expected[0], expected[1], expected[2], expected[3], expected[4], expected[5]);
-            for (int k = 0; k < 6; ++k)
-                EXPECT_EQ(std::memcmp(&got[k], &expected[k], sizeof(float)), 0)
-                    << k << ": " << got[k] << " " << expected[k];
+            EXPECT_TRUE(orvena::test::HasComputedBox(mesh));
         }
     }
 }

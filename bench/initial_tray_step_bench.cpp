@@ -67,7 +67,7 @@ double CpuSeconds()
 
 struct Build {
     double seconds = 0.0, cpu = 0.0;
-    int result = -2, tray = 0, noGo = 0;
+    int result = -2, tray = 0, inner = 0, noGo = 0;
     uint64_t fingerprint = 0;
     std::string flaws;   // the tray's flaws as the design step inspects them
 };
@@ -154,6 +154,9 @@ Build BuildOnce(CORVADoc& doc, orvena::test::TrayStepDriver& driver, int threads
     orvena::objects::SetMeshLoopThreadOverride(0);
     omp_set_num_threads(omp_get_num_procs());
     build.tray = tray.GetNumTriangles();
+    // The inner surface's triangles carry tag 0, the outer surface's and the band's -1.
+    for (const CORVAMeshTri& t : tray.m_vTriangles)
+        build.inner += t.tag == 0 ? 1 : 0;
     if (threads > 1)
         build.flaws = DescribeFlaws(tray);
     build.noGo = noGo.GetNumTriangles();
@@ -165,7 +168,7 @@ Build BuildOnce(CORVADoc& doc, orvena::test::TrayStepDriver& driver, int threads
 // One jaw of the family table: its tray against its scan.
 struct CountRow {
     std::string name;
-    int scan = 0, work = 0, tray = 0;
+    int scan = 0, work = 0, tray = 0, inner = 0;
     double seconds = 0.0;
     std::string flaws;
     double Ratio() const { return scan > 0 ? static_cast<double>(tray) / scan : 0.0; }
@@ -197,11 +200,16 @@ void RunFamily(float spacer, int triangles)
             row.work = work->GetNumTriangles();
         const Build b = BuildOnce(doc, driver, omp_get_num_procs(), spacer);
         row.tray = b.result == 0 ? b.tray : 0;
+        row.inner = b.result == 0 ? b.inner : 0;
         row.seconds = b.seconds;
         row.flaws = b.result == 0 ? b.flaws : "no tray";
-        std::printf("%-26s scan %7d  work model %7d  tray %7d (%.2f x)  %.3f s  fingerprint %016llx  flaws: %s\n",
-                    row.name.c_str(), row.scan, row.work, row.tray, row.Ratio(), row.seconds,
-                    static_cast<unsigned long long>(b.fingerprint), row.flaws.c_str());
+        std::printf(
+            "%-26s scan %7d  work model %7d  tray %7d (%.2f x; inner %7d, outer and band %7d: %.2f and "
+            "%.2f x the work model)  %.3f s  fingerprint %016llx  flaws: %s\n",
+            row.name.c_str(), row.scan, row.work, row.tray, row.Ratio(), row.inner, row.tray - row.inner,
+            row.work > 0 ? static_cast<double>(row.inner) / row.work : 0.0,
+            row.work > 0 ? static_cast<double>(row.tray - row.inner) / row.work : 0.0, row.seconds,
+            static_cast<unsigned long long>(b.fingerprint), row.flaws.c_str());
         rows.push_back(row);
     };
     {

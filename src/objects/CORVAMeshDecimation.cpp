@@ -695,21 +695,27 @@ void CORVAMeshDecimation::SplitIntoParts(int axis, int parts)
     const size_t nP = points.size();
     m_vParts.assign(static_cast<size_t>(parts) + 1, {});
     m_vSlabOf.resize(nP);
-    // Which vertices still have triangles, read from the rings in index
-    // order: the walk in axis order below then looks up one byte per vertex
-    // instead of a ring record anywhere in memory.
-    std::vector<uint8_t> live(nP);
-    {
-        const int64_t n = static_cast<int64_t>(nP);
-#pragma omp parallel for schedule(static) num_threads(Team(std::min(SplitThreads, static_cast <int>(n / 10000) + 1)))
-        for (int64_t v = 0; v < n; ++v)
-            live[static_cast<size_t>(v)] = !m_vVertexRings[static_cast<size_t>(v)].empty();
-    }
+    // Which vertices still have triangles. A vertex without any never gets
+    // one again (new triangles take the corners of the removed vertex's
+    // ring), so the axis order keeps only the vertices live at the last
+    // split: the rings are read for those, in order, on the threads, and
+    // the live ones taken in one walk.
+    std::vector<uint8_t> live(nP, 0);
     std::vector<int32_t> candidates;
-    candidates.reserve(nP);
-    for (int32_t v : m_vAxisOrder)
-        if (live[static_cast<size_t>(v)])
-            candidates.push_back(v);
+    {
+        const int32_t* order = m_vAxisOrder.data();
+        const int64_t n = static_cast<int64_t>(m_vAxisOrder.size());
+        std::vector<uint8_t> keep(m_vAxisOrder.size());
+#pragma omp parallel for schedule(static) num_threads(Team(std::min(SplitThreads, static_cast <int>(n / 10000) + 1)))
+        for (int64_t i = 0; i < n; ++i)
+            keep[static_cast<size_t>(i)] = !m_vVertexRings[static_cast<size_t>(order[i])].empty();
+        candidates.reserve(m_vAxisOrder.size());
+        for (int64_t i = 0; i < n; ++i)
+            if (keep[static_cast<size_t>(i)]) {
+                live[static_cast<size_t>(order[i])] = 1;
+                candidates.push_back(order[i]);
+            }
+    }
     const int64_t N = static_cast<int64_t>(candidates.size());
     const int64_t B = std::max<int64_t>(1, (N + parts - 1) / parts);
     const int threads = Team(std::min(SplitThreads, static_cast<int>(N / 10000) + 1));
@@ -778,6 +784,7 @@ void CORVAMeshDecimation::SplitIntoParts(int axis, int parts)
             candidates[static_cast<size_t>(i)]);
     if (m_pMonitor)
         m_pMonitor->LogFormat("%c Splitting %zd points in %d parts", "XYZ"[axis], candidates.size(), parts);
+    m_vAxisOrder.swap(candidates);
 }
 
 void CORVAMeshDecimation::ReportProgress(float fraction) const

@@ -2398,10 +2398,12 @@ bool CORVAMeshDecimation::CommitRemoval(int32_t v, Scratch& s)
     VertexRing& ring = m_vVertexRings[static_cast<size_t>(v)];
     s.records.assign(ring.begin(), ring.end());
     const CORVAMeshTri* base = mesh.m_vTriangles.data();
+    // The ring's triangles have three different corners (ClassifyVertex
+    // dropped the others), so each is once in each corner's ring.
     for (CORVAMeshTri* tri : s.records) {
         for (int k = 0; k < 3; ++k)
             if (tri->Corner(k) != v)
-                DetachTriangle(tri, tri->Corner(k));
+                DetachDistinctTriangle(tri, tri->Corner(k));
         m_vTrackedPoints[static_cast<size_t>(tri - base)].clear();
     }
     for (size_t f = 0; f < t; ++f) {
@@ -2455,6 +2457,20 @@ void CORVAMeshDecimation::ReuseTriangle(CORVAMeshTri* tri, int32_t a, int32_t b,
     m_vVertexRings[static_cast<size_t>(a)].push_back(tri);
     m_vVertexRings[static_cast<size_t>(b)].push_back(tri);
     m_vVertexRings[static_cast<size_t>(c)].push_back(tri);
+}
+
+// Removes the one entry of tri, whose corners differ, from the ring of its
+// corner `vertex` (swap with the last): what DetachTriangle does for it.
+void CORVAMeshDecimation::DetachDistinctTriangle(CORVAMeshTri* tri, int32_t vertex)
+{
+    VertexRing& ring = m_vVertexRings[static_cast<size_t>(vertex)];
+    const size_t n = ring.size();
+    for (size_t i = 0; i < n; ++i)
+        if (ring[i] == tri) {
+            ring[i] = ring[n - 1];
+            ring.pop_back();
+            return;
+        }
 }
 
 // Removes every entry of tri from the vertex's ring (swap with the last).

@@ -488,6 +488,7 @@ private:
     bool CommitRemoval(int32_t v, Scratch& s);
     void ReuseTriangle(CORVAMeshTri* tri, int32_t a, int32_t b, int32_t c);
     void DetachTriangle(CORVAMeshTri* tri, int32_t vertex);
+    void DetachDistinctTriangle(CORVAMeshTri* tri, int32_t vertex);
     bool CheckEdgeLengths(const Scratch& s) const;
     void CollectTrackedPoints(int32_t v, Scratch& s) const;
     // Cosine of the smallest interior angle of the vertex's triangles.

@@ -1057,8 +1057,10 @@ void CORVAMeshDecimation::BuildGuard(Phase phase, int parity, const std::vector<
         groups = parts;
     else if (phase == Phase::SeamPairs)
         groups = (parts - parity) / 2;
-    m_vGuard.clear();
-    m_vGuard.resize(static_cast<size_t>(groups));
+    if (m_vGuard.size() < static_cast<size_t>(groups))
+        m_vGuard.resize(static_cast<size_t>(groups));
+    for (int g = 0; g < groups; ++g)
+        m_vGuard[static_cast<size_t>(g)].Reset();
     m_nGuardPhase = phase;
     // Without a vertex near another sheet no grid is ever asked for.
     if (!m_bNearSheets)
@@ -1202,7 +1204,7 @@ void CORVAMeshDecimation::EnsureGuard(GuardGrid& grid)
     // those listed twice); the small ones the removals made since raised
     // ownExtent.
     grid.candidates.insert(grid.candidates.end(), grid.pool.begin(), grid.pool.end());
-    grid.pool = std::vector<int32_t>();
+    grid.pool.clear();
     RebuildGuard(grid);
 }
 

@@ -695,21 +695,27 @@ void CORVAMeshDecimation::SplitIntoParts(int axis, int parts)
     const size_t nP = points.size();
     m_vParts.assign(static_cast<size_t>(parts) + 1, {});
     m_vSlabOf.resize(nP);
-    // Which vertices still have triangles, read from the rings in index
-    // order: the walk in axis order below then looks up one byte per vertex
-    // instead of a ring record anywhere in memory.
-    std::vector<uint8_t> live(nP);
-    {
-        const int64_t n = static_cast<int64_t>(nP);
-#pragma omp parallel for schedule(static) num_threads(Team(std::min(SplitThreads, static_cast <int>(n / 10000) + 1)))
-        for (int64_t v = 0; v < n; ++v)
-            live[static_cast<size_t>(v)] = !m_vVertexRings[static_cast<size_t>(v)].empty();
-    }
+    // Which vertices still have triangles. A vertex without any never gets
+    // one again (new triangles take the corners of the removed vertex's
+    // ring), so the axis order keeps only the vertices live at the last
+    // split: the rings are read for those, in order, on the threads, and
+    // the live ones taken in one walk.
+    std::vector<uint8_t> live(nP, 0);
     std::vector<int32_t> candidates;
-    candidates.reserve(nP);
-    for (int32_t v : m_vAxisOrder)
-        if (live[static_cast<size_t>(v)])
-            candidates.push_back(v);
+    {
+        const int32_t* order = m_vAxisOrder.data();
+        const int64_t n = static_cast<int64_t>(m_vAxisOrder.size());
+        std::vector<uint8_t> keep(m_vAxisOrder.size());
+#pragma omp parallel for schedule(static) num_threads(Team(std::min(SplitThreads, static_cast <int>(n / 10000) + 1)))
+        for (int64_t i = 0; i < n; ++i)
+            keep[static_cast<size_t>(i)] = !m_vVertexRings[static_cast<size_t>(order[i])].empty();
+        candidates.reserve(m_vAxisOrder.size());
+        for (int64_t i = 0; i < n; ++i)
+            if (keep[static_cast<size_t>(i)]) {
+                live[static_cast<size_t>(order[i])] = 1;
+                candidates.push_back(order[i]);
+            }
+    }
     const int64_t N = static_cast<int64_t>(candidates.size());
     const int64_t B = std::max<int64_t>(1, (N + parts - 1) / parts);
     const int threads = Team(std::min(SplitThreads, static_cast<int>(N / 10000) + 1));
@@ -778,6 +784,7 @@ void CORVAMeshDecimation::SplitIntoParts(int axis, int parts)
             candidates[static_cast<size_t>(i)]);
     if (m_pMonitor)
         m_pMonitor->LogFormat("%c Splitting %zd points in %d parts", "XYZ"[axis], candidates.size(), parts);
+    m_vAxisOrder.swap(candidates);
 }
 
 void CORVAMeshDecimation::ReportProgress(float fraction) const
@@ -1050,8 +1057,10 @@ void CORVAMeshDecimation::BuildGuard(Phase phase, int parity, const std::vector<
         groups = parts;
     else if (phase == Phase::SeamPairs)
         groups = (parts - parity) / 2;
-    m_vGuard.clear();
-    m_vGuard.resize(static_cast<size_t>(groups));
+    if (m_vGuard.size() < static_cast<size_t>(groups))
+        m_vGuard.resize(static_cast<size_t>(groups));
+    for (int g = 0; g < groups; ++g)
+        m_vGuard[static_cast<size_t>(g)].Reset();
     m_nGuardPhase = phase;
     // Without a vertex near another sheet no grid is ever asked for.
     if (!m_bNearSheets)
@@ -1195,7 +1204,7 @@ void CORVAMeshDecimation::EnsureGuard(GuardGrid& grid)
     // those listed twice); the small ones the removals made since raised
     // ownExtent.
     grid.candidates.insert(grid.candidates.end(), grid.pool.begin(), grid.pool.end());
-    grid.pool = std::vector<int32_t>();
+    grid.pool.clear();
     RebuildGuard(grid);
 }
 
@@ -2391,10 +2400,12 @@ bool CORVAMeshDecimation::CommitRemoval(int32_t v, Scratch& s)
     VertexRing& ring = m_vVertexRings[static_cast<size_t>(v)];
     s.records.assign(ring.begin(), ring.end());
     const CORVAMeshTri* base = mesh.m_vTriangles.data();
+    // The ring's triangles have three different corners (ClassifyVertex
+    // dropped the others), so each is once in each corner's ring.
     for (CORVAMeshTri* tri : s.records) {
         for (int k = 0; k < 3; ++k)
             if (tri->Corner(k) != v)
-                DetachTriangle(tri, tri->Corner(k));
+                DetachDistinctTriangle(tri, tri->Corner(k));
         m_vTrackedPoints[static_cast<size_t>(tri - base)].clear();
     }
     for (size_t f = 0; f < t; ++f) {
@@ -2448,6 +2459,20 @@ void CORVAMeshDecimation::ReuseTriangle(CORVAMeshTri* tri, int32_t a, int32_t b,
     m_vVertexRings[static_cast<size_t>(a)].push_back(tri);
     m_vVertexRings[static_cast<size_t>(b)].push_back(tri);
     m_vVertexRings[static_cast<size_t>(c)].push_back(tri);
+}
+
+// Removes the one entry of tri, whose corners differ, from the ring of its
+// corner `vertex` (swap with the last): what DetachTriangle does for it.
+void CORVAMeshDecimation::DetachDistinctTriangle(CORVAMeshTri* tri, int32_t vertex)
+{
+    VertexRing& ring = m_vVertexRings[static_cast<size_t>(vertex)];
+    const size_t n = ring.size();
+    for (size_t i = 0; i < n; ++i)
+        if (ring[i] == tri) {
+            ring[i] = ring[n - 1];
+            ring.pop_back();
+            return;
+        }
 }
 
 // Removes every entry of tri from the vertex's ring (swap with the last).

@@ -234,6 +234,28 @@ private:
         bool ownByRings = false;
         float ownLimit = 0.0f;
         float ownExtent = 0.0f;
+
+        // Empty, as made, with the lists' storage kept for the next phase's
+        // grid (its pages already touched).
+        void Reset()
+        {
+            cell = 1.0f;
+            dims[0] = dims[1] = dims[2] = 1;
+            candidates.clear();
+            pool.clear();
+            built = false;
+            first = 0;
+            last = -1;
+            below = above = lo = 0.0f;
+            hi = -1.0f;
+            start.clear();
+            entries.clear();
+            head.clear();
+            next.clear();
+            added.clear();
+            ownByRings = false;
+            ownLimit = ownExtent = 0.0f;
+        }
     };
     // The vertices packed cell by cell on one lattice over the mesh's box
     // (they never move): the vertices near a fan, whose rings hold the
@@ -488,6 +510,7 @@ private:
     bool CommitRemoval(int32_t v, Scratch& s);
     void ReuseTriangle(CORVAMeshTri* tri, int32_t a, int32_t b, int32_t c);
     void DetachTriangle(CORVAMeshTri* tri, int32_t vertex);
+    void DetachDistinctTriangle(CORVAMeshTri* tri, int32_t vertex);
     bool CheckEdgeLengths(const Scratch& s) const;
     void CollectTrackedPoints(int32_t v, Scratch& s) const;
     // Cosine of the smallest interior angle of the vertex's triangles.
@@ -545,6 +568,8 @@ private:
     bool m_bNearSheets = false;
     // Per triangle record: raised whenever the record is reused or deleted.
     std::vector<uint32_t> m_vRecordVersion;
+    // The grids of the current phase's groups first; the reduction keeps
+    // them from phase to phase (BuildGuard empties those it uses).
     std::vector<GuardGrid> m_vGuard;
     Phase m_nGuardPhase = Phase::Rest;
     VertexLattice m_VertexLattice;

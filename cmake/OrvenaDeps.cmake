@@ -17,18 +17,20 @@ set(BLA_VENDOR Generic)
 find_package(LAPACK REQUIRED)
 set(ORVENA_LAPACK_RPATH "/usr/lib/x86_64-linux-gnu/lapack;/usr/lib/x86_64-linux-gnu/blas")
 
-# SuiteSparse (UMFPACK); Debian's 5.x ships no CMake config.
+# SuiteSparse (UMFPACK, CHOLMOD); Debian's 5.x ships no CMake config.
 find_path(UMFPACK_INCLUDE_DIR umfpack.h PATH_SUFFIXES suitesparse)
 find_library(UMFPACK_LIBRARY umfpack)
+find_library(CHOLMOD_LIBRARY cholmod)
 find_library(SUITESPARSE_CONFIG_LIBRARY suitesparseconfig)
 find_library(AMD_LIBRARY amd)
-if(UMFPACK_INCLUDE_DIR AND UMFPACK_LIBRARY AND AMD_LIBRARY)
+if(UMFPACK_INCLUDE_DIR AND UMFPACK_LIBRARY AND CHOLMOD_LIBRARY AND AMD_LIBRARY)
   add_library(orvena_umfpack INTERFACE)
   target_include_directories(orvena_umfpack INTERFACE ${UMFPACK_INCLUDE_DIR})
-  target_link_libraries(orvena_umfpack INTERFACE ${UMFPACK_LIBRARY} ${AMD_LIBRARY} ${SUITESPARSE_CONFIG_LIBRARY})
+  target_link_libraries(orvena_umfpack INTERFACE ${UMFPACK_LIBRARY} ${CHOLMOD_LIBRARY} ${AMD_LIBRARY}
+                                                 ${SUITESPARSE_CONFIG_LIBRARY})
   set(ORVENA_HAVE_UMFPACK ON)
 else()
-  message(FATAL_ERROR "UMFPACK not found: run scripts/install-deps.sh")
+  message(FATAL_ERROR "UMFPACK or CHOLMOD not found: run scripts/install-deps.sh")
 endif()
 
 find_package(ZLIB REQUIRED)

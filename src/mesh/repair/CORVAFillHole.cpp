@@ -12,6 +12,7 @@
 #include "core/CMathFloatVector.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
+#include "core/ScaledCholesky.h"
 #include "mesh/meshing/CORVAMWTriangulation.h"
 #include "mesh/resolution/CORVARefineMesh.h"
 #include "mesh/topology/CORVAMeshBoundaries.h"
@@ -410,6 +411,10 @@ namespace {
 // Unknowns of the fairing system from which its rows are built on several
 // threads (a row takes about 2 µs).
 constexpr size_t kFairingRowGrain = 2000;
+// Unknowns from which the fairing system is solved by Cholesky factors
+// (the long borders', where the one-thread factorisation bounds the loop
+// over the holes: half the operations of the general LU).
+constexpr int kCholeskyUnknowns = 20000;
 
 }   // namespace
 
@@ -655,7 +660,21 @@ int CORVAFillHole::FairPatch(CObjTriMesh& patch)
     CMathFloatVector bf(3 * m), x(3 * m);
     for (size_t i = 0; i < b.size(); ++i)
         bf.data[i] = static_cast<float>(b[i]);
-    if (x.SolveSparseRows(m, rowStart.data(), columnIndex.data(), value.data(), nullptr, &bf, 3, true) != 0) {
+    // The rows multiplied by their weight sums (those of the unknowns' own
+    // rings) form a symmetric positive definite matrix: large systems take
+    // its Cholesky factors, refined against the rows themselves; small ones,
+    // and any system where that fails, the general sparse solve.
+    bool solved = false;
+    if (m >= kCholeskyUnknowns) {
+        std::vector<double> rowScale(static_cast<size_t>(m), 1.0);
+        for (size_t v = 0; v < nPts; ++v)
+            if (unknown[v] >= 0 && spans[v].sum > 0.0)
+                rowScale[static_cast<size_t>(unknown[v])] = spans[v].sum;
+        solved = orvena::core::SolveScaledCholesky(m, rowStart.data(), columnIndex.data(), value.data(),
+                                                   rowScale.data(), bf.data, 3, x.data);
+    }
+    if (!solved &&
+        x.SolveSparseRows(m, rowStart.data(), columnIndex.data(), value.data(), nullptr, &bf, 3, true) != 0) {
         if (m_pMonitor)
             m_pMonitor->Log("Pardiso aborted!\n");
         return -1;

@@ -250,7 +250,10 @@ bool Solve(int n, const int* rowStart, const int* columnIndex, const double* val
         for (int s = 0; s < columns; ++s)
             side(s);
     } else {
-#pragma omp parallel for schedule(static, 1) num_threads(columns) if (columns > 1)
+        // No more threads than the OpenMP setting allows (one thread: the
+        // sides one after the other).
+        const int threads = std::min(columns, omp_get_max_threads());
+#pragma omp parallel for schedule(static, 1) num_threads(threads) if (threads > 1)
         for (int s = 0; s < columns; ++s)
             side(s);
     }

@@ -533,11 +533,16 @@ int CORVAMinMaxFitBase::IterateSmallestEnclosing(CObjPtCloud& cloud, int fitType
     lpCount = 0;
     lpMaxRows = 0;
     tolerance = GetTolerance();
-    std::vector<orvena::fitting::EnclosingSphere::Point> points;
-    points.reserve(cloud.m_vPoints.size());
-    for (const CORVAPt& p : cloud.m_vPoints)
-        points.push_back({p.x, p.y, dimensions > 2 ? static_cast<double>(p.z) : 0.0});
-    const orvena::fitting::EnclosingSphere ball(std::move(points));
+    const size_t count = cloud.m_vPoints.size();
+    std::vector<float> x(count), y(count), z(count, 0.0f);
+    for (size_t i = 0; i < count; ++i) {
+        const CORVAPt& p = cloud.m_vPoints[i];
+        x[i] = p.x;
+        y[i] = p.y;
+        if (dimensions > 2)
+            z[i] = p.z;
+    }
+    const orvena::fitting::EnclosingSphere ball(std::move(x), std::move(y), std::move(z));
     for (size_t k = 0; k < dimensions; ++k)
         params[k] = ball.Centre()[k];
     params[dimensions] = std::sqrt(ball.RadiusSquared());

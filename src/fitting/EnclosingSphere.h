@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "fitting/MinMaxPasses.h"
+#include <emmintrin.h>
 
 namespace orvena::fitting {
 
@@ -21,14 +21,18 @@ class EnclosingSphere {
 public:
     using Point = std::array<double, 3>;
 
-    explicit EnclosingSphere(std::vector<Point> points)
-        : list(std::move(points)),
-          next(list.size() + 1),
-          previous(list.size() + 1),
-          moved(list.size() + 1, 0),
-          last(list.size())
+    // The points' coordinates, each column of one coordinate (float, as a
+    // cloud holds them; the arithmetic is in double, where they are exact).
+    EnclosingSphere(std::vector<float> x, std::vector<float> y, std::vector<float> z)
+        : xs(std::move(x)),
+          ys(std::move(y)),
+          zs(std::move(z)),
+          next(xs.size() + 1),
+          previous(xs.size() + 1),
+          moved(xs.size() + 1, 0),
+          last(xs.size())
     {
-        if (list.empty())
+        if (xs.empty())
             return;
         // A ring through the points in their order, closed by the end mark.
         for (size_t i = 0; i <= last; ++i) {
@@ -36,8 +40,9 @@ public:
             previous[i] = i == 0 ? last : i - 1;
         }
         double extent = 0.0;
-        for (const Point& p : list)
-            extent = std::max(extent, Dist2(p, list.front()));
+        const Point first = PointAt(0);
+        for (size_t i = 0; i < last; ++i)
+            extent = std::max(extent, Dist2(PointAt(i), first));
         tiny = 1e-28 * extent;
         Pivot();
     }
@@ -58,7 +63,8 @@ private:
         return x * x + y * y + z * z;
     }
 
-    double Excess(const Point& p) const { return Dist2(p, current) - currentR2; }
+    Point PointAt(size_t i) const { return {xs[i], ys[i], zs[i]}; }
+    double Excess(size_t i) const { return Dist2(PointAt(i), current) - currentR2; }
 
     bool Push(const Point& p)
     {
@@ -97,35 +103,59 @@ private:
     // The first of the points not yet moved to the front, from `from` on,
     // lying farther outside than `worst`: the points never moved follow the
     // moved ones in their own order, so from the first of them on the order
-    // is theirs, and blocks of them are searched apart and taken in order.
+    // is theirs. One thread, four points a step: each of four lanes keeps the
+    // first of its largest excesses, the lanes are joined by excess and then
+    // by place. A lane's excess grows rarely, so the step tests whether any
+    // of its four points lies farther out than its lane's best and only then
+    // looks at them one by one (a moved point is passed by there). Each
+    // excess is formed as Excess forms it.
     void FarthestUnmoved(Iterator from, double& worst, Iterator& pivot) const
     {
-        struct Best {
-            double excess = 0.0;
-            Iterator at = 0;
-            bool any = false;
-        };
-        const size_t count = last - from;
-        std::vector<Best> best(MinMaxPassBlocks(count));
-        ForEachMinMaxPassBlock(count, count >= kParallelPoints, [&](size_t first, size_t end, size_t block) {
-            Best b;
-            b.excess = worst;
-            for (size_t i = from + first; i < from + end; ++i) {
-                if (moved[i] != 0)
-                    continue;
-                const double e = Excess(list[i]);
-                if (e > b.excess) {
-                    b.excess = e;
-                    b.at = i;
-                    b.any = true;
-                }
+        double best[4] = {worst, worst, worst, worst};
+        Iterator at[4] = {last, last, last, last};
+        auto take = [&](size_t i, size_t lane, double e) {
+            if (moved[i] == 0 && e > best[lane]) {
+                best[lane] = e;
+                at[lane] = i;
             }
-            best[block] = b;
-        });
-        for (const Best& b : best)
-            if (b.any && b.excess > worst) {
-                worst = b.excess;
-                pivot = b.at;
+        };
+        size_t i = from;
+        const size_t stepped = from + (last - from) / 4 * 4;
+        if (i < stepped) {
+            const __m128d cx = _mm_set1_pd(current[0]), cy = _mm_set1_pd(current[1]), cz = _mm_set1_pd(current[2]);
+            const __m128d r2 = _mm_set1_pd(currentR2);
+            __m128d low = _mm_set_pd(best[1], best[0]), high = _mm_set_pd(best[3], best[2]);
+            for (; i < stepped; i += 4) {
+                const __m128 x = _mm_loadu_ps(&xs[i]), y = _mm_loadu_ps(&ys[i]), z = _mm_loadu_ps(&zs[i]);
+                auto excess = [&](__m128 a, __m128 b, __m128 c) {
+                    const __m128d dx = _mm_sub_pd(_mm_cvtps_pd(a), cx);
+                    const __m128d dy = _mm_sub_pd(_mm_cvtps_pd(b), cy);
+                    const __m128d dz = _mm_sub_pd(_mm_cvtps_pd(c), cz);
+                    const __m128d d2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)),
+                                                  _mm_mul_pd(dz, dz));
+                    return _mm_sub_pd(d2, r2);
+                };
+                const __m128d e0 = excess(x, y, z);
+                const __m128d e1 = excess(_mm_movehl_ps(x, x), _mm_movehl_ps(y, y), _mm_movehl_ps(z, z));
+                const int beyond = _mm_movemask_pd(_mm_cmpgt_pd(e0, low)) |
+                                   (_mm_movemask_pd(_mm_cmpgt_pd(e1, high)) << 2);
+                if (beyond == 0)
+                    continue;
+                alignas(16) double e[4];
+                _mm_store_pd(e, e0);
+                _mm_store_pd(e + 2, e1);
+                for (size_t lane = 0; lane < 4; ++lane)
+                    take(i + lane, lane, e[lane]);
+                low = _mm_set_pd(best[1], best[0]);
+                high = _mm_set_pd(best[3], best[2]);
+            }
+        }
+        for (; i < last; ++i)
+            take(i, (i - from) % 4, Excess(i));
+        for (size_t lane = 0; lane < 4; ++lane)
+            if (at[lane] != last && (best[lane] > worst || (best[lane] == worst && at[lane] < pivot))) {
+                worst = best[lane];
+                pivot = at[lane];
             }
     }
     void MoveToFront(Iterator j)
@@ -150,7 +180,7 @@ private:
         for (Iterator k = Begin(); k != end;) {
             const Iterator j = k;
             k = next[k];
-            if (Excess(list[j]) > 0.0 && Push(list[j])) {
+            if (Excess(j) > 0.0 && Push(PointAt(j))) {
                 Solve(j);
                 --size;
                 MoveToFront(j);
@@ -168,7 +198,7 @@ private:
             Iterator pivot = last;
             Iterator k = t;
             for (; k != last && moved[k] != 0; k = next[k]) {
-                const double e = Excess(list[k]);
+                const double e = Excess(k);
                 if (e > worst) {
                     worst = e;
                     pivot = k;
@@ -181,7 +211,7 @@ private:
                 if (t == pivot)
                     t = next[t];
                 oldR2 = currentR2;
-                if (Push(list[pivot])) {
+                if (Push(PointAt(pivot))) {
                     Solve(supportEnd);
                     --size;
                 }
@@ -190,12 +220,10 @@ private:
         } while (worst > 0.0 && currentR2 > oldR2);
     }
 
-    std::vector<Point> list;
+    std::vector<float> xs, ys, zs;
     std::vector<size_t> next, previous;
     // 1 for a point once moved to the front.
     std::vector<uint8_t> moved;
-    // Points from which a search runs on several threads.
-    static constexpr size_t kParallelPoints = 1 << 15;
     size_t last = 0;
     Iterator supportEnd = 0;
     size_t size = 0;

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace orvena::fitting {
 
@@ -103,60 +103,119 @@ private:
     // The first of the points not yet moved to the front, from `from` on,
     // lying farther outside than `worst`: the points never moved follow the
     // moved ones in their own order, so from the first of them on the order
-    // is theirs. One thread, four points a step: each of four lanes keeps the
-    // first of its largest excesses, the lanes are joined by excess and then
-    // by place. A lane's excess grows rarely, so the step tests whether any
-    // of its four points lies farther out than its lane's best and only then
+    // is theirs. One thread, eight points a step: each of eight lanes keeps
+    // the first of its largest excesses, the lanes are joined by excess and
+    // then by place. A lane's excess grows rarely, so the step tests whether
+    // any of its points lies farther out than its lane's best and only then
     // looks at them one by one (a moved point is passed by there). Each
-    // excess is formed as Excess forms it.
+    // excess is formed as Excess forms it (four doubles at once where the
+    // processor has AVX2, else two).
     void FarthestUnmoved(Iterator from, double& worst, Iterator& pivot) const
     {
-        double best[4] = {worst, worst, worst, worst};
-        Iterator at[4] = {last, last, last, last};
-        auto take = [&](size_t i, size_t lane, double e) {
-            if (moved[i] == 0 && e > best[lane]) {
-                best[lane] = e;
-                at[lane] = i;
-            }
-        };
-        size_t i = from;
-        const size_t stepped = from + (last - from) / 4 * 4;
-        if (i < stepped) {
-            const __m128d cx = _mm_set1_pd(current[0]), cy = _mm_set1_pd(current[1]), cz = _mm_set1_pd(current[2]);
-            const __m128d r2 = _mm_set1_pd(currentR2);
-            __m128d low = _mm_set_pd(best[1], best[0]), high = _mm_set_pd(best[3], best[2]);
-            for (; i < stepped; i += 4) {
-                const __m128 x = _mm_loadu_ps(&xs[i]), y = _mm_loadu_ps(&ys[i]), z = _mm_loadu_ps(&zs[i]);
-                auto excess = [&](__m128 a, __m128 b, __m128 c) {
-                    const __m128d dx = _mm_sub_pd(_mm_cvtps_pd(a), cx);
-                    const __m128d dy = _mm_sub_pd(_mm_cvtps_pd(b), cy);
-                    const __m128d dz = _mm_sub_pd(_mm_cvtps_pd(c), cz);
-                    const __m128d d2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)),
-                                                  _mm_mul_pd(dz, dz));
-                    return _mm_sub_pd(d2, r2);
-                };
-                const __m128d e0 = excess(x, y, z);
-                const __m128d e1 = excess(_mm_movehl_ps(x, x), _mm_movehl_ps(y, y), _mm_movehl_ps(z, z));
-                const int beyond = _mm_movemask_pd(_mm_cmpgt_pd(e0, low)) |
-                                   (_mm_movemask_pd(_mm_cmpgt_pd(e1, high)) << 2);
-                if (beyond == 0)
-                    continue;
-                alignas(16) double e[4];
-                _mm_store_pd(e, e0);
-                _mm_store_pd(e + 2, e1);
-                for (size_t lane = 0; lane < 4; ++lane)
-                    take(i + lane, lane, e[lane]);
-                low = _mm_set_pd(best[1], best[0]);
-                high = _mm_set_pd(best[3], best[2]);
-            }
+        Lanes lanes;
+        for (size_t lane = 0; lane < kLanes; ++lane) {
+            lanes.best[lane] = worst;
+            lanes.at[lane] = last;
         }
-        for (; i < last; ++i)
-            take(i, (i - from) % 4, Excess(i));
-        for (size_t lane = 0; lane < 4; ++lane)
-            if (at[lane] != last && (best[lane] > worst || (best[lane] == worst && at[lane] < pivot))) {
-                worst = best[lane];
-                pivot = at[lane];
+        const size_t stepped = from + (last - from) / kLanes * kLanes;
+        if (HasAvx2())
+            StepAvx2(from, stepped, lanes);
+        else
+            StepSse2(from, stepped, lanes);
+        for (size_t i = stepped; i < last; ++i)
+            Take(i, (i - from) % kLanes, Excess(i), lanes);
+        for (size_t lane = 0; lane < kLanes; ++lane)
+            if (lanes.at[lane] != last &&
+                (lanes.best[lane] > worst || (lanes.best[lane] == worst && lanes.at[lane] < pivot))) {
+                worst = lanes.best[lane];
+                pivot = lanes.at[lane];
             }
+    }
+
+    static constexpr size_t kLanes = 8;
+    struct Lanes {
+        alignas(32) double best[kLanes];
+        Iterator at[kLanes];
+    };
+    void Take(size_t i, size_t lane, double e, Lanes& lanes) const
+    {
+        if (moved[i] == 0 && e > lanes.best[lane]) {
+            lanes.best[lane] = e;
+            lanes.at[lane] = i;
+        }
+    }
+    static bool HasAvx2()
+    {
+        static const bool has = __builtin_cpu_supports("avx2");
+        return has;
+    }
+    void StepSse2(size_t from, size_t stepped, Lanes& lanes) const
+    {
+        const __m128d cx = _mm_set1_pd(current[0]), cy = _mm_set1_pd(current[1]), cz = _mm_set1_pd(current[2]);
+        const __m128d r2 = _mm_set1_pd(currentR2);
+        auto excess = [&](__m128 a, __m128 b, __m128 c) {
+            const __m128d dx = _mm_sub_pd(_mm_cvtps_pd(a), cx);
+            const __m128d dy = _mm_sub_pd(_mm_cvtps_pd(b), cy);
+            const __m128d dz = _mm_sub_pd(_mm_cvtps_pd(c), cz);
+            const __m128d d2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
+            return _mm_sub_pd(d2, r2);
+        };
+        __m128d best[4];
+        for (size_t k = 0; k < 4; ++k)
+            best[k] = _mm_load_pd(&lanes.best[2 * k]);
+        for (size_t i = from; i < stepped; i += kLanes) {
+            __m128d e[4];
+            int beyond = 0;
+            for (size_t h = 0; h < 2; ++h) {
+                const __m128 x = _mm_loadu_ps(&xs[i + 4 * h]), y = _mm_loadu_ps(&ys[i + 4 * h]),
+                             z = _mm_loadu_ps(&zs[i + 4 * h]);
+                e[2 * h] = excess(x, y, z);
+                e[2 * h + 1] = excess(_mm_movehl_ps(x, x), _mm_movehl_ps(y, y), _mm_movehl_ps(z, z));
+            }
+            for (size_t k = 0; k < 4; ++k)
+                beyond |= _mm_movemask_pd(_mm_cmpgt_pd(e[k], best[k])) << (2 * k);
+            if (beyond == 0)
+                continue;
+            alignas(16) double v[kLanes];
+            for (size_t k = 0; k < 4; ++k)
+                _mm_store_pd(&v[2 * k], e[k]);
+            for (size_t lane = 0; lane < kLanes; ++lane)
+                Take(i + lane, lane, v[lane], lanes);
+            for (size_t k = 0; k < 4; ++k)
+                best[k] = _mm_load_pd(&lanes.best[2 * k]);
+        }
+    }
+    __attribute__((target("avx2"))) void StepAvx2(size_t from, size_t stepped, Lanes& lanes) const
+    {
+        const __m256d cx = _mm256_set1_pd(current[0]), cy = _mm256_set1_pd(current[1]), cz = _mm256_set1_pd(current[2]);
+        const __m256d r2 = _mm256_set1_pd(currentR2);
+        auto excess = [&](__m128 a, __m128 b, __m128 c) __attribute__((target("avx2")))
+        {
+            const __m256d dx = _mm256_sub_pd(_mm256_cvtps_pd(a), cx);
+            const __m256d dy = _mm256_sub_pd(_mm256_cvtps_pd(b), cy);
+            const __m256d dz = _mm256_sub_pd(_mm256_cvtps_pd(c), cz);
+            const __m256d d2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)),
+                                             _mm256_mul_pd(dz, dz));
+            return _mm256_sub_pd(d2, r2);
+        };
+        __m256d low = _mm256_load_pd(&lanes.best[0]), high = _mm256_load_pd(&lanes.best[4]);
+        for (size_t i = from; i < stepped; i += kLanes) {
+            const __m256 x = _mm256_loadu_ps(&xs[i]), y = _mm256_loadu_ps(&ys[i]), z = _mm256_loadu_ps(&zs[i]);
+            const __m256d e0 = excess(_mm256_castps256_ps128(x), _mm256_castps256_ps128(y), _mm256_castps256_ps128(z));
+            const __m256d e1 = excess(_mm256_extractf128_ps(x, 1), _mm256_extractf128_ps(y, 1),
+                                      _mm256_extractf128_ps(z, 1));
+            const int beyond = _mm256_movemask_pd(_mm256_cmp_pd(e0, low, _CMP_GT_OQ)) |
+                               (_mm256_movemask_pd(_mm256_cmp_pd(e1, high, _CMP_GT_OQ)) << 4);
+            if (beyond == 0)
+                continue;
+            alignas(32) double v[kLanes];
+            _mm256_store_pd(&v[0], e0);
+            _mm256_store_pd(&v[4], e1);
+            for (size_t lane = 0; lane < kLanes; ++lane)
+                Take(i + lane, lane, v[lane], lanes);
+            low = _mm256_load_pd(&lanes.best[0]);
+            high = _mm256_load_pd(&lanes.best[4]);
+        }
     }
     void MoveToFront(Iterator j)
     {

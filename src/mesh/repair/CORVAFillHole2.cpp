@@ -90,6 +90,29 @@ int NextWithin(const float* row, const float* column, int t, int end, int step, 
     }
 }
 
+// The sweep on plain threads: tiles of 8 (a short border's tile diagonals
+// hold twice as many tiles side by side as with the OpenMP sweep's 16), one
+// thread per this many candidates of the whole table (some 0.3 ms of the
+// search, several times a thread's start), at most kSweepThreads in all:
+// more spin on processors that a loaded machine takes from them.
+constexpr int kSweepTile = 8;
+constexpr double kSweepCandidatesPerThread = 60000.0;
+constexpr int kSweepThreads = 8;
+
+// Plain threads beside the calling one for the sweep of n points in steps
+// of `step`; 0 (the OpenMP sweep) on one thread, inside a team or for a
+// table too small to share.
+int SweepHelpers(int n, int step)
+{
+    if (omp_in_parallel())
+        return 0;
+    const double candidates = static_cast<double>(n) * n * n / (6.0 * std::max(step, 1));
+    const int allowed =
+        std::min({orvena::objects::MeshLoopThreads(static_cast<size_t>(candidates), kParallelCandidates),
+                  omp_get_max_threads(), kSweepThreads});
+    return std::clamp(static_cast<int>(candidates / kSweepCandidatesPerThread), 0, std::max(allowed - 1, 0));
+}
+
 void NormalOf(const CORVAPt& a, const CORVAPt& b, const CORVAPt& c, const CORVAMathCore& math, float* normal)
 {
     // (b - c) x (a - c): the orientation of the patch triangle (c, b, a)
@@ -465,9 +488,17 @@ int CORVAFillHole2::TriangulateBestWeight()
     const int step = n / divisor + 1;
     // A pair reads only the pairs inside it, so the tiles of one tile
     // diagonal run side by side with the same tables as one after another.
-    orvena::mesh::SweepTriangularTable(
-        n, 3, step, [&](int i, int k) { DecideCell(i, k, step); },
-        [](size_t work) { return orvena::objects::MeshLoopThreads(work, kParallelCandidates); }, [](int) {});
+    // On plain threads, each worth its start: a team of sleeping threads
+    // would be woken for every tile diagonal. On one thread, or inside a
+    // team, the OpenMP sweep.
+    const int helpers = SweepHelpers(n, step);
+    auto decide = [&](int i, int k) { DecideCell(i, k, step); };
+    if (helpers > 0)
+        orvena::mesh::SweepTriangularTableOnThreads(n, 3, kSweepTile, helpers, decide, [](int) {});
+    else
+        orvena::mesh::SweepTriangularTable(
+            n, 3, step, decide, [](size_t work) { return orvena::objects::MeshLoopThreads(work, kParallelCandidates); },
+            [](int) {});
     m_pMonitor->LogFormat("Best weight: %f/%f\n", m_vAngles[Cell(0, n - 1)], m_vAreas[Cell(0, n - 1)]);
 
     EmitTriangles();

@@ -735,31 +735,76 @@ int CORVAFillHole2::FillOneHole(int i, int maxPoints, int merge)
         m_pCurrentPatch = nullptr;
         return -1;
     }
+    // Merging only appends: tables that describe the mesh before it are
+    // extended by the patch's triangles (the same tables, searched only
+    // around the hole), others are built anew. The corners were checked
+    // when the holes were found (a mesh with a corner out of range has
+    // none), and the patch's corners are the border's mesh vertices or its
+    // own appended points: no second pass over every corner. Normals known
+    // current before the merge need renewing only where the patch's
+    // triangles join.
+    bool extend = false, appended = false;
+    int firstNew = -1;
+    size_t mergedFrom = 0;
+    auto appendPatch = [&](CObjTriMesh& merged) {
+        extend = orvena::mesh::HasMatchingAdjacency(*m_pMesh);
+        if (MeshNormalsCurrent != 0 && !m_NormalsRecord.Holds(*m_pMesh))
+            m_NormalsRecord = {m_pMesh, m_pMesh->m_vTriangles.size(), m_pMesh->m_vPoints.size()};
+        firstNew = m_pMesh->GetNumTriangles();
+        mergedFrom = m_pMesh->m_vPoints.size();
+        MergePatch(merged);
+    };
+    // The refined patch's corners are final: its triangles and inner points
+    // are appended and the tables extended beside the fairing's solve, the
+    // solved positions and the normals copied after it.
+    struct BesideReset {
+        std::function<void()>& task;
+        ~BesideReset() { task = nullptr; }
+    } besideReset{m_besideSolve};
+    const int32_t patchTag = i == GetNumHoles() - 1 ? -2 : i;
+    if (merge == 1)
+        m_besideSolve = [&] {
+            if (appended || !orvena::mesh::HasMatchingAdjacency(*m_pMesh))
+                return;
+            patch->SetObjectTag(patchTag);
+            appendPatch(*patch);
+            m_pMesh->GetMeshEdges()->AppendTriangles();
+            appended = true;
+        };
     if (RefineFactor > 0.0f && RefineAndFairPatch(RefineFactor) != 0) {
         m_pCurrentPatch = nullptr;
         return -1;
     }
+    m_besideSolve = nullptr;
     patch->ComputeBoundingBox();
     patch->RebuildMeshEdges();
     patch->UpdateNormals(false);
     patch->SetDisplayMode(m_pMesh->GetDisplayMode());
-    patch->SetObjectTag(i == GetNumHoles() - 1 ? -2 : i);
+    patch->SetObjectTag(patchTag);
     hole.patch = std::move(patch);
 
     if (merge == 1) {
-        // Merging only appends: tables that describe the mesh before it are
-        // extended by the patch's triangles (the same tables, searched only
-        // around the hole), others are built anew. The corners were checked
-        // when the holes were found (a mesh with a corner out of range has
-        // none), and the patch's corners are the border's mesh vertices or
-        // its own appended points: no second pass over every corner.
-        const bool extend = orvena::mesh::HasMatchingAdjacency(*m_pMesh);
-        // Normals known current before the merge need renewing only where
-        // the patch's triangles join.
-        if (MeshNormalsCurrent != 0 && !m_NormalsRecord.Holds(*m_pMesh))
-            m_NormalsRecord = {m_pMesh, m_pMesh->m_vTriangles.size(), m_pMesh->m_vPoints.size()};
-        const int firstNew = m_pMesh->GetNumTriangles();
-        MergePatch(*hole.patch);
+        if (appended) {
+            // The appended points as MergePatch copies them (their tags as
+            // they were then), the triangles' normals as the patch's.
+            CObjTriMesh& merged = *hole.patch;
+            for (const CORVAPt& p : merged.m_vPoints)
+                if (p.tag >= 0 && static_cast<size_t>(p.tag) >= mergedFrom) {
+                    CORVAPt& q = m_pMesh->m_vPoints[static_cast<size_t>(p.tag)];
+                    const int32_t tag = q.tag;
+                    q = p;
+                    q.tag = tag;
+                }
+            for (size_t t = 0; t < merged.m_vTriangles.size(); ++t) {
+                const CORVAMeshTri& from = merged.m_vTriangles[t];
+                CORVAMeshTri& to = m_pMesh->m_vTriangles[static_cast<size_t>(firstNew) + t];
+                to.nx = from.nx;
+                to.ny = from.ny;
+                to.nz = from.nz;
+            }
+        } else {
+            appendPatch(*hole.patch);
+        }
         if (boxInSum) {
             const CORVAPt* const points = m_pMesh->m_vPoints.data();
             for (size_t p = oldPoints; p < m_pMesh->m_vPoints.size(); ++p) {
@@ -776,7 +821,10 @@ int CORVAFillHole2::FillOneHole(int i, int maxPoints, int merge)
         }
         // The next hole's refinement reads the adjacency, so it is made per
         // hole; its vertex lists then give the vertex normals' sums.
-        orvena::mesh::RenewAfterAppending(*m_pMesh, firstNew, extend, m_NormalsRecord);
+        if (appended)
+            orvena::mesh::RenewNormalsAfterAppending(*m_pMesh, firstNew, m_NormalsRecord);
+        else
+            orvena::mesh::RenewAfterAppending(*m_pMesh, firstNew, extend, m_NormalsRecord);
         hole.boundary->Clear();
     }
     return 0;

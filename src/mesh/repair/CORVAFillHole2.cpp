@@ -777,8 +777,10 @@ int CORVAFillHole2::FillOneHole(int i, int maxPoints, int merge)
     }
     m_besideSolve = nullptr;
     patch->ComputeBoundingBox();
-    patch->RebuildMeshEdges();
-    patch->UpdateNormals(false);
+    // The fairing's tables of the refined patch still hold (it moved only
+    // points); the normals from their vertex lists have UpdateNormals' bits.
+    orvena::mesh::CurrentAdjacency(*patch);
+    orvena::mesh::UpdateNormalsWithAdjacency(*patch);
     patch->SetDisplayMode(m_pMesh->GetDisplayMode());
     patch->SetObjectTag(patchTag);
     hole.patch = std::move(patch);

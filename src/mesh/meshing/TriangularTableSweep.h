@@ -13,7 +13,11 @@
 // sweep gap by gap, on any number of threads.
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace orvena::mesh {
 
@@ -47,6 +51,82 @@ void SweepTriangularTable(int n, int firstGap, int step, Decide&& decide, Thread
                     decide(i, k);
         }
     }
+}
+
+// The same sweep in tiles of tileSize rows and columns, on the calling thread
+// and `helpers` plain threads started for it (no more than tiles less one),
+// which take the tiles of a tile diagonal one at a time and wait for the
+// next diagonal by spinning, then yielding: a team of sleeping OpenMP
+// threads would be woken again for every tile diagonal, which costs more
+// than the tiles of a short border weigh. A late thread takes no tile, so
+// the others go on without it. diagonalDone(d) runs on the calling thread
+// after tile diagonal d - 1 is done and before d starts. decide must not
+// throw; the tables come out as from SweepTriangularTable.
+template <class Decide, class DiagonalDone>
+void SweepTriangularTableOnThreads(int n, int firstGap, int tileSize, int helpers, Decide&& decide,
+                                   DiagonalDone&& diagonalDone)
+{
+    const int B = std::max(tileSize, 1);
+    const int tiles = (n + B - 1) / B;
+    auto tile = [&](int d, int t) {
+        const int rowFirst = t * B, rowEnd = std::min(n, rowFirst + B);
+        const int columnFirst = (t + d) * B, columnEnd = std::min(n, columnFirst + B);
+        for (int i = rowEnd - 1; i >= rowFirst; --i)
+            for (int k = std::max(columnFirst, i + firstGap); k < columnEnd; ++k)
+                decide(i, k);
+    };
+    helpers = std::clamp(helpers, 0, std::max(tiles - 1, 0));
+    if (helpers == 0) {
+        for (int d = 0; d < tiles; ++d) {
+            diagonalDone(d);
+            for (int t = 0; t < tiles - d; ++t)
+                tile(d, t);
+        }
+        return;
+    }
+    // Diagonal d is open once opened > d; its tiles are claimed in order and
+    // counted when done.
+    std::atomic<int> opened{0};
+    std::vector<std::atomic<int>> claimed(static_cast<size_t>(tiles)), finished(static_cast<size_t>(tiles));
+    auto waitUntil = [](auto&& ready) {
+        for (int spin = 0; !ready(); ++spin) {
+            if (spin < 4096)
+                __builtin_ia32_pause();
+            else
+                std::this_thread::yield();
+        }
+    };
+    auto work = [&](int d) {
+        const int count = tiles - d;
+        for (int t; (t = claimed[static_cast<size_t>(d)].fetch_add(1, std::memory_order_relaxed)) < count;) {
+            tile(d, t);
+            finished[static_cast<size_t>(d)].fetch_add(1, std::memory_order_release);
+        }
+    };
+    auto helper = [&] {
+        for (int d = 0; d < tiles; ++d) {
+            waitUntil([&] { return opened.load(std::memory_order_acquire) > d; });
+            work(d);
+        }
+    };
+    // A thread that cannot be started leaves its share to the others.
+    std::vector<std::thread> threads;
+    threads.reserve(static_cast<size_t>(helpers));
+    try {
+        for (int h = 0; h < helpers; ++h)
+            threads.emplace_back(helper);
+    } catch (const std::system_error&) {
+    }
+    for (int d = 0; d < tiles; ++d) {
+        if (d > 0)
+            waitUntil(
+                [&] { return finished[static_cast<size_t>(d - 1)].load(std::memory_order_acquire) == tiles - d + 1; });
+        diagonalDone(d);
+        opened.store(d + 1, std::memory_order_release);
+        work(d);
+    }
+    for (std::thread& thread : threads)
+        thread.join();
 }
 
 }   // namespace orvena::mesh

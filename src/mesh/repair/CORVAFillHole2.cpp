@@ -90,6 +90,29 @@ int NextWithin(const float* row, const float* column, int t, int end, int step, 
     }
 }
 
+// The sweep on plain threads: tiles of 8 (a short border's tile diagonals
+// hold twice as many tiles side by side as with the OpenMP sweep's 16), one
+// thread per this many candidates of the whole table (some 0.3 ms of the
+// search, several times a thread's start), at most kSweepThreads in all:
+// more spin on processors that a loaded machine takes from them.
+constexpr int kSweepTile = 8;
+constexpr double kSweepCandidatesPerThread = 60000.0;
+constexpr int kSweepThreads = 8;
+
+// Plain threads beside the calling one for the sweep of n points in steps
+// of `step`; 0 (the OpenMP sweep) on one thread, inside a team or for a
+// table too small to share.
+int SweepHelpers(int n, int step)
+{
+    if (omp_in_parallel())
+        return 0;
+    const double candidates = static_cast<double>(n) * n * n / (6.0 * std::max(step, 1));
+    const int allowed =
+        std::min({orvena::objects::MeshLoopThreads(static_cast<size_t>(candidates), kParallelCandidates),
+                  omp_get_max_threads(), kSweepThreads});
+    return std::clamp(static_cast<int>(candidates / kSweepCandidatesPerThread), 0, std::max(allowed - 1, 0));
+}
+
 void NormalOf(const CORVAPt& a, const CORVAPt& b, const CORVAPt& c, const CORVAMathCore& math, float* normal)
 {
     // (b - c) x (a - c): the orientation of the patch triangle (c, b, a)
@@ -465,9 +488,17 @@ int CORVAFillHole2::TriangulateBestWeight()
     const int step = n / divisor + 1;
     // A pair reads only the pairs inside it, so the tiles of one tile
     // diagonal run side by side with the same tables as one after another.
-    orvena::mesh::SweepTriangularTable(
-        n, 3, step, [&](int i, int k) { DecideCell(i, k, step); },
-        [](size_t work) { return orvena::objects::MeshLoopThreads(work, kParallelCandidates); }, [](int) {});
+    // On plain threads, each worth its start: a team of sleeping threads
+    // would be woken for every tile diagonal. On one thread, or inside a
+    // team, the OpenMP sweep.
+    const int helpers = SweepHelpers(n, step);
+    auto decide = [&](int i, int k) { DecideCell(i, k, step); };
+    if (helpers > 0)
+        orvena::mesh::SweepTriangularTableOnThreads(n, 3, kSweepTile, helpers, decide, [](int) {});
+    else
+        orvena::mesh::SweepTriangularTable(
+            n, 3, step, decide, [](size_t work) { return orvena::objects::MeshLoopThreads(work, kParallelCandidates); },
+            [](int) {});
     m_pMonitor->LogFormat("Best weight: %f/%f\n", m_vAngles[Cell(0, n - 1)], m_vAreas[Cell(0, n - 1)]);
 
     EmitTriangles();
@@ -704,31 +735,78 @@ int CORVAFillHole2::FillOneHole(int i, int maxPoints, int merge)
         m_pCurrentPatch = nullptr;
         return -1;
     }
+    // Merging only appends: tables that describe the mesh before it are
+    // extended by the patch's triangles (the same tables, searched only
+    // around the hole), others are built anew. The corners were checked
+    // when the holes were found (a mesh with a corner out of range has
+    // none), and the patch's corners are the border's mesh vertices or its
+    // own appended points: no second pass over every corner. Normals known
+    // current before the merge need renewing only where the patch's
+    // triangles join.
+    bool extend = false, appended = false;
+    int firstNew = -1;
+    size_t mergedFrom = 0;
+    auto appendPatch = [&](CObjTriMesh& merged) {
+        extend = orvena::mesh::HasMatchingAdjacency(*m_pMesh);
+        if (MeshNormalsCurrent != 0 && !m_NormalsRecord.Holds(*m_pMesh))
+            m_NormalsRecord = {m_pMesh, m_pMesh->m_vTriangles.size(), m_pMesh->m_vPoints.size()};
+        firstNew = m_pMesh->GetNumTriangles();
+        mergedFrom = m_pMesh->m_vPoints.size();
+        MergePatch(merged);
+    };
+    // The refined patch's corners are final: its triangles and inner points
+    // are appended and the tables extended beside the fairing's solve, the
+    // solved positions and the normals copied after it.
+    struct BesideReset {
+        std::function<void()>& task;
+        ~BesideReset() { task = nullptr; }
+    } besideReset{m_besideSolve};
+    const int32_t patchTag = i == GetNumHoles() - 1 ? -2 : i;
+    if (merge == 1)
+        m_besideSolve = [&] {
+            if (appended || !orvena::mesh::HasMatchingAdjacency(*m_pMesh))
+                return;
+            patch->SetObjectTag(patchTag);
+            appendPatch(*patch);
+            m_pMesh->GetMeshEdges()->AppendTriangles();
+            appended = true;
+        };
     if (RefineFactor > 0.0f && RefineAndFairPatch(RefineFactor) != 0) {
         m_pCurrentPatch = nullptr;
         return -1;
     }
+    m_besideSolve = nullptr;
     patch->ComputeBoundingBox();
-    patch->RebuildMeshEdges();
-    patch->UpdateNormals(false);
+    // The fairing's tables of the refined patch still hold (it moved only
+    // points); the normals from their vertex lists have UpdateNormals' bits.
+    orvena::mesh::CurrentAdjacency(*patch);
+    orvena::mesh::UpdateNormalsWithAdjacency(*patch);
     patch->SetDisplayMode(m_pMesh->GetDisplayMode());
-    patch->SetObjectTag(i == GetNumHoles() - 1 ? -2 : i);
+    patch->SetObjectTag(patchTag);
     hole.patch = std::move(patch);
 
     if (merge == 1) {
-        // Merging only appends: tables that describe the mesh before it are
-        // extended by the patch's triangles (the same tables, searched only
-        // around the hole), others are built anew. The corners were checked
-        // when the holes were found (a mesh with a corner out of range has
-        // none), and the patch's corners are the border's mesh vertices or
-        // its own appended points: no second pass over every corner.
-        const bool extend = orvena::mesh::HasMatchingAdjacency(*m_pMesh);
-        // Normals known current before the merge need renewing only where
-        // the patch's triangles join.
-        if (MeshNormalsCurrent != 0 && !m_NormalsRecord.Holds(*m_pMesh))
-            m_NormalsRecord = {m_pMesh, m_pMesh->m_vTriangles.size(), m_pMesh->m_vPoints.size()};
-        const int firstNew = m_pMesh->GetNumTriangles();
-        MergePatch(*hole.patch);
+        if (appended) {
+            // The appended points as MergePatch copies them (their tags as
+            // they were then), the triangles' normals as the patch's.
+            CObjTriMesh& merged = *hole.patch;
+            for (const CORVAPt& p : merged.m_vPoints)
+                if (p.tag >= 0 && static_cast<size_t>(p.tag) >= mergedFrom) {
+                    CORVAPt& q = m_pMesh->m_vPoints[static_cast<size_t>(p.tag)];
+                    const int32_t tag = q.tag;
+                    q = p;
+                    q.tag = tag;
+                }
+            for (size_t t = 0; t < merged.m_vTriangles.size(); ++t) {
+                const CORVAMeshTri& from = merged.m_vTriangles[t];
+                CORVAMeshTri& to = m_pMesh->m_vTriangles[static_cast<size_t>(firstNew) + t];
+                to.nx = from.nx;
+                to.ny = from.ny;
+                to.nz = from.nz;
+            }
+        } else {
+            appendPatch(*hole.patch);
+        }
         if (boxInSum) {
             const CORVAPt* const points = m_pMesh->m_vPoints.data();
             for (size_t p = oldPoints; p < m_pMesh->m_vPoints.size(); ++p) {
@@ -745,7 +823,10 @@ int CORVAFillHole2::FillOneHole(int i, int maxPoints, int merge)
         }
         // The next hole's refinement reads the adjacency, so it is made per
         // hole; its vertex lists then give the vertex normals' sums.
-        orvena::mesh::RenewAfterAppending(*m_pMesh, firstNew, extend, m_NormalsRecord);
+        if (appended)
+            orvena::mesh::RenewNormalsAfterAppending(*m_pMesh, firstNew, m_NormalsRecord);
+        else
+            orvena::mesh::RenewAfterAppending(*m_pMesh, firstNew, extend, m_NormalsRecord);
         hole.boundary->Clear();
     }
     return 0;

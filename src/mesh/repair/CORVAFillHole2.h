@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -315,6 +316,11 @@ private:
     int m_nTableSize = 0;
     // The mesh whose normals the last merge left current.
     orvena::mesh::CurrentNormalsRecord m_NormalsRecord;
+    // Set by a merging FillOneHole for the fairing: run beside its sparse
+    // solve, which reads neither the mesh nor the patch (the patch's
+    // triangles appended to the mesh and its tables). Returns at once when
+    // called a second time.
+    std::function<void()> m_besideSolve;
     CORVAMeshFunc m_MeshFunc;
     CORVAPtCloudFunc m_CloudFunc;
 };

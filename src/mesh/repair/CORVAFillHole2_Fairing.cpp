@@ -11,6 +11,7 @@
 #include "core/CMathFloatMatrix.h"
 #include "core/CMathFloatVector.h"
 #include "core/CORVAMonitor.h"
+#include "core/RunBeside.h"
 #include "mesh/repair/CORVAFillHole2.h"
 #include "mesh/resolution/CORVARefineMesh.h"
 #include "mesh/resolution/CORVASmoother.h"
@@ -263,8 +264,17 @@ int CORVAFillHole2::GlobalFairing()
     m_pMonitor->StopTimer(timer, "Filling matrix");
 
     const int solveTimer = m_pMonitor->StartTimer();
-    const int solved = solution.SolveSparseRows(inner, rowStart.data(), columnIndex.data(), value.data(), nullptr, &rhs,
-                                                3, false);
+    int solved = -1;
+    auto solve = [&] {
+        solved = solution.SolveSparseRows(inner, rowStart.data(), columnIndex.data(), value.data(), nullptr, &rhs, 3,
+                                          false);
+    };
+    // The solve reads only the system: the caller's work on the mesh and the
+    // patch's triangles may run beside it.
+    if (m_besideSolve && orvena::core::CanRunBeside())
+        orvena::core::RunOnTwoThreads(solve, m_besideSolve);
+    else
+        solve();
     m_pMonitor->StopTimer(solveTimer, "Solving system");
     if (solved != 0) {
         m_pMonitor->Log("Pardiso aborted!\n");

@@ -90,8 +90,8 @@ int CORVAMeshBoundaries::GetBoundaryClouds(CObjTriMesh& mesh, std::vector<CObjPt
     }
 
     // The open edges in order of triangle, then slot: each block of
-    // triangles counts its own, then writes them from its offset on, so any
-    // thread count gives the same records. One block takes them in one pass.
+    // triangles lists its own, and the lists are joined in block order, so
+    // any thread count gives the same records.
     const int nT = mesh.GetNumTriangles();
     const uint32_t nP = static_cast<uint32_t>(mesh.m_vPoints.size());
     const int32_t* const neighbours = edges->m_vNeighbours.data();
@@ -115,34 +115,31 @@ int CORVAMeshBoundaries::GetBoundaryClouds(CObjTriMesh& mesh, std::vector<CObjPt
                     records.push_back({tri.Corner(k), tri.Corner((k + 1) % 3), t, k, 0});
         }
     } else {
-        std::vector<int32_t> offsets(static_cast<size_t>(blocks) + 1, 0);
+        // One team and one pass over the tables: a second team for the
+        // writes would wake every thread once more.
+        std::vector<std::vector<BorderEdge>> blockRecords(static_cast<size_t>(blocks));
 #pragma omp parallel for schedule(static) num_threads(blocks) reduction(| : invalid)
         for (int b = 0; b < blocks; ++b) {
-            int32_t open = 0;
-            for (int64_t e = 3 * int64_t{blockBegin(b)}; e < 3 * int64_t{blockBegin(b + 1)}; ++e)
-                open += neighbours[e] < 0 ? 1 : 0;
-            if (matching)
-                for (int t = blockBegin(b); t < blockBegin(b + 1); ++t)
-                    invalid |= outside(triangles[t]);
-            offsets[static_cast<size_t>(b) + 1] = open;
+            std::vector<BorderEdge>& own = blockRecords[static_cast<size_t>(b)];
+            for (int t = blockBegin(b); t < blockBegin(b + 1); ++t) {
+                const CORVAMeshTri& tri = triangles[t];
+                if (matching)
+                    invalid |= outside(tri);
+                for (int k = 0; k < 3; ++k)
+                    if (neighbours[3 * static_cast<size_t>(t) + static_cast<size_t>(k)] < 0)
+                        own.push_back({tri.Corner(k), tri.Corner((k + 1) % 3), t, k, 0});
+            }
         }
-        for (int b = 0; b < blocks; ++b)
-            offsets[static_cast<size_t>(b) + 1] += offsets[static_cast<size_t>(b)];
         // The records are in order of triangle and slot, so the record of an
         // open edge is found by bisection (RecordOf), without a table over
         // every edge of the mesh.
-        records.resize(static_cast<size_t>(offsets[static_cast<size_t>(blocks)]));
         if (invalid == 0) {
-#pragma omp parallel for schedule(static) num_threads(blocks)
-            for (int b = 0; b < blocks; ++b) {
-                int32_t r = offsets[static_cast<size_t>(b)];
-                for (int t = blockBegin(b); t < blockBegin(b + 1); ++t) {
-                    const CORVAMeshTri& tri = triangles[t];
-                    for (int k = 0; k < 3; ++k)
-                        if (neighbours[3 * static_cast<size_t>(t) + static_cast<size_t>(k)] < 0)
-                            records[static_cast<size_t>(r++)] = {tri.Corner(k), tri.Corner((k + 1) % 3), t, k, 0};
-                }
-            }
+            size_t total = 0;
+            for (const std::vector<BorderEdge>& own : blockRecords)
+                total += own.size();
+            records.reserve(total);
+            for (const std::vector<BorderEdge>& own : blockRecords)
+                records.insert(records.end(), own.begin(), own.end());
         }
     }
     if (invalid != 0) {

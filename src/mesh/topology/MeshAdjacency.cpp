@@ -128,6 +128,11 @@ void RenewAfterAppending(CObjTriMesh& mesh, int firstTriangle, bool tablesCurren
         mesh.GetMeshEdges()->AppendTriangles();
     else
         mesh.RebuildMeshEdges();
+    RenewNormalsAfterAppending(mesh, firstTriangle, record);
+}
+
+void RenewNormalsAfterAppending(CObjTriMesh& mesh, int firstTriangle, CurrentNormalsRecord& record)
+{
     // The record describes the mesh before the append: its triangles end
     // where the appended ones begin, and the points added since follow its
     // own. The vertex lists just made give the vertex normals' sums.

@@ -75,6 +75,10 @@ struct CurrentNormalsRecord {
 // either way. `record` then holds the mesh.
 void RenewAfterAppending(CObjTriMesh& mesh, int firstTriangle, bool tablesCurrent, CurrentNormalsRecord& record);
 
+// The normals and the record of RenewAfterAppending, for a caller that has
+// extended the tables by the appended triangles itself.
+void RenewNormalsAfterAppending(CObjTriMesh& mesh, int firstTriangle, CurrentNormalsRecord& record);
+
 // Index of tri in the mesh's triangle vector; -1 for a pointer that is not
 // one of its triangles (null included).
 int TriangleIndexOf(const CObjTriMesh& mesh, const CORVAMeshTri* tri);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <array>
@@ -392,6 +393,49 @@ TEST_F(FillHole2Test, TriangulationIsTheSameOnOneAndEightThreads)
     for (size_t t = 0; t < 498; ++t) {
         const CORVAMeshTri &a = patches[0].m_vTriangles[t], &b = patches[1].m_vTriangles[t];
         EXPECT_TRUE(a.i0 == b.i0 && a.i1 == b.i1 && a.i2 == b.i2) << t;
+    }
+}
+
+// Merging holes gives the same mesh on one thread and on four, where the
+// patch's triangles are appended and the tables extended beside the
+// fairing's solve and the solved positions and normals copied after it:
+// every point (place, normal, tag) and triangle (corners, normal, tag) to
+// the bit, with tables and normals as a fresh build gives them.
+TEST_F(FillHole2Test, MergedHolesAreTheSameOnOneAndFourThreads)
+{
+    const int before = omp_get_max_threads();
+    std::vector<CObjTriMesh> filled;
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        omp_set_num_threads(threads);
+        orvena::objects::SetMeshLoopThreadOverride(threads);
+        CORVAFillHole2 fill;
+        fill.m_pMonitor = log.Monitor();
+        CObjTriMesh mesh = MakeSphereWithHoles(10.0f);
+        mesh.UpdateNormals(false);
+        fill.MeshNormalsCurrent = 1;
+        ASSERT_EQ(fill.FindHoles(mesh), 4);
+        for (int i : {1, 0, 2, 3})
+            ASSERT_EQ(fill.FillOneHole(i, -1, 1), 0) << i;
+        EXPECT_TRUE(HasFreshTablesAndNormals(mesh));
+        filled.push_back(mesh);
+    }
+    omp_set_num_threads(before);
+    orvena::objects::SetMeshLoopThreadOverride(0);
+    const CObjTriMesh &one = filled[0], &four = filled[1];
+    ASSERT_EQ(one.GetNumPoints(), four.GetNumPoints());
+    ASSERT_EQ(one.GetNumTriangles(), four.GetNumTriangles());
+    for (size_t v = 0; v < one.m_vPoints.size(); ++v) {
+        const CORVAPt &a = one.m_vPoints[v], &b = four.m_vPoints[v];
+        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.nx == b.nx && a.ny == b.ny && a.nz == b.nz &&
+                    a.tag == b.tag)
+            << "point " << v;
+    }
+    for (size_t t = 0; t < one.m_vTriangles.size(); ++t) {
+        const CORVAMeshTri &a = one.m_vTriangles[t], &b = four.m_vTriangles[t];
+        ASSERT_TRUE(a.i0 == b.i0 && a.i1 == b.i1 && a.i2 == b.i2 && a.nx == b.nx && a.ny == b.ny && a.nz == b.nz &&
+                    a.tag == b.tag)
+            << "triangle " << t;
     }
 }
 

@@ -1975,3 +1975,104 @@ TEST(CORVAMeshGrid, BuildPathsGiveTheSameGridAndAnswers)
         }
     }
 }
+
+// A grid filed only round a few centres answers as the whole grid wherever
+// its contract says so: rays from a centre hit first within the reach,
+// nearest searches that Covers answers for; rays hit farther give no
+// triangle nearer than the reach. The same grid on one and many threads.
+TEST(CORVAMeshGrid, RegionGridAnswersAsTheWholeGridNearItsCentres)
+{
+    struct Case {
+        const char* name;
+        CObjTriMesh mesh;
+        float cellSize, reach;
+    };
+    std::vector<Case> cases;
+    {
+        CObjTriMesh mesh = MakeBumpySphere(11);
+        mesh.AppendMesh(MakeTriangleSoup(12, 300));
+        mesh.ComputeBoundingBox();
+        cases.push_back({"sphere and soup, short reach", std::move(mesh), 0.3f, 0.8f});
+    }
+    {
+        CObjTriMesh mesh = MakeBumpySphere(13);
+        mesh.ComputeBoundingBox();
+        cases.push_back({"sphere, long reach", std::move(mesh), 0.25f, 2.5f});
+    }
+    for (Case& c : cases) {
+        // The centres: a ring round the sphere's equator (a border loop),
+        // a little off the surface.
+        std::vector<float> centres;
+        for (int i = 0; i < 90; ++i) {
+            const float a = 6.2831853f * static_cast<float>(i) / 90.0f;
+            centres.insert(centres.end(), {4.3f * std::cos(a), 4.3f * std::sin(a), 0.2f * std::sin(3.0f * a)});
+        }
+        const CORVAMeshGrid whole(&c.mesh, c.cellSize);
+        std::vector<std::vector<int32_t>> runs;
+        for (int threads : {1, 16}) {
+            orvena::objects::SetMeshLoopThreadOverride(threads);
+            const CORVAMeshGrid region(&c.mesh, c.cellSize, centres, c.reach);
+            orvena::objects::SetMeshLoopThreadOverride(0);
+            ASSERT_LT(region.GetTriangleIndices().size(), whole.GetTriangleIndices().size()) << c.name;
+            std::vector<int32_t> filed;
+            for (const auto& cube : region.GetCubes())
+                filed.insert(filed.end(), region.GetTriangleIndices().begin() + cube.first,
+                             region.GetTriangleIndices().begin() + cube.first + cube.count);
+            runs.push_back(filed);
+
+            Random random{31};
+            int near = 0, far = 0, covered = 0;
+            for (size_t p = 0; p < centres.size(); p += 3) {
+                const float* start = &centres[p];
+                for (int r = 0; r < 8; ++r) {
+                    float dir[3];
+                    random.Unit(dir);
+                    int wholeIndex = -1, regionIndex = -1;
+                    float wholeHit[3] = {0, 0, 0}, regionHit[3] = {0, 0, 0};
+                    const float wholeDistance = whole.IntersectRay(start, dir, wholeIndex, wholeHit, nullptr);
+                    const float regionDistance = region.IntersectRay(start, dir, regionIndex, regionHit, nullptr);
+                    if (wholeIndex >= 0 && wholeDistance <= c.reach) {
+                        ++near;
+                        EXPECT_EQ(regionIndex, wholeIndex) << c.name << " centre " << p / 3 << " ray " << r;
+                        EXPECT_EQ(regionDistance, wholeDistance) << c.name << " centre " << p / 3 << " ray " << r;
+                        EXPECT_EQ(std::vector<float>(regionHit, regionHit + 3),
+                                  std::vector<float>(wholeHit, wholeHit + 3));
+                    } else if (regionIndex >= 0) {
+                        ++far;
+                        EXPECT_GT(Dist(regionHit, start), c.reach) << c.name << " centre " << p / 3 << " ray " << r;
+                    }
+                }
+                // Nearest searches round the centre, as far as the region
+                // answers for them.
+                for (int q = 0; q < 6; ++q) {
+                    const float point[3] = {start[0] + random(c.reach), start[1] + random(c.reach),
+                                            start[2] + random(c.reach)};
+                    const float radius = 0.5f * c.cellSize + std::fabs(random(c.cellSize));
+                    if (!region.Covers(point, radius))
+                        continue;
+                    ++covered;
+                    float s[2] = {0, 0}, t[2] = {0, 0}, d[2] = {0, 0};
+                    int code[2] = {0, 0};
+                    const CORVAMeshTri* a = whole.FindNearestTriangle(point, radius, s[0], t[0], d[0], code[0], false);
+                    const CORVAMeshTri* b = region.FindNearestTriangle(point, radius, s[1], t[1], d[1], code[1], false);
+                    EXPECT_EQ(a, b) << c.name << " centre " << p / 3 << " search " << q;
+                    if (a && b) {
+                        EXPECT_EQ(s[0], s[1]);
+                        EXPECT_EQ(t[0], t[1]);
+                        EXPECT_EQ(d[0], d[1]);
+                        EXPECT_EQ(code[0], code[1]);
+                    }
+                }
+            }
+            EXPECT_GT(near, 20) << c.name;
+            EXPECT_GT(covered, 60) << c.name;
+            // The sphere's poles lie far from every centre: the region does
+            // not answer for them; the whole grid answers everywhere.
+            const float pole[3] = {0.0f, 0.0f, 4.0f};
+            EXPECT_FALSE(region.Covers(pole, c.cellSize)) << c.name;
+            EXPECT_TRUE(whole.Covers(pole, c.cellSize)) << c.name;
+            (void)far;
+        }
+        EXPECT_EQ(runs[1], runs[0]) << c.name;
+    }
+}

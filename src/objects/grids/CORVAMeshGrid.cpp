@@ -33,7 +33,101 @@ CORVAMeshGrid::CORVAMeshGrid(CObjTriMesh* mesh, float cellSize)
     m_nFlagWords = (mesh->m_vTriangles.size() + 31) / 32;
 }
 
+CORVAMeshGrid::CORVAMeshGrid(CObjTriMesh* mesh, float cellSize, const std::vector<float>& centres, float reach)
+    : m_fCellSize(cellSize > 0.0f ? cellSize : 1.0f), m_pMesh(mesh)
+{
+    BoundsForMesh(m_fBounds, m_nCells);
+    m_vTriResetList.reserve(1000);
+    m_nHashTableSize = HashTableSize;
+    m_nHashModulus = HashModulus;
+    m_bRegion = MarkRegion(centres, reach);
+    Build();
+    m_nFlagWords = (mesh->m_vTriangles.size() + 31) / 32;
+}
+
 CORVAMeshGrid::~CORVAMeshGrid() {}
+
+bool CORVAMeshGrid::MarkRegion(const std::vector<float>& centres, float reach)
+{
+    // At most 2^26 cells (8 MB of bits); a larger lattice is filed whole.
+    constexpr uint64_t MaxRegionCells = uint64_t(1) << 26;
+    const uint64_t cells = static_cast<uint64_t>(m_nCells[0]) * m_nCells[1] * m_nCells[2];
+    if (cells > MaxRegionCells || !(reach >= 0.0f) || !std::isfinite(reach))
+        return false;
+    m_vRegionBits.assign(static_cast<size_t>((cells + 63) / 64), 0);
+    // The reach in cells, and one more for where in its cell a centre lies.
+    const int around = static_cast<int>(
+        std::min<double>(std::ceil(static_cast<double>(reach) / m_fCellSize) + 1.0, static_cast<double>(FarIndex)));
+    int last[3] = {INT_MIN, INT_MIN, INT_MIN};
+    for (size_t p = 0; p + 2 < centres.size(); p += 3) {
+        int c[3];
+        CellOf(&centres[p], c);
+        // Neighbouring centres mostly share a cell: it is marked once.
+        if (c[0] == last[0] && c[1] == last[1] && c[2] == last[2])
+            continue;
+        std::copy_n(c, 3, last);
+        int lo[3], hi[3];
+        bool any = true;
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = static_cast<int>(std::max<int64_t>(0, int64_t(c[a]) - around));
+            hi[a] = static_cast<int>(std::min<int64_t>(m_nCells[a] - 1, int64_t(c[a]) + around));
+            any = any && lo[a] <= hi[a];
+        }
+        if (!any)
+            continue;
+        for (int i = lo[0]; i <= hi[0]; ++i)
+            for (int j = lo[1]; j <= hi[1]; ++j) {
+                const uint64_t row = (static_cast<uint64_t>(i) * m_nCells[1] + static_cast<uint64_t>(j)) * m_nCells[2];
+                for (int k = lo[2]; k <= hi[2]; ++k) {
+                    const uint64_t bit = row + static_cast<uint64_t>(k);
+                    m_vRegionBits[bit >> 6] |= uint64_t(1) << (bit & 63);
+                }
+            }
+    }
+    // A triangle is filed when its box's cells reach the region: then every
+    // cell of the region gets every triangle that overlaps it.
+    const std::vector<CORVAMeshTri>& triangles = m_pMesh->m_vTriangles;
+    const int64_t n = static_cast<int64_t>(triangles.size());
+    m_vFiled.assign(static_cast<size_t>(n), 0);
+#pragma omp parallel for schedule(static) num_threads(orvena::objects::MeshLoopThreads(static_cast <size_t>(n)))
+    for (int64_t t = 0; t < n; ++t) {
+        int lo[3], hi[3];
+        if (!ClampedTriangleCellRange(triangles[static_cast<size_t>(t)], lo, hi))
+            continue;
+        bool meets = false;
+        for (int i = lo[0]; i <= hi[0] && !meets; ++i)
+            for (int j = lo[1]; j <= hi[1] && !meets; ++j)
+                for (int k = lo[2]; k <= hi[2] && !meets; ++k)
+                    meets = InRegion(i, j, k);
+        m_vFiled[static_cast<size_t>(t)] = meets ? 1 : 0;
+    }
+    return true;
+}
+
+bool CORVAMeshGrid::Covers(const float* point, float maxDist) const
+{
+    if (!m_bRegion)
+        return true;
+    if (!(maxDist >= 0.0f) || !std::isfinite(maxDist))
+        return false;
+    // The shells a nearest search walks, and one more.
+    const double shells = std::ceil(static_cast<double>(maxDist) / m_fCellSize) + 1.0;
+    int c[3];
+    CellOf(point, c);
+    int lo[3], hi[3];
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = static_cast<int>(std::max<double>(0.0, c[a] - shells));
+        hi[a] = static_cast<int>(std::min<double>(m_nCells[a] - 1, c[a] + shells));
+        if (lo[a] > hi[a])
+            return true;
+    }
+    for (int i = lo[0]; i <= hi[0]; ++i)
+        for (int j = lo[1]; j <= hi[1]; ++j)
+            for (int k = lo[2]; k <= hi[2]; ++k)
+                if (!InRegion(i, j, k))
+                    return false;
+    return true;
+}
 
 int CORVAMeshGrid::HashCell(int i, int j, int k)
 {
@@ -424,6 +518,8 @@ bool CORVAMeshGrid::BuildDense()
     entries.reserve(4 * n);
     const uint64_t ny = static_cast<uint64_t>(m_nCells[1]), nz = static_cast<uint64_t>(m_nCells[2]);
     for (size_t t = 0; t < n; ++t) {
+        if (!Filed(t))
+            continue;
         counter[t] = ForEachTriangleCell(triangles[t], [&](int i, int j, int k) {
             const uint64_t bit = (static_cast<uint64_t>(i) * ny + static_cast<uint64_t>(j)) * nz +
                                  static_cast<uint64_t>(k);
@@ -461,7 +557,9 @@ bool CORVAMeshGrid::BuildDense()
         monitor->StopTimer(createTimer, "Creating cubes");
     const int storeTimer = monitor ? monitor->StartTimer() : -1;
 
-    const int64_t missing = std::count(counter.begin(), counter.end(), 0);
+    int64_t missing = 0;
+    for (size_t t = 0; t < counter.size(); ++t)
+        missing += counter[t] == 0 && Filed(t) ? 1 : 0;
     if (missing > 0 && monitor)
         monitor->LogFormat("Grid insertion: %d triangles not inserted !\n", static_cast<int>(missing));
 
@@ -513,6 +611,8 @@ bool CORVAMeshGrid::BuildDenseParallel(int threads)
             mine.reserve(4 * ChunkSize);
             const int64_t end = std::min(n, (chunk + 1) * ChunkSize);
             for (int64_t t = chunk * ChunkSize; t < end; ++t) {
+                if (!Filed(static_cast<size_t>(t)))
+                    continue;
                 counter[static_cast<size_t>(t)] =
                     ForEachTriangleCell(triangles[static_cast<size_t>(t)], [&](int i, int j, int k) {
                         const uint64_t bit = (static_cast<uint64_t>(i) * ny + static_cast<uint64_t>(j)) * nz +
@@ -596,7 +696,9 @@ bool CORVAMeshGrid::BuildDenseParallel(int threads)
         monitor->StopTimer(createTimer, "Creating cubes");
     const int storeTimer = monitor ? monitor->StartTimer() : -1;
 
-    const int64_t missing = std::count(counter.begin(), counter.end(), 0);
+    int64_t missing = 0;
+    for (size_t t = 0; t < counter.size(); ++t)
+        missing += counter[t] == 0 && Filed(t) ? 1 : 0;
     if (missing > 0 && monitor)
         monitor->LogFormat("Grid insertion: %d triangles not inserted !\n", static_cast<int>(missing));
 
@@ -681,6 +783,8 @@ void CORVAMeshGrid::BuildSparse()
         try {
             const int64_t end = std::min(n, (chunk + 1) * ChunkSize);
             for (int64_t t = chunk * ChunkSize; t < end; ++t) {
+                if (!Filed(static_cast<size_t>(t)))
+                    continue;
                 int64_t span = 0;
                 uint64_t bits = 0;
                 const int32_t count = ForEachTriangleRangeCell(
@@ -841,7 +945,9 @@ void CORVAMeshGrid::BuildSparse()
         monitor->StopTimer(createTimer, "Creating cubes");
     const int storeTimer = monitor ? monitor->StartTimer() : -1;
 
-    const int64_t missing = std::count(counter.begin(), counter.end(), 0);
+    int64_t missing = 0;
+    for (size_t t = 0; t < counter.size(); ++t)
+        missing += counter[t] == 0 && Filed(t) ? 1 : 0;
     if (missing > 0 && monitor)
         monitor->LogFormat("Grid insertion: %d triangles not inserted !\n", static_cast<int>(missing));
 
@@ -882,12 +988,14 @@ void CORVAMeshGrid::BuildSerial()
     std::vector<int32_t> counter(n, 0);
     m_vCubes.reserve(1000);
     for (size_t t = 0; t < n; ++t)
-        counter[t] = ForEachTriangleCell(triangles[t], [&](int i, int j, int k) {
+        counter[t] = !Filed(t) ? 0 : ForEachTriangleCell(triangles[t], [&](int i, int j, int k) {
             const int cell = FindOrAddCell(i, j, k);
             ++m_vCubes[cell].count;
             cellOfEntry.push_back(cell);
         });
-    const int64_t missing = std::count(counter.begin(), counter.end(), 0);
+    int64_t missing = 0;
+    for (size_t t = 0; t < counter.size(); ++t)
+        missing += counter[t] == 0 && Filed(t) ? 1 : 0;
     if (missing > 0 && m_pMonitor)
         m_pMonitor->LogFormat("Grid insertion: %d triangles not inserted !\n", static_cast<int>(missing));
 

@@ -61,6 +61,17 @@ public:
 
     // Builds the grid at once. A cell size of 0 or less becomes 1.
     CORVAMeshGrid(CObjTriMesh* mesh, float cellSize);
+    // The grid of the constructor above over the mesh's box, its cells
+    // filed only in a region: the cells within `reach` of the cell of some
+    // point of `centres` (x, y, z one point after the other), widened by a
+    // cell along each axis. A cell of the region holds the run the full
+    // grid gives it; cells outside may hold fewer triangles or none. So a
+    // nearest search that Covers answers for, and a ray from a centre that
+    // the full grid first hits within `reach`, give what the full grid
+    // gives; a ray that the full grid hits farther, or not at all, hits
+    // nothing or a triangle beyond `reach`. For a caller with many queries
+    // near a few points of a large mesh. Not for UpdateAfterEdit.
+    CORVAMeshGrid(CObjTriMesh* mesh, float cellSize, const std::vector<float>& centres, float reach);
     ~CORVAMeshGrid() override;
     CORVAMeshGrid(const CORVAMeshGrid&) = delete;
     CORVAMeshGrid& operator=(const CORVAMeshGrid&) = delete;
@@ -78,6 +89,9 @@ public:
     // Bytes the grid holds (its vectors' capacities), the object itself
     // included.
     size_t GetMemoryBytes() const;
+    // Whether every cell a nearest search for `point` within `maxDist`
+    // visits lies in the filed region: always for a grid of the whole mesh.
+    bool Covers(const float* point, float maxDist) const;
 
     // ---- point queries (CORVAMeshGrid_Queries.cpp) -------------------------
 
@@ -523,6 +537,25 @@ private:
     void AppendTriangleCells(const CORVAMeshTri& tri, std::vector<int32_t>& ijk) const;
     // The bounds and cell counts for the mesh's box (the constructor's).
     void BoundsForMesh(float* bounds, int32_t* cells) const;
+    // A grid of a region: one bit per cell of the region, and per triangle
+    // whether the build files it (empty for a grid of the whole mesh).
+    bool m_bRegion = false;
+    std::vector<uint64_t> m_vRegionBits;
+    std::vector<uint8_t> m_vFiled;
+    bool Filed(size_t triangle) const
+    {
+        return m_vFiled.empty() || triangle >= m_vFiled.size() || m_vFiled[triangle] != 0;
+    }
+    bool InRegion(int i, int j, int k) const
+    {
+        const uint64_t bit = (static_cast<uint64_t>(i) * m_nCells[1] + static_cast<uint64_t>(j)) * m_nCells[2] +
+                             static_cast<uint64_t>(k);
+        return (m_vRegionBits[bit >> 6] >> (bit & 63)) & 1;
+    }
+    // Marks the region round the centres and the triangles meeting it;
+    // false (nothing marked: the whole mesh is filed) for a lattice too
+    // large for the bits.
+    bool MarkRegion(const std::vector<float>& centres, float reach);
     // The cells an edit made, emptied (cell bits) and whose runs it changed.
     struct OccupancyChange;
     // The occupancy tables mended at the changed cells, with the cell bits

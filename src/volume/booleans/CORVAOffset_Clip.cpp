@@ -46,6 +46,8 @@ constexpr int LoopParallelThreshold = 256;
 // The grid of the offset surface that the feet are searched in: cells of
 // three average edge lengths.
 constexpr float FeetGridCells = 3.0f;
+// A foot lies at most this many offsets from its border point.
+constexpr float FootReachOffsets = 2.0f;
 
 // Bounding box, adjacency and normals (no crease normals) of a mesh whose
 // points moved; a grid built before would no longer match. Tables made for
@@ -241,7 +243,8 @@ int CORVAOffset::ClipAtBoundary(CObjTriMesh& source, CObjTriMesh& offsetSurface,
         CObjPtCloud vertices;
         CORVAEditFunc editFunc;
         editFunc.CopyMeshPointsToCloud(source, vertices);
-        const CORVACloudGrid* grid = vertices.GetCloudGrid(3.0f * vertices.GetAveragePointDistance());
+        // The spacing estimate keeps no grid of its own (the same spacing).
+        const CORVACloudGrid* grid = vertices.GetCloudGrid(3.0f * vertices.GetAveragePointDistanceKeepingGrids());
         const float radius = 1.5f * m_fLargestOffset;
         const int loopCount = loop.GetNumPoints();
         if (grid) {
@@ -298,11 +301,39 @@ int CORVAOffset::ClipAtBoundary(CObjTriMesh& source, CObjTriMesh& offsetSurface,
             }
         }
     };
-    const bool surfaceFinished = orvena::core::RunBeside(m_pMonitor, loopNormals, [&offsetSurface, finished] {
+    // The feet and the clip's projection of the curve through them search
+    // the offset surface near the border only: its grid files the cells
+    // within reach of the border points (the rays' reach, and a cell more
+    // for the projection's search round each foot), which answer as the
+    // grid of the whole surface would. The border points keep their places
+    // meanwhile (the normals change only): their copy is taken first.
+    std::vector<float> centres;
+    centres.reserve(3 * loop.m_vPoints.size());
+    for (const CORVAPt& p : loop.m_vPoints)
+        centres.insert(centres.end(), {p.x, p.y, p.z});
+    // The grid of the border's region is not the surface's own: it goes
+    // before anything else may search the surface, on every way out.
+    struct RegionGrid {
+        CObjTriMesh& mesh;
+        const CORVAMeshGrid* grid = nullptr;
+        void Drop()
+        {
+            if (grid && mesh.m_pMeshGrid.get() == grid)
+                mesh.DeleteMeshGrid();
+            grid = nullptr;
+        }
+        ~RegionGrid() { Drop(); }
+    } feetGrid{offsetSurface};
+    const auto makeFeetGrid = [&] {
         if (!finished)
             FinishMesh(offsetSurface);
-        offsetSurface.GetMeshGrid(FeetGridCells * offsetSurface.GetAverageEdgeLength());
-    });
+        const float cell = FeetGridCells * offsetSurface.GetAverageEdgeLength();
+        offsetSurface.m_pMeshGrid = std::make_unique<CORVAMeshGrid>(&offsetSurface, cell, centres,
+                                                                    FootReachOffsets * m_fLargestOffset + cell);
+        feetGrid.grid = offsetSurface.m_pMeshGrid.get();
+    };
+    if (!orvena::core::RunBeside(m_pMonitor, loopNormals, makeFeetGrid))
+        makeFeetGrid();
 
     if (PrepareLoop(source, loop, tiltAngle) != 0) {
         m_sCutFailure = "a border point names no corner of the source";
@@ -311,7 +342,7 @@ int CORVAOffset::ClipAtBoundary(CObjTriMesh& source, CObjTriMesh& offsetSurface,
     }
 
     CObjPtCloud footPoints;
-    if (FindFootPoints(loop, offsetSurface, footPoints, surfaceFinished || finished) != 0) {
+    if (FindFootPoints(loop, offsetSurface, footPoints, true) != 0) {
         DescribeFootFailure();
         watch.Cancel();
         return -1;
@@ -321,6 +352,12 @@ int CORVAOffset::ClipAtBoundary(CObjTriMesh& source, CObjTriMesh& offsetSurface,
         watch.Cancel();
         return -1;
     }
+    // The projection searches within the cell size round each point of the
+    // curve: where one of those searches leaves the region, the clip gets
+    // the grid of the whole surface.
+    for (const CORVAPt& p : footPoints.m_vPoints)
+        if (feetGrid.grid && !feetGrid.grid->Covers(&p.x, cellSize))
+            feetGrid.Drop();
 
     // The cut surface goes to the border collapse, which builds its tables
     // anew; the part beyond the border is dropped.
@@ -328,7 +365,10 @@ int CORVAOffset::ClipAtBoundary(CObjTriMesh& source, CObjTriMesh& offsetSurface,
     clipper.SetInnerOnly(true);
     CObjTriMesh outer;
     CObjPtCloud projected;
-    if (clipper.ClipMeshWithCurve(offsetSurface, footPoints, true, result, outer, projected, 0, 0, cellSize) == 0)
+    const int clipped = clipper.ClipMeshWithCurve(offsetSurface, footPoints, true, result, outer, projected, 0, 0,
+                                                  cellSize);
+    feetGrid.Drop();
+    if (clipped == 0)
         return 0;
 
     // One retry: spikes of the marching-cubes surface can make the

@@ -1599,46 +1599,74 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
         return -1;
     }
     const auto& groupTable = orvena::volume::DualMCGroupTable();
-    ForEachLoopBlock(threads, runs, count, [&](int64_t r, int64_t begin, int64_t end) {
-        int32_t n = 0;
-        for (int64_t c = begin; c < end; ++c) {
-            const int32_t* cube = &cubes[3 * static_cast<size_t>(c)];
-            int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
-            if (!cornersSwept)
-                CornerPositions(index, cube[0], cube[1], cube[2], cubeCorners);
-            const uint8_t config = CornerConfig(outsideFlags.get(), cubeCorners);
-            configs[static_cast<size_t>(c)] = config;
-            crossedMasks[static_cast<size_t>(c)] =
-                static_cast<uint16_t>(CrossedCubeEdges(outsideFlags.get(), cubeCorners));
-            const int groups = groupTable[config].count;
-            if (groups == 0)
-                continue;
-            firstVertex[static_cast<size_t>(c)] = n;
-            n += groups;
-        }
-        local[static_cast<size_t>(r)].first = n;
-    });
+    // The counts, the vertices' storage and the vertices in one team (each
+    // step behind a barrier): one wake of the threads instead of three.
     int32_t dualCount = 0;
-    for (Run& l : local) {
-        const int32_t n = l.first;
-        l.first = dualCount;
-        dualCount += n;
-    }
-    try {
-        // Room beyond the dual vertices for the centres of subdivided quads
-        // (a few per thousand quads at most on smooth surfaces): appending
-        // them then neither moves nor copies the vertices.
-        const auto dual = static_cast<size_t>(dualCount);
-        GrowInTouchedPages(mesh.m_vPoints, dual, threads, dual + dual / 64 + 64);
-    } catch (...) {
-        return -1;
-    }
     std::atomic<int> status{0};
     const CORVAPt* points = edgePointCloud.m_vPoints.data();
-    CORVAPt* outPoints = mesh.m_vPoints.data();
     const float s = cellSize;
+    size_t touchFrom = 0, touchBytes = 0;
 #pragma omp parallel num_threads(threads)
     {
+#pragma omp for schedule(dynamic, 1)
+        for (int64_t r = 0; r < runs; ++r) {
+            int32_t n = 0;
+            for (int64_t c = count * r / runs; c < count * (r + 1) / runs; ++c) {
+                const int32_t* cube = &cubes[3 * static_cast<size_t>(c)];
+                int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
+                if (!cornersSwept)
+                    CornerPositions(index, cube[0], cube[1], cube[2], cubeCorners);
+                const uint8_t config = CornerConfig(outsideFlags.get(), cubeCorners);
+                configs[static_cast<size_t>(c)] = config;
+                crossedMasks[static_cast<size_t>(c)] =
+                    static_cast<uint16_t>(CrossedCubeEdges(outsideFlags.get(), cubeCorners));
+                const int groups = groupTable[config].count;
+                if (groups == 0)
+                    continue;
+                firstVertex[static_cast<size_t>(c)] = n;
+                n += groups;
+            }
+            local[static_cast<size_t>(r)].first = n;
+        }
+#pragma omp single
+        {
+            for (Run& l : local) {
+                const int32_t n = l.first;
+                l.first = dualCount;
+                dualCount += n;
+            }
+            try {
+                // Room beyond the dual vertices for the centres of subdivided
+                // quads (a few per thousand quads at most on smooth
+                // surfaces): appending them then neither moves nor copies the
+                // vertices. The new pages are first touched by the team.
+                const auto dual = static_cast<size_t>(dualCount);
+                std::vector<CORVAPt>& out = mesh.m_vPoints;
+                if (out.capacity() < dual) {
+                    const size_t old = out.size(), room = dual + dual / 64 + 64;
+                    out.reserve(room);
+                    orvena::mesh::AdviseHugePages(out.data() + old, (room - old) * sizeof(CORVAPt));
+                    touchFrom = old;
+                    touchBytes = (dual - old) * sizeof(CORVAPt);
+                }
+            } catch (...) {
+                SetFailed(status);
+            }
+        }
+        if (touchBytes > 0 && omp_get_num_threads() > 1)
+            orvena::mesh::TouchPageShare(mesh.m_vPoints.data() + touchFrom, touchBytes, omp_get_thread_num(),
+                                         omp_get_num_threads());
+#pragma omp barrier
+#pragma omp single
+        {
+            try {
+                if (!Failed(status))
+                    mesh.m_vPoints.resize(static_cast<size_t>(dualCount));
+            } catch (...) {
+                SetFailed(status);
+            }
+        }
+        CORVAPt* outPoints = mesh.m_vPoints.data();
         std::vector<CORVAPt> group;
         std::vector<double> work;
         try {
@@ -1646,7 +1674,7 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
         } catch (...) {
             SetFailed(status);
         }
-#pragma omp for schedule(dynamic, 1)
+#pragma omp for schedule(dynamic, 1) nowait
         for (int64_t r = 0; r < runs; ++r) {
             Run& mine = local[static_cast<size_t>(r)];
             for (int64_t c = count * r / runs; c < count * (r + 1) / runs && !Failed(status); ++c) {
@@ -1733,13 +1761,33 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     // range of exactly one cube, each subdivision centre takes its voxel's
     // coordinates or -1.
     const auto nPoints = static_cast<int64_t>(mesh.GetNumPoints());
+    // The flags' storage, the flags and the mesh's box in one team: one wake
+    // of the threads instead of three. The box as ComputeBoundingBoxInParallel
+    // takes it: each thread's share of the points, joined in thread order.
+    vertexCubes.clear();
+    const size_t flagCount = 3 * static_cast<size_t>(nPoints);
+    size_t flagTouch = 0;
+    bool flagFailed = false;
     try {
-        vertexCubes.clear();
-        GrowInTouchedPages(vertexCubes, 3 * static_cast<size_t>(nPoints), threads);
+        if (vertexCubes.capacity() < flagCount) {
+            vertexCubes.reserve(flagCount);
+            orvena::mesh::AdviseHugePages(vertexCubes.data(), flagCount * sizeof(int32_t));
+            flagTouch = flagCount * sizeof(int32_t);
+        }
     } catch (...) {
         return -1;
     }
-    int32_t* flagged = vertexCubes.data();
+    struct Box {
+        float lo[3], hi[3];
+    };
+    std::vector<Box> boxes;
+    try {
+        boxes.resize(static_cast<size_t>(threads));
+    } catch (...) {
+        return -1;
+    }
+    int boxTeam = 1;
+    int32_t* flagged = nullptr;
     const int32_t* firsts = firstVertex.data();
     // The dual vertices take their cube's coordinates, the subdivision
     // centres their voxel's: apart, so one team does both.
@@ -1773,18 +1821,74 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
         }
     };
     const int64_t cubeBlocks = LoopBlocks(threads, count), centreBlocks = LoopBlocks(threads, nCentres);
+    const CORVAPt* meshPoints = mesh.m_vPoints.data();
 #pragma omp parallel num_threads(threads)
     {
+        const int team = omp_get_num_threads();
+        const int me = omp_get_thread_num();
+        if (flagTouch > 0 && team > 1)
+            orvena::mesh::TouchPageShare(vertexCubes.data(), flagTouch, me, team);
+#pragma omp barrier
+#pragma omp single
+        {
+            try {
+                vertexCubes.resize(flagCount);
+                flagged = vertexCubes.data();
+            } catch (...) {
+                flagFailed = true;
+            }
+        }
+        if (!flagFailed) {
 #pragma omp for schedule(dynamic, 1) nowait
-        for (int64_t b = 0; b < cubeBlocks; ++b)
-            flagCubes(count * b / cubeBlocks, count * (b + 1) / cubeBlocks);
+            for (int64_t b = 0; b < cubeBlocks; ++b)
+                flagCubes(count * b / cubeBlocks, count * (b + 1) / cubeBlocks);
 #pragma omp for schedule(dynamic, 1) nowait
-        for (int64_t b = 0; b < centreBlocks; ++b)
-            flagCentres(nCentres * b / centreBlocks, nCentres * (b + 1) / centreBlocks);
+            for (int64_t b = 0; b < centreBlocks; ++b)
+                flagCentres(nCentres * b / centreBlocks, nCentres * (b + 1) / centreBlocks);
+        }
+        if (me == 0)
+            boxTeam = team;
+        const int64_t begin = nPoints * me / team, end = nPoints * (me + 1) / team;
+        if (begin < end) {
+            const CORVAPt& p0 = meshPoints[begin];
+            Box box = {{p0.x, p0.y, p0.z}, {p0.x, p0.y, p0.z}};
+            for (int64_t i = begin; i < end; ++i) {
+                const CORVAPt& p = meshPoints[i];
+                box.lo[0] = std::min(box.lo[0], p.x);
+                box.hi[0] = std::max(box.hi[0], p.x);
+                box.lo[1] = std::min(box.lo[1], p.y);
+                box.hi[1] = std::max(box.hi[1], p.y);
+                box.lo[2] = std::min(box.lo[2], p.z);
+                box.hi[2] = std::max(box.hi[2], p.z);
+            }
+            boxes[static_cast<size_t>(me)] = box;
+        }
     }
+    if (flagFailed)
+        return -1;
     timers.Step("Flagging vertices");
 
-    ComputeBoundingBoxInParallel(mesh);
+    if (nPoints == 0) {
+        mesh.ComputeBoundingBox();
+    } else {
+        Box total{};
+        bool any = false;
+        for (int t = 0; t < boxTeam; ++t) {
+            if (nPoints * t / boxTeam == nPoints * (t + 1) / boxTeam)
+                continue;
+            const Box& box = boxes[static_cast<size_t>(t)];
+            if (!any) {
+                total = box;
+                any = true;
+                continue;
+            }
+            for (int a = 0; a < 3; ++a) {
+                total.lo[a] = std::min(total.lo[a], box.lo[a]);
+                total.hi[a] = std::max(total.hi[a], box.hi[a]);
+            }
+        }
+        mesh.SetBoundingBox(total.lo[0], total.hi[0], total.lo[1], total.hi[1], total.lo[2], total.hi[2]);
+    }
     // The normals of UpdateNormals without creases: the triangles' came with
     // them, on one thread the vertices' too.
     if (!vertexNormals)

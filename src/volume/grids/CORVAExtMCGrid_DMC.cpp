@@ -1599,17 +1599,37 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
         return -1;
     }
     const auto& groupTable = orvena::volume::DualMCGroupTable();
-    // The counts, the vertices' storage and the vertices in one team (each
-    // step behind a barrier): one wake of the threads instead of three.
+    // The counts, the vertices' storage and the vertices in one team: one
+    // wake of the threads and two waits instead of three wakes. Most cubes
+    // have one vertex: room for one per cube (and the few centres of
+    // subdivided quads) is made before the team, each run of the count
+    // first touching its share of those pages; beyond it the storage grows
+    // where the counts are summed.
     int32_t dualCount = 0;
     std::atomic<int> status{0};
     const CORVAPt* points = edgePointCloud.m_vPoints.data();
     const float s = cellSize;
-    size_t touchFrom = 0, touchBytes = 0;
+    size_t touchBytes = 0;
+    try {
+        std::vector<CORVAPt>& out = mesh.m_vPoints;
+        const size_t old = out.size(), guess = old + nCubes;
+        if (out.capacity() < guess) {
+            const size_t room = guess + guess / 64 + 64;
+            out.reserve(room);
+            orvena::mesh::AdviseHugePages(out.data() + old, (room - old) * sizeof(CORVAPt));
+            if (threads > 1)
+                touchBytes = nCubes * sizeof(CORVAPt);
+        }
+    } catch (...) {
+        return -1;
+    }
+    CORVAPt* const touchAt = mesh.m_vPoints.data() + mesh.m_vPoints.size();
 #pragma omp parallel num_threads(threads)
     {
 #pragma omp for schedule(dynamic, 1)
         for (int64_t r = 0; r < runs; ++r) {
+            if (touchBytes > 0)
+                orvena::mesh::TouchPageShare(touchAt, touchBytes, static_cast<int>(r), static_cast<int>(runs));
             int32_t n = 0;
             for (int64_t c = count * r / runs; c < count * (r + 1) / runs; ++c) {
                 const int32_t* cube = &cubes[3 * static_cast<size_t>(c)];
@@ -1639,29 +1659,15 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
                 // Room beyond the dual vertices for the centres of subdivided
                 // quads (a few per thousand quads at most on smooth
                 // surfaces): appending them then neither moves nor copies the
-                // vertices. The new pages are first touched by the team.
+                // vertices.
                 const auto dual = static_cast<size_t>(dualCount);
                 std::vector<CORVAPt>& out = mesh.m_vPoints;
                 if (out.capacity() < dual) {
                     const size_t old = out.size(), room = dual + dual / 64 + 64;
                     out.reserve(room);
                     orvena::mesh::AdviseHugePages(out.data() + old, (room - old) * sizeof(CORVAPt));
-                    touchFrom = old;
-                    touchBytes = (dual - old) * sizeof(CORVAPt);
                 }
-            } catch (...) {
-                SetFailed(status);
-            }
-        }
-        if (touchBytes > 0 && omp_get_num_threads() > 1)
-            orvena::mesh::TouchPageShare(mesh.m_vPoints.data() + touchFrom, touchBytes, omp_get_thread_num(),
-                                         omp_get_num_threads());
-#pragma omp barrier
-#pragma omp single
-        {
-            try {
-                if (!Failed(status))
-                    mesh.m_vPoints.resize(static_cast<size_t>(dualCount));
+                out.resize(dual);
             } catch (...) {
                 SetFailed(status);
             }
@@ -1787,7 +1793,17 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
         return -1;
     }
     int boxTeam = 1;
-    int32_t* flagged = nullptr;
+    // Storage kept from an earlier call (or a team of one) takes its size
+    // here: the team then needs no wait before the flags.
+    if (flagTouch == 0 || threads < 2) {
+        flagTouch = 0;
+        try {
+            vertexCubes.resize(flagCount);
+        } catch (...) {
+            return -1;
+        }
+    }
+    int32_t* flagged = vertexCubes.data();
     const int32_t* firsts = firstVertex.data();
     // The dual vertices take their cube's coordinates, the subdivision
     // centres their voxel's: apart, so one team does both.
@@ -1826,16 +1842,17 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     {
         const int team = omp_get_num_threads();
         const int me = omp_get_thread_num();
-        if (flagTouch > 0 && team > 1)
+        if (flagTouch > 0) {
             orvena::mesh::TouchPageShare(vertexCubes.data(), flagTouch, me, team);
 #pragma omp barrier
 #pragma omp single
-        {
-            try {
-                vertexCubes.resize(flagCount);
-                flagged = vertexCubes.data();
-            } catch (...) {
-                flagFailed = true;
+            {
+                try {
+                    vertexCubes.resize(flagCount);
+                    flagged = vertexCubes.data();
+                } catch (...) {
+                    flagFailed = true;
+                }
             }
         }
         if (!flagFailed) {

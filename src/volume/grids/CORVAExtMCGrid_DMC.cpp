@@ -199,35 +199,39 @@ bool SweepListedCubes(const CORVAExtMCGrid& grid, const VoxelIndex& index, const
     const size_t listSizes[3] = {lists[0].size(), lists[1].size(), lists[2].size()};
     CubeFiling filing(grid, nPoints, mapData, listData, listSizes);
     const auto slabs = static_cast<int64_t>(set.Box().span[0]);
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-    for (int64_t sx = 0; sx < slabs; ++sx) {
-        CubeCornerCursor cursor(index);
-        set.ForEachInSlab(static_cast<uint64_t>(sx), [&](uint32_t rank, int32_t i, int32_t j, int32_t k) {
-            int32_t* cubeCorners = rankCorners.get() + 8 * static_cast<size_t>(rank);
-            cursor.Corners(i, j, k, cubeCorners);
-            int32_t* cube = rankCubes.get() + 3 * static_cast<size_t>(rank);
-            cube[0] = i;
-            cube[1] = j;
-            cube[2] = k;
-            filing.File(rank, cube, cubeCorners);
-        });
-    }
-    // The lists' entries in blocks: the listed cubes per block, then each
-    // block's cubes at their places.
+    // The sweep and the count of the listed cubes per block of the lists'
+    // entries in one team (the count reads what the whole sweep filed).
     const int64_t nEntries = filing.Entries();
     const int64_t blocks = LoopBlocks(threads, nEntries);
     using orvena::core::BlockFirst;
-    const auto slots = orvena::core::CountBlocks(threads, blocks, orvena::core::BlockCounts<1>{0},
-                                                 orvena::core::SlotOrder::KindsApart, [&](int64_t block) {
-                                                     int64_t n = 0;
-                                                     for (int64_t e = BlockFirst(nEntries, blocks, block);
-                                                          e < BlockFirst(nEntries, blocks, block + 1); ++e) {
-                                                         const uint32_t* at = filing.EntrySlots(e);
-                                                         for (int o = 0; o < 4; ++o)
-                                                             n += (at[o] & ListedFlag) ? 1 : 0;
-                                                     }
-                                                     return orvena::core::BlockCounts<1>{n};
-                                                 });
+    std::vector<orvena::core::BlockCounts<1>> slots(static_cast<size_t>(blocks) + 1);
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp for schedule(dynamic, 1)
+        for (int64_t sx = 0; sx < slabs; ++sx) {
+            CubeCornerCursor cursor(index);
+            set.ForEachInSlab(static_cast<uint64_t>(sx), [&](uint32_t rank, int32_t i, int32_t j, int32_t k) {
+                int32_t* cubeCorners = rankCorners.get() + 8 * static_cast<size_t>(rank);
+                cursor.Corners(i, j, k, cubeCorners);
+                int32_t* cube = rankCubes.get() + 3 * static_cast<size_t>(rank);
+                cube[0] = i;
+                cube[1] = j;
+                cube[2] = k;
+                filing.File(rank, cube, cubeCorners);
+            });
+        }
+#pragma omp for schedule(dynamic, 1) nowait
+        for (int64_t block = 0; block < blocks; ++block) {
+            int64_t n = 0;
+            for (int64_t e = BlockFirst(nEntries, blocks, block); e < BlockFirst(nEntries, blocks, block + 1); ++e) {
+                const uint32_t* at = filing.EntrySlots(e);
+                for (int o = 0; o < 4; ++o)
+                    n += (at[o] & ListedFlag) ? 1 : 0;
+            }
+            slots[static_cast<size_t>(block)] = orvena::core::BlockCounts<1>{n};
+        }
+    }
+    orvena::core::detail::SumSlots(slots, orvena::core::BlockCounts<1>{0}, orvena::core::SlotOrder::KindsApart);
     if (slots.back()[0] != int64_t(nSet))
         return false;
     GrowInTouchedPages(cubes, 3 * static_cast<size_t>(nSet), threads);

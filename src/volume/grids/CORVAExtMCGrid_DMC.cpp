@@ -915,71 +915,47 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
         for (int k = 0; k < 4; ++k)
             passMasks[pass] |= 1u << kPassEdges[pass][k];
     // Block b's first quad of each pass: the quads before it, pass by pass.
-    std::vector<std::array<int64_t, 3>> offsets;
-    try {
-        offsets = orvena::core::CountBlocks(threads, blocks,
-                                            std::array<int64_t, 3>{static_cast<int64_t>(quads.size()), 0, 0},
-                                            orvena::core::SlotOrder::KindsInSequence, [&](int64_t block) {
-                                                std::array<int64_t, 3> counts = {0, 0, 0};
-                                                for (int64_t c = BlockFirst(count, blocks, block);
-                                                     c < BlockFirst(count, blocks, block + 1); ++c) {
-                                                    const unsigned mask = crossedOf[c];
-                                                    if (mask == 0)
-                                                        continue;
-                                                    if (ownedOf) {
-                                                        const unsigned owned = ownedOf[c] & mask;
-                                                        crossedOf[c] = static_cast<uint16_t>(owned);
-                                                        for (int pass = 0; pass < 3; ++pass)
-                                                            counts[static_cast<size_t>(pass)] +=
-                                                                orvena::core::PopCount64(owned & passMasks[pass]);
-                                                        continue;
-                                                    }
-                                                    const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
-                                                    unsigned owned = 0;
-                                                    for (int32_t e = 0; e < 12; ++e) {
-                                                        if (!(mask & (1u << e)))
-                                                            continue;
-                                                        const int32_t id = 3 * cubeCorners[DualMCEdgeCorners[e][0]] +
-                                                                           DualMCEdgeAxis[e];
-                                                        const int32_t* around = aroundOf(id);
-                                                        int32_t owner = std::numeric_limits<int32_t>::max();
-                                                        for (int m = 0; m < 4; ++m)
-                                                            if (around[m] >= 0)
-                                                                owner = std::min(owner, around[m]);
-                                                        if (owner == c)
-                                                            owned |= 1u << e;
-                                                    }
-                                                    crossedOf[c] = static_cast<uint16_t>(owned);
-                                                    for (int pass = 0; pass < 3; ++pass)
-                                                        counts[static_cast<size_t>(pass)] +=
-                                                            orvena::core::PopCount64(owned & passMasks[pass]);
-                                                }
-                                                return counts;
-                                            });
-    } catch (...) {
-        SetFailed(status);
-        return;
-    }
-    const int64_t total = offsets.back()[2];
-    try {
-        GrowInTouchedPages(quads, static_cast<size_t>(total), threads);
-    } catch (...) {
-        SetFailed(status);
-        return;
-    }
-    CORVAExtMCGrid::DualQuad* out = quads.data();
+    // The count, the quads' storage and the quads in one team: one wake of
+    // the threads and one wait instead of three wakes. Each crossed edge
+    // gives one quad: room for one per edge point is made before the team,
+    // each block of the count first touching its share of those pages.
+    CORVAExtMCGrid::DualQuad* out = nullptr;
     // Every quad writes its lower voxel's coordinates: left uninitialised.
     int32_t* lower = nullptr;
-    if (cubes && lowerVoxels) {
-        try {
-            lowerVoxels->reset(new int32_t[3 * static_cast<size_t>(total) + 3]);
-        } catch (...) {
-            SetFailed(status);
-            return;
+    const auto countBlock = [&](int64_t block) {
+        std::array<int64_t, 3> counts = {0, 0, 0};
+        for (int64_t c = BlockFirst(count, blocks, block); c < BlockFirst(count, blocks, block + 1); ++c) {
+            const unsigned mask = crossedOf[c];
+            if (mask == 0)
+                continue;
+            if (ownedOf) {
+                const unsigned owned = ownedOf[c] & mask;
+                crossedOf[c] = static_cast<uint16_t>(owned);
+                for (int pass = 0; pass < 3; ++pass)
+                    counts[static_cast<size_t>(pass)] += orvena::core::PopCount64(owned & passMasks[pass]);
+                continue;
+            }
+            const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
+            unsigned owned = 0;
+            for (int32_t e = 0; e < 12; ++e) {
+                if (!(mask & (1u << e)))
+                    continue;
+                const int32_t id = 3 * cubeCorners[DualMCEdgeCorners[e][0]] + DualMCEdgeAxis[e];
+                const int32_t* around = aroundOf(id);
+                int32_t owner = std::numeric_limits<int32_t>::max();
+                for (int m = 0; m < 4; ++m)
+                    if (around[m] >= 0)
+                        owner = std::min(owner, around[m]);
+                if (owner == c)
+                    owned |= 1u << e;
+            }
+            crossedOf[c] = static_cast<uint16_t>(owned);
+            for (int pass = 0; pass < 3; ++pass)
+                counts[static_cast<size_t>(pass)] += orvena::core::PopCount64(owned & passMasks[pass]);
         }
-        lower = lowerVoxels->get();
-    }
-    orvena::core::PlaceBlocks(threads, offsets, [&](int64_t block, std::array<int64_t, 3>& at) {
+        return counts;
+    };
+    const auto placeBlock = [&](int64_t block, std::array<int64_t, 3>& at) {
         for (int64_t c = BlockFirst(count, blocks, block); c < BlockFirst(count, blocks, block + 1); ++c) {
             const unsigned owned = crossedOf[c];
             if (owned == 0)
@@ -1015,7 +991,58 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
                     }
                 }
         }
-    });
+    };
+    std::vector<std::array<int64_t, 3>> offsets;
+    size_t touchBytes = 0;
+    try {
+        offsets.resize(static_cast<size_t>(blocks) + 1);
+        const size_t old = quads.size(), guess = old + nEdgePoints;
+        if (threads > 1 && blocks > 1 && nEdgePoints > 0 && quads.capacity() < guess) {
+            quads.reserve(guess + guess / 64 + 64);
+            orvena::mesh::AdviseHugePages(quads.data() + old,
+                                          (quads.capacity() - old) * sizeof(CORVAExtMCGrid::DualQuad));
+            touchBytes = nEdgePoints * sizeof(CORVAExtMCGrid::DualQuad);
+        }
+    } catch (...) {
+        SetFailed(status);
+        return;
+    }
+    CORVAExtMCGrid::DualQuad* const touchAt = quads.data() + quads.size();
+    const std::array<int64_t, 3> firstSlots = {static_cast<int64_t>(quads.size()), 0, 0};
+    bool placeFailed = false;
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp for schedule(dynamic, 1)
+        for (int64_t block = 0; block < blocks; ++block) {
+            if (touchBytes > 0)
+                orvena::mesh::TouchPageShare(touchAt, touchBytes, static_cast<int>(block), static_cast<int>(blocks));
+            offsets[static_cast<size_t>(block)] = countBlock(block);
+        }
+#pragma omp single
+        {
+            orvena::core::detail::SumSlots(offsets, firstSlots, orvena::core::SlotOrder::KindsInSequence);
+            const int64_t total = offsets.back()[2];
+            try {
+                quads.resize(static_cast<size_t>(total));
+                out = quads.data();
+                if (cubes && lowerVoxels) {
+                    lowerVoxels->reset(new int32_t[3 * static_cast<size_t>(total) + 3]);
+                    lower = lowerVoxels->get();
+                }
+            } catch (...) {
+                placeFailed = true;
+            }
+        }
+#pragma omp for schedule(dynamic, 1) nowait
+        for (int64_t block = 0; block < blocks; ++block) {
+            if (placeFailed)
+                continue;
+            std::array<int64_t, 3> at = offsets[static_cast<size_t>(block)];
+            placeBlock(block, at);
+        }
+    }
+    if (placeFailed)
+        SetFailed(status);
 }
 
 }   // namespace orvena::volume::detail

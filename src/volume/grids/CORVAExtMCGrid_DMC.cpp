@@ -1377,31 +1377,14 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
     } catch (...) {
         return -1;
     }
-#pragma omp parallel num_threads(threads)
-    {
-        // Within the capacity reserved: resize does not allocate.
-#pragma omp single nowait
-        mesh.m_vTriangles.resize(guess);
-#pragma omp for schedule(dynamic, 1)
-        for (int64_t block = 0; block < blocks; ++block)
-            offsets[static_cast<size_t>(block)] = countBlock(block);
-    }
-    orvena::core::detail::SumSlots(offsets, std::array<int64_t, 3>{0, 0, 0}, orvena::core::SlotOrder::KindsApart);
-    const int64_t twos = offsets.back()[0], fours = offsets.back()[1], outsideQuads = offsets.back()[2];
-    // Two-triangle splits first, then the subdivided quads, each in quad
-    // order; the centres follow the dual vertices in the same order.
-    const size_t firstFour = first + 2 * static_cast<size_t>(twos);
-    try {
-        GrowInTouchedPages(mesh.m_vPoints, static_cast<size_t>(dualVertices) + static_cast<size_t>(fours), threads);
-        GrowInTouchedPages(mesh.m_vTriangles, firstFour + 4 * static_cast<size_t>(fours), threads);
-    } catch (...) {
-        return -1;
-    }
-    // The triangles with their normals, as CObjTriMesh::ComputeTriangleNormals
+    // The count, the growth to the counted triangles and centres, and the
+    // triangles in one team (one wake of the threads instead of two). The
+    // triangles with their normals, as CObjTriMesh::ComputeTriangleNormals
     // makes them.
-    CORVAMeshTri* out = mesh.m_vTriangles.data();
-    CORVAPt* vertices = mesh.m_vPoints.data();
-    orvena::core::PlaceBlocks(threads, offsets, [&](int64_t block, const std::array<int64_t, 3>& o) {
+    CORVAMeshTri* out = nullptr;
+    CORVAPt* vertices = nullptr;
+    size_t firstFour = first;
+    const auto placeBlock = [&](int64_t block, const std::array<int64_t, 3>& o) {
         CORVAMathCore math;
         CORVAMeshTri* two = out + first + 2 * static_cast<size_t>(o[0]);
         int64_t four = o[1];
@@ -1491,7 +1474,44 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
                 put(tri, v[k], v[(k + 1) % 4], centreIndex, quad.edgeId);
             ++four;
         }
-    });
+    };
+    int64_t twos = 0, fours = 0, outsideQuads = 0;
+    bool grown = true;
+#pragma omp parallel num_threads(threads)
+    {
+        // Within the capacity reserved: resize does not allocate.
+#pragma omp single nowait
+        mesh.m_vTriangles.resize(guess);
+#pragma omp for schedule(dynamic, 1)
+        for (int64_t block = 0; block < blocks; ++block)
+            offsets[static_cast<size_t>(block)] = countBlock(block);
+#pragma omp single
+        {
+            orvena::core::detail::SumSlots(offsets, std::array<int64_t, 3>{0, 0, 0},
+                                           orvena::core::SlotOrder::KindsApart);
+            twos = offsets.back()[0];
+            fours = offsets.back()[1];
+            outsideQuads = offsets.back()[2];
+            // Two-triangle splits first, then the subdivided quads, each in
+            // quad order; the centres follow the dual vertices in the same
+            // order (within the room left for them: no second team).
+            firstFour = first + 2 * static_cast<size_t>(twos);
+            try {
+                GrowInTouchedPages(mesh.m_vPoints, static_cast<size_t>(dualVertices) + static_cast<size_t>(fours), 1);
+                GrowInTouchedPages(mesh.m_vTriangles, firstFour + 4 * static_cast<size_t>(fours), 1);
+                out = mesh.m_vTriangles.data();
+                vertices = mesh.m_vPoints.data();
+            } catch (...) {
+                grown = false;
+            }
+        }
+#pragma omp for schedule(dynamic, 1) nowait
+        for (int64_t block = 0; block < blocks; ++block)
+            if (grown)
+                placeBlock(block, offsets[static_cast<size_t>(block)]);
+    }
+    if (!grown)
+        return -1;
     // On one thread the vertex normals are added up in triangle order, as
     // the one-thread pass of CObjTriMesh::ComputeVertexNormals adds them.
     if (vertexNormals && threads == 1) {
@@ -1631,11 +1651,11 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     }
     const auto& groupTable = orvena::volume::DualMCGroupTable();
     // The counts, the vertices' storage and the vertices in one team: one
-    // wake of the threads and two waits instead of three wakes. Most cubes
-    // have one vertex: room for one per cube (and the few centres of
-    // subdivided quads) is made before the team, each run of the count
-    // first touching its share of those pages; beyond it the storage grows
-    // where the counts are summed.
+    // wake of the threads and one wait instead of three wakes. Most cubes
+    // have one vertex: room for one per cube, a few more and the centres of
+    // subdivided quads is made before the team, each run of the count first
+    // touching its share of those pages; where the counted vertices leave
+    // too little room, the storage is made again where they are summed.
     int32_t dualCount = 0;
     std::atomic<int> status{0};
     const CORVAPt* points = edgePointCloud.m_vPoints.data();
@@ -1645,7 +1665,7 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
         std::vector<CORVAPt>& out = mesh.m_vPoints;
         const size_t old = out.size(), guess = old + nCubes;
         if (out.capacity() < guess) {
-            const size_t room = guess + guess / 64 + 64;
+            const size_t room = guess + guess / 32 + 128;
             out.reserve(room);
             orvena::mesh::AdviseHugePages(out.data() + old, (room - old) * sizeof(CORVAPt));
             if (threads > 1)
@@ -1693,7 +1713,7 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
                 // vertices.
                 const auto dual = static_cast<size_t>(dualCount);
                 std::vector<CORVAPt>& out = mesh.m_vPoints;
-                if (out.capacity() < dual) {
+                if (out.capacity() < dual + dual / 64 + 64) {
                     const size_t old = out.size(), room = dual + dual / 64 + 64;
                     out.reserve(room);
                     orvena::mesh::AdviseHugePages(out.data() + old, (room - old) * sizeof(CORVAPt));

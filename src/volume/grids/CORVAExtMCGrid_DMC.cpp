@@ -199,35 +199,39 @@ bool SweepListedCubes(const CORVAExtMCGrid& grid, const VoxelIndex& index, const
     const size_t listSizes[3] = {lists[0].size(), lists[1].size(), lists[2].size()};
     CubeFiling filing(grid, nPoints, mapData, listData, listSizes);
     const auto slabs = static_cast<int64_t>(set.Box().span[0]);
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-    for (int64_t sx = 0; sx < slabs; ++sx) {
-        CubeCornerCursor cursor(index);
-        set.ForEachInSlab(static_cast<uint64_t>(sx), [&](uint32_t rank, int32_t i, int32_t j, int32_t k) {
-            int32_t* cubeCorners = rankCorners.get() + 8 * static_cast<size_t>(rank);
-            cursor.Corners(i, j, k, cubeCorners);
-            int32_t* cube = rankCubes.get() + 3 * static_cast<size_t>(rank);
-            cube[0] = i;
-            cube[1] = j;
-            cube[2] = k;
-            filing.File(rank, cube, cubeCorners);
-        });
-    }
-    // The lists' entries in blocks: the listed cubes per block, then each
-    // block's cubes at their places.
+    // The sweep and the count of the listed cubes per block of the lists'
+    // entries in one team (the count reads what the whole sweep filed).
     const int64_t nEntries = filing.Entries();
     const int64_t blocks = LoopBlocks(threads, nEntries);
     using orvena::core::BlockFirst;
-    const auto slots = orvena::core::CountBlocks(threads, blocks, orvena::core::BlockCounts<1>{0},
-                                                 orvena::core::SlotOrder::KindsApart, [&](int64_t block) {
-                                                     int64_t n = 0;
-                                                     for (int64_t e = BlockFirst(nEntries, blocks, block);
-                                                          e < BlockFirst(nEntries, blocks, block + 1); ++e) {
-                                                         const uint32_t* at = filing.EntrySlots(e);
-                                                         for (int o = 0; o < 4; ++o)
-                                                             n += (at[o] & ListedFlag) ? 1 : 0;
-                                                     }
-                                                     return orvena::core::BlockCounts<1>{n};
-                                                 });
+    std::vector<orvena::core::BlockCounts<1>> slots(static_cast<size_t>(blocks) + 1);
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp for schedule(dynamic, 1)
+        for (int64_t sx = 0; sx < slabs; ++sx) {
+            CubeCornerCursor cursor(index);
+            set.ForEachInSlab(static_cast<uint64_t>(sx), [&](uint32_t rank, int32_t i, int32_t j, int32_t k) {
+                int32_t* cubeCorners = rankCorners.get() + 8 * static_cast<size_t>(rank);
+                cursor.Corners(i, j, k, cubeCorners);
+                int32_t* cube = rankCubes.get() + 3 * static_cast<size_t>(rank);
+                cube[0] = i;
+                cube[1] = j;
+                cube[2] = k;
+                filing.File(rank, cube, cubeCorners);
+            });
+        }
+#pragma omp for schedule(dynamic, 1) nowait
+        for (int64_t block = 0; block < blocks; ++block) {
+            int64_t n = 0;
+            for (int64_t e = BlockFirst(nEntries, blocks, block); e < BlockFirst(nEntries, blocks, block + 1); ++e) {
+                const uint32_t* at = filing.EntrySlots(e);
+                for (int o = 0; o < 4; ++o)
+                    n += (at[o] & ListedFlag) ? 1 : 0;
+            }
+            slots[static_cast<size_t>(block)] = orvena::core::BlockCounts<1>{n};
+        }
+    }
+    orvena::core::detail::SumSlots(slots, orvena::core::BlockCounts<1>{0}, orvena::core::SlotOrder::KindsApart);
     if (slots.back()[0] != int64_t(nSet))
         return false;
     GrowInTouchedPages(cubes, 3 * static_cast<size_t>(nSet), threads);
@@ -911,71 +915,47 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
         for (int k = 0; k < 4; ++k)
             passMasks[pass] |= 1u << kPassEdges[pass][k];
     // Block b's first quad of each pass: the quads before it, pass by pass.
-    std::vector<std::array<int64_t, 3>> offsets;
-    try {
-        offsets = orvena::core::CountBlocks(threads, blocks,
-                                            std::array<int64_t, 3>{static_cast<int64_t>(quads.size()), 0, 0},
-                                            orvena::core::SlotOrder::KindsInSequence, [&](int64_t block) {
-                                                std::array<int64_t, 3> counts = {0, 0, 0};
-                                                for (int64_t c = BlockFirst(count, blocks, block);
-                                                     c < BlockFirst(count, blocks, block + 1); ++c) {
-                                                    const unsigned mask = crossedOf[c];
-                                                    if (mask == 0)
-                                                        continue;
-                                                    if (ownedOf) {
-                                                        const unsigned owned = ownedOf[c] & mask;
-                                                        crossedOf[c] = static_cast<uint16_t>(owned);
-                                                        for (int pass = 0; pass < 3; ++pass)
-                                                            counts[static_cast<size_t>(pass)] +=
-                                                                orvena::core::PopCount64(owned & passMasks[pass]);
-                                                        continue;
-                                                    }
-                                                    const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
-                                                    unsigned owned = 0;
-                                                    for (int32_t e = 0; e < 12; ++e) {
-                                                        if (!(mask & (1u << e)))
-                                                            continue;
-                                                        const int32_t id = 3 * cubeCorners[DualMCEdgeCorners[e][0]] +
-                                                                           DualMCEdgeAxis[e];
-                                                        const int32_t* around = aroundOf(id);
-                                                        int32_t owner = std::numeric_limits<int32_t>::max();
-                                                        for (int m = 0; m < 4; ++m)
-                                                            if (around[m] >= 0)
-                                                                owner = std::min(owner, around[m]);
-                                                        if (owner == c)
-                                                            owned |= 1u << e;
-                                                    }
-                                                    crossedOf[c] = static_cast<uint16_t>(owned);
-                                                    for (int pass = 0; pass < 3; ++pass)
-                                                        counts[static_cast<size_t>(pass)] +=
-                                                            orvena::core::PopCount64(owned & passMasks[pass]);
-                                                }
-                                                return counts;
-                                            });
-    } catch (...) {
-        SetFailed(status);
-        return;
-    }
-    const int64_t total = offsets.back()[2];
-    try {
-        GrowInTouchedPages(quads, static_cast<size_t>(total), threads);
-    } catch (...) {
-        SetFailed(status);
-        return;
-    }
-    CORVAExtMCGrid::DualQuad* out = quads.data();
+    // The count, the quads' storage and the quads in one team: one wake of
+    // the threads and one wait instead of three wakes. Each crossed edge
+    // gives one quad: room for one per edge point is made before the team,
+    // each block of the count first touching its share of those pages.
+    CORVAExtMCGrid::DualQuad* out = nullptr;
     // Every quad writes its lower voxel's coordinates: left uninitialised.
     int32_t* lower = nullptr;
-    if (cubes && lowerVoxels) {
-        try {
-            lowerVoxels->reset(new int32_t[3 * static_cast<size_t>(total) + 3]);
-        } catch (...) {
-            SetFailed(status);
-            return;
+    const auto countBlock = [&](int64_t block) {
+        std::array<int64_t, 3> counts = {0, 0, 0};
+        for (int64_t c = BlockFirst(count, blocks, block); c < BlockFirst(count, blocks, block + 1); ++c) {
+            const unsigned mask = crossedOf[c];
+            if (mask == 0)
+                continue;
+            if (ownedOf) {
+                const unsigned owned = ownedOf[c] & mask;
+                crossedOf[c] = static_cast<uint16_t>(owned);
+                for (int pass = 0; pass < 3; ++pass)
+                    counts[static_cast<size_t>(pass)] += orvena::core::PopCount64(owned & passMasks[pass]);
+                continue;
+            }
+            const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
+            unsigned owned = 0;
+            for (int32_t e = 0; e < 12; ++e) {
+                if (!(mask & (1u << e)))
+                    continue;
+                const int32_t id = 3 * cubeCorners[DualMCEdgeCorners[e][0]] + DualMCEdgeAxis[e];
+                const int32_t* around = aroundOf(id);
+                int32_t owner = std::numeric_limits<int32_t>::max();
+                for (int m = 0; m < 4; ++m)
+                    if (around[m] >= 0)
+                        owner = std::min(owner, around[m]);
+                if (owner == c)
+                    owned |= 1u << e;
+            }
+            crossedOf[c] = static_cast<uint16_t>(owned);
+            for (int pass = 0; pass < 3; ++pass)
+                counts[static_cast<size_t>(pass)] += orvena::core::PopCount64(owned & passMasks[pass]);
         }
-        lower = lowerVoxels->get();
-    }
-    orvena::core::PlaceBlocks(threads, offsets, [&](int64_t block, std::array<int64_t, 3>& at) {
+        return counts;
+    };
+    const auto placeBlock = [&](int64_t block, std::array<int64_t, 3>& at) {
         for (int64_t c = BlockFirst(count, blocks, block); c < BlockFirst(count, blocks, block + 1); ++c) {
             const unsigned owned = crossedOf[c];
             if (owned == 0)
@@ -1011,7 +991,58 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
                     }
                 }
         }
-    });
+    };
+    std::vector<std::array<int64_t, 3>> offsets;
+    size_t touchBytes = 0;
+    try {
+        offsets.resize(static_cast<size_t>(blocks) + 1);
+        const size_t old = quads.size(), guess = old + nEdgePoints;
+        if (threads > 1 && blocks > 1 && nEdgePoints > 0 && quads.capacity() < guess) {
+            quads.reserve(guess + guess / 64 + 64);
+            orvena::mesh::AdviseHugePages(quads.data() + old,
+                                          (quads.capacity() - old) * sizeof(CORVAExtMCGrid::DualQuad));
+            touchBytes = nEdgePoints * sizeof(CORVAExtMCGrid::DualQuad);
+        }
+    } catch (...) {
+        SetFailed(status);
+        return;
+    }
+    CORVAExtMCGrid::DualQuad* const touchAt = quads.data() + quads.size();
+    const std::array<int64_t, 3> firstSlots = {static_cast<int64_t>(quads.size()), 0, 0};
+    bool placeFailed = false;
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp for schedule(dynamic, 1)
+        for (int64_t block = 0; block < blocks; ++block) {
+            if (touchBytes > 0)
+                orvena::mesh::TouchPageShare(touchAt, touchBytes, static_cast<int>(block), static_cast<int>(blocks));
+            offsets[static_cast<size_t>(block)] = countBlock(block);
+        }
+#pragma omp single
+        {
+            orvena::core::detail::SumSlots(offsets, firstSlots, orvena::core::SlotOrder::KindsInSequence);
+            const int64_t total = offsets.back()[2];
+            try {
+                quads.resize(static_cast<size_t>(total));
+                out = quads.data();
+                if (cubes && lowerVoxels) {
+                    lowerVoxels->reset(new int32_t[3 * static_cast<size_t>(total) + 3]);
+                    lower = lowerVoxels->get();
+                }
+            } catch (...) {
+                placeFailed = true;
+            }
+        }
+#pragma omp for schedule(dynamic, 1) nowait
+        for (int64_t block = 0; block < blocks; ++block) {
+            if (placeFailed)
+                continue;
+            std::array<int64_t, 3> at = offsets[static_cast<size_t>(block)];
+            placeBlock(block, at);
+        }
+    }
+    if (placeFailed)
+        SetFailed(status);
 }
 
 }   // namespace orvena::volume::detail
@@ -1346,31 +1377,14 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
     } catch (...) {
         return -1;
     }
-#pragma omp parallel num_threads(threads)
-    {
-        // Within the capacity reserved: resize does not allocate.
-#pragma omp single nowait
-        mesh.m_vTriangles.resize(guess);
-#pragma omp for schedule(dynamic, 1)
-        for (int64_t block = 0; block < blocks; ++block)
-            offsets[static_cast<size_t>(block)] = countBlock(block);
-    }
-    orvena::core::detail::SumSlots(offsets, std::array<int64_t, 3>{0, 0, 0}, orvena::core::SlotOrder::KindsApart);
-    const int64_t twos = offsets.back()[0], fours = offsets.back()[1], outsideQuads = offsets.back()[2];
-    // Two-triangle splits first, then the subdivided quads, each in quad
-    // order; the centres follow the dual vertices in the same order.
-    const size_t firstFour = first + 2 * static_cast<size_t>(twos);
-    try {
-        GrowInTouchedPages(mesh.m_vPoints, static_cast<size_t>(dualVertices) + static_cast<size_t>(fours), threads);
-        GrowInTouchedPages(mesh.m_vTriangles, firstFour + 4 * static_cast<size_t>(fours), threads);
-    } catch (...) {
-        return -1;
-    }
-    // The triangles with their normals, as CObjTriMesh::ComputeTriangleNormals
+    // The count, the growth to the counted triangles and centres, and the
+    // triangles in one team (one wake of the threads instead of two). The
+    // triangles with their normals, as CObjTriMesh::ComputeTriangleNormals
     // makes them.
-    CORVAMeshTri* out = mesh.m_vTriangles.data();
-    CORVAPt* vertices = mesh.m_vPoints.data();
-    orvena::core::PlaceBlocks(threads, offsets, [&](int64_t block, const std::array<int64_t, 3>& o) {
+    CORVAMeshTri* out = nullptr;
+    CORVAPt* vertices = nullptr;
+    size_t firstFour = first;
+    const auto placeBlock = [&](int64_t block, const std::array<int64_t, 3>& o) {
         CORVAMathCore math;
         CORVAMeshTri* two = out + first + 2 * static_cast<size_t>(o[0]);
         int64_t four = o[1];
@@ -1460,7 +1474,44 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
                 put(tri, v[k], v[(k + 1) % 4], centreIndex, quad.edgeId);
             ++four;
         }
-    });
+    };
+    int64_t twos = 0, fours = 0, outsideQuads = 0;
+    bool grown = true;
+#pragma omp parallel num_threads(threads)
+    {
+        // Within the capacity reserved: resize does not allocate.
+#pragma omp single nowait
+        mesh.m_vTriangles.resize(guess);
+#pragma omp for schedule(dynamic, 1)
+        for (int64_t block = 0; block < blocks; ++block)
+            offsets[static_cast<size_t>(block)] = countBlock(block);
+#pragma omp single
+        {
+            orvena::core::detail::SumSlots(offsets, std::array<int64_t, 3>{0, 0, 0},
+                                           orvena::core::SlotOrder::KindsApart);
+            twos = offsets.back()[0];
+            fours = offsets.back()[1];
+            outsideQuads = offsets.back()[2];
+            // Two-triangle splits first, then the subdivided quads, each in
+            // quad order; the centres follow the dual vertices in the same
+            // order (within the room left for them: no second team).
+            firstFour = first + 2 * static_cast<size_t>(twos);
+            try {
+                GrowInTouchedPages(mesh.m_vPoints, static_cast<size_t>(dualVertices) + static_cast<size_t>(fours), 1);
+                GrowInTouchedPages(mesh.m_vTriangles, firstFour + 4 * static_cast<size_t>(fours), 1);
+                out = mesh.m_vTriangles.data();
+                vertices = mesh.m_vPoints.data();
+            } catch (...) {
+                grown = false;
+            }
+        }
+#pragma omp for schedule(dynamic, 1) nowait
+        for (int64_t block = 0; block < blocks; ++block)
+            if (grown)
+                placeBlock(block, offsets[static_cast<size_t>(block)]);
+    }
+    if (!grown)
+        return -1;
     // On one thread the vertex normals are added up in triangle order, as
     // the one-thread pass of CObjTriMesh::ComputeVertexNormals adds them.
     if (vertexNormals && threads == 1) {
@@ -1599,46 +1650,80 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
         return -1;
     }
     const auto& groupTable = orvena::volume::DualMCGroupTable();
-    ForEachLoopBlock(threads, runs, count, [&](int64_t r, int64_t begin, int64_t end) {
-        int32_t n = 0;
-        for (int64_t c = begin; c < end; ++c) {
-            const int32_t* cube = &cubes[3 * static_cast<size_t>(c)];
-            int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
-            if (!cornersSwept)
-                CornerPositions(index, cube[0], cube[1], cube[2], cubeCorners);
-            const uint8_t config = CornerConfig(outsideFlags.get(), cubeCorners);
-            configs[static_cast<size_t>(c)] = config;
-            crossedMasks[static_cast<size_t>(c)] =
-                static_cast<uint16_t>(CrossedCubeEdges(outsideFlags.get(), cubeCorners));
-            const int groups = groupTable[config].count;
-            if (groups == 0)
-                continue;
-            firstVertex[static_cast<size_t>(c)] = n;
-            n += groups;
-        }
-        local[static_cast<size_t>(r)].first = n;
-    });
+    // The counts, the vertices' storage and the vertices in one team: one
+    // wake of the threads and one wait instead of three wakes. Most cubes
+    // have one vertex: room for one per cube, a few more and the centres of
+    // subdivided quads is made before the team, each run of the count first
+    // touching its share of those pages; where the counted vertices leave
+    // too little room, the storage is made again where they are summed.
     int32_t dualCount = 0;
-    for (Run& l : local) {
-        const int32_t n = l.first;
-        l.first = dualCount;
-        dualCount += n;
-    }
+    std::atomic<int> status{0};
+    const CORVAPt* points = edgePointCloud.m_vPoints.data();
+    const float s = cellSize;
+    size_t touchBytes = 0;
     try {
-        // Room beyond the dual vertices for the centres of subdivided quads
-        // (a few per thousand quads at most on smooth surfaces): appending
-        // them then neither moves nor copies the vertices.
-        const auto dual = static_cast<size_t>(dualCount);
-        GrowInTouchedPages(mesh.m_vPoints, dual, threads, dual + dual / 64 + 64);
+        std::vector<CORVAPt>& out = mesh.m_vPoints;
+        const size_t old = out.size(), guess = old + nCubes;
+        if (out.capacity() < guess) {
+            const size_t room = guess + guess / 32 + 128;
+            out.reserve(room);
+            orvena::mesh::AdviseHugePages(out.data() + old, (room - old) * sizeof(CORVAPt));
+            if (threads > 1)
+                touchBytes = nCubes * sizeof(CORVAPt);
+        }
     } catch (...) {
         return -1;
     }
-    std::atomic<int> status{0};
-    const CORVAPt* points = edgePointCloud.m_vPoints.data();
-    CORVAPt* outPoints = mesh.m_vPoints.data();
-    const float s = cellSize;
+    CORVAPt* const touchAt = mesh.m_vPoints.data() + mesh.m_vPoints.size();
 #pragma omp parallel num_threads(threads)
     {
+#pragma omp for schedule(dynamic, 1)
+        for (int64_t r = 0; r < runs; ++r) {
+            if (touchBytes > 0)
+                orvena::mesh::TouchPageShare(touchAt, touchBytes, static_cast<int>(r), static_cast<int>(runs));
+            int32_t n = 0;
+            for (int64_t c = count * r / runs; c < count * (r + 1) / runs; ++c) {
+                const int32_t* cube = &cubes[3 * static_cast<size_t>(c)];
+                int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
+                if (!cornersSwept)
+                    CornerPositions(index, cube[0], cube[1], cube[2], cubeCorners);
+                const uint8_t config = CornerConfig(outsideFlags.get(), cubeCorners);
+                configs[static_cast<size_t>(c)] = config;
+                crossedMasks[static_cast<size_t>(c)] =
+                    static_cast<uint16_t>(CrossedCubeEdges(outsideFlags.get(), cubeCorners));
+                const int groups = groupTable[config].count;
+                if (groups == 0)
+                    continue;
+                firstVertex[static_cast<size_t>(c)] = n;
+                n += groups;
+            }
+            local[static_cast<size_t>(r)].first = n;
+        }
+#pragma omp single
+        {
+            for (Run& l : local) {
+                const int32_t n = l.first;
+                l.first = dualCount;
+                dualCount += n;
+            }
+            try {
+                // Room beyond the dual vertices for the centres of subdivided
+                // quads (a few per thousand quads at most on smooth
+                // surfaces): appending them then neither moves nor copies the
+                // vertices.
+                const auto dual = static_cast<size_t>(dualCount);
+                std::vector<CORVAPt>& out = mesh.m_vPoints;
+                if (out.capacity() < dual + dual / 64 + 64) {
+                    const size_t old = out.size(), room = dual + dual / 64 + 64;
+                    out.reserve(room);
+                    orvena::mesh::AdviseHugePages(out.data() + old, (room - old) * sizeof(CORVAPt));
+                }
+                out.resize(dual);
+            } catch (...) {
+                SetFailed(status);
+            }
+        }
+        CORVAPt* outPoints = mesh.m_vPoints.data();
         std::vector<CORVAPt> group;
         std::vector<double> work;
         try {
@@ -1646,7 +1731,7 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
         } catch (...) {
             SetFailed(status);
         }
-#pragma omp for schedule(dynamic, 1)
+#pragma omp for schedule(dynamic, 1) nowait
         for (int64_t r = 0; r < runs; ++r) {
             Run& mine = local[static_cast<size_t>(r)];
             for (int64_t c = count * r / runs; c < count * (r + 1) / runs && !Failed(status); ++c) {
@@ -1733,11 +1818,41 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     // range of exactly one cube, each subdivision centre takes its voxel's
     // coordinates or -1.
     const auto nPoints = static_cast<int64_t>(mesh.GetNumPoints());
+    // The flags' storage, the flags and the mesh's box in one team: one wake
+    // of the threads instead of three. The box as ComputeBoundingBoxInParallel
+    // takes it: each thread's share of the points, joined in thread order.
+    vertexCubes.clear();
+    const size_t flagCount = 3 * static_cast<size_t>(nPoints);
+    size_t flagTouch = 0;
+    bool flagFailed = false;
     try {
-        vertexCubes.clear();
-        GrowInTouchedPages(vertexCubes, 3 * static_cast<size_t>(nPoints), threads);
+        if (vertexCubes.capacity() < flagCount) {
+            vertexCubes.reserve(flagCount);
+            orvena::mesh::AdviseHugePages(vertexCubes.data(), flagCount * sizeof(int32_t));
+            flagTouch = flagCount * sizeof(int32_t);
+        }
     } catch (...) {
         return -1;
+    }
+    struct Box {
+        float lo[3], hi[3];
+    };
+    std::vector<Box> boxes;
+    try {
+        boxes.resize(static_cast<size_t>(threads));
+    } catch (...) {
+        return -1;
+    }
+    int boxTeam = 1;
+    // Storage kept from an earlier call (or a team of one) takes its size
+    // here: the team then needs no wait before the flags.
+    if (flagTouch == 0 || threads < 2) {
+        flagTouch = 0;
+        try {
+            vertexCubes.resize(flagCount);
+        } catch (...) {
+            return -1;
+        }
     }
     int32_t* flagged = vertexCubes.data();
     const int32_t* firsts = firstVertex.data();
@@ -1773,18 +1888,75 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
         }
     };
     const int64_t cubeBlocks = LoopBlocks(threads, count), centreBlocks = LoopBlocks(threads, nCentres);
+    const CORVAPt* meshPoints = mesh.m_vPoints.data();
 #pragma omp parallel num_threads(threads)
     {
+        const int team = omp_get_num_threads();
+        const int me = omp_get_thread_num();
+        if (flagTouch > 0) {
+            orvena::mesh::TouchPageShare(vertexCubes.data(), flagTouch, me, team);
+#pragma omp barrier
+#pragma omp single
+            {
+                try {
+                    vertexCubes.resize(flagCount);
+                    flagged = vertexCubes.data();
+                } catch (...) {
+                    flagFailed = true;
+                }
+            }
+        }
+        if (!flagFailed) {
 #pragma omp for schedule(dynamic, 1) nowait
-        for (int64_t b = 0; b < cubeBlocks; ++b)
-            flagCubes(count * b / cubeBlocks, count * (b + 1) / cubeBlocks);
+            for (int64_t b = 0; b < cubeBlocks; ++b)
+                flagCubes(count * b / cubeBlocks, count * (b + 1) / cubeBlocks);
 #pragma omp for schedule(dynamic, 1) nowait
-        for (int64_t b = 0; b < centreBlocks; ++b)
-            flagCentres(nCentres * b / centreBlocks, nCentres * (b + 1) / centreBlocks);
+            for (int64_t b = 0; b < centreBlocks; ++b)
+                flagCentres(nCentres * b / centreBlocks, nCentres * (b + 1) / centreBlocks);
+        }
+        if (me == 0)
+            boxTeam = team;
+        const int64_t begin = nPoints * me / team, end = nPoints * (me + 1) / team;
+        if (begin < end) {
+            const CORVAPt& p0 = meshPoints[begin];
+            Box box = {{p0.x, p0.y, p0.z}, {p0.x, p0.y, p0.z}};
+            for (int64_t i = begin; i < end; ++i) {
+                const CORVAPt& p = meshPoints[i];
+                box.lo[0] = std::min(box.lo[0], p.x);
+                box.hi[0] = std::max(box.hi[0], p.x);
+                box.lo[1] = std::min(box.lo[1], p.y);
+                box.hi[1] = std::max(box.hi[1], p.y);
+                box.lo[2] = std::min(box.lo[2], p.z);
+                box.hi[2] = std::max(box.hi[2], p.z);
+            }
+            boxes[static_cast<size_t>(me)] = box;
+        }
     }
+    if (flagFailed)
+        return -1;
     timers.Step("Flagging vertices");
 
-    ComputeBoundingBoxInParallel(mesh);
+    if (nPoints == 0) {
+        mesh.ComputeBoundingBox();
+    } else {
+        Box total{};
+        bool any = false;
+        for (int t = 0; t < boxTeam; ++t) {
+            if (nPoints * t / boxTeam == nPoints * (t + 1) / boxTeam)
+                continue;
+            const Box& box = boxes[static_cast<size_t>(t)];
+            if (!any) {
+                total = box;
+                any = true;
+                continue;
+            }
+            for (int a = 0; a < 3; ++a) {
+                total.lo[a] = std::min(total.lo[a], box.lo[a]);
+                total.hi[a] = std::max(total.hi[a], box.hi[a]);
+            }
+        }
+        mesh.SetBoundingBox(total.lo[0], total.hi[0], total.lo[1], total.hi[1], total.lo[2], total.hi[2]);
+    }
     // The normals of UpdateNormals without creases: the triangles' came with
     // them, on one thread the vertices' too.
     if (!vertexNormals)

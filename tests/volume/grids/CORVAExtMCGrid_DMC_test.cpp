@@ -20,6 +20,7 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
+#include "support/FreshTables.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
 #include "volume/VolumeTestSupport.h"
@@ -916,6 +917,7 @@ TEST(CORVAExtMCGridDMC, ResultDoesNotDependOnThreadsAndGridIsUnchanged)
                 referenceCubes = grid.vertexCubes;
             }
             EXPECT_TRUE(GridState(grid) == before);
+            EXPECT_TRUE(orvena::test::HasComputedBox(reference));
             // The normals are those of UpdateNormals without creases, bit for bit.
             CObjTriMesh renewed = reference;
             renewed.UpdateNormals(false);
@@ -933,6 +935,7 @@ TEST(CORVAExtMCGridDMC, ResultDoesNotDependOnThreadsAndGridIsUnchanged)
                 CObjTriMesh mesh;
                 ASSERT_EQ(grid.MeshDualMarchingCubes(mesh, subdivide), 0);
                 EXPECT_TRUE(GridState(grid) == before);
+                EXPECT_TRUE(orvena::test::HasComputedBox(mesh));
                 ASSERT_EQ(mesh.GetNumPoints(), reference.GetNumPoints());
                 for (size_t v = 0; v < mesh.m_vPoints.size(); ++v) {
                     const CORVAPt& p = mesh.m_vPoints[v];

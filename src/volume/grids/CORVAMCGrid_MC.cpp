@@ -59,6 +59,44 @@ bool Outside(const CMCVoxel& v) { return v.ex > 0.0f; }
 // its run lies in the store of the thread that met it.
 using CornerStore = std::vector<int32_t, orvena::core::DefaultInitAllocator<int32_t>>;
 
+// A thread's corner triples in its share of one block that holds all
+// threads' shares, moved into a vector of its own should it outgrow the
+// share. The one block is large enough to be mapped and unmapped apart
+// from the heap: per-thread stores of a few MB each lay at the heap's top,
+// and their release gave back (and the next run faulted in again) tens of
+// MB of small pages.
+class CornerRun {
+public:
+    CornerRun() = default;
+    CornerRun(int32_t* share, size_t room) : m_data(share), m_room(room) {}
+
+    size_t size() const { return m_size; }
+    const int32_t* data() const { return m_data; }
+    void Append(const int32_t ids[3])
+    {
+        if (m_size + 3 > m_room)
+            Grow();
+        m_data[m_size] = ids[0];
+        m_data[m_size + 1] = ids[1];
+        m_data[m_size + 2] = ids[2];
+        m_size += 3;
+    }
+
+private:
+    void Grow()
+    {
+        CornerStore more(2 * m_room + 192);
+        std::copy(m_data, m_data + m_size, more.begin());
+        m_more.swap(more);
+        m_data = m_more.data();
+        m_room = m_more.size();
+    }
+
+    int32_t* m_data = nullptr;
+    size_t m_size = 0, m_room = 0;
+    CornerStore m_more;
+};
+
 // Voxels by column (i, j), k ascending within a column: the mesher's
 // look-ups, which touch neighbouring columns, read a few adjacent entries
 // instead of walking hash chains. Each entry also keeps its voxel's side,
@@ -477,23 +515,24 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         int32_t listed = 0, dropped = 0;
     };
     std::vector<BlockCounts> blockCounts;
-    std::vector<CornerStore> stores;
+    std::vector<CornerRun> stores;
+    std::unique_ptr<int32_t[]> cornerBlock;
     // Per point (= crossing): its axis (bits 5 and 6) and triangle count,
     // and where its triangles lie (offset in the store << 16 | store).
     // Each is written once by the thread that meets the crossing.
     std::vector<uint8_t, orvena::core::DefaultInitAllocator<uint8_t>> made;
     std::vector<uint64_t, orvena::core::DefaultInitAllocator<uint64_t>> madeAt;
     // About two triangles per crossing on a smooth surface: each thread's
-    // store is reserved for twice its share, left unwritten (and on huge
-    // pages) until the thread fills it, and grows past that.
+    // share of the one block has room for twice its share of those, left
+    // unwritten (and on huge pages) until the thread fills it; a thread's
+    // run moves into a vector of its own past that.
     try {
         blockCounts.resize(static_cast<size_t>(blocks));
-        stores.resize(static_cast<size_t>(threads));
         const auto room = static_cast<size_t>((threads > 1 ? 12 : 6) * crossingCount / threads + 192);
-        for (CornerStore& store : stores) {
-            store.reserve(room);
-            orvena::mesh::AdviseHugePages(store.data(), room * sizeof(int32_t));
-        }
+        cornerBlock.reset(new int32_t[room * static_cast<size_t>(threads)]);
+        orvena::mesh::AdviseHugePages(cornerBlock.get(), room * static_cast<size_t>(threads) * sizeof(int32_t));
+        for (int t = 0; t < threads; ++t)
+            stores.emplace_back(cornerBlock.get() + room * static_cast<size_t>(t), room);
         made.resize(static_cast<size_t>(pointCount));
         madeAt.reserve(static_cast<size_t>(pointCount));
         orvena::mesh::AdviseHugePages(madeAt.data(), static_cast<size_t>(pointCount) * sizeof(uint64_t));
@@ -509,8 +548,7 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         // The thread's store and the block's counts kept here while the
         // block runs: the threads' store records and counts share cache
         // lines.
-        CornerStore corners;
-        corners.swap(stores[static_cast<size_t>(me)]);
+        CornerRun corners = std::move(stores[static_cast<size_t>(me)]);
         BlockCounts mine;
         int64_t column = index.ColumnOf(begin);
         ColumnIndex::Neighbourhood hood(index);
@@ -578,7 +616,7 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                                 ++mine.dropped;
                                 continue;
                             }
-                            corners.insert(corners.end(), ids, ids + 3);
+                            corners.Append(ids);
                         }
                     }
                     // At most 4 cubes of 5 triangles.
@@ -590,7 +628,7 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                 status = -1;
             }
         }
-        corners.swap(stores[static_cast<size_t>(me)]);
+        stores[static_cast<size_t>(me)] = std::move(corners);
         blockCounts[static_cast<size_t>(block)] = mine;
     });
     if (status != 0) {
@@ -666,6 +704,7 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         return -1;
     }
     stores.clear();
+    cornerBlock.reset();
     std::remove_reference_t<decltype(made)>().swap(made);
     std::remove_reference_t<decltype(madeAt)>().swap(madeAt);
     // The scratch tables (about 30 bytes a voxel) go before the adjacency is

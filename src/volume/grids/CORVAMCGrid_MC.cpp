@@ -867,9 +867,8 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     } else {
         mesh.ComputeBoundingBox();
     }
-    mesh.RebuildMeshEdges();
-    // The vertex lists of the edges just built give the vertex sums of the
-    // triangle normals made in the join.
-    mesh.ComputeVertexNormalsFromAdjacency();
+    // The vertex lists of the edges give the vertex sums of the triangle
+    // normals made in the join, in the same pass.
+    mesh.RebuildMeshEdgesAndVertexNormals();
     return 0;
 }

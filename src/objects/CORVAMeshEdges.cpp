@@ -32,15 +32,15 @@ void ReserveOnHugePages(Table& table, size_t room)
 
 }   // namespace
 
-CORVAMeshEdges::CORVAMeshEdges(CObjTriMesh* mesh) : m_pMesh(mesh)
+CORVAMeshEdges::CORVAMeshEdges(CObjTriMesh* mesh, Also also) : m_pMesh(mesh)
 {
-    Build();
+    Build(also);
     m_vTagSave.reserve(20);
 }
 
 CORVAMeshEdges::~CORVAMeshEdges() {}
 
-void CORVAMeshEdges::Build()
+void CORVAMeshEdges::Build(Also also)
 {
     std::vector<CORVAMeshTri>& triangles = m_pMesh->m_vTriangles;
     CORVAMeshTri* base = triangles.data();
@@ -73,12 +73,27 @@ void CORVAMeshEdges::Build()
     CORVAMeshTri* const* rowEntries = m_vVertexTriangles.data();
     const int32_t* rowStart = m_vVertexOffsets.data();
     constexpr int64_t RowsAhead = 8;
+    CORVAPt* const normals = also == Also::VertexNormals ? m_pMesh->m_vPoints.data() : nullptr;
 #pragma omp parallel for schedule(dynamic, orvena::objects::detail::VertexChunk(nP, threads)) num_threads(threads)
     for (int64_t v = 0; v < nP; ++v) {
         if (v + RowsAhead < nP)
             for (int32_t e = rowStart[v + RowsAhead], end = rowStart[v + RowsAhead + 1]; e < end; ++e)
                 __builtin_prefetch(&rowEntries[e]->i0);
         SetSlotsAt(v);
+        if (normals) {
+            // ComputeVertexNormalsFromAdjacency's sum, in list order.
+            float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+            for (int32_t e = rowStart[v], end = rowStart[v + 1]; e < end; ++e) {
+                sx += rowEntries[e]->nx;
+                sy += rowEntries[e]->ny;
+                sz += rowEntries[e]->nz;
+            }
+            m_pMathCore->Normalize(sx, sy, sz);
+            CORVAPt& p = normals[v];
+            p.nx = sx;
+            p.ny = sy;
+            p.nz = sz;
+        }
     }
     m_pBuiltOn = base;
 }

@@ -32,14 +32,21 @@
 
 class CORVAMeshEdges : public CORVABase {
 public:
-    explicit CORVAMeshEdges(CObjTriMesh* mesh);
+    // What a build sets besides the tables: the mesh's vertex normals from
+    // the vertex lists, as CObjTriMesh::ComputeVertexNormalsFromAdjacency
+    // sets them (the same bits; the triangle normals must be current), in
+    // the pass that sets each vertex's slots, which reads its triangles
+    // anyway.
+    enum class Also { Nothing, VertexNormals };
+
+    explicit CORVAMeshEdges(CObjTriMesh* mesh, Also also = Also::Nothing);
     ~CORVAMeshEdges() override;
     CORVAMeshEdges(const CORVAMeshEdges&) = delete;
     CORVAMeshEdges& operator=(const CORVAMeshEdges&) = delete;
 
     // Fills the neighbour table and the vertex lists from the mesh's current
     // triangles. Every corner index must lie in 0 .. vertex count - 1.
-    void Build();
+    void Build(Also also = Also::Nothing);
     // The tables after triangles were appended to the mesh (and vertices,
     // perhaps): the same as Build gives, but only the rows of the vertices
     // the new triangles use are searched. Nothing else of the mesh may have

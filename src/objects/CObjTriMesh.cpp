@@ -573,6 +573,13 @@ CORVAMeshEdges* CObjTriMesh::RebuildMeshEdges()
     return m_pMeshEdges.get();
 }
 
+CORVAMeshEdges* CObjTriMesh::RebuildMeshEdgesAndVertexNormals()
+{
+    m_pMeshEdges.reset();
+    m_pMeshEdges = std::make_unique<CORVAMeshEdges>(this, CORVAMeshEdges::Also::VertexNormals);
+    return m_pMeshEdges.get();
+}
+
 void CObjTriMesh::DeleteMeshEdges()
 {
     m_pMeshEdges.reset();

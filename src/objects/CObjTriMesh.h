@@ -207,6 +207,10 @@ public:
     void DeleteMeshGrid();
     void EnsureMeshEdges();
     CORVAMeshEdges* RebuildMeshEdges();
+    // RebuildMeshEdges and then ComputeVertexNormalsFromAdjacency (the
+    // triangle normals must be current), the sums made in the adjacency's
+    // own pass over the vertex lists: the same tables and bits.
+    CORVAMeshEdges* RebuildMeshEdgesAndVertexNormals();
     // Also marks the crease normals invalid.
     void DeleteMeshEdges();
     CORVAMeshEdges* GetMeshEdges() const { return m_pMeshEdges.get(); }

@@ -567,23 +567,48 @@ TEST(CObjTriMesh, CreaseNormalsAreThoseOfTheSortedPassForAnyThreadCount)
 }
 
 // The readers that have just built the adjacency take the vertex sums from
-// it: the same bits as the normals without it.
+// it: the same bits as the normals without it, whether summed after the
+// build or in the build's own pass (which leaves the same tables).
 TEST(CObjTriMesh, NormalsFromTheAdjacencyEqualTheOrderedPass)
 {
+    struct Way {
+        const char* name;
+        void (*run)(CObjTriMesh&);
+    };
+    const Way ways[] = {{"after the build",
+                         [](CObjTriMesh& m) {
+                             m.RebuildMeshEdges();
+                             m.UpdateNormalsFromAdjacency();
+                         }},
+                        {"in the build", [](CObjTriMesh& m) {
+                             m.ComputeTriangleNormals();
+                             m.RebuildMeshEdgesAndVertexNormals();
+                         }}};
     for (CObjTriMesh reference : {MakeSyntheticJaw(20000), MakeWeldedSoup(20000), MakeSpecialCases()}) {
         std::vector<float> faces, vertices;
         ReferenceNormals(reference, faces, vertices);
-        for (int threads : {1, 16}) {
-            ThreadOverride scoped(threads);
-            CObjTriMesh mesh = reference;
-            mesh.RebuildMeshEdges();
-            mesh.UpdateNormalsFromAdjacency();
-            for (size_t v = 0; v < mesh.m_vPoints.size(); ++v)
-                ASSERT_TRUE(SameBits(mesh.m_vPoints[v].nx, vertices[3 * v]) &&
-                            SameBits(mesh.m_vPoints[v].ny, vertices[3 * v + 1]) &&
-                            SameBits(mesh.m_vPoints[v].nz, vertices[3 * v + 2]))
-                    << "vertex " << v << " with " << threads << " threads";
-        }
+        CObjTriMesh tables = reference;
+        const CORVAMeshEdges* plain = tables.RebuildMeshEdges();
+        for (const Way& way : ways)
+            for (int threads : {1, 16}) {
+                SCOPED_TRACE(way.name);
+                ThreadOverride scoped(threads);
+                CObjTriMesh mesh = reference;
+                way.run(mesh);
+                for (size_t v = 0; v < mesh.m_vPoints.size(); ++v)
+                    ASSERT_TRUE(SameBits(mesh.m_vPoints[v].nx, vertices[3 * v]) &&
+                                SameBits(mesh.m_vPoints[v].ny, vertices[3 * v + 1]) &&
+                                SameBits(mesh.m_vPoints[v].nz, vertices[3 * v + 2]))
+                        << "vertex " << v << " with " << threads << " threads";
+                const CORVAMeshEdges* edges = mesh.GetMeshEdges();
+                ASSERT_NE(edges, nullptr);
+                for (int t = 0; t < mesh.GetNumTriangles(); ++t)
+                    for (int k = 0; k < 3; ++k)
+                        ASSERT_EQ(edges->GetNeighbourIndex(t, k), plain->GetNeighbourIndex(t, k))
+                            << "triangle " << t << " slot " << k << " with " << threads << " threads";
+                for (int v = 0; v < mesh.GetNumPoints(); ++v)
+                    ASSERT_EQ(edges->GetNumVertexTriangles(v), plain->GetNumVertexTriangles(v)) << "vertex " << v;
+            }
     }
 }
 

@@ -36,7 +36,8 @@ namespace {
 
 constexpr int CornerOffset[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
                                     {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
-// Per cube edge: the axis of its vertex table and the corner whose voxel owns it.
+// Per cube edge: the axis of its vertex table and the corner whose voxel owns
+// it.
 constexpr int EdgeOwner[12][2] = {{0, 0}, {1, 1}, {0, 3}, {1, 0}, {0, 4}, {1, 5},
                                   {0, 7}, {1, 4}, {2, 0}, {2, 1}, {2, 2}, {2, 3}};
 // Cubes around an edge of each axis: offsets of their smallest nodes.
@@ -59,6 +60,44 @@ bool Outside(const CMCVoxel& v) { return v.ex > 0.0f; }
 // its run lies in the store of the thread that met it.
 using CornerStore = std::vector<int32_t, orvena::core::DefaultInitAllocator<int32_t>>;
 
+// A thread's corner triples in its share of one block that holds all
+// threads' shares, moved into a vector of its own should it outgrow the
+// share. The one block is large enough to be mapped and unmapped apart
+// from the heap: per-thread stores of a few MB each lay at the heap's top,
+// and their release gave back (and the next run faulted in again) tens of
+// MB of small pages.
+class CornerRun {
+public:
+    CornerRun() = default;
+    CornerRun(int32_t* share, size_t room) : m_data(share), m_room(room) {}
+
+    size_t size() const { return m_size; }
+    const int32_t* data() const { return m_data; }
+    void Append(const int32_t ids[3])
+    {
+        if (m_size + 3 > m_room)
+            Grow();
+        m_data[m_size] = ids[0];
+        m_data[m_size + 1] = ids[1];
+        m_data[m_size + 2] = ids[2];
+        m_size += 3;
+    }
+
+private:
+    void Grow()
+    {
+        CornerStore more(2 * m_room + 192);
+        std::copy(m_data, m_data + m_size, more.begin());
+        m_more.swap(more);
+        m_data = m_more.data();
+        m_room = m_more.size();
+    }
+
+    int32_t* m_data = nullptr;
+    size_t m_size = 0, m_room = 0;
+    CornerStore m_more;
+};
+
 // Voxels by column (i, j), k ascending within a column: the mesher's
 // look-ups, which touch neighbouring columns, read a few adjacent entries
 // instead of walking hash chains. Each entry also keeps its voxel's side,
@@ -73,39 +112,50 @@ public:
         const auto n = static_cast<int64_t>(grid.voxels.size());
         if (columns <= 0 || columns > 8 * n + 4000000 || n >= (int64_t{1} << 30))
             return;
-        m_start.assign(static_cast<size_t>(columns) + 1, 0);
-        int32_t* start = m_start.data();
-        const CMCVoxel* store = grid.voxels.data();
-        // Counted and filled side by side (a column's entries in any order),
-        // then each column sorted by k and store position: the same table
-        // for any thread count.
-        const bool parallel = n > 100000;
-#pragma omp parallel for schedule(static) num_threads(threads) if (parallel)
-        for (int64_t p = 0; p < n; ++p)
-            std::atomic_ref<int32_t>(start[Column(store[p].x, store[p].y) + 1]).fetch_add(1, std::memory_order_relaxed);
-        for (size_t c = 1; c < m_start.size(); ++c)
-            m_start[c] += m_start[c - 1];
+        // Left unwritten: every entry is set below.
+        m_start.resize(static_cast<size_t>(columns) + 1);
         m_entries.reserve(static_cast<size_t>(n));
         orvena::mesh::AdviseHugePages(m_entries.data(), static_cast<size_t>(n) * sizeof(Entry));
         m_entries.resize(static_cast<size_t>(n));
-        std::vector<int32_t> fill(m_start.begin(), m_start.end() - 1);
+        Table<int32_t> fill(static_cast<size_t>(columns));
+        int32_t* start = m_start.data();
         int32_t* next = fill.data();
         Entry* entries = m_entries.data();
-#pragma omp parallel for schedule(static) num_threads(threads) if (parallel)
-        for (int64_t p = 0; p < n; ++p) {
-            const CMCVoxel& v = store[p];
-            const int32_t slot =
-                std::atomic_ref<int32_t>(next[Column(v.x, v.y)]).fetch_add(1, std::memory_order_relaxed);
-            entries[slot] = {v.z, static_cast<int32_t>((p << 1) | (Outside(v) ? 1 : 0))};
-        }
-#pragma omp parallel for schedule(static) num_threads(threads) if (columns > 100000)
-        for (int64_t c = 0; c < columns; ++c) {
-            const auto b = m_entries.begin() + m_start[static_cast<size_t>(c)];
-            const auto e = m_entries.begin() + m_start[static_cast<size_t>(c) + 1];
-            if (e - b > 1)
-                std::sort(b, e, [](const Entry& x, const Entry& y) {
-                    return x.k < y.k || (x.k == y.k && x.position < y.position);
-                });
+        const CMCVoxel* store = grid.voxels.data();
+        // Counted and filled side by side (a column's entries in any order),
+        // then each column sorted by k and store position: the same table
+        // for any thread count. One team for the steps.
+#pragma omp parallel num_threads(threads) if (n > 100000 || columns > 100000)
+        {
+#pragma omp for schedule(static)
+            for (int64_t c = 0; c <= columns; ++c)
+                start[c] = 0;
+#pragma omp for schedule(static)
+            for (int64_t p = 0; p < n; ++p)
+                std::atomic_ref<int32_t>(start[Column(store[p].x, store[p].y) + 1])
+                    .fetch_add(1, std::memory_order_relaxed);
+#pragma omp single
+            {
+                for (int64_t c = 1; c <= columns; ++c)
+                    start[c] += start[c - 1];
+                std::copy(start, start + columns, next);
+            }
+#pragma omp for schedule(static)
+            for (int64_t p = 0; p < n; ++p) {
+                const CMCVoxel& v = store[p];
+                const int32_t slot =
+                    std::atomic_ref<int32_t>(next[Column(v.x, v.y)]).fetch_add(1, std::memory_order_relaxed);
+                entries[slot] = {v.z, static_cast<int32_t>((p << 1) | (Outside(v) ? 1 : 0))};
+            }
+#pragma omp for schedule(static) nowait
+            for (int64_t c = 0; c < columns; ++c) {
+                Entry* const b = entries + start[c];
+                Entry* const e = entries + start[c + 1];
+                if (e - b > 1)
+                    std::sort(b, e, [](const Entry& x, const Entry& y) {
+                        return x.k < y.k || (x.k == y.k && x.position < y.position);
+                    });
+            }
         }
         m_built = true;
     }
@@ -144,15 +194,16 @@ public:
 
     // Calls f(position, entry, next) once for every voxel, next = the
     // entries of the Find of its +x, +y and +z neighbours (-1 for none; store
-    // positions where the table is not built). Parallel over the columns (over the store
-    // where the table is not built): each column's entries are met in k
-    // order beside cursors in the +x and +y columns.
+    // positions where the table is not built). A worksharing loop of the
+    // team that calls it, over the columns (over the store where the table
+    // is not built): each column's entries are met in k order beside
+    // cursors in the +x and +y columns.
     template <class F>
-    void ForEachWithNeighbours(int threads, F f) const
+    void ForEachWithNeighbours(F f) const
     {
         if (!m_built) {
             const auto n = static_cast<int64_t>(m_grid.voxels.size());
-#pragma omp parallel for schedule(dynamic, 8192) num_threads(threads)
+#pragma omp for schedule(dynamic, 8192)
             for (int64_t p = 0; p < n; ++p) {
                 const CMCVoxel& v = m_grid.voxels[static_cast<size_t>(p)];
                 const int32_t next[3] = {Find(v.x + 1, v.y, v.z), Find(v.x, v.y + 1, v.z), Find(v.x, v.y, v.z + 1)};
@@ -171,7 +222,7 @@ public:
             }
             return e < end && entries[e].k == k && k < m_grid.countZ ? e : -1;
         };
-#pragma omp parallel for schedule(dynamic, 512) num_threads(threads)
+#pragma omp for schedule(dynamic, 512)
         for (int64_t c = 0; c < columns; ++c) {
             int32_t e = start[c];
             const int32_t end = start[c + 1];
@@ -323,6 +374,41 @@ private:
     Table<Entry> m_entries;
 };
 
+// Storage for n elements (one thread), new storage advised to huge pages;
+// the elements are made by a later resize, after TouchNewSpans.
+template <class T>
+void ReserveOnHugePages(std::vector<T>& v, size_t n)
+{
+    if (v.capacity() >= n)
+        return;
+    const size_t old = v.size();
+    v.reserve(n);
+    orvena::mesh::AdviseHugePages(v.data() + old, (n - old) * sizeof(T));
+}
+
+// A worksharing loop of the team (every thread calls it; nothing without a
+// team): the pages of the reserved elements from v.size() to n first
+// touched, each thread a run of whole 2 MB spans of its own. The first
+// fault in a huge page zeroes all of it, and threads that touch the same
+// one wait for that fault; the one-thread resize then takes none.
+template <class T>
+void TouchNewSpans(std::vector<T>& v, size_t n)
+{
+    if (omp_get_num_threads() < 2 || n <= v.size())
+        return;
+    constexpr uintptr_t Span = uintptr_t{2} << 20, Page = 4096;
+    const auto begin = reinterpret_cast<uintptr_t>(v.data() + v.size());
+    const uintptr_t end = begin + (n - v.size()) * sizeof(T), base = begin & ~(Span - 1);
+    const auto spans = static_cast<int64_t>((((end + Span - 1) & ~(Span - 1)) - base) / Span);
+#pragma omp for schedule(static)
+    for (int64_t s = 0; s < spans; ++s) {
+        const uintptr_t first = std::max(begin, base + static_cast<uintptr_t>(s) * Span);
+        const uintptr_t last = std::min(end, base + static_cast<uintptr_t>(s + 1) * Span);
+        for (uintptr_t a = first; a < last; a = (a & ~(Page - 1)) + Page)
+            *reinterpret_cast<volatile unsigned char*>(a) = 0;
+    }
+}
+
 std::string Format(const char* format, int32_t n)
 {
     char text[96];
@@ -356,6 +442,11 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     std::unique_ptr<uint8_t[]> marks, outside, crossedAt;
     std::unique_ptr<int32_t[]> entryOf;
     std::vector<std::array<int64_t, 4>> offsets;
+    // Per block of points the box of its points, each coordinate as
+    // CObjTriMesh::ComputeBoundingBox's std::min / std::max meet them (a
+    // block's start is no point: infinity gives way to any, a NaN to none).
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    std::vector<std::array<float, 6>> pointBoxes;
     try {
         marks.reset(new uint8_t[static_cast<size_t>(n) + 1]);
         outside.reset(new uint8_t[static_cast<size_t>(n) + 1]);
@@ -372,28 +463,123 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         uint8_t* crossedByEntry = crossedAt.get();
         int32_t* entryAt = entryOf.get();
         int32_t* const vertexTables[3] = {tables[0].get(), tables[1].get(), tables[2].get()};
-        // The sides by entry first: the crossed-edge pass then reads its
-        // neighbours' sides a few entries away instead of their voxels.
-#pragma omp parallel for schedule(dynamic, 16384) num_threads(threads) if (n > 100000)
-        for (int32_t e = 0; e < n; ++e) {
-            const int32_t p = index.PositionAt(e);
-            side[e] = index.OutsideAt(e) ? 1 : 0;
-            entryAt[p] = e;
-            for (int32_t* t : vertexTables)
-                t[e] = -1;
+        // The blocks of the point writes, over the store: per block its
+        // first entry of each axis (0 to 2) and its first point (3), one
+        // more row the ends (as MarkedEdgeOffsets counts them).
+        const int64_t pointBlocks = orvena::volume::detail::LoopBlocks(threads, n);
+        offsets.assign(static_cast<size_t>(pointBlocks) + 1, {0, 0, 0, 0});
+        pointBoxes.assign(static_cast<size_t>(pointBlocks), {kInf, -kInf, kInf, -kInf, kInf, -kInf});
+        std::atomic<bool> failed{false};
+        CORVAPt* points = nullptr;
+        // One team from the sides to the points' writes: a wake of the
+        // sleeping team costs about as much as a short step.
+#pragma omp parallel num_threads(threads) if (n > 100000)
+        {
+            // The sides by entry first: the crossed-edge pass then reads its
+            // neighbours' sides a few entries away instead of their voxels.
+#pragma omp for schedule(dynamic, 16384)
+            for (int32_t e = 0; e < n; ++e) {
+                const int32_t p = index.PositionAt(e);
+                side[e] = index.OutsideAt(e) ? 1 : 0;
+                entryAt[p] = e;
+                for (int32_t* t : vertexTables)
+                    t[e] = -1;
+            }
+            index.ForEachWithNeighbours([&](int32_t p, int32_t e, const int32_t next[3]) {
+                const uint8_t out = side[e];
+                unsigned bits = 0;
+                for (int a = 0; a < 3; ++a)
+                    if (next[a] >= 0 && side[next[a]] != out)
+                        bits |= 1u << a;
+                mask[p] = static_cast<uint8_t>(bits);
+                crossedByEntry[e] = static_cast<uint8_t>(bits);
+            });
+#pragma omp for schedule(dynamic, 1)
+            for (int64_t b = 0; b < pointBlocks; ++b) {
+                std::array<int64_t, 4> c = {0, 0, 0, 0};
+                for (int64_t p = orvena::core::BlockFirst(n, pointBlocks, b);
+                     p < orvena::core::BlockFirst(n, pointBlocks, b + 1); ++p) {
+                    const uint8_t bits = mask[p];
+                    c[0] += bits & 1u;
+                    c[1] += (bits >> 1) & 1u;
+                    c[2] += bits >> 2;
+                }
+                c[3] = c[0] + c[1] + c[2];
+                offsets[static_cast<size_t>(b)] = c;
+            }
+#pragma omp single
+            {
+                std::array<int64_t, 4> next = {0, 0, 0, int64_t(firstPoint)};
+                for (size_t k = 0; k < 4; ++k) {
+                    for (int64_t b = 0; b < pointBlocks; ++b) {
+                        const int64_t count = offsets[static_cast<size_t>(b)][k];
+                        offsets[static_cast<size_t>(b)][k] = next[k];
+                        next[k] += count;
+                    }
+                    offsets[static_cast<size_t>(pointBlocks)][k] = next[k];
+                }
+                try {
+                    ReserveOnHugePages(mesh.m_vPoints, static_cast<size_t>(next[3]));
+                } catch (...) {
+                    failed = true;
+                }
+            }
+            if (!failed)
+                TouchNewSpans(mesh.m_vPoints, static_cast<size_t>(offsets.back()[3]));
+#pragma omp single
+            {
+                try {
+                    if (!failed)
+                        mesh.m_vPoints.resize(static_cast<size_t>(offsets.back()[3]));
+                    points = mesh.m_vPoints.data();
+                } catch (...) {
+                    failed = true;
+                }
+            }
+            if (!failed) {
+                // Each block from its counted first point: the points land
+                // where a serial pass puts them. (The cube pass meets the
+                // crossings through the voxels' bits, so no per-axis
+                // crossing lists are kept.)
+#pragma omp for schedule(dynamic, 1) nowait
+                for (int64_t block = 0; block < pointBlocks; ++block) {
+                    int64_t at = offsets[static_cast<size_t>(block)][3];
+                    std::array<float, 6> box = pointBoxes[static_cast<size_t>(block)];
+                    const int64_t end = orvena::core::BlockFirst(n, pointBlocks, block + 1);
+                    for (int64_t p = orvena::core::BlockFirst(n, pointBlocks, block); p < end; ++p) {
+                        CMCVoxel& v = voxels[static_cast<size_t>(p)];
+                        // Cleared for the cube marks below, in store order.
+                        v.flag = 0;
+                        const unsigned bits = mask[p];
+                        if (bits == 0)
+                            continue;
+                        const float values[3] = {v.ex, v.ey, v.ez};
+                        for (int a = 0; a < 3; ++a) {
+                            if (!((bits >> a) & 1u))
+                                continue;
+                            const int64_t point = at++;
+                            CORVAPt& pt = points[point];
+                            pt.x = origin[0] + static_cast<float>(v.x) * cellSize;
+                            pt.y = origin[1] + static_cast<float>(v.y) * cellSize;
+                            pt.z = origin[2] + static_cast<float>(v.z) * cellSize;
+                            (a == 0 ? pt.x : (a == 1 ? pt.y : pt.z)) += std::fabs(values[a]);
+                            pt.colour = PointColour;
+                            pt.tag = static_cast<int32_t>(3 * p + a);
+                            vertexTables[a][entryAt[p]] = static_cast<int32_t>(point);
+                            box[0] = std::min(box[0], pt.x);
+                            box[1] = std::max(box[1], pt.x);
+                            box[2] = std::min(box[2], pt.y);
+                            box[3] = std::max(box[3], pt.y);
+                            box[4] = std::min(box[4], pt.z);
+                            box[5] = std::max(box[5], pt.z);
+                        }
+                    }
+                    pointBoxes[static_cast<size_t>(block)] = box;
+                }
+            }
         }
-        index.ForEachWithNeighbours(threads, [&](int32_t p, int32_t e, const int32_t next[3]) {
-            const uint8_t out = side[e];
-            unsigned bits = 0;
-            for (int a = 0; a < 3; ++a)
-                if (next[a] >= 0 && side[next[a]] != out)
-                    bits |= 1u << a;
-            mask[p] = static_cast<uint8_t>(bits);
-            crossedByEntry[e] = static_cast<uint8_t>(bits);
-        });
-        offsets = orvena::volume::detail::MarkedEdgeOffsets(mask, static_cast<size_t>(n), threads,
-                                                            {0, 0, 0, int64_t(firstPoint)});
-        orvena::volume::detail::GrowInTouchedPages(mesh.m_vPoints, static_cast<size_t>(offsets.back()[3]), threads);
+        if (failed)
+            throw std::bad_alloc();
     } catch (...) {
         pointTime.Cancel();
         if (monitor)
@@ -401,55 +587,6 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         return -1;
     }
     int32_t* const table[3] = {tables[0].get(), tables[1].get(), tables[2].get()};
-    // Per block of points the box of its points, each coordinate as
-    // CObjTriMesh::ComputeBoundingBox's std::min / std::max meet them (a
-    // block's start is no point: infinity gives way to any, a NaN to none).
-    constexpr float kInf = std::numeric_limits<float>::infinity();
-    std::vector<std::array<float, 6>> pointBoxes;
-    {
-        CORVAPt* out = mesh.m_vPoints.data();
-        const int32_t* entryAt = entryOf.get();
-        const uint8_t* mask = marks.get();
-        // The blocks of MarkedEdgeOffsets, each from its counted first point:
-        // the points land where a serial pass puts them. (The cube pass
-        // meets the crossings through the voxels' bits, so no per-axis
-        // crossing lists are kept.)
-        const auto blocks = static_cast<int64_t>(offsets.size()) - 1;
-        pointBoxes.assign(static_cast<size_t>(blocks), {kInf, -kInf, kInf, -kInf, kInf, -kInf});
-        orvena::core::PlaceBlocks(threads, offsets, [&](int64_t block, std::array<int64_t, 4>& at) {
-            std::array<float, 6> box = pointBoxes[static_cast<size_t>(block)];
-            const int64_t end = orvena::core::BlockFirst(n, blocks, block + 1);
-            for (int64_t p = orvena::core::BlockFirst(n, blocks, block); p < end; ++p) {
-                CMCVoxel& v = voxels[static_cast<size_t>(p)];
-                // Cleared for the cube marks below, in store order.
-                v.flag = 0;
-                const unsigned bits = mask[p];
-                if (bits == 0)
-                    continue;
-                const float values[3] = {v.ex, v.ey, v.ez};
-                for (int a = 0; a < 3; ++a) {
-                    if (!((bits >> a) & 1u))
-                        continue;
-                    const int64_t point = at[3]++;
-                    CORVAPt& pt = out[point];
-                    pt.x = origin[0] + static_cast<float>(v.x) * cellSize;
-                    pt.y = origin[1] + static_cast<float>(v.y) * cellSize;
-                    pt.z = origin[2] + static_cast<float>(v.z) * cellSize;
-                    (a == 0 ? pt.x : (a == 1 ? pt.y : pt.z)) += std::fabs(values[a]);
-                    pt.colour = PointColour;
-                    pt.tag = static_cast<int32_t>(3 * p + a);
-                    table[a][entryAt[p]] = static_cast<int32_t>(point);
-                    box[0] = std::min(box[0], pt.x);
-                    box[1] = std::max(box[1], pt.x);
-                    box[2] = std::min(box[2], pt.y);
-                    box[3] = std::max(box[3], pt.y);
-                    box[4] = std::min(box[4], pt.z);
-                    box[5] = std::max(box[5], pt.z);
-                }
-            }
-            pointBoxes[static_cast<size_t>(block)] = box;
-        });
-    }
     pointTime.SetLabel(Format("  Calculated %d points", mesh.GetNumPoints() - firstPoint));
     pointTime.Stop();
 
@@ -477,23 +614,24 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         int32_t listed = 0, dropped = 0;
     };
     std::vector<BlockCounts> blockCounts;
-    std::vector<CornerStore> stores;
+    std::vector<CornerRun> stores;
+    std::unique_ptr<int32_t[]> cornerBlock;
     // Per point (= crossing): its axis (bits 5 and 6) and triangle count,
     // and where its triangles lie (offset in the store << 16 | store).
     // Each is written once by the thread that meets the crossing.
     std::vector<uint8_t, orvena::core::DefaultInitAllocator<uint8_t>> made;
     std::vector<uint64_t, orvena::core::DefaultInitAllocator<uint64_t>> madeAt;
     // About two triangles per crossing on a smooth surface: each thread's
-    // store is reserved for twice its share, left unwritten (and on huge
-    // pages) until the thread fills it, and grows past that.
+    // share of the one block has room for twice its share of those, left
+    // unwritten (and on huge pages) until the thread fills it; a thread's
+    // run moves into a vector of its own past that.
     try {
         blockCounts.resize(static_cast<size_t>(blocks));
-        stores.resize(static_cast<size_t>(threads));
         const auto room = static_cast<size_t>((threads > 1 ? 12 : 6) * crossingCount / threads + 192);
-        for (CornerStore& store : stores) {
-            store.reserve(room);
-            orvena::mesh::AdviseHugePages(store.data(), room * sizeof(int32_t));
-        }
+        cornerBlock.reset(new int32_t[room * static_cast<size_t>(threads)]);
+        orvena::mesh::AdviseHugePages(cornerBlock.get(), room * static_cast<size_t>(threads) * sizeof(int32_t));
+        for (int t = 0; t < threads; ++t)
+            stores.emplace_back(cornerBlock.get() + room * static_cast<size_t>(t), room);
         made.resize(static_cast<size_t>(pointCount));
         madeAt.reserve(static_cast<size_t>(pointCount));
         orvena::mesh::AdviseHugePages(madeAt.data(), static_cast<size_t>(pointCount) * sizeof(uint64_t));
@@ -504,13 +642,22 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
             monitor->LogString("Marching cubes: the triangle pass failed\n");
         return -1;
     }
-    orvena::volume::detail::ForEachLoopBlock(threads, blocks, n, [&](int64_t block, int64_t begin, int64_t end) {
+    // 6. The triangles in list order: per block of points its triangles of
+    // each axis counted, the blocks' places laid out axis by axis, then each
+    // block writes its crossings' triangles from there.
+    const int64_t pointBlocks = orvena::volume::detail::LoopBlocks(threads, pointCount);
+    std::vector<std::array<int64_t, 3>> axisStart;
+    try {
+        axisStart.resize(static_cast<size_t>(pointBlocks));
+    } catch (...) {
+        status = -1;
+    }
+    const auto cubeBlock = [&](int64_t block, int64_t begin, int64_t end) {
         const int me = std::min(omp_get_thread_num(), threads - 1);
         // The thread's store and the block's counts kept here while the
         // block runs: the threads' store records and counts share cache
         // lines.
-        CornerStore corners;
-        corners.swap(stores[static_cast<size_t>(me)]);
+        CornerRun corners = std::move(stores[static_cast<size_t>(me)]);
         BlockCounts mine;
         int64_t column = index.ColumnOf(begin);
         ColumnIndex::Neighbourhood hood(index);
@@ -578,7 +725,7 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                                 ++mine.dropped;
                                 continue;
                             }
-                            corners.insert(corners.end(), ids, ids + 3);
+                            corners.Append(ids);
                         }
                     }
                     // At most 4 cubes of 5 triangles.
@@ -590,82 +737,105 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                 status = -1;
             }
         }
-        corners.swap(stores[static_cast<size_t>(me)]);
+        stores[static_cast<size_t>(me)] = std::move(corners);
         blockCounts[static_cast<size_t>(block)] = mine;
-    });
+    };
+    const auto countBlock = [&](int64_t block, int64_t begin, int64_t end) {
+        std::array<int64_t, 3> sum{0, 0, 0};
+        for (int64_t p = begin; p < end; ++p)
+            sum[made[static_cast<size_t>(p)] >> 5] += made[static_cast<size_t>(p)] & 31;
+        axisStart[static_cast<size_t>(block)] = sum;
+    };
+    CORVAMeshTri* out = nullptr;
+    const auto joinBlock = [&](int64_t block, int64_t begin, int64_t end) {
+        std::array<int64_t, 3> place = axisStart[static_cast<size_t>(block)];
+        constexpr int64_t kAhead = 16;
+        for (int64_t p = begin; p < end; ++p) {
+            // The corners of a crossing further on are asked for
+            // ahead: its thread's store lies anywhere.
+            if (p + kAhead < end && (made[static_cast<size_t>(p + kAhead)] & 31) != 0) {
+                const uint64_t later = madeAt[static_cast<size_t>(p + kAhead)];
+                __builtin_prefetch(stores[static_cast<size_t>(later & 0xFFFF)].data() + (later >> 16));
+            }
+            const unsigned what = made[static_cast<size_t>(p)];
+            const unsigned count = what & 31;
+            if (count == 0)
+                continue;
+            const uint64_t where = madeAt[static_cast<size_t>(p)];
+            const int32_t* ids = stores[static_cast<size_t>(where & 0xFFFF)].data() + (where >> 16);
+            CORVAMeshTri* tri = out + place[what >> 5];
+            place[what >> 5] += count;
+            for (unsigned k = 0; k < 3 * count; k += 3, ++tri)
+                *tri = CORVAMeshTri(ids[k], ids[k + 1], ids[k + 2]);
+        }
+        // The block's triangles of each axis lie side by side: their
+        // normals as CObjTriMesh::ComputeTriangleNormals makes them,
+        // four at a time.
+        const std::array<int64_t, 3>& first = axisStart[static_cast<size_t>(block)];
+        for (size_t a = 0; a < 3; ++a)
+            orvena::volume::detail::SetTriangleUnitNormals(mesh.m_vPoints.data(), out + first[a], out + place[a]);
+    };
+    int32_t cubeCount = 0, dropped = 0;
+    int64_t triangleCount = 0;
+    // One team for the cube pass and the join (as for the points).
+#pragma omp parallel num_threads(threads) if (status == 0)
+    {
+#pragma omp for schedule(dynamic, 1)
+        for (int64_t b = 0; b < blocks; ++b)
+            cubeBlock(b, n * b / blocks, n * (b + 1) / blocks);
+        if (status == 0) {
+#pragma omp for schedule(dynamic, 1)
+            for (int64_t b = 0; b < pointBlocks; ++b)
+                countBlock(b, pointCount * b / pointBlocks, pointCount * (b + 1) / pointBlocks);
+#pragma omp single
+            {
+                for (const BlockCounts& c : blockCounts) {
+                    cubeCount += c.listed;
+                    dropped += c.dropped;
+                }
+                auto next = static_cast<int64_t>(mesh.m_vTriangles.size());
+                for (int a = 0; a < 3; ++a)
+                    for (auto& start : axisStart) {
+                        const int64_t count = start[static_cast<size_t>(a)];
+                        start[static_cast<size_t>(a)] = next;
+                        next += count;
+                    }
+                triangleCount = next;
+                try {
+                    ReserveOnHugePages(mesh.m_vTriangles, static_cast<size_t>(next));
+                } catch (...) {
+                    status = -1;
+                }
+            }
+            if (status == 0)
+                TouchNewSpans(mesh.m_vTriangles, static_cast<size_t>(triangleCount));
+#pragma omp single
+            {
+                try {
+                    if (status == 0)
+                        mesh.m_vTriangles.resize(static_cast<size_t>(triangleCount));
+                    out = mesh.m_vTriangles.data();
+                } catch (...) {
+                    status = -1;
+                }
+            }
+            if (status == 0) {
+#pragma omp for schedule(dynamic, 1) nowait
+                for (int64_t b = 0; b < pointBlocks; ++b)
+                    joinBlock(b, pointCount * b / pointBlocks, pointCount * (b + 1) / pointBlocks);
+            }
+        }
+    }
     if (status != 0) {
         cubeTime.Cancel();
         if (monitor)
             monitor->LogString("Marching cubes: the triangle pass failed\n");
         return -1;
     }
-    int32_t cubeCount = 0, dropped = 0;
-    for (const BlockCounts& c : blockCounts) {
-        cubeCount += c.listed;
-        dropped += c.dropped;
-    }
     if (monitor)
         monitor->LogFormat("  Calculated %d cubes intersecting surface\n", cubeCount);
-    // 6. The triangles in list order: per block of points its triangles of
-    // each axis counted, the blocks' places laid out axis by axis, then each
-    // block writes its crossings' triangles from there.
-    const int64_t pointBlocks = orvena::volume::detail::LoopBlocks(threads, pointCount);
-    std::vector<std::array<int64_t, 3>> axisStart(static_cast<size_t>(pointBlocks));
-    orvena::volume::detail::ForEachLoopBlock(threads, pointBlocks, pointCount,
-                                             [&](int64_t block, int64_t begin, int64_t end) {
-                                                 std::array<int64_t, 3> sum{0, 0, 0};
-                                                 for (int64_t p = begin; p < end; ++p)
-                                                     sum[made[static_cast<size_t>(p)] >> 5] +=
-                                                         made[static_cast<size_t>(p)] & 31;
-                                                 axisStart[static_cast<size_t>(block)] = sum;
-                                             });
-    auto next = static_cast<int64_t>(mesh.m_vTriangles.size());
-    for (int a = 0; a < 3; ++a)
-        for (auto& start : axisStart) {
-            const int64_t count = start[static_cast<size_t>(a)];
-            start[static_cast<size_t>(a)] = next;
-            next += count;
-        }
-    try {
-        orvena::volume::detail::GrowInTouchedPages(mesh.m_vTriangles, static_cast<size_t>(next), threads);
-        CORVAMeshTri* out = mesh.m_vTriangles.data();
-        orvena::volume::detail::ForEachLoopBlock(
-            threads, pointBlocks, pointCount, [&](int64_t block, int64_t begin, int64_t end) {
-                std::array<int64_t, 3> place = axisStart[static_cast<size_t>(block)];
-                constexpr int64_t kAhead = 16;
-                for (int64_t p = begin; p < end; ++p) {
-                    // The corners of a crossing further on are asked for
-                    // ahead: its thread's store lies anywhere.
-                    if (p + kAhead < end && (made[static_cast<size_t>(p + kAhead)] & 31) != 0) {
-                        const uint64_t later = madeAt[static_cast<size_t>(p + kAhead)];
-                        __builtin_prefetch(stores[static_cast<size_t>(later & 0xFFFF)].data() + (later >> 16));
-                    }
-                    const unsigned what = made[static_cast<size_t>(p)];
-                    const unsigned count = what & 31;
-                    if (count == 0)
-                        continue;
-                    const uint64_t where = madeAt[static_cast<size_t>(p)];
-                    const int32_t* ids = stores[static_cast<size_t>(where & 0xFFFF)].data() + (where >> 16);
-                    CORVAMeshTri* tri = out + place[what >> 5];
-                    place[what >> 5] += count;
-                    for (unsigned k = 0; k < 3 * count; k += 3, ++tri)
-                        *tri = CORVAMeshTri(ids[k], ids[k + 1], ids[k + 2]);
-                }
-                // The block's triangles of each axis lie side by side: their
-                // normals as CObjTriMesh::ComputeTriangleNormals makes them,
-                // four at a time.
-                const std::array<int64_t, 3>& first = axisStart[static_cast<size_t>(block)];
-                for (size_t a = 0; a < 3; ++a)
-                    orvena::volume::detail::SetTriangleUnitNormals(mesh.m_vPoints.data(), out + first[a],
-                                                                   out + place[a]);
-            });
-    } catch (...) {
-        cubeTime.Cancel();
-        if (monitor)
-            monitor->LogString("Marching cubes: the triangle pass failed\n");
-        return -1;
-    }
     stores.clear();
+    cornerBlock.reset();
     std::remove_reference_t<decltype(made)>().swap(made);
     std::remove_reference_t<decltype(madeAt)>().swap(madeAt);
     // The scratch tables (about 30 bytes a voxel) go before the adjacency is
@@ -697,9 +867,8 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     } else {
         mesh.ComputeBoundingBox();
     }
-    mesh.RebuildMeshEdges();
-    // The vertex lists of the edges just built give the vertex sums of the
-    // triangle normals made in the join.
-    mesh.ComputeVertexNormalsFromAdjacency();
+    // The vertex lists of the edges give the vertex sums of the triangle
+    // normals made in the join, in the same pass.
+    mesh.RebuildMeshEdgesAndVertexNormals();
     return 0;
 }

@@ -399,6 +399,9 @@ TEST(CORVAMCGrid, ScanAndMarchingCubesRoundTripsAreClosedOutwardAndThreadFree)
             ASSERT_EQ(grid.MeshMarchingCubes(one), 0);
         }
         EXPECT_TRUE(SameMesh(mesh, one));
+        // Its edge tables and normals those of a fresh build.
+        EXPECT_TRUE(orvena::test::HasFreshTablesAndNormals(mesh));
+        EXPECT_TRUE(orvena::test::HasFreshTablesAndNormals(one));
         // A second scan of the same object gives the same grid.
         CORVAMCGrid again;
         again.ScanConvertObject(object.get(), s.res);

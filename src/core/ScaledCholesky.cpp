@@ -10,6 +10,8 @@
 #include <new>
 #include <vector>
 
+#include "core/SparseRefinement.h"
+
 #if __has_include(<suitesparse/cholmod.h>)
 #include <suitesparse/cholmod.h>
 #else
@@ -19,15 +21,6 @@
 namespace orvena::core {
 
 namespace {
-
-// The refinement's limits, as in the small systems' solver: below the
-// rounding level the backward error stops the steps, a correction below
-// kSettled of the largest value only moves the last bits, and above
-// kAcceptedError after the last step the factors are not trusted.
-constexpr double kRoundingLevel = 2.0 * std::numeric_limits<double>::epsilon();
-constexpr double kSettled = 4.0 * std::numeric_limits<double>::epsilon();
-constexpr double kAcceptedError = 1e-14;
-constexpr int kMaxRefinements = 4;
 
 // CHOLMOD's workspace for the length of one solve.
 struct Common {
@@ -88,29 +81,6 @@ private:
     int saved_;
 };
 
-// r = b - A x, and the largest componentwise backward error
-// |r_i| / (|A| |x| + |b|)_i.
-double Residual(int n, const int* rowStart, const int* columnIndex, const double* value, const double* b,
-                const double* x, double* r)
-{
-    double worst = 0.0;
-    for (int i = 0; i < n; ++i) {
-        long double sum = b[i];
-        double size = std::fabs(b[i]);
-        for (int p = rowStart[i]; p < rowStart[i + 1]; ++p) {
-            const long double term = static_cast<long double>(value[p]) * x[columnIndex[p]];
-            sum -= term;
-            size += std::fabs(static_cast<double>(term));
-        }
-        r[i] = static_cast<double>(sum);
-        if (sum != 0.0L) {
-            const double error = size > 0.0 ? std::fabs(r[i]) / size : std::numeric_limits<double>::infinity();
-            worst = std::max(worst, std::isnan(error) ? std::numeric_limits<double>::infinity() : error);
-        }
-    }
-    return worst;
-}
-
 // out = M⁻¹ (D in) through the factors.
 bool SolveFactors(cholmod_factor* factor, cholmod_common* common, cholmod_dense* side, int n, const double* rowScale,
                   const double* in, double* out)
@@ -144,42 +114,13 @@ bool SolveSide(int n, const int* rowStart, const int* columnIndex, const double*
     if (!side.object)
         return false;
     const size_t count = static_cast<size_t>(n);
-    std::vector<double> rhs(b, b + count), solution(count), residual(count), correction(count);
-    if (!SolveFactors(factor, &c.common, side.object, n, rowScale, rhs.data(), solution.data()))
-        return false;
-    double error = Residual(n, rowStart, columnIndex, value, rhs.data(), solution.data(), residual.data());
-    // Each step brings the solution closer to the exact one (the residuals
-    // are summed in extended precision); the steps go on while a correction
-    // still moves the values by more than their last bits and stop where one
-    // makes the backward error clearly larger (taken back).
-    for (int step = 0; step < kMaxRefinements && error > 0.0; ++step) {
-        if (!SolveFactors(factor, &c.common, side.object, n, rowScale, residual.data(), correction.data()))
-            return false;
-        double largest = 0.0, largestMove = 0.0;
-        for (size_t i = 0; i < count; ++i) {
-            const double next = solution[i] + correction[i];
-            largest = std::max(largest, std::fabs(next));
-            largestMove = std::max(largestMove, std::fabs(correction[i]));
-            correction[i] = next;
-        }
-        const bool moved = largestMove > kSettled * largest;
-        const double before = error;
-        const double after = Residual(n, rowStart, columnIndex, value, rhs.data(), correction.data(), residual.data());
-        if (after > 2.0 * before && after > kRoundingLevel)
-            break;
-        solution.swap(correction);
-        error = after;
-        if (!moved)
-            break;
-    }
-    if (!(error <= kAcceptedError))
-        return false;
-    for (size_t i = 0; i < count; ++i) {
-        x[i] = static_cast<float>(solution[i]);
-        if (!std::isfinite(x[i]))
-            return false;
-    }
-    return true;
+    std::vector<double> rhs(b, b + count), solution(count);
+    const auto solveFactors = [&](const double* in, double* out) {
+        return SolveFactors(factor, &c.common, side.object, n, rowScale, in, out);
+    };
+    return solveFactors(rhs.data(), solution.data()) &&
+           RefineAgainstRows(n, rowStart, columnIndex, value, 1, rhs, solution, solveFactors) &&
+           RoundRefinedSolution(solution, x);
 }
 
 bool Solve(int n, const int* rowStart, const int* columnIndex, const double* value, const double* rowScale,

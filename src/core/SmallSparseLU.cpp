@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+#include "core/SparseRefinement.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -21,14 +23,6 @@ namespace orvena::core {
 
 namespace {
 
-// Below this backward error the refinement stops (the rounding level); above
-// the acceptance limit after the last step the factors are not trusted.
-constexpr double kRoundingLevel = 2.0 * std::numeric_limits<double>::epsilon();
-// A correction below this fraction of the largest value only moves the
-// last bits of the values.
-constexpr double kSettled = 4.0 * std::numeric_limits<double>::epsilon();
-constexpr double kAcceptedError = 1e-14;
-constexpr int kMaxRefinements = 4;
 // A pivot this small against the largest entry of its row and column is
 // taken as a sign of (near) singularity or of a matrix that needs pivoting.
 constexpr double kSmallestPivot = 1e-10;
@@ -240,34 +234,6 @@ void SolveFactors(const Factors& f, const double* b, int columns, double* x, std
                 z[static_cast<size_t>(k) * c + s];
 }
 
-// r = b - A x for every side, and the largest componentwise backward error
-// |r_i| / (|A| |x| + |b|)_i over all sides.
-double Residual(int n, const int* rowStart, const int* columnIndex, const double* value, const double* b,
-                const double* x, int columns, double* r)
-{
-    double worst = 0.0;
-    for (int s = 0; s < columns; ++s) {
-        const size_t base = static_cast<size_t>(s) * static_cast<size_t>(n);
-        for (int i = 0; i < n; ++i) {
-            long double sum = b[base + static_cast<size_t>(i)];
-            double size = std::fabs(b[base + static_cast<size_t>(i)]);
-            for (int p = rowStart[i]; p < rowStart[i + 1]; ++p) {
-                const long double term = static_cast<long double>(value[p]) *
-                                         x[base + static_cast<size_t>(columnIndex[p])];
-                sum -= term;
-                size += std::fabs(static_cast<double>(term));
-            }
-            r[base + static_cast<size_t>(i)] = static_cast<double>(sum);
-            if (sum != 0.0L) {
-                const double error = size > 0.0 ? std::fabs(r[base + static_cast<size_t>(i)]) / size
-                                                : std::numeric_limits<double>::infinity();
-                worst = std::max(worst, std::isnan(error) ? std::numeric_limits<double>::infinity() : error);
-            }
-        }
-    }
-    return worst;
-}
-
 bool Solve(int n, const int* rowStart, const int* columnIndex, const double* value, const float* b, int columns,
            float* x, SmallSparseFigures* figures)
 {
@@ -284,44 +250,14 @@ bool Solve(int n, const int* rowStart, const int* columnIndex, const double* val
     if (!Factorise(n, rowStart, columnIndex, value, f, figures))
         return false;
     const size_t total = static_cast<size_t>(n) * static_cast<size_t>(columns);
-    std::vector<double> rhs(b, b + total), solution(total), residual(total), correction(total), work;
+    std::vector<double> rhs(b, b + total), solution(total), work;
     SolveFactors(f, rhs.data(), columns, solution.data(), work);
-    double error = Residual(n, rowStart, columnIndex, value, rhs.data(), solution.data(), columns, residual.data());
-    // The residuals are summed in extended precision, so each step brings
-    // the solution closer to the exact one, also where the backward error
-    // has reached its floor: the steps go on while a correction still moves
-    // the values by more than their last bits, and stop where one makes the
-    // backward error clearly larger (taken back).
-    for (int step = 0; step < kMaxRefinements && error > 0.0; ++step) {
-        SolveFactors(f, residual.data(), columns, correction.data(), work);
-        double largest = 0.0, largestMove = 0.0;
-        for (size_t i = 0; i < total; ++i) {
-            const double next = solution[i] + correction[i];
-            largest = std::max(largest, std::fabs(next));
-            largestMove = std::max(largestMove, std::fabs(correction[i]));
-            correction[i] = next;
-        }
-        const bool moved = largestMove > kSettled * largest;
-        const double before = error;
-        const double after = Residual(n, rowStart, columnIndex, value, rhs.data(), correction.data(), columns,
-                                      residual.data());
-        if (after > 2.0 * before && after > kRoundingLevel)
-            break;
-        solution.swap(correction);
-        error = after;
-        if (!moved)
-            break;
-    }
-    if (!(error <= kAcceptedError))
-        return false;
-    std::vector<float> rounded(total);
-    for (size_t i = 0; i < total; ++i) {
-        rounded[i] = static_cast<float>(solution[i]);
-        if (!std::isfinite(rounded[i]))
-            return false;
-    }
-    std::copy(rounded.begin(), rounded.end(), x);
-    return true;
+    const auto solveFactors = [&](const double* in, double* out) {
+        SolveFactors(f, in, columns, out, work);
+        return true;
+    };
+    return RefineAgainstRows(n, rowStart, columnIndex, value, columns, rhs, solution, solveFactors) &&
+           RoundRefinedSolution(solution, x);
 }
 
 }   // namespace

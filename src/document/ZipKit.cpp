@@ -619,6 +619,7 @@ struct ZipReader::Raw {
     uint32_t crc = 0;
     bool hasCrc = false;
     bool deflated = false;
+    bool encrypted = false;
     // Chunk table of our own writer: compressed and uncompressed sizes.
     std::vector<std::pair<uint32_t, uint32_t>> chunks;
 };
@@ -675,6 +676,7 @@ bool ZipReader::Open(const std::filesystem::path& path, const std::string& passw
     Close();
     m_error.clear();
     m_unpacked = 0;
+    m_passwordProven = false;
     // Everything after comes through this descriptor, so the file read is
     // the one looked at.
     RegularFile file(path);
@@ -772,6 +774,7 @@ bool ZipReader::ReadRaw(int index, Raw& raw)
         return false;
     }
     raw.size = st.size;
+    raw.encrypted = header > 0;
     raw.hasCrc = (st.valid & ZIP_STAT_CRC) != 0;
     raw.crc = st.crc;
 
@@ -939,6 +942,19 @@ bool ZipReader::ReadEntries(const std::vector<int>& indices, std::vector<std::ve
             }
         }
         raw.data = std::vector<uint8_t>();
+        // An encrypted entry without data has nothing its CRC could refute:
+        // it passes with any password whose check byte matches (1 in 256).
+        // The archive's other encrypted entries' check bytes must take the
+        // password too, unless an entry with data has proven it.
+        if (ok && raw.encrypted && raw.size == 0 && !m_passwordProven && !OtherEntriesTakePassword(indices[k])) {
+            failedIndex = indices[k];
+            std::string name;
+            uint64_t size = 0;
+            GetEntryInfo(indices[k], name, size);
+            m_error = name + ": damaged data or wrong password";
+            out.clear();
+            return false;
+        }
         if (!ok || (raw.hasCrc && crc != raw.crc)) {
             failedIndex = indices[k];
             std::string name;
@@ -949,7 +965,30 @@ bool ZipReader::ReadEntries(const std::vector<int>& indices, std::vector<std::ve
             return false;
         }
     }
+    for (const Raw& raw : raws)
+        m_passwordProven = m_passwordProven || (raw.encrypted && raw.size > 0);
     m_unpacked += sum;
+    return true;
+}
+
+// Whether every other encrypted entry's check byte takes the password
+// (opening an entry deciphers its header and checks that byte; nothing is
+// read beyond it).
+bool ZipReader::OtherEntriesTakePassword(int index)
+{
+    const zip_int64_t count = zip_get_num_entries(m_archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        if (i == index)
+            continue;
+        zip_stat_t st;
+        if (zip_stat_index(m_archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) < 0 ||
+            (st.valid & ZIP_STAT_ENCRYPTION_METHOD) == 0 || st.encryption_method != ZIP_EM_TRAD_PKWARE)
+            continue;
+        zip_file_t* file = zip_fopen_index(m_archive, static_cast<zip_uint64_t>(i), ZIP_FL_COMPRESSED);
+        if (!file)
+            return false;
+        zip_fclose(file);
+    }
     return true;
 }
 

@@ -168,8 +168,12 @@ public:
 private:
     struct Raw;
     bool ReadRaw(int index, Raw& raw);
+    bool OtherEntriesTakePassword(int index);
 
     ::zip* m_archive = nullptr;
+    // An encrypted entry with data has passed its CRC since Open: the
+    // password is the archive's.
+    bool m_passwordProven = false;
     uint64_t m_fileSize = 0;
     uint64_t m_maxTotal = DefaultMaxTotalBytes;
     uint64_t m_unpacked = 0;   // since Open

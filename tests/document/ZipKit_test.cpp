@@ -245,6 +245,45 @@ TEST(ZipKit, AWrongPasswordFailsCleanlyBothWays)
     }
 }
 
+// An empty encrypted entry has no data for its CRC to refute, and about 1 in
+// 256 wrong passwords pass its check byte: of 2,000 wrong passwords some do,
+// and not one may read it, first or after an entry with data failed.
+TEST(ZipKit, AnEmptyEntryIsNotReadWithAWrongPassword)
+{
+    ScratchFolder dir;
+    const std::string ours = WriteArchive(dir, "right");
+    int empty = -1, filled = -1;
+    {
+        ZipReader reader;
+        ASSERT_TRUE(reader.Open(ours, "right"));
+        for (int i = 0; i < reader.GetEntryCount(); ++i) {
+            std::string name;
+            uint64_t size = 0;
+            ASSERT_TRUE(reader.GetEntryInfo(i, name, size));
+            if (name == "Info2")
+                empty = i;
+            else if (name == "Info")
+                filled = i;
+        }
+        ASSERT_GE(empty, 0);
+        ASSERT_GE(filled, 0);
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(reader.ReadEntry(empty, bytes)) << reader.Error();
+        EXPECT_TRUE(bytes.empty());
+    }
+    for (int k = 0; k < 2000; ++k) {
+        const std::string wrong = "w" + std::to_string(k);
+        for (bool filledFirst : {false, true}) {
+            ZipReader reader;
+            ASSERT_TRUE(reader.Open(ours, wrong));
+            std::vector<uint8_t> bytes;
+            if (filledFirst)
+                EXPECT_FALSE(reader.ReadEntry(filled, bytes)) << wrong;
+            EXPECT_FALSE(reader.ReadEntry(empty, bytes)) << wrong;
+        }
+    }
+}
+
 TEST(ZipKit, TheSameEntriesGiveTheSameArchiveOnAnyNumberOfThreads)
 {
     // `helpers` threads call Help, each with `helperThreads`, before Finish

@@ -272,13 +272,15 @@ TEST(ZipKit, AnEmptyEntryIsNotReadWithAWrongPassword)
         EXPECT_TRUE(bytes.empty());
     }
     for (int k = 0; k < 2000; ++k) {
-        const std::string wrong = "w" + std::to_string(k);
+        std::string wrong = std::to_string(k);
+        wrong.insert(wrong.begin(), 'w');
         for (bool filledFirst : {false, true}) {
             ZipReader reader;
             ASSERT_TRUE(reader.Open(ours, wrong));
             std::vector<uint8_t> bytes;
-            if (filledFirst)
+            if (filledFirst) {
                 EXPECT_FALSE(reader.ReadEntry(filled, bytes)) << wrong;
+            }
             EXPECT_FALSE(reader.ReadEntry(empty, bytes)) << wrong;
         }
     }

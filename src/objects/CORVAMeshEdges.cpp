@@ -80,20 +80,9 @@ void CORVAMeshEdges::Build(Also also)
             for (int32_t e = rowStart[v + RowsAhead], end = rowStart[v + RowsAhead + 1]; e < end; ++e)
                 __builtin_prefetch(&rowEntries[e]->i0);
         SetSlotsAt(v);
-        if (normals) {
-            // ComputeVertexNormalsFromAdjacency's sum, in list order.
-            float sx = 0.0f, sy = 0.0f, sz = 0.0f;
-            for (int32_t e = rowStart[v], end = rowStart[v + 1]; e < end; ++e) {
-                sx += rowEntries[e]->nx;
-                sy += rowEntries[e]->ny;
-                sz += rowEntries[e]->nz;
-            }
-            m_pMathCore->Normalize(sx, sy, sz);
-            CORVAPt& p = normals[v];
-            p.nx = sx;
-            p.ny = sy;
-            p.nz = sz;
-        }
+        if (normals)
+            orvena::objects::detail::SetNormalFromTriangles(*m_pMathCore, rowEntries + rowStart[v],
+                                                            rowStart[v + 1] - rowStart[v], normals[v]);
     }
     m_pBuiltOn = base;
 }

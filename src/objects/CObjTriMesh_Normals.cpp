@@ -166,17 +166,7 @@ void CObjTriMesh::ComputeVertexNormalsFromAdjacency()
         }
         CORVAMeshTri* const* list = nullptr;
         const int count = edges->GetVertexTriangleList(static_cast<int>(v), list);
-        float sx = 0.0f, sy = 0.0f, sz = 0.0f;
-        for (int k = 0; k < count; ++k) {
-            sx += list[k]->nx;
-            sy += list[k]->ny;
-            sz += list[k]->nz;
-        }
-        m_pMathCore->Normalize(sx, sy, sz);
-        CORVAPt& p = m_vPoints[v];
-        p.nx = sx;
-        p.ny = sy;
-        p.nz = sz;
+        orvena::objects::detail::SetNormalFromTriangles(*m_pMathCore, list, count, m_vPoints[v]);
     }
 }
 
@@ -192,17 +182,7 @@ void CObjTriMesh::UpdateVertexNormals(const std::vector<int32_t>& vertices)
         const int32_t v = vertices[i];
         CORVAMeshTri* const* list = nullptr;
         const int count = edges->GetVertexTriangleList(v, list);
-        float sx = 0.0f, sy = 0.0f, sz = 0.0f;
-        for (int k = 0; k < count; ++k) {
-            sx += list[k]->nx;
-            sy += list[k]->ny;
-            sz += list[k]->nz;
-        }
-        m_pMathCore->Normalize(sx, sy, sz);
-        CORVAPt& p = m_vPoints[v];
-        p.nx = sx;
-        p.ny = sy;
-        p.nz = sz;
+        orvena::objects::detail::SetNormalFromTriangles(*m_pMathCore, list, count, m_vPoints[v]);
     }
     // Shade with vertex normals alone until the crease normals are rebuilt.
     m_vCreaseTriangles.clear();

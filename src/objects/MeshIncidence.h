@@ -19,6 +19,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/CORVAMathCore.h"
+#include "core/CORVAPt.h"
 #include "objects/CORVAMeshTri.h"
 
 namespace orvena::objects::detail {
@@ -47,6 +49,24 @@ constexpr int64_t IncidenceChunk = 8192;
 inline int64_t VertexChunk(int64_t n, int threads)
 {
     return std::clamp<int64_t>(n / (4 * static_cast<int64_t>(std::max(threads, 1))), 256, IncidenceChunk);
+}
+
+// A vertex's normal from its incidence row: its triangles' normals summed in
+// row order, then made unit length (all zero where they cancel). Every pass
+// that sets vertex normals from the rows calls this, so each gives the same
+// bits.
+inline void SetNormalFromTriangles(const CORVAMathCore& math, CORVAMeshTri* const* row, int count, CORVAPt& p)
+{
+    float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+    for (int k = 0; k < count; ++k) {
+        sx += row[k]->nx;
+        sy += row[k]->ny;
+        sz += row[k]->nz;
+    }
+    math.Normalize(sx, sy, sz);
+    p.nx = sx;
+    p.ny = sy;
+    p.nz = sz;
 }
 
 // Fills `offsets` and `list` for triangles[0 .. nT - 1] over nP vertices.

@@ -13,6 +13,7 @@
 #include "mesh/resolution/SmootherSupport.h"
 #include "mesh/topology/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
+#include "objects/MeshIncidence.h"
 
 using orvena::mesh::smoothing::AppendOneRing;
 
@@ -57,17 +58,7 @@ void UpdatePatchNormals(CObjTriMesh& mesh, const CORVAMeshEdges& edges, const st
     for (int32_t v : vertices) {
         CORVAMeshTri* const* list = nullptr;
         const int count = edges.GetVertexTriangleList(v, list);
-        float sx = 0.0f, sy = 0.0f, sz = 0.0f;
-        for (int k = 0; k < count; ++k) {
-            sx += list[k]->nx;
-            sy += list[k]->ny;
-            sz += list[k]->nz;
-        }
-        mesh.m_pMathCore->Normalize(sx, sy, sz);
-        CORVAPt& p = mesh.m_vPoints[v];
-        p.nx = sx;
-        p.ny = sy;
-        p.nz = sz;
+        orvena::objects::detail::SetNormalFromTriangles(*mesh.m_pMathCore, list, count, mesh.m_vPoints[v]);
     }
     mesh.m_vCreaseTriangles.clear();
     mesh.m_vCreaseNormals.clear();

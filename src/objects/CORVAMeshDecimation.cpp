@@ -341,8 +341,9 @@ struct CORVAMeshDecimation::Scratch {
     // of the fan's triangles.
     int group = 0;
     std::vector<double> normals;
-    // The group's own triangles whose box meets the fan's (slab phase).
-    std::vector<const CORVAMeshTri*> own;
+    // The group's own triangles whose box meets the fan's (slab phase),
+    // with their boxes.
+    std::vector<OwnTriangle> own;
     // ChooseFan's ring corners, squared ring edge lengths and old normals.
     std::vector<const float*> corner;
     std::vector<float> edge2;
@@ -1347,7 +1348,7 @@ void CORVAMeshDecimation::RaiseReach(const CORVAMeshTri& tri, float extent)
 }
 
 void CORVAMeshDecimation::CollectOwnTriangles(const GuardGrid& grid, int32_t v, const float* lo, const float* hi,
-                                              std::vector<const CORVAMeshTri*>& out) const
+                                              std::vector<OwnTriangle>& out) const
 {
     out.clear();
     const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
@@ -1431,12 +1432,17 @@ void CORVAMeshDecimation::CollectOwnTriangles(const GuardGrid& grid, int32_t v, 
                         const float* xp[3] = {Pos(points[static_cast<size_t>(x->i0)]),
                                               Pos(points[static_cast<size_t>(x->i1)]),
                                               Pos(points[static_cast<size_t>(x->i2)])};
+                        OwnTriangle own;
                         bool apart = false;
-                        for (int k = 0; k < 3 && !apart; ++k)
-                            apart = std::max({xp[0][k], xp[1][k], xp[2][k]}) < lo[k] ||
-                                    std::min({xp[0][k], xp[1][k], xp[2][k]}) > hi[k];
-                        if (!apart)
-                            out.push_back(x);
+                        for (int k = 0; k < 3 && !apart; ++k) {
+                            own.hi[k] = std::max({xp[0][k], xp[1][k], xp[2][k]});
+                            own.lo[k] = std::min({xp[0][k], xp[1][k], xp[2][k]});
+                            apart = own.hi[k] < lo[k] || own.lo[k] > hi[k];
+                        }
+                        if (!apart) {
+                            own.tri = x;
+                            out.push_back(own);
+                        }
                     }
                 }
             }
@@ -1768,14 +1774,14 @@ bool CORVAMeshDecimation::FanKeepsSurface(int32_t v, Scratch& s)
                         if (!judge(grid.added[static_cast<size_t>(n)], cellAt))
                             return false;
                 }
-        for (const CORVAMeshTri* x : s.own) {
+        for (const OwnTriangle& o : s.own) {
+            if (o.hi[0] < lo[0] || o.lo[0] > hi[0] || o.hi[1] < lo[1] || o.lo[1] > hi[1] || o.hi[2] < lo[2] ||
+                o.lo[2] > hi[2])
+                continue;
+            const CORVAMeshTri* x = o.tri;
             const float* xp[3] = {corner(x->i0), corner(x->i1), corner(x->i2)};
-            bool apart = false;
-            for (int k = 0; k < 3 && !apart; ++k)
-                apart = std::max({xp[0][k], xp[1][k], xp[2][k]}) < lo[k] ||
-                        std::min({xp[0][k], xp[1][k], xp[2][k]}) > hi[k];
             const int32_t xi[3] = {x->i0, x->i1, x->i2};
-            if (!apart && TrianglesMayCross(fi, fp, xi, xp))
+            if (TrianglesMayCross(fi, fp, xi, xp))
                 return false;
         }
     }

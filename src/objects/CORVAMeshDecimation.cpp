@@ -89,7 +89,8 @@ float Dist2(const float* a, const float* b)
 // Takes the squared edge lengths la = |BC|², lb = |CA|², lc = |AB|², which
 // callers may carry from triangle to triangle (Dist2 gives the same bits
 // whichever end comes first).
-float MinAngleCosOfLengths(const float* A, const float* B, const float* C, float la, float lb, float lc)
+__attribute__((always_inline)) inline float MinAngleCosOfLengths(const float* A, const float* B, const float* C,
+                                                                 float la, float lb, float lc)
 {
     const float* apex;
     const float *p, *q;
@@ -322,8 +323,10 @@ struct CORVAMeshDecimation::Scratch {
     // Per ring triangle: its other two corners in its own cyclic order.
     std::vector<int32_t> a, b;
     std::vector<uint8_t> used;
-    // Ring triangles in the order of the walk (closed fans).
+    // Ring triangles in the order of the walk (closed fans), and per ring
+    // triangle the vertex's corner slot in it.
     std::vector<int32_t> walk;
+    std::vector<int8_t> slot;
     bool closed = false;
     // The two feature-edge ends (vertex indices) of class 1.
     int32_t end1 = -1, end2 = -1;
@@ -348,6 +351,8 @@ struct CORVAMeshDecimation::Scratch {
     std::vector<const float*> corner;
     std::vector<float> edge2;
     std::vector<float> oldNormal;
+    // Squared distances from the vertex to the ring corners (closed rings).
+    std::vector<float> spoke2;
 };
 
 CORVAMeshDecimation::CORVAMeshDecimation()
@@ -2005,10 +2010,12 @@ int CORVAMeshDecimation::ClassifyVertex(int32_t v, Scratch& s)
 
     s.a.resize(nt);
     s.b.resize(nt);
+    s.slot.resize(nt);
     s.used.assign(nt, 0);
     for (size_t i = 0; i < nt; ++i) {
         const CORVAMeshTri* tri = ring[i];
         const int slot = tri->CornerSlot(v);
+        s.slot[i] = static_cast<int8_t>(slot);
         s.a[i] = tri->Corner((slot + 1) % 3);
         s.b[i] = tri->Corner((slot + 2) % 3);
     }
@@ -2173,30 +2180,28 @@ bool CORVAMeshDecimation::FillSimpleRing(int32_t v, Scratch& s)
     s.candidates.resize(s.ring.size());
     for (size_t i = 0; i < s.ring.size(); ++i)
         s.candidates[i] = static_cast<int32_t>(i);
-    return ChooseFan(v, s, SmallestRingAngle(v)) && CommitRemoval(v, s);
+    return ChooseFan(v, s, nullptr) && CommitRemoval(v, s);
 }
 
 bool CORVAMeshDecimation::FillEdgeRing(int32_t v, Scratch& s)
 {
     // The candidates (the two feature-edge ends) are set by TestEdgeVertex.
-    return ChooseFan(v, s, SmallestRingAngle(v)) && CommitRemoval(v, s);
+    return ChooseFan(v, s, nullptr) && CommitRemoval(v, s);
 }
 
 bool CORVAMeshDecimation::FillBoundaryRing(int32_t v, Scratch& s)
 {
     s.candidates.assign({0, static_cast<int32_t>(s.ring.size()) - 1});
-    return ChooseFan(v, s, SmallestRingAngle(v)) && CommitRemoval(v, s);
+    const float smallestCos = SmallestRingAngle(v);
+    return ChooseFan(v, s, &smallestCos) && CommitRemoval(v, s);
 }
 
-bool CORVAMeshDecimation::ChooseFan(int32_t v, Scratch& s, float smallestAngleCos)
+bool CORVAMeshDecimation::ChooseFan(int32_t v, Scratch& s, const float* smallestAngleCos)
 {
     const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
     const int n = static_cast<int>(s.ring.size());
     if (n < 3)
         return false;
-    // The bar is the smaller of the ring's smallest angle and the floor: the
-    // larger cosine.
-    const float barCos = std::max(smallestAngleCos, m_fMinAngleFloorCos);
     const float* pv = Pos(points[static_cast<size_t>(v)]);
     // Per ring edge k (from p(k) to p(k+1)): its squared length and the
     // normal of the old triangle (v, p(k), p(k+1)), which every candidate's
@@ -2212,6 +2217,40 @@ bool CORVAMeshDecimation::ChooseFan(int32_t v, Scratch& s, float smallestAngleCo
         s.edge2[static_cast<size_t>(k)] = Dist2(B, C);
         Cross(pv, B, C, &s.oldNormal[3 * static_cast<size_t>(k)]);
     }
+    // The ring's smallest angle (its cosine) as SmallestRingAngle finds it:
+    // the walk's triangle k is (v, p(k), p(k+1)) in its own corner order
+    // from the vertex's slot, and the squared sides are the same bits from
+    // either end.
+    float ringCos = -1.0f;
+    if (smallestAngleCos) {
+        ringCos = *smallestAngleCos;
+    } else {
+        s.spoke2.resize(static_cast<size_t>(n));
+        for (int k = 0; k < n; ++k)
+            s.spoke2[static_cast<size_t>(k)] = Dist2(pv, s.corner[static_cast<size_t>(k)]);
+        for (size_t k = 0; k < static_cast<size_t>(n); ++k) {
+            const size_t k1 = k + 1 == static_cast<size_t>(n) ? 0 : k + 1;
+            const float* B = s.corner[k];
+            const float* C = s.corner[k1];
+            const float side = s.edge2[k], toB = s.spoke2[k], toC = s.spoke2[k1];
+            float angleCos;
+            switch (s.slot[static_cast<size_t>(s.walk[k])]) {
+            case 0:
+                angleCos = MinAngleCosOfLengths(pv, B, C, side, toC, toB);
+                break;
+            case 1:
+                angleCos = MinAngleCosOfLengths(C, pv, B, toB, side, toC);
+                break;
+            default:
+                angleCos = MinAngleCosOfLengths(B, C, pv, toC, toB, side);
+                break;
+            }
+            ringCos = std::max(ringCos, angleCos);
+        }
+    }
+    // The bar is the smaller of the ring's smallest angle and the floor: the
+    // larger cosine.
+    const float barCos = std::max(ringCos, m_fMinAngleFloorCos);
 
     // The fan of each candidate apex must keep every triangle's orientation
     // and stay above the angle bar; the best keeps the largest smallest angle

@@ -510,8 +510,9 @@ private:
     bool FillSimpleRing(int32_t v, Scratch& s);
     bool FillEdgeRing(int32_t v, Scratch& s);
     bool FillBoundaryRing(int32_t v, Scratch& s);
-    // Angles enter as cosines (the ring's smallest angle as its cosine).
-    bool ChooseFan(int32_t v, Scratch& s, float smallestAngleCos);
+    // Angles enter as cosines (the ring's smallest angle as its cosine;
+    // null for a closed ring: found here from the walk's triangles).
+    bool ChooseFan(int32_t v, Scratch& s, const float* smallestAngleCos);
     bool CommitRemoval(int32_t v, Scratch& s);
     void ReuseTriangle(CORVAMeshTri* tri, int32_t a, int32_t b, int32_t c);
     void DetachTriangle(CORVAMeshTri* tri, int32_t vertex);

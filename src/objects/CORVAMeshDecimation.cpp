@@ -2334,7 +2334,26 @@ bool CORVAMeshDecimation::HasRingDiagonal(const std::vector<int32_t>& ring, int 
     // The ring positions apex + 2 ... apex + n - 2, taken round the ring
     // from the first.
     const int first = (apex + 2) % n;
-    for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(vertex)])
+    const VertexRing& triangles = m_vVertexRings[static_cast<size_t>(vertex)];
+    // A usual ring's far vertices are copied out once and each triangle's
+    // corners compared with all of them without a branch per comparison.
+    constexpr int Far = 16;
+    if (n - 3 <= Far) {
+        int32_t far[Far];
+        const int m = std::max(0, n - 3);
+        for (int d = 0, i = first; d < m; ++d, i = i + 1 == n ? 0 : i + 1)
+            far[d] = ring[static_cast<size_t>(i)];
+        for (const CORVAMeshTri* tri : triangles) {
+            const int32_t c0 = tri->i0, c1 = tri->i1, c2 = tri->i2;
+            bool hit = false;
+            for (int d = 0; d < m; ++d)
+                hit |= (far[d] == c0) | (far[d] == c1) | (far[d] == c2);
+            if (hit)
+                return true;
+        }
+        return false;
+    }
+    for (const CORVAMeshTri* tri : triangles)
         for (int k = 0; k < 3; ++k) {
             const int32_t c = tri->Corner(k);
             for (int d = 2, i = first; d <= n - 2; ++d, i = i + 1 == n ? 0 : i + 1)

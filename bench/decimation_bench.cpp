@@ -30,10 +30,10 @@
 // at the start and, with the median ratios, at the end.
 //
 // Usage: decimation_bench [repeats, for the jaws rounds (default and at least
-// 3) [jaw: the jaws alone | profile T: the jaws alone, ours only, on T
-// threads, each reduced `repeats` times, with each reduction's wall and
-// processor time and fingerprint, for a profiler and for comparing builds
-// on a busy machine]]
+// 3) [jaw: the jaws alone | profile T [open | closed]: the jaws alone (or
+// the one named), ours only, on T threads, each reduced `repeats` times, with
+// each reduction's wall and processor time and fingerprint, for a profiler
+// and for comparing builds on a busy machine]]
 
 #include <omp.h>
 
@@ -325,7 +325,17 @@ int main(int argc, char** argv)
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     if (argc > 3 && std::string(argv[2]) == "profile") {
         const int threads = std::max(1, std::atoi(argv[3]));
-        for (const CObjTriMesh& jaw : {orvena::bench::MakeJaw(), orvena::bench::MakeClosedJaw()}) {
+        const std::string only = argc > 4 ? argv[4] : "";
+        if (!only.empty() && only != "open" && only != "closed") {
+            std::fprintf(stderr, "profile: the jaw is open or closed, not %s\n", only.c_str());
+            return 1;
+        }
+        std::vector<CObjTriMesh> chosen;
+        if (only != "closed")
+            chosen.push_back(orvena::bench::MakeJaw());
+        if (only != "open")
+            chosen.push_back(orvena::bench::MakeClosedJaw());
+        for (const CObjTriMesh& jaw : chosen) {
             for (int r = 0; r < repeats; ++r) {
                 const Run run = RunDecimate(jaw, threads, kJawTolerance, 0.0f, 1);
                 std::printf(

@@ -89,7 +89,8 @@ float Dist2(const float* a, const float* b)
 // Takes the squared edge lengths la = |BC|², lb = |CA|², lc = |AB|², which
 // callers may carry from triangle to triangle (Dist2 gives the same bits
 // whichever end comes first).
-float MinAngleCosOfLengths(const float* A, const float* B, const float* C, float la, float lb, float lc)
+__attribute__((always_inline)) inline float MinAngleCosOfLengths(const float* A, const float* B, const float* C,
+                                                                 float la, float lb, float lc)
 {
     const float* apex;
     const float *p, *q;
@@ -322,8 +323,10 @@ struct CORVAMeshDecimation::Scratch {
     // Per ring triangle: its other two corners in its own cyclic order.
     std::vector<int32_t> a, b;
     std::vector<uint8_t> used;
-    // Ring triangles in the order of the walk (closed fans).
+    // Ring triangles in the order of the walk (closed fans), and per ring
+    // triangle the vertex's corner slot in it.
     std::vector<int32_t> walk;
+    std::vector<int8_t> slot;
     bool closed = false;
     // The two feature-edge ends (vertex indices) of class 1.
     int32_t end1 = -1, end2 = -1;
@@ -341,12 +344,15 @@ struct CORVAMeshDecimation::Scratch {
     // of the fan's triangles.
     int group = 0;
     std::vector<double> normals;
-    // The group's own triangles whose box meets the fan's (slab phase).
-    std::vector<const CORVAMeshTri*> own;
+    // The group's own triangles whose box meets the fan's (slab phase),
+    // with their boxes.
+    std::vector<OwnTriangle> own;
     // ChooseFan's ring corners, squared ring edge lengths and old normals.
     std::vector<const float*> corner;
     std::vector<float> edge2;
     std::vector<float> oldNormal;
+    // Squared distances from the vertex to the ring corners (closed rings).
+    std::vector<float> spoke2;
 };
 
 CORVAMeshDecimation::CORVAMeshDecimation()
@@ -1347,7 +1353,7 @@ void CORVAMeshDecimation::RaiseReach(const CORVAMeshTri& tri, float extent)
 }
 
 void CORVAMeshDecimation::CollectOwnTriangles(const GuardGrid& grid, int32_t v, const float* lo, const float* hi,
-                                              std::vector<const CORVAMeshTri*>& out) const
+                                              std::vector<OwnTriangle>& out) const
 {
     out.clear();
     const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
@@ -1431,12 +1437,17 @@ void CORVAMeshDecimation::CollectOwnTriangles(const GuardGrid& grid, int32_t v, 
                         const float* xp[3] = {Pos(points[static_cast<size_t>(x->i0)]),
                                               Pos(points[static_cast<size_t>(x->i1)]),
                                               Pos(points[static_cast<size_t>(x->i2)])};
+                        OwnTriangle own;
                         bool apart = false;
-                        for (int k = 0; k < 3 && !apart; ++k)
-                            apart = std::max({xp[0][k], xp[1][k], xp[2][k]}) < lo[k] ||
-                                    std::min({xp[0][k], xp[1][k], xp[2][k]}) > hi[k];
-                        if (!apart)
-                            out.push_back(x);
+                        for (int k = 0; k < 3 && !apart; ++k) {
+                            own.hi[k] = std::max({xp[0][k], xp[1][k], xp[2][k]});
+                            own.lo[k] = std::min({xp[0][k], xp[1][k], xp[2][k]});
+                            apart = own.hi[k] < lo[k] || own.lo[k] > hi[k];
+                        }
+                        if (!apart) {
+                            own.tri = x;
+                            out.push_back(own);
+                        }
                     }
                 }
             }
@@ -1768,14 +1779,14 @@ bool CORVAMeshDecimation::FanKeepsSurface(int32_t v, Scratch& s)
                         if (!judge(grid.added[static_cast<size_t>(n)], cellAt))
                             return false;
                 }
-        for (const CORVAMeshTri* x : s.own) {
+        for (const OwnTriangle& o : s.own) {
+            if (o.hi[0] < lo[0] || o.lo[0] > hi[0] || o.hi[1] < lo[1] || o.lo[1] > hi[1] || o.hi[2] < lo[2] ||
+                o.lo[2] > hi[2])
+                continue;
+            const CORVAMeshTri* x = o.tri;
             const float* xp[3] = {corner(x->i0), corner(x->i1), corner(x->i2)};
-            bool apart = false;
-            for (int k = 0; k < 3 && !apart; ++k)
-                apart = std::max({xp[0][k], xp[1][k], xp[2][k]}) < lo[k] ||
-                        std::min({xp[0][k], xp[1][k], xp[2][k]}) > hi[k];
             const int32_t xi[3] = {x->i0, x->i1, x->i2};
-            if (!apart && TrianglesMayCross(fi, fp, xi, xp))
+            if (TrianglesMayCross(fi, fp, xi, xp))
                 return false;
         }
     }
@@ -1999,10 +2010,12 @@ int CORVAMeshDecimation::ClassifyVertex(int32_t v, Scratch& s)
 
     s.a.resize(nt);
     s.b.resize(nt);
+    s.slot.resize(nt);
     s.used.assign(nt, 0);
     for (size_t i = 0; i < nt; ++i) {
         const CORVAMeshTri* tri = ring[i];
         const int slot = tri->CornerSlot(v);
+        s.slot[i] = static_cast<int8_t>(slot);
         s.a[i] = tri->Corner((slot + 1) % 3);
         s.b[i] = tri->Corner((slot + 2) % 3);
     }
@@ -2167,30 +2180,28 @@ bool CORVAMeshDecimation::FillSimpleRing(int32_t v, Scratch& s)
     s.candidates.resize(s.ring.size());
     for (size_t i = 0; i < s.ring.size(); ++i)
         s.candidates[i] = static_cast<int32_t>(i);
-    return ChooseFan(v, s, SmallestRingAngle(v)) && CommitRemoval(v, s);
+    return ChooseFan(v, s, nullptr) && CommitRemoval(v, s);
 }
 
 bool CORVAMeshDecimation::FillEdgeRing(int32_t v, Scratch& s)
 {
     // The candidates (the two feature-edge ends) are set by TestEdgeVertex.
-    return ChooseFan(v, s, SmallestRingAngle(v)) && CommitRemoval(v, s);
+    return ChooseFan(v, s, nullptr) && CommitRemoval(v, s);
 }
 
 bool CORVAMeshDecimation::FillBoundaryRing(int32_t v, Scratch& s)
 {
     s.candidates.assign({0, static_cast<int32_t>(s.ring.size()) - 1});
-    return ChooseFan(v, s, SmallestRingAngle(v)) && CommitRemoval(v, s);
+    const float smallestCos = SmallestRingAngle(v);
+    return ChooseFan(v, s, &smallestCos) && CommitRemoval(v, s);
 }
 
-bool CORVAMeshDecimation::ChooseFan(int32_t v, Scratch& s, float smallestAngleCos)
+bool CORVAMeshDecimation::ChooseFan(int32_t v, Scratch& s, const float* smallestAngleCos)
 {
     const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
     const int n = static_cast<int>(s.ring.size());
     if (n < 3)
         return false;
-    // The bar is the smaller of the ring's smallest angle and the floor: the
-    // larger cosine.
-    const float barCos = std::max(smallestAngleCos, m_fMinAngleFloorCos);
     const float* pv = Pos(points[static_cast<size_t>(v)]);
     // Per ring edge k (from p(k) to p(k+1)): its squared length and the
     // normal of the old triangle (v, p(k), p(k+1)), which every candidate's
@@ -2206,6 +2217,40 @@ bool CORVAMeshDecimation::ChooseFan(int32_t v, Scratch& s, float smallestAngleCo
         s.edge2[static_cast<size_t>(k)] = Dist2(B, C);
         Cross(pv, B, C, &s.oldNormal[3 * static_cast<size_t>(k)]);
     }
+    // The ring's smallest angle (its cosine) as SmallestRingAngle finds it:
+    // the walk's triangle k is (v, p(k), p(k+1)) in its own corner order
+    // from the vertex's slot, and the squared sides are the same bits from
+    // either end.
+    float ringCos = -1.0f;
+    if (smallestAngleCos) {
+        ringCos = *smallestAngleCos;
+    } else {
+        s.spoke2.resize(static_cast<size_t>(n));
+        for (int k = 0; k < n; ++k)
+            s.spoke2[static_cast<size_t>(k)] = Dist2(pv, s.corner[static_cast<size_t>(k)]);
+        for (size_t k = 0; k < static_cast<size_t>(n); ++k) {
+            const size_t k1 = k + 1 == static_cast<size_t>(n) ? 0 : k + 1;
+            const float* B = s.corner[k];
+            const float* C = s.corner[k1];
+            const float side = s.edge2[k], toB = s.spoke2[k], toC = s.spoke2[k1];
+            float angleCos;
+            switch (s.slot[static_cast<size_t>(s.walk[k])]) {
+            case 0:
+                angleCos = MinAngleCosOfLengths(pv, B, C, side, toC, toB);
+                break;
+            case 1:
+                angleCos = MinAngleCosOfLengths(C, pv, B, toB, side, toC);
+                break;
+            default:
+                angleCos = MinAngleCosOfLengths(B, C, pv, toC, toB, side);
+                break;
+            }
+            ringCos = std::max(ringCos, angleCos);
+        }
+    }
+    // The bar is the smaller of the ring's smallest angle and the floor: the
+    // larger cosine.
+    const float barCos = std::max(ringCos, m_fMinAngleFloorCos);
 
     // The fan of each candidate apex must keep every triangle's orientation
     // and stay above the angle bar; the best keeps the largest smallest angle
@@ -2289,7 +2334,26 @@ bool CORVAMeshDecimation::HasRingDiagonal(const std::vector<int32_t>& ring, int 
     // The ring positions apex + 2 ... apex + n - 2, taken round the ring
     // from the first.
     const int first = (apex + 2) % n;
-    for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(vertex)])
+    const VertexRing& triangles = m_vVertexRings[static_cast<size_t>(vertex)];
+    // A usual ring's far vertices are copied out once and each triangle's
+    // corners compared with all of them without a branch per comparison.
+    constexpr int Far = 16;
+    if (n - 3 <= Far) {
+        int32_t far[Far];
+        const int m = std::max(0, n - 3);
+        for (int d = 0, i = first; d < m; ++d, i = i + 1 == n ? 0 : i + 1)
+            far[d] = ring[static_cast<size_t>(i)];
+        for (const CORVAMeshTri* tri : triangles) {
+            const int32_t c0 = tri->i0, c1 = tri->i1, c2 = tri->i2;
+            bool hit = false;
+            for (int d = 0; d < m; ++d)
+                hit |= (far[d] == c0) | (far[d] == c1) | (far[d] == c2);
+            if (hit)
+                return true;
+        }
+        return false;
+    }
+    for (const CORVAMeshTri* tri : triangles)
         for (int k = 0; k < 3; ++k) {
             const int32_t c = tri->Corner(k);
             for (int d = 2, i = first; d <= n - 2; ++d, i = i + 1 == n ? 0 : i + 1)

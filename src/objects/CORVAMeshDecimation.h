@@ -484,9 +484,14 @@ private:
     int LatticeCoordinate(float x, int k) const;
     size_t LatticeIndex(int cx, int cy, int cz) const;
     // The live triangles of the grid's group but v's own whose box meets
-    // lo..hi, found from their corners within it widened by ownExtent.
+    // lo..hi, found from their corners within it widened by ownExtent, with
+    // their boxes.
+    struct OwnTriangle {
+        const CORVAMeshTri* tri;
+        float lo[3], hi[3];
+    };
     void CollectOwnTriangles(const GuardGrid& grid, int32_t v, const float* lo, const float* hi,
-                             std::vector<const CORVAMeshTri*>& out) const;
+                             std::vector<OwnTriangle>& out) const;
     void CellRange(const GuardGrid& grid, const float* lo, const float* hi, int* from, int* to) const;
     bool WithinSlabPair(int32_t v, int pair) const;
     void ThrowOnStatus(int status) const;
@@ -505,8 +510,9 @@ private:
     bool FillSimpleRing(int32_t v, Scratch& s);
     bool FillEdgeRing(int32_t v, Scratch& s);
     bool FillBoundaryRing(int32_t v, Scratch& s);
-    // Angles enter as cosines (the ring's smallest angle as its cosine).
-    bool ChooseFan(int32_t v, Scratch& s, float smallestAngleCos);
+    // Angles enter as cosines (the ring's smallest angle as its cosine;
+    // null for a closed ring: found here from the walk's triangles).
+    bool ChooseFan(int32_t v, Scratch& s, const float* smallestAngleCos);
     bool CommitRemoval(int32_t v, Scratch& s);
     void ReuseTriangle(CORVAMeshTri* tri, int32_t a, int32_t b, int32_t c);
     void DetachTriangle(CORVAMeshTri* tri, int32_t vertex);

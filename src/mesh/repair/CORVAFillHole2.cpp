@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "core/CORVAMonitor.h"
 #include "core/RunBeside.h"
@@ -582,12 +582,19 @@ bool CORVAFillHole2::PatchClosesHole(const CObjTriMesh& patch) const
             return MeshVertexOfTag(tag);
         return -1 - static_cast<int64_t>(p);
     };
-    std::map<std::pair<int64_t, int64_t>, int> balance;
+    // The signed edges listed, then sorted: each undirected edge's sum is
+    // taken over its run.
+    struct SignedEdge {
+        int64_t a, b;
+        int sign;
+    };
+    std::vector<SignedEdge> balance;
+    balance.reserve(3 * patch.m_vTriangles.size() + patch.m_vPoints.size());
     auto addEdge = [&](int64_t a, int64_t b) {
         if (a < b)
-            ++balance[{a, b}];
+            balance.push_back({a, b, 1});
         else
-            --balance[{b, a}];
+            balance.push_back({b, a, -1});
     };
     for (const CORVAPt& p : patch.m_vPoints)
         if (p.tag >= 0 && MeshVertexOfTag(p.tag) < 0)
@@ -613,7 +620,17 @@ bool CORVAFillHole2::PatchClosesHole(const CObjTriMesh& patch) const
     }
     if (borderPoints < 3)
         return false;
-    return std::all_of(balance.begin(), balance.end(), [](const auto& entry) { return entry.second == 0; });
+    std::sort(balance.begin(), balance.end(),
+              [](const SignedEdge& x, const SignedEdge& y) { return x.a < y.a || (x.a == y.a && x.b < y.b); });
+    for (size_t k = 0; k < balance.size();) {
+        int sum = 0;
+        const size_t from = k;
+        for (; k < balance.size() && balance[k].a == balance[from].a && balance[k].b == balance[from].b; ++k)
+            sum += balance[k].sign;
+        if (sum != 0)
+            return false;
+    }
+    return true;
 }
 
 // ---- filling and merging ------------------------------------------------------------------

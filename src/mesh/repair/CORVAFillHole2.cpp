@@ -96,6 +96,11 @@ int NextWithin(const float* row, const float* column, int t, int end, int step, 
 // search, several times a thread's start), at most kSweepThreads in all:
 // more spin on processors that a loaded machine takes from them.
 constexpr int kSweepTile = 8;
+// A short border's tiles are of 4: its last tile diagonals, of one or two
+// tiles holding the longest pairs, are a chain no thread count shortens, and
+// smaller tiles make that chain about half as long.
+constexpr int kShortBorderSweepTile = 4;
+constexpr int kShortBorder = 256;
 constexpr double kSweepCandidatesPerThread = 60000.0;
 constexpr int kSweepThreads = 8;
 
@@ -494,7 +499,8 @@ int CORVAFillHole2::TriangulateBestWeight()
     const int helpers = SweepHelpers(n, step);
     auto decide = [&](int i, int k) { DecideCell(i, k, step); };
     if (helpers > 0)
-        orvena::mesh::SweepTriangularTableOnThreads(n, 3, kSweepTile, helpers, decide, [](int) {});
+        orvena::mesh::SweepTriangularTableOnThreads(n, 3, n < kShortBorder ? kShortBorderSweepTile : kSweepTile,
+                                                    helpers, decide, [](int) {});
     else
         orvena::mesh::SweepTriangularTable(
             n, 3, step, decide, [](size_t work) { return orvena::objects::MeshLoopThreads(work, kParallelCandidates); },

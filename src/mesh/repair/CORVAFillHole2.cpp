@@ -234,7 +234,8 @@ bool CORVAFillHole2::SizeTables(int n)
     // Angle and its cosine (twice each), area, split and the three floats
     // of the cell's normal.
     const double bytes = static_cast<double>(cells) * 36.0;
-    const double physical = PhysicalMemoryBytes();
+    // Read once: the count comes from a system call, each fill would pay it.
+    static const double physical = PhysicalMemoryBytes();
     if (physical > 0.0 && bytes > 0.5 * physical) {
         m_pMonitor->LogFormat("Tables for %d border points need %.0f MB: not filled\n", n, bytes / 1048576.0);
         return false;

@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "core/SmallSparseLU.h"
+#include "support/CompressedRows.h"
 
 namespace {
 
 using orvena::core::SolveScaledCholesky;
 using orvena::core::SolveSmallSparse;
+using orvena::test::CompressRows;
 
 struct System {
     int n = 0;
@@ -24,20 +26,6 @@ struct System {
     std::vector<std::map<int, double>> rows;
     std::vector<double> scale;
     std::vector<float> b;   // `sides` right sides one after another
-
-    void Compress(std::vector<int>& rowStart, std::vector<int>& columnIndex, std::vector<double>& value) const
-    {
-        rowStart.assign(1, 0);
-        columnIndex.clear();
-        value.clear();
-        for (const auto& row : rows) {
-            for (const auto& [c, v] : row) {
-                columnIndex.push_back(c);
-                value.push_back(v);
-            }
-            rowStart.push_back(static_cast<int>(columnIndex.size()));
-        }
-    }
 };
 
 // A fairing system: the square of the Laplacian of a side × side grid (with
@@ -109,7 +97,7 @@ std::vector<float> Solve(const System& s, bool& solved, float fill = 42.0f)
 {
     std::vector<int> rowStart, columnIndex;
     std::vector<double> value;
-    s.Compress(rowStart, columnIndex, value);
+    CompressRows(s.rows, rowStart, columnIndex, value);
     std::vector<float> x(s.b.size(), fill);
     solved = SolveScaledCholesky(s.n, rowStart.data(), columnIndex.data(), value.data(), s.scale.data(), s.b.data(),
                                  s.sides, x.data());
@@ -141,7 +129,7 @@ TEST(ScaledCholesky, SolvesFairingSystemsToSinglePrecision)
         ASSERT_TRUE(solved);
         std::vector<int> rowStart, columnIndex;
         std::vector<double> value;
-        s.Compress(rowStart, columnIndex, value);
+        CompressRows(s.rows, rowStart, columnIndex, value);
         std::vector<float> reference(s.b.size());
         ASSERT_TRUE(SolveSmallSparse(s.n, rowStart.data(), columnIndex.data(), value.data(), s.b.data(), s.sides,
                                      reference.data()));
@@ -217,7 +205,7 @@ TEST(ScaledCholesky, RefusesWhatItCannotFactor)
     const System s = FairingGrid(4, 1);
     std::vector<int> rowStart, columnIndex;
     std::vector<double> value;
-    s.Compress(rowStart, columnIndex, value);
+    CompressRows(s.rows, rowStart, columnIndex, value);
     std::vector<float> x(s.b.size(), 7.0f);
     EXPECT_FALSE(SolveScaledCholesky(0, rowStart.data(), columnIndex.data(), value.data(), s.scale.data(), s.b.data(),
                                      1, x.data()));

@@ -11,31 +11,19 @@
 #include <vector>
 
 #include "core/CMathFloatVector.h"
+#include "support/CompressedRows.h"
 
 namespace {
 
 using orvena::core::SmallSparseFigures;
 using orvena::core::SolveSmallSparse;
+using orvena::test::CompressRows;
 
 struct System {
     int n = 0;
     std::vector<std::map<int, double>> rows;
     std::vector<float> b;   // `sides` right sides one after another
     int sides = 1;
-
-    void Compress(std::vector<int>& rowStart, std::vector<int>& columnIndex, std::vector<double>& value) const
-    {
-        rowStart.assign(1, 0);
-        columnIndex.clear();
-        value.clear();
-        for (const auto& row : rows) {
-            for (const auto& [c, v] : row) {
-                columnIndex.push_back(c);
-                value.push_back(v);
-            }
-            rowStart.push_back(static_cast<int>(columnIndex.size()));
-        }
-    }
 };
 
 // The squared graph Laplacian of a side × side grid with uneven weights (a
@@ -168,7 +156,7 @@ TEST(SmallSparseLU, SolvesSystemsWithAStrongDiagonalToSinglePrecision)
         const System& s = c.system;
         std::vector<int> rowStart, columnIndex;
         std::vector<double> value;
-        s.Compress(rowStart, columnIndex, value);
+        CompressRows(s.rows, rowStart, columnIndex, value);
         std::vector<float> x(s.b.size(), 42.0f);
         SmallSparseFigures figures;
         ASSERT_TRUE(SolveSmallSparse(s.n, rowStart.data(), columnIndex.data(), value.data(), s.b.data(), s.sides,
@@ -205,7 +193,7 @@ TEST(SmallSparseLU, RefusesWhatNeedsPivotingOrHasNoSolution)
         c.spoil(s);
         std::vector<int> rowStart, columnIndex;
         std::vector<double> value;
-        s.Compress(rowStart, columnIndex, value);
+        CompressRows(s.rows, rowStart, columnIndex, value);
         std::vector<float> x(s.b.size(), 42.0f);
         EXPECT_FALSE(SolveSmallSparse(s.n, rowStart.data(), columnIndex.data(), value.data(), s.b.data(), 1, x.data()));
         for (float v : x)

@@ -109,7 +109,11 @@ void SweepTriangularTableOnThreads(int n, int firstGap, int tileSize, int helper
             work(d);
         }
     };
-    // A thread that cannot be started leaves its share to the others.
+    // The first diagonal is open before the helpers start: each one takes
+    // its tiles while the next is being started. A thread that cannot be
+    // started leaves its share to the others.
+    diagonalDone(0);
+    opened.store(1, std::memory_order_release);
     std::vector<std::thread> threads;
     threads.reserve(static_cast<size_t>(helpers));
     try {
@@ -118,11 +122,12 @@ void SweepTriangularTableOnThreads(int n, int firstGap, int tileSize, int helper
     } catch (const std::system_error&) {
     }
     for (int d = 0; d < tiles; ++d) {
-        if (d > 0)
+        if (d > 0) {
             waitUntil(
                 [&] { return finished[static_cast<size_t>(d - 1)].load(std::memory_order_acquire) == tiles - d + 1; });
-        diagonalDone(d);
-        opened.store(d + 1, std::memory_order_release);
+            diagonalDone(d);
+            opened.store(d + 1, std::memory_order_release);
+        }
         work(d);
     }
     for (std::thread& thread : threads)

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "core/CORVAMonitor.h"
 #include "core/RunBeside.h"
@@ -96,6 +96,11 @@ int NextWithin(const float* row, const float* column, int t, int end, int step, 
 // search, several times a thread's start), at most kSweepThreads in all:
 // more spin on processors that a loaded machine takes from them.
 constexpr int kSweepTile = 8;
+// A short border's tiles are of 4: its last tile diagonals, of one or two
+// tiles holding the longest pairs, are a chain no thread count shortens, and
+// smaller tiles make that chain about half as long.
+constexpr int kShortBorderSweepTile = 4;
+constexpr int kShortBorder = 256;
 constexpr double kSweepCandidatesPerThread = 60000.0;
 constexpr int kSweepThreads = 8;
 
@@ -229,7 +234,8 @@ bool CORVAFillHole2::SizeTables(int n)
     // Angle and its cosine (twice each), area, split and the three floats
     // of the cell's normal.
     const double bytes = static_cast<double>(cells) * 36.0;
-    const double physical = PhysicalMemoryBytes();
+    // Read once: the count comes from a system call, each fill would pay it.
+    static const double physical = PhysicalMemoryBytes();
     if (physical > 0.0 && bytes > 0.5 * physical) {
         m_pMonitor->LogFormat("Tables for %d border points need %.0f MB: not filled\n", n, bytes / 1048576.0);
         return false;
@@ -494,7 +500,8 @@ int CORVAFillHole2::TriangulateBestWeight()
     const int helpers = SweepHelpers(n, step);
     auto decide = [&](int i, int k) { DecideCell(i, k, step); };
     if (helpers > 0)
-        orvena::mesh::SweepTriangularTableOnThreads(n, 3, kSweepTile, helpers, decide, [](int) {});
+        orvena::mesh::SweepTriangularTableOnThreads(n, 3, n < kShortBorder ? kShortBorderSweepTile : kSweepTile,
+                                                    helpers, decide, [](int) {});
     else
         orvena::mesh::SweepTriangularTable(
             n, 3, step, decide, [](size_t work) { return orvena::objects::MeshLoopThreads(work, kParallelCandidates); },
@@ -582,12 +589,19 @@ bool CORVAFillHole2::PatchClosesHole(const CObjTriMesh& patch) const
             return MeshVertexOfTag(tag);
         return -1 - static_cast<int64_t>(p);
     };
-    std::map<std::pair<int64_t, int64_t>, int> balance;
+    // The signed edges listed, then sorted: each undirected edge's sum is
+    // taken over its run.
+    struct SignedEdge {
+        int64_t a, b;
+        int sign;
+    };
+    std::vector<SignedEdge> balance;
+    balance.reserve(3 * patch.m_vTriangles.size() + patch.m_vPoints.size());
     auto addEdge = [&](int64_t a, int64_t b) {
         if (a < b)
-            ++balance[{a, b}];
+            balance.push_back({a, b, 1});
         else
-            --balance[{b, a}];
+            balance.push_back({b, a, -1});
     };
     for (const CORVAPt& p : patch.m_vPoints)
         if (p.tag >= 0 && MeshVertexOfTag(p.tag) < 0)
@@ -613,7 +627,17 @@ bool CORVAFillHole2::PatchClosesHole(const CObjTriMesh& patch) const
     }
     if (borderPoints < 3)
         return false;
-    return std::all_of(balance.begin(), balance.end(), [](const auto& entry) { return entry.second == 0; });
+    std::sort(balance.begin(), balance.end(),
+              [](const SignedEdge& x, const SignedEdge& y) { return x.a < y.a || (x.a == y.a && x.b < y.b); });
+    for (size_t k = 0; k < balance.size();) {
+        int sum = 0;
+        const size_t from = k;
+        for (; k < balance.size() && balance[k].a == balance[from].a && balance[k].b == balance[from].b; ++k)
+            sum += balance[k].sign;
+        if (sum != 0)
+            return false;
+    }
+    return true;
 }
 
 // ---- filling and merging ------------------------------------------------------------------

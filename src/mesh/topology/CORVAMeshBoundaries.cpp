@@ -186,14 +186,30 @@ int CORVAMeshBoundaries::TraceBoundaryLoop(CObjTriMesh& mesh, const CORVAMeshEdg
                    ? static_cast<int32_t>(at - records.begin())
                    : -1;
     };
+    // The loop's vertices and edge codes first, its points copied after
+    // the walk: a border's vertices lie apart in the mesh, and their reads,
+    // asked for ahead, then overlap instead of holding up each step.
+    std::vector<std::pair<int32_t, int32_t>> visited;
+    const auto copyPoints = [&] {
+        constexpr size_t kAhead = 8;
+        const CORVAPt* const points = mesh.m_vPoints.data();
+        cloud.m_vPoints.reserve(cloud.m_vPoints.size() + visited.size());
+        for (size_t i = 0; i < visited.size(); ++i) {
+            if (i + kAhead < visited.size())
+                __builtin_prefetch(points + visited[i + kAhead].first);
+            cloud.m_vPoints.push_back(BoundaryPoint(mesh, visited[i].first, visited[i].second));
+        }
+    };
     const size_t recordCount = records.size();
     int current = startRecord;
     for (size_t round = 0; round < recordCount; ++round) {
         BorderEdge& rec = records[current];
         rec.used = 1;
-        cloud.m_vPoints.push_back(BoundaryPoint(mesh, rec.start, 3 * rec.triangle + rec.slot));
-        if (maxPoints > 0 && cloud.GetNumPoints() > maxPoints)
+        visited.push_back({rec.start, 3 * rec.triangle + rec.slot});
+        if (maxPoints > 0 && cloud.GetNumPoints() + static_cast<int>(visited.size()) > maxPoints) {
+            copyPoints();
             return -1;
+        }
 
         // Next: the following slot of the same triangle, else the first open
         // unused edge leaving the end vertex, turning around it through the
@@ -232,6 +248,7 @@ int CORVAMeshBoundaries::TraceBoundaryLoop(CObjTriMesh& mesh, const CORVAMeshEdg
             break;
         current = next;
     }
+    copyPoints();
 
     const BorderEdge& last = records[current];
     const BorderEdge& first = records[startRecord];

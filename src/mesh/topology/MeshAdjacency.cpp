@@ -1,6 +1,7 @@
 #include "mesh/topology/MeshAdjacency.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -84,12 +85,18 @@ void UpdateNormalsWithAdjacency(CObjTriMesh& mesh)
         mesh.UpdateNormals(false);
 }
 
-void UpdateAppendedNormals(CObjTriMesh& mesh, int firstTriangle)
+void UpdateAppendedNormals(CObjTriMesh& mesh, int firstTriangle, int firstNewPoint)
 {
     const size_t nT = mesh.m_vTriangles.size();
     const size_t first = static_cast<size_t>(std::max(firstTriangle, 0));
     if (first >= nT)
         return;
+    const size_t nP = mesh.m_vPoints.size();
+    // Corners from firstNewPoint on are marked in a table of the new points
+    // only; the others (the appended triangles' corners on the old mesh,
+    // few) are sorted and listed once.
+    const size_t newFrom = firstNewPoint >= 0 ? std::min(static_cast<size_t>(firstNewPoint), nP) : nP;
+    std::vector<uint8_t> newUsed(nP - newFrom, 0);
     // The appended triangles' normals as ComputeTriangleNormals gives them,
     // and their corners, each once.
     std::vector<int32_t> corners;
@@ -101,11 +108,19 @@ void UpdateAppendedNormals(CObjTriMesh& mesh, int firstTriangle)
         tri.nx = n[0];
         tri.ny = n[1];
         tri.nz = n[2];
-        for (int k = 0; k < 3; ++k)
-            corners.push_back(tri.Corner(k));
+        for (int k = 0; k < 3; ++k) {
+            const int32_t v = tri.Corner(k);
+            if (v >= 0 && static_cast<size_t>(v) >= newFrom && static_cast<size_t>(v) < nP)
+                newUsed[static_cast<size_t>(v) - newFrom] = 1;
+            else
+                corners.push_back(v);
+        }
     }
     std::sort(corners.begin(), corners.end());
     corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+    for (size_t p = 0; p < newUsed.size(); ++p)
+        if (newUsed[p] != 0)
+            corners.push_back(static_cast<int32_t>(newFrom + p));
     // Each corner sums its triangles in list order, as UpdateNormalsFromAdjacency.
     for (int32_t v : corners) {
         float n[3];
@@ -140,7 +155,7 @@ void RenewNormalsAfterAppending(CObjTriMesh& mesh, int firstTriangle, CurrentNor
                          record.triangles == static_cast<size_t>(firstTriangle) &&
                          record.points <= mesh.m_vPoints.size();
     if (current)
-        UpdateAppendedNormals(mesh, firstTriangle);
+        UpdateAppendedNormals(mesh, firstTriangle, static_cast<int>(record.points));
     else
         mesh.UpdateNormalsFromAdjacency();
     record = {&mesh, mesh.m_vTriangles.size(), mesh.m_vPoints.size()};

@@ -52,8 +52,9 @@ void UpdateNormalsWithAdjacency(CObjTriMesh& mesh);
 // the appended triangles' normals and their corners' vertex normals, the sums
 // read from the stored vertex lists, which must be current. The same bits as
 // UpdateNormalsFromAdjacency then, in time of the appended triangles and
-// their corners' rings only.
-void UpdateAppendedNormals(CObjTriMesh& mesh, int firstTriangle);
+// their corners' rings only. Corners from firstNewPoint on (the points
+// appended with the triangles, when given) are listed without a sort.
+void UpdateAppendedNormals(CObjTriMesh& mesh, int firstTriangle, int firstNewPoint = -1);
 
 // The mesh, with its sizes, whose normals a caller last left as
 // UpdateNormals gives them; empty when none. A mesh changed since by

@@ -111,4 +111,46 @@ TEST(HasMatchingAdjacency, HoldsForTheVectorsTheTablesWereMadeFor)
     }
 }
 
+// Triangles appended with new points (the fans of a sphere's last two
+// points, cut away before and put back) and with corners on the old mesh:
+// their normals and their corners' vertex normals renewed give UpdateNormals'
+// bits, whichever point the caller names as the first new one (none, the
+// first of the two, one of them only, every point, none of them, one past
+// the end).
+TEST(UpdateAppendedNormals, GivesTheNormalsOfUpdateNormalsWhereverTheNewPointsBegin)
+{
+    CObjTriMesh whole = orvena::test::MakeSphere(16, 20, 3.0f);
+    for (size_t v = 0; v < whole.m_vPoints.size(); ++v) {
+        CORVAPt& p = whole.m_vPoints[v];
+        const float s = 1.0f + 0.06f * std::sin(1.3f * static_cast<float>(v));
+        p.x *= s;
+        p.y *= s;
+        p.z *= s;
+    }
+    const int32_t nP = whole.GetNumPoints(), firstCut = nP - 2;
+    CObjTriMesh cut = whole;
+    cut.m_vPoints.resize(static_cast<size_t>(firstCut));
+    cut.m_vTriangles.clear();
+    std::vector<CORVAMeshTri> fans;
+    for (const CORVAMeshTri& tri : whole.m_vTriangles) {
+        const bool onCut = tri.i0 >= firstCut || tri.i1 >= firstCut || tri.i2 >= firstCut;
+        (onCut ? fans : cut.m_vTriangles).push_back(tri);
+    }
+    ASSERT_FALSE(fans.empty());
+    cut.UpdateNormals(false);
+    const int firstTriangle = cut.GetNumTriangles();
+    const int firstNewPoints[] = {-1, firstCut, nP - 1, 0, nP, nP + 7};
+    for (const int firstNewPoint : firstNewPoints) {
+        CObjTriMesh mesh = cut;
+        mesh.m_vPoints.insert(mesh.m_vPoints.end(), whole.m_vPoints.begin() + firstCut, whole.m_vPoints.end());
+        for (CORVAPt& p : mesh.m_vPoints)
+            if (&p - mesh.m_vPoints.data() >= firstCut)
+                p.nx = p.ny = p.nz = 0.0f;
+        mesh.m_vTriangles.insert(mesh.m_vTriangles.end(), fans.begin(), fans.end());
+        mesh.RebuildMeshEdges();
+        orvena::mesh::UpdateAppendedNormals(mesh, firstTriangle, firstNewPoint);
+        ExpectNormalsOfUpdateNormals(mesh, "first new point " + std::to_string(firstNewPoint));
+    }
+}
+
 }   // namespace

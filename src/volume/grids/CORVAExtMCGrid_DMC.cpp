@@ -175,6 +175,25 @@ FlatGroup ClassifyFlatGroup(const std::vector<CORVAPt>& group)
     return FlatGroup::Unsure;
 }
 
+// Per corner configuration the edges whose two corners differ: a cube with
+// all eight corners present crosses exactly those (CrossedCubeEdges, read
+// from the configuration instead of 24 flags).
+constexpr std::array<uint16_t, 256> ConfigCrossedEdges()
+{
+    std::array<uint16_t, 256> table{};
+    for (unsigned config = 0; config < 256; ++config)
+        for (int e = 0; e < 12; ++e)
+            if (((config >> DualMCEdgeCorners[e][0]) & 1u) != ((config >> DualMCEdgeCorners[e][1]) & 1u))
+                table[config] = static_cast<uint16_t>(table[config] | (1u << e));
+    return table;
+}
+constexpr std::array<uint16_t, 256> kConfigCrossedEdges = ConfigCrossedEdges();
+
+bool AllCornersPresent(const int32_t corners[8])
+{
+    return (corners[0] | corners[1] | corners[2] | corners[3] | corners[4] | corners[5] | corners[6] | corners[7]) >= 0;
+}
+
 // The cube list and the corner voxels of every listed cube (CornerPositions)
 // through a sweep of the cube set in (x, y, z) order, with cursors walking
 // up the four voxel columns around each cube's column: each cube keeps its
@@ -1690,7 +1709,9 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
                 const uint8_t config = CornerConfig(outsideFlags.get(), cubeCorners);
                 configs[static_cast<size_t>(c)] = config;
                 crossedMasks[static_cast<size_t>(c)] =
-                    static_cast<uint16_t>(CrossedCubeEdges(outsideFlags.get(), cubeCorners));
+                    AllCornersPresent(cubeCorners)
+                        ? kConfigCrossedEdges[config]
+                        : static_cast<uint16_t>(CrossedCubeEdges(outsideFlags.get(), cubeCorners));
                 const int groups = groupTable[config].count;
                 if (groups == 0)
                     continue;

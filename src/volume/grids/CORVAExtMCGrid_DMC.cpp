@@ -175,6 +175,25 @@ FlatGroup ClassifyFlatGroup(const std::vector<CORVAPt>& group)
     return FlatGroup::Unsure;
 }
 
+// Per corner configuration the edges whose two corners differ: a cube with
+// all eight corners present crosses exactly those (CrossedCubeEdges, read
+// from the configuration instead of 24 flags).
+constexpr std::array<uint16_t, 256> ConfigCrossedEdges()
+{
+    std::array<uint16_t, 256> table{};
+    for (unsigned config = 0; config < 256; ++config)
+        for (int e = 0; e < 12; ++e)
+            if (((config >> DualMCEdgeCorners[e][0]) & 1u) != ((config >> DualMCEdgeCorners[e][1]) & 1u))
+                table[config] = static_cast<uint16_t>(table[config] | (1u << e));
+    return table;
+}
+constexpr std::array<uint16_t, 256> kConfigCrossedEdges = ConfigCrossedEdges();
+
+bool AllCornersPresent(const int32_t corners[8])
+{
+    return (corners[0] | corners[1] | corners[2] | corners[3] | corners[4] | corners[5] | corners[6] | corners[7]) >= 0;
+}
+
 // The cube list and the corner voxels of every listed cube (CornerPositions)
 // through a sweep of the cube set in (x, y, z) order, with cursors walking
 // up the four voxel columns around each cube's column: each cube keeps its
@@ -1690,7 +1709,9 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
                 const uint8_t config = CornerConfig(outsideFlags.get(), cubeCorners);
                 configs[static_cast<size_t>(c)] = config;
                 crossedMasks[static_cast<size_t>(c)] =
-                    static_cast<uint16_t>(CrossedCubeEdges(outsideFlags.get(), cubeCorners));
+                    AllCornersPresent(cubeCorners)
+                        ? kConfigCrossedEdges[config]
+                        : static_cast<uint16_t>(CrossedCubeEdges(outsideFlags.get(), cubeCorners));
                 const int groups = groupTable[config].count;
                 if (groups == 0)
                     continue;
@@ -1834,10 +1855,7 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     } catch (...) {
         return -1;
     }
-    struct Box {
-        float lo[3], hi[3];
-    };
-    std::vector<Box> boxes;
+    std::vector<PointBlockBox> boxes;
     try {
         boxes.resize(static_cast<size_t>(threads));
     } catch (...) {
@@ -1917,46 +1935,17 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
         if (me == 0)
             boxTeam = team;
         const int64_t begin = nPoints * me / team, end = nPoints * (me + 1) / team;
-        if (begin < end) {
-            const CORVAPt& p0 = meshPoints[begin];
-            Box box = {{p0.x, p0.y, p0.z}, {p0.x, p0.y, p0.z}};
-            for (int64_t i = begin; i < end; ++i) {
-                const CORVAPt& p = meshPoints[i];
-                box.lo[0] = std::min(box.lo[0], p.x);
-                box.hi[0] = std::max(box.hi[0], p.x);
-                box.lo[1] = std::min(box.lo[1], p.y);
-                box.hi[1] = std::max(box.hi[1], p.y);
-                box.lo[2] = std::min(box.lo[2], p.z);
-                box.hi[2] = std::max(box.hi[2], p.z);
-            }
-            boxes[static_cast<size_t>(me)] = box;
-        }
+        if (begin < end)
+            boxes[static_cast<size_t>(me)] = BlockPointBox(meshPoints, begin, end);
     }
     if (flagFailed)
         return -1;
     timers.Step("Flagging vertices");
 
-    if (nPoints == 0) {
+    if (nPoints == 0)
         mesh.ComputeBoundingBox();
-    } else {
-        Box total{};
-        bool any = false;
-        for (int t = 0; t < boxTeam; ++t) {
-            if (nPoints * t / boxTeam == nPoints * (t + 1) / boxTeam)
-                continue;
-            const Box& box = boxes[static_cast<size_t>(t)];
-            if (!any) {
-                total = box;
-                any = true;
-                continue;
-            }
-            for (int a = 0; a < 3; ++a) {
-                total.lo[a] = std::min(total.lo[a], box.lo[a]);
-                total.hi[a] = std::max(total.hi[a], box.hi[a]);
-            }
-        }
-        mesh.SetBoundingBox(total.lo[0], total.hi[0], total.lo[1], total.hi[1], total.lo[2], total.hi[2]);
-    }
+    else
+        SetJoinedBoundingBox(mesh, boxes.data(), boxTeam, nPoints);
     // The normals of UpdateNormals without creases: the triangles' came with
     // them, on one thread the vertices' too.
     if (!vertexNormals)

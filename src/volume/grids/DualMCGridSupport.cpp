@@ -974,42 +974,30 @@ uint8_t CornerConfig(const uint8_t* outside, const int32_t corners[8])
 
 namespace orvena::volume::detail {
 
-void ComputeBoundingBoxInParallel(CObjTriMesh& mesh)
+PointBlockBox BlockPointBox(const CORVAPt* points, int64_t begin, int64_t end)
 {
-    const size_t n = mesh.m_vPoints.size();
-    if (n == 0) {
-        mesh.ComputeBoundingBox();
-        return;
+    const CORVAPt& p0 = points[begin];
+    PointBlockBox b = {{p0.x, p0.y, p0.z}, {p0.x, p0.y, p0.z}};
+    for (int64_t i = begin; i < end; ++i) {
+        const CORVAPt& p = points[i];
+        b.lo[0] = std::min(b.lo[0], p.x);
+        b.hi[0] = std::max(b.hi[0], p.x);
+        b.lo[1] = std::min(b.lo[1], p.y);
+        b.hi[1] = std::max(b.hi[1], p.y);
+        b.lo[2] = std::min(b.lo[2], p.z);
+        b.hi[2] = std::max(b.hi[2], p.z);
     }
-    const int threads = LoopThreads(n);
-    struct Box {
-        float lo[3], hi[3];
-    };
-    std::vector<Box> boxes(static_cast<size_t>(threads));
-    const CORVAPt* points = mesh.m_vPoints.data();
-    const auto count = static_cast<int64_t>(n);
-    const int team = ForEachBlock(threads, count, [&](int64_t me, int64_t begin, int64_t end) {
-        if (begin < end) {
-            const CORVAPt& p0 = points[begin];
-            Box b = {{p0.x, p0.y, p0.z}, {p0.x, p0.y, p0.z}};
-            for (int64_t i = begin; i < end; ++i) {
-                const CORVAPt& p = points[i];
-                b.lo[0] = std::min(b.lo[0], p.x);
-                b.hi[0] = std::max(b.hi[0], p.x);
-                b.lo[1] = std::min(b.lo[1], p.y);
-                b.hi[1] = std::max(b.hi[1], p.y);
-                b.lo[2] = std::min(b.lo[2], p.z);
-                b.hi[2] = std::max(b.hi[2], p.z);
-            }
-            boxes[static_cast<size_t>(me)] = b;
-        }
-    });
-    Box total{};
+    return b;
+}
+
+void SetJoinedBoundingBox(CObjTriMesh& mesh, const PointBlockBox* boxes, int team, int64_t count)
+{
+    PointBlockBox total{};
     bool any = false;
     for (int t = 0; t < team; ++t) {
         if (BlockBegin(count, t, team) == BlockBegin(count, t + 1, team))
             continue;
-        const Box& b = boxes[static_cast<size_t>(t)];
+        const PointBlockBox& b = boxes[t];
         if (!any) {
             total = b;
             any = true;
@@ -1021,6 +1009,24 @@ void ComputeBoundingBoxInParallel(CObjTriMesh& mesh)
         }
     }
     mesh.SetBoundingBox(total.lo[0], total.hi[0], total.lo[1], total.hi[1], total.lo[2], total.hi[2]);
+}
+
+void ComputeBoundingBoxInParallel(CObjTriMesh& mesh)
+{
+    const size_t n = mesh.m_vPoints.size();
+    if (n == 0) {
+        mesh.ComputeBoundingBox();
+        return;
+    }
+    const int threads = LoopThreads(n);
+    std::vector<PointBlockBox> boxes(static_cast<size_t>(threads));
+    const CORVAPt* points = mesh.m_vPoints.data();
+    const auto count = static_cast<int64_t>(n);
+    const int team = ForEachBlock(threads, count, [&](int64_t me, int64_t begin, int64_t end) {
+        if (begin < end)
+            boxes[static_cast<size_t>(me)] = BlockPointBox(points, begin, end);
+    });
+    SetJoinedBoundingBox(mesh, boxes.data(), team, count);
 }
 
 }   // namespace orvena::volume::detail

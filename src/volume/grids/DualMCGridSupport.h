@@ -745,6 +745,17 @@ uint8_t CornerConfig(const CORVAExtMCGrid& grid, const int32_t corners[8]);
 // block keeps its first extreme value, the blocks are met in order, so the
 // box is the one the serial pass gives.
 void ComputeBoundingBoxInParallel(CObjTriMesh& mesh);
+// Its two steps, for a team that does other work beside the box. The box
+// of the block [begin, end) of points (begin < end): from the first point's
+// coordinates, std::min / std::max point by point.
+struct PointBlockBox {
+    float lo[3], hi[3];
+};
+PointBlockBox BlockPointBox(const CORVAPt* points, int64_t begin, int64_t end);
+// The boxes of the blocks [count * t / team, count * (t + 1) / team) of a
+// team of `team` threads (count > 0), joined in block order with the empty
+// blocks left out, set as the mesh's box.
+void SetJoinedBoundingBox(CObjTriMesh& mesh, const PointBlockBox* boxes, int team, int64_t count);
 // Per voxel, 1 where it reads outside (ex > 0), else 0: one byte to read
 // instead of a voxel record.
 std::unique_ptr<uint8_t[]> OutsideFlags(const CORVAExtMCGrid& grid, int threads);

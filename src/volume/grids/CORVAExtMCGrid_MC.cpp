@@ -223,7 +223,9 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
     // Per vertex and position around its edge, the cube there.
     const int32_t* const listData[3] = {lists[0].data(), lists[1].data(), lists[2].data()};
     const size_t listSizes[3] = {lists[0].size(), lists[1].size(), lists[2].size()};
-    CubeFiling filing(grid, nPoints, mapData, listData, listSizes);
+    // On several threads its table is zeroed by the sweep's team (a serial
+    // clear of megabytes of reused heap memory otherwise).
+    CubeFiling filing(grid, nPoints, mapData, listData, listSizes, threads == 1);
     // The triangles' storage is constructed beside the sweep, before their
     // number is known, for as many triangles as a closed surface through
     // these vertices has (twice the vertex count, less the Euler
@@ -253,6 +255,7 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
         if (threads > 1) {
             orvena::mesh::TouchPageShare(storage, bytes, omp_get_thread_num(), omp_get_num_threads());
             orvena::mesh::TouchPageShare(pointStorage, pointBytes, omp_get_thread_num(), omp_get_num_threads());
+            filing.ZeroShare(omp_get_thread_num(), omp_get_num_threads());
 #pragma omp barrier
         }
 #pragma omp single nowait

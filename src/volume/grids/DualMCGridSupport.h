@@ -672,8 +672,12 @@ inline void FileCube(uint32_t rank, const int32_t cube[3], const int32_t corners
 // walking the entries. Throws std::bad_alloc.
 class CubeFiling {
 public:
+    // With zeroed false the table is left unwritten: every thread of a team
+    // zeroes its share (ZeroShare) before the first cube is filed.
     CubeFiling(const CORVAExtMCGrid& grid, size_t nPoints, const int32_t* const maps[3], const int32_t* const lists[3],
-               const size_t sizes[3]);
+               const size_t sizes[3], bool zeroed = true);
+    // Zeroes share t of team shares of the table.
+    void ZeroShare(int t, int team);
     void File(uint32_t rank, const int32_t cube[3], const int32_t corners[8])
     {
         FileCube(rank, cube, corners, m_maps, m_first, m_last, m_slots.get());
@@ -705,6 +709,7 @@ public:
 
 private:
     Slots m_slots;
+    size_t m_size = 0;
     const int32_t* m_maps[3];
     const int32_t* m_lists[3];
     size_t m_base[4];

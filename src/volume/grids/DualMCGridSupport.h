@@ -476,13 +476,17 @@ void VoxelIndex::ForEachWithNeighbours(int threads, F f) const
 // Per voxel its crossed edges (bit a: the voxel and its +a neighbour both
 // exist and read differently, outside against inside) for which keep(p, a)
 // holds; where outsideFlags is given, also OutsideFlags' entry of every
-// voxel.
-template <class Keep>
+// voxel; visit(p) on every voxel p (once each, any thread).
+struct NoVoxelVisit {
+    void operator()(int32_t) const {}
+};
+template <class Keep, class Visit = NoVoxelVisit>
 void MarkCrossedEdges(const CORVAExtMCGrid& grid, const VoxelIndex& index, int threads, uint8_t* marks, Keep keep,
-                      uint8_t* outsideFlags = nullptr)
+                      uint8_t* outsideFlags = nullptr, Visit visit = {})
 {
     const std::vector<CExtMCVoxel>& voxels = grid.voxels;
     index.ForEachWithNeighbours(threads, [&](int32_t p, const int32_t next[3]) {
+        visit(p);
         const bool outside = voxels[static_cast<size_t>(p)].ex > 0.0f;
         if (outsideFlags)
             outsideFlags[p] = outside ? 1 : 0;

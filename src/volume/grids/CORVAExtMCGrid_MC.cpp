@@ -223,7 +223,9 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
     // Per vertex and position around its edge, the cube there.
     const int32_t* const listData[3] = {lists[0].data(), lists[1].data(), lists[2].data()};
     const size_t listSizes[3] = {lists[0].size(), lists[1].size(), lists[2].size()};
-    CubeFiling filing(grid, nPoints, mapData, listData, listSizes);
+    // On several threads its table is zeroed by the sweep's team (a serial
+    // clear of megabytes of reused heap memory otherwise).
+    CubeFiling filing(grid, nPoints, mapData, listData, listSizes, threads == 1);
     // The triangles' storage is constructed beside the sweep, before their
     // number is known, for as many triangles as a closed surface through
     // these vertices has (twice the vertex count, less the Euler
@@ -253,6 +255,7 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
         if (threads > 1) {
             orvena::mesh::TouchPageShare(storage, bytes, omp_get_thread_num(), omp_get_num_threads());
             orvena::mesh::TouchPageShare(pointStorage, pointBytes, omp_get_thread_num(), omp_get_num_threads());
+            filing.ZeroShare(omp_get_thread_num(), omp_get_num_threads());
 #pragma omp barrier
         }
 #pragma omp single nowait
@@ -588,8 +591,28 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
             return -1;
         }
         uint8_t* marks = crossed.get();
+        // On several threads, where the cube set's box holds at most 2^28
+        // cubes (a set then whatever the number of entries), its bits are
+        // made ahead and cleared by the marking pass, every run of 64 voxels
+        // its share of the words, instead of on one thread after it.
+        int32_t lo[3], hi[3];
+        int64_t bitWords = 0;
+        if (threads > 1 && index.Dense() && !GeneralCubePathForced() && index.Bounds(lo, hi) && box.Init(lo, hi, 0)) {
+            bitWords = static_cast<int64_t>((box.bits + 63) / 64);
+            cubeBits.reset(static_cast<uint64_t*>(std::malloc(static_cast<size_t>(bitWords) * 8)));
+            if (!cubeBits)
+                return -1;
+        }
+        uint64_t* const early = cubeBits.get();
+        const auto voxelCount = static_cast<int64_t>(n);
         MarkCrossedEdges(
-            *this, index, threads, marks, [](int32_t, int) { return true; }, outside.get());
+            *this, index, threads, marks, [](int32_t, int) { return true; }, outside.get(),
+            [&](int32_t p) {
+                if (!early || (p & 63) != 0)
+                    return;
+                const int64_t end = std::min<int64_t>(int64_t(p) + 64, voxelCount);
+                std::fill(early + bitWords * p / voxelCount, early + bitWords * end / voxelCount, uint64_t(0));
+            });
         // Offsets of the blocks' vertices and list entries.
         size_t entries = 0;
         try {
@@ -600,13 +623,16 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
             entries = static_cast<size_t>(totals[0] + totals[1] + totals[2]);
             // The sweep needs the column table; candidate numbers (4 per
             // entry) fit 32 bits.
-            int32_t lo[3], hi[3];
             if (index.Dense() && !GeneralCubePathForced() && entries > 0 && entries < (size_t(1) << 29) &&
                 index.Bounds(lo, hi) && box.Init(lo, hi, entries)) {
-                // Zeroed memory from the allocator, as in CollectCubes.
-                cubeBits.reset(static_cast<uint64_t*>(std::calloc(static_cast<size_t>((box.bits + 63) / 64), 8)));
+                // Zeroed memory from the allocator, as in CollectCubes,
+                // where the marking pass did not clear it.
+                if (!cubeBits)
+                    cubeBits.reset(static_cast<uint64_t*>(std::calloc(static_cast<size_t>((box.bits + 63) / 64), 8)));
                 if (!cubeBits)
                     return -1;
+            } else {
+                cubeBits.reset();
             }
             // The sweep's threads first touch the vertices' pages as they
             // start; without it, the threads of a pass of their own.

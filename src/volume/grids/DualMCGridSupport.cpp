@@ -664,8 +664,10 @@ void SurfaceCubeSet::FreeDeleter::operator()(void* p) const { std::free(p); }
 void CubeFiling::FreeDeleter::operator()(void* p) const { std::free(p); }
 
 CubeFiling::CubeFiling(const CORVAExtMCGrid& grid, size_t nPoints, const int32_t* const maps[3],
-                       const int32_t* const lists[3], const size_t sizes[3])
-    : m_slots(static_cast<uint32_t*>(std::calloc(4 * nPoints + 4, sizeof(uint32_t))))
+                       const int32_t* const lists[3], const size_t sizes[3], bool zeroed)
+    : m_slots(static_cast<uint32_t*>(zeroed ? std::calloc(4 * nPoints + 4, sizeof(uint32_t))
+                                            : std::malloc((4 * nPoints + 4) * sizeof(uint32_t)))),
+      m_size(4 * nPoints + 4)
 {
     if (!m_slots)
         throw std::bad_alloc();
@@ -684,6 +686,13 @@ CubeFiling::CubeFiling(const CORVAExtMCGrid& grid, size_t nPoints, const int32_t
         m_first[a] = first[a];
         m_last[a] = static_cast<int32_t>(int64_t(first[a]) + count[a] - 1);
     }
+}
+
+void CubeFiling::ZeroShare(int t, int team)
+{
+    const size_t begin = m_size * static_cast<size_t>(t) / static_cast<size_t>(team);
+    const size_t end = m_size * static_cast<size_t>(t + 1) / static_cast<size_t>(team);
+    std::fill(m_slots.get() + begin, m_slots.get() + end, 0u);
 }
 
 namespace {

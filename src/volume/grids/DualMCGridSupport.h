@@ -476,13 +476,17 @@ void VoxelIndex::ForEachWithNeighbours(int threads, F f) const
 // Per voxel its crossed edges (bit a: the voxel and its +a neighbour both
 // exist and read differently, outside against inside) for which keep(p, a)
 // holds; where outsideFlags is given, also OutsideFlags' entry of every
-// voxel.
-template <class Keep>
+// voxel; visit(p) on every voxel p (once each, any thread).
+struct NoVoxelVisit {
+    void operator()(int32_t) const {}
+};
+template <class Keep, class Visit = NoVoxelVisit>
 void MarkCrossedEdges(const CORVAExtMCGrid& grid, const VoxelIndex& index, int threads, uint8_t* marks, Keep keep,
-                      uint8_t* outsideFlags = nullptr)
+                      uint8_t* outsideFlags = nullptr, Visit visit = {})
 {
     const std::vector<CExtMCVoxel>& voxels = grid.voxels;
     index.ForEachWithNeighbours(threads, [&](int32_t p, const int32_t next[3]) {
+        visit(p);
         const bool outside = voxels[static_cast<size_t>(p)].ex > 0.0f;
         if (outsideFlags)
             outsideFlags[p] = outside ? 1 : 0;
@@ -672,8 +676,12 @@ inline void FileCube(uint32_t rank, const int32_t cube[3], const int32_t corners
 // walking the entries. Throws std::bad_alloc.
 class CubeFiling {
 public:
+    // With zeroed false the table is left unwritten: every thread of a team
+    // zeroes its share (ZeroShare) before the first cube is filed.
     CubeFiling(const CORVAExtMCGrid& grid, size_t nPoints, const int32_t* const maps[3], const int32_t* const lists[3],
-               const size_t sizes[3]);
+               const size_t sizes[3], bool zeroed = true);
+    // Zeroes share t of team shares of the table.
+    void ZeroShare(int t, int team);
     void File(uint32_t rank, const int32_t cube[3], const int32_t corners[8])
     {
         FileCube(rank, cube, corners, m_maps, m_first, m_last, m_slots.get());
@@ -705,6 +713,7 @@ public:
 
 private:
     Slots m_slots;
+    size_t m_size = 0;
     const int32_t* m_maps[3];
     const int32_t* m_lists[3];
     size_t m_base[4];

@@ -114,6 +114,17 @@ float CCalcMinMaxSphere::GetDistance(const float* p, float* deviation)
     return rho - r;
 }
 
+void CCalcMinMaxSphere::BlockDistances(const CORVAPt* points, size_t count, float* out)
+{
+    const float c[3] = {static_cast<float>(params[0]), static_cast<float>(params[1]), static_cast<float>(params[2])};
+    const float r = static_cast<float>(params[3]);
+    for (size_t i = 0; i < count; ++i) {
+        const CORVAPt& p = points[i];
+        const float d[3] = {p.x - c[0], p.y - c[1], p.z - c[2]};
+        out[i] = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) - r;
+    }
+}
+
 bool CCalcMinMaxSphere::MeasuresInParallel() const { return true; }
 
 int CCalcMinMaxSphere::GetConstraintRow(const float* p, std::vector<float>& row)

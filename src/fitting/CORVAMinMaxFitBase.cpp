@@ -115,6 +115,26 @@ void CORVAMinMaxFitBase::ShowResult() {}
 
 bool CORVAMinMaxFitBase::MeasuresInParallel() const { return false; }
 
+void CORVAMinMaxFitBase::BlockDistances(const CORVAPt* points, size_t count, float* out)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const float position[3] = {points[i].x, points[i].y, points[i].z};
+        out[i] = GetDistance(position, nullptr);
+    }
+}
+
+void CORVAMinMaxFitBase::BlockConstraintRows(const CORVAPt* points, size_t count, size_t width, float* rows,
+                                             uint8_t* valid)
+{
+    // One row buffer for the block, as a pass filling it point by point.
+    std::vector<float> row(width, 0.0f);
+    for (size_t i = 0; i < count; ++i) {
+        const float position[3] = {points[i].x, points[i].y, points[i].z};
+        valid[i] = GetConstraintRow(position, row) == 0 ? 1 : 0;
+        std::copy(row.begin(), row.end(), rows + i * width);
+    }
+}
+
 bool CORVAMinMaxFitBase::DistanceWithoutDeviation() const { return false; }
 
 int CORVAMinMaxFitBase::CheckCoverage(double angle) { return angle < MinCoverage ? evDegeneratePtPos : 0; }
@@ -137,12 +157,12 @@ float CORVAMinMaxFitBase::ComputeObjective(CObjPtCloud& cloud, int fitType, std:
     if (distances)
         distances->resize(count);
     orvena::fitting::ForEachMinMaxPassBlock(count, MeasuresInParallel(), [&](size_t first, size_t last, size_t block) {
+        float own[orvena::fitting::kMinMaxPassBlock];
+        float* measured = distances ? distances->data() + first : own;
+        BlockDistances(points.data() + first, last - first, measured);
         float e = none;
         for (size_t i = first; i < last; ++i) {
-            const float position[3] = {points[i].x, points[i].y, points[i].z};
-            const float d = GetDistance(position, nullptr);
-            if (distances)
-                (*distances)[i] = d;
+            const float d = measured[i - first];
             if (chebyshev)
                 e = std::max(e, std::fabs(d));
             else if (largest)
@@ -866,10 +886,10 @@ void CORVAMinMaxFitBase::SampleCloud(CObjPtCloud& cloud, int m, CObjPtCloud& sam
     std::vector<char> numbers(blocks, 1);
     orvena::fitting::ForEachMinMaxPassBlock(total, MeasuresInParallel(), [&](size_t first, size_t last, size_t block) {
         bool all = true;
+        if (!distances)
+            BlockDistances(points.data() + first, last - first, value.data() + first);
         for (size_t i = first; i < last; ++i) {
-            const CORVAPt& p = points[i];
-            const float position[3] = {p.x, p.y, p.z};
-            const float d = distances ? (*distances)[i] : GetDistance(position, nullptr);
+            const float d = distances ? (*distances)[i] : value[i];
             const float v = sampleFitType == fitCircumscribing ? d : sampleFitType == fitInscribing ? -d : std::fabs(d);
             value[i] = v;
             all = all && v == v;

@@ -141,14 +141,18 @@ bool CORVAMinMaxFitBase::HoldsEveryPoint(CObjPtCloud& g, int fitType, double z, 
     // in block order.
     const size_t count = g.m_vPoints.size();
     std::vector<std::vector<std::pair<double, size_t>>> found(orvena::fitting::MinMaxPassBlocks(count));
+    const size_t width = lp.row.size();
     orvena::fitting::ForEachMinMaxPassBlock(count, MeasuresInParallel(), [&](size_t first, size_t last, size_t block) {
-        std::vector<float> row(lp.row.size());
+        std::vector<float> rows(width * (last - first));
+        std::vector<uint8_t> valid(last - first);
+        BlockConstraintRows(g.m_vPoints.data() + first, last - first, width, rows.data(), valid.data());
         std::vector<std::pair<double, size_t>>& violators = found[block];
         for (size_t i = first; i < last; ++i) {
+            if (valid[i - first] == 0)
+                continue;
+            const float* row = rows.data() + (i - first) * width;
             const CORVAPt& p = g.m_vPoints[i];
             const float q[3] = {p.x, p.y, p.z};
-            if (GetConstraintRow(q, row) != 0)
-                continue;
             const double d = distances ? (*distances)[i] : GetDistance(q, nullptr);
             double excess = 0.0;
             if (fitType == fitChebyshev) {

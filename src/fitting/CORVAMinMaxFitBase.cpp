@@ -123,6 +123,14 @@ void CORVAMinMaxFitBase::BlockDistances(const CORVAPt* points, size_t count, flo
     }
 }
 
+void CORVAMinMaxFitBase::BlockDeviations(const CORVAPt* points, size_t count, float* distances, float* deviations)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const float position[3] = {points[i].x, points[i].y, points[i].z};
+        distances[i] = GetDistance(position, deviations + 3 * i);
+    }
+}
+
 void CORVAMinMaxFitBase::BlockConstraintRows(const CORVAPt* points, size_t count, size_t width, float* rows,
                                              uint8_t* valid)
 {
@@ -771,17 +779,22 @@ void CORVAMinMaxFitBase::FillRecord(CObjPtCloud& cloud, CORVAMinMaxOutput& outpu
     std::vector<Extremes> extremes(orvena::fitting::MinMaxPassBlocks(count));
     orvena::fitting::ForEachMinMaxPassBlock(count, MeasuresInParallel(), [&](size_t first, size_t last, size_t block) {
         Extremes e;
+        std::vector<float> distances, deviations;
+        if (!kept) {
+            distances.resize(last - first);
+            deviations.assign(3 * (last - first), 0.0f);
+            BlockDeviations(points.data() + first, last - first, distances.data(), deviations.data());
+        }
         for (size_t i = first; i < last; ++i) {
             float d = 0.0f;
             if (kept) {
                 d = kept[i] / scale;
             } else {
-                const float position[3] = {points[i].x, points[i].y, points[i].z};
-                float deviation[3] = {0.0f, 0.0f, 0.0f};
-                d = GetDistance(position, deviation) / scale;
+                float* deviation = deviations.data() + 3 * (i - first);
+                d = distances[i - first] / scale;
                 if (reportPoints) {
-                    for (float& c : deviation)
-                        c /= scale;
+                    for (int j = 0; j < 3; ++j)
+                        deviation[j] /= scale;
                     const float h = std::sqrt(deviation[0] * deviation[0] + deviation[1] * deviation[1] +
                                               deviation[2] * deviation[2]);
                     for (int j = 0; j < 3; ++j)

@@ -150,6 +150,10 @@ public:
     // GetDistance without a deviation of `count` points into `out`, a block
     // of a pass at a time (the same values). The base calls GetDistance.
     virtual void BlockDistances(const CORVAPt* points, size_t count, float* out);
+    // GetDistance with the deviation of `count` points: distances[i] and,
+    // at deviations + 3 * i, the deviation it writes over what is there.
+    // The base calls GetDistance.
+    virtual void BlockDeviations(const CORVAPt* points, size_t count, float* distances, float* deviations);
     // GetConstraintRow of `count` points: the row of point i (`width`
     // entries, the row's length) at rows + i * width, valid[i] 1 where the
     // point gives one (the same rows). The base calls GetConstraintRow.

@@ -237,8 +237,9 @@ TEST(CCalcMinMaxPlaneSphere, BlockMeasuresAreThePointByPointOnes)
     for (const std::vector<double>& state : states) {
         CCalcMinMaxSphere sphere;
         sphere.params = state;
-        std::vector<float> distances(n, -1.0f);
+        std::vector<float> distances(n, -1.0f), withDeviations(n, -1.0f), deviations(3 * n, 0.0f);
         sphere.BlockDistances(points.data(), n, distances.data());
+        sphere.BlockDeviations(points.data(), n, withDeviations.data(), deviations.data());
         // Rows come from the point-by-point base: the centre gives none.
         std::vector<float> rows(4 * n, 0.0f);
         std::vector<uint8_t> valid(n, 7);
@@ -248,6 +249,10 @@ TEST(CCalcMinMaxPlaneSphere, BlockMeasuresAreThePointByPointOnes)
             const float q[3] = {points[i].x, points[i].y, points[i].z};
             EXPECT_TRUE(same(distances[i], sphere.GetDistance(q, nullptr)))
                 << "sphere r " << state[3] << " point " << i;
+            float deviation[3] = {0.0f, 0.0f, 0.0f};
+            EXPECT_TRUE(same(withDeviations[i], sphere.GetDistance(q, deviation)));
+            for (size_t k = 0; k < 3; ++k)
+                EXPECT_TRUE(same(deviations[3 * i + k], deviation[k])) << "sphere r " << state[3] << " point " << i;
             const bool gives = sphere.GetConstraintRow(q, row) == 0;
             EXPECT_EQ(valid[i], gives ? 1 : 0) << "sphere r " << state[3] << " point " << i;
             if (gives) {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+#include <emmintrin.h>
+
 #include "core/CORVAMonitor.h"
 #include "fitting/CFitObjectDlg.h"
 #include "fitting/MinMaxPasses.h"
@@ -325,6 +327,31 @@ inline float NearArcCos(float c, float pi)
     return c < 0.0f ? pi - a : a;
 }
 
+// NearArcCos of four cosines at once, each lane the same float operations
+// in the same order (the polynomial, the square root, the choice of side),
+// then `up` lanes (nonzero: the upper half) kept and the others taken from
+// two pi: the near polar angles of four points.
+inline __m128 NearPolarAngles(__m128 c, const uint8_t* up, float pi, float twoPi)
+{
+    const __m128 x = _mm_andnot_ps(_mm_set1_ps(-0.0f), c);
+    __m128 p = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(-0.0012624911f), x), _mm_set1_ps(0.0066700901f));
+    p = _mm_sub_ps(_mm_mul_ps(p, x), _mm_set1_ps(0.0170881256f));
+    p = _mm_add_ps(_mm_mul_ps(p, x), _mm_set1_ps(0.0308918810f));
+    p = _mm_sub_ps(_mm_mul_ps(p, x), _mm_set1_ps(0.0501743046f));
+    p = _mm_add_ps(_mm_mul_ps(p, x), _mm_set1_ps(0.0889789874f));
+    p = _mm_sub_ps(_mm_mul_ps(p, x), _mm_set1_ps(0.2145988016f));
+    p = _mm_add_ps(_mm_mul_ps(p, x), _mm_set1_ps(1.5707963050f));
+    const __m128 a = _mm_mul_ps(_mm_sqrt_ps(_mm_sub_ps(_mm_set1_ps(1.0f), x)), p);
+    const __m128 negative = _mm_cmplt_ps(c, _mm_setzero_ps());
+    const __m128 side = _mm_or_ps(_mm_and_ps(negative, _mm_sub_ps(_mm_set1_ps(pi), a)), _mm_andnot_ps(negative, a));
+    int32_t bytes = 0;
+    std::memcpy(&bytes, up, sizeof bytes);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+    const __m128 lower = _mm_castsi128_ps(_mm_cmpeq_epi32(wide, zero));
+    return _mm_or_ps(_mm_and_ps(lower, _mm_sub_ps(_mm_set1_ps(twoPi), side)), _mm_andnot_ps(lower, side));
+}
+
 // A bound on how far a near angle lies from the float one (eight times the
 // largest difference over every float).
 constexpr float kNearAngle = 4e-6f;
@@ -372,7 +399,10 @@ float CORVAMinMaxFitBase::LargestPolarGap(const std::vector<float>& cosines, con
         const float* c = cosines.data();
         const uint8_t* up = upper.data();
         float* g = near.data();
-        for (size_t i = first; i < last; ++i) {
+        size_t i = first;
+        for (; i + 4 <= last; i += 4)
+            _mm_storeu_ps(g + i, NearPolarAngles(_mm_loadu_ps(c + i), up + i, Pi, TwoPi));
+        for (; i < last; ++i) {
             const float a = NearArcCos(c[i], Pi);
             g[i] = up[i] != 0 ? a : TwoPi - a;
         }

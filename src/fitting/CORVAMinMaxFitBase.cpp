@@ -809,7 +809,8 @@ void CORVAMinMaxFitBase::FillRecord(CObjPtCloud& cloud, CORVAMinMaxOutput& outpu
     std::vector<Extremes> extremes(orvena::fitting::MinMaxPassBlocks(count));
     orvena::fitting::ForEachMinMaxPassBlock(count, MeasuresInParallel(), [&](size_t first, size_t last, size_t block) {
         Extremes e;
-        std::vector<float> distances, deviations;
+        std::vector<float>& distances = orvena::fitting::BlockScratch<float>(0);
+        std::vector<float>& deviations = orvena::fitting::BlockScratch<float>(1);
         if (!kept) {
             distances.resize(last - first);
             deviations.assign(3 * (last - first), 0.0f);

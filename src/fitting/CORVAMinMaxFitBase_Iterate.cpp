@@ -143,8 +143,10 @@ bool CORVAMinMaxFitBase::HoldsEveryPoint(CObjPtCloud& g, int fitType, double z, 
     std::vector<std::vector<std::pair<double, size_t>>> found(orvena::fitting::MinMaxPassBlocks(count));
     const size_t width = lp.row.size();
     orvena::fitting::ForEachMinMaxPassBlock(count, MeasuresInParallel(), [&](size_t first, size_t last, size_t block) {
-        std::vector<float> rows(width * (last - first));
-        std::vector<uint8_t> valid(last - first);
+        std::vector<float>& rows = orvena::fitting::BlockScratch<float>(0);
+        std::vector<uint8_t>& valid = orvena::fitting::BlockScratch<uint8_t>(0);
+        rows.resize(width * (last - first));
+        valid.resize(last - first);
         BlockConstraintRows(g.m_vPoints.data() + first, last - first, width, rows.data(), valid.data());
         std::vector<std::pair<double, size_t>>& violators = found[block];
         for (size_t i = first; i < last; ++i) {

@@ -149,6 +149,24 @@ bool CORVAMinMaxFitBase::HoldsEveryPoint(CObjPtCloud& g, int fitType, double z, 
         valid.resize(last - first);
         BlockConstraintRows(g.m_vPoints.data() + first, last - first, width, rows.data(), valid.data());
         std::vector<std::pair<double, size_t>>& violators = found[block];
+        if (fitType == fitChebyshev && n == 3 && width == 3 && distances) {
+            // The plane's zone: the same sums, unrolled.
+            const double x1 = x[1], x2 = x[2], x3 = x[3], limit = z + x[0];
+            const float* measured = distances->data();
+            for (size_t i = first; i < last; ++i) {
+                if (valid[i - first] == 0)
+                    continue;
+                const float* row = rows.data() + 3 * (i - first);
+                double s = measured[i];
+                s += static_cast<double>(row[0]) * x1;
+                s += static_cast<double>(row[1]) * x2;
+                s += static_cast<double>(row[2]) * x3;
+                const double excess = std::fabs(s) - limit;
+                if (excess > kSettled)
+                    violators.emplace_back(excess, i);
+            }
+            return;
+        }
         for (size_t i = first; i < last; ++i) {
             if (valid[i - first] == 0)
                 continue;

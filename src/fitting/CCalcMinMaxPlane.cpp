@@ -70,6 +70,40 @@ float CCalcMinMaxPlane::GetDistance(const float* point, float* deviation)
     return q[2];
 }
 
+// The frame's z (as ToFrame forms it) without the other two coordinates.
+void CCalcMinMaxPlane::BlockDistances(const CORVAPt* points, size_t count, float* out)
+{
+    const double* R = frame.m_dR;
+    const double r2 = R[2], r5 = R[5], r8 = R[8], tz = frame.m_dTz;
+    for (size_t i = 0; i < count; ++i) {
+        const CORVAPt& p = points[i];
+        out[i] = static_cast<float>(r2 * p.x + r5 * p.y + r8 * p.z + tz);
+    }
+}
+
+// GetConstraintRow's rows from the frame's x and y (as ToFrame forms them).
+void CCalcMinMaxPlane::BlockConstraintRows(const CORVAPt* points, size_t count, size_t width, float* rows,
+                                           uint8_t* valid)
+{
+    if (width != 3) {
+        CORVAMinMaxFitBase::BlockConstraintRows(points, count, width, rows, valid);
+        return;
+    }
+    const double* R = frame.m_dR;
+    const double r0 = R[0], r1 = R[1], r3 = R[3], r4 = R[4], r6 = R[6], r7 = R[7];
+    const double tx = frame.m_dTx, ty = frame.m_dTy;
+    for (size_t i = 0; i < count; ++i) {
+        const CORVAPt& p = points[i];
+        const float qx = static_cast<float>(r0 * p.x + r3 * p.y + r6 * p.z + tx);
+        const float qy = static_cast<float>(r1 * p.x + r4 * p.y + r7 * p.z + ty);
+        float* row = rows + 3 * i;
+        row[0] = -qy;
+        row[1] = qx;
+        row[2] = -1.0f;
+        valid[i] = 1;
+    }
+}
+
 bool CCalcMinMaxPlane::MeasuresInParallel() const { return true; }
 
 bool CCalcMinMaxPlane::DistanceWithoutDeviation() const { return true; }

@@ -26,6 +26,8 @@ public:
     void ApplyProbeRadius(CObjPtCloud& cloud, CObjPtCloud& out) override;
     int GetConstraintRow(const float* point, std::vector<float>& row) override;
     float GetDistance(const float* point, float* deviation) override;
+    void BlockDistances(const CORVAPt* points, size_t count, float* out) override;
+    void BlockConstraintRows(const CORVAPt* points, size_t count, size_t width, float* rows, uint8_t* valid) override;
     bool MeasuresInParallel() const override;
     bool DistanceWithoutDeviation() const override;
     void CreateResultObjects(CObjPtCloud& source, int fitType) override;

@@ -114,6 +114,37 @@ float CCalcMinMaxSphere::GetDistance(const float* p, float* deviation)
     return rho - r;
 }
 
+void CCalcMinMaxSphere::BlockDistances(const CORVAPt* points, size_t count, float* out)
+{
+    const float c[3] = {static_cast<float>(params[0]), static_cast<float>(params[1]), static_cast<float>(params[2])};
+    const float r = static_cast<float>(params[3]);
+    for (size_t i = 0; i < count; ++i) {
+        const CORVAPt& p = points[i];
+        const float d[3] = {p.x - c[0], p.y - c[1], p.z - c[2]};
+        out[i] = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) - r;
+    }
+}
+
+void CCalcMinMaxSphere::BlockDeviations(const CORVAPt* points, size_t count, float* distances, float* deviations)
+{
+    const float c[3] = {static_cast<float>(params[0]), static_cast<float>(params[1]), static_cast<float>(params[2])};
+    const float r = static_cast<float>(params[3]);
+    for (size_t i = 0; i < count; ++i) {
+        const CORVAPt& p = points[i];
+        const float d[3] = {p.x - c[0], p.y - c[1], p.z - c[2]};
+        const float rho = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        float* deviation = deviations + 3 * i;
+        if (rho > 0.0f) {
+            for (int k = 0; k < 3; ++k)
+                deviation[k] = d[k] - d[k] * r / rho;
+        } else {
+            deviation[0] = -r;
+            deviation[1] = deviation[2] = 0.0f;
+        }
+        distances[i] = rho - r;
+    }
+}
+
 bool CCalcMinMaxSphere::MeasuresInParallel() const { return true; }
 
 int CCalcMinMaxSphere::GetConstraintRow(const float* p, std::vector<float>& row)

@@ -40,6 +40,8 @@ public:
     void ApplyProbeRadius(CObjPtCloud& cloud, CObjPtCloud& out) override;
     int GetConstraintRow(const float* point, std::vector<float>& row) override;
     float GetDistance(const float* point, float* deviation) override;
+    void BlockDistances(const CORVAPt* points, size_t count, float* out) override;
+    void BlockDeviations(const CORVAPt* points, size_t count, float* distances, float* deviations) override;
     bool MeasuresInParallel() const override;
     // -2 below 100 degrees, else 0.
     int CheckCoverage(double angle) override;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+#include <emmintrin.h>
+
 #include "core/CORVAMonitor.h"
 #include "fitting/CFitObjectDlg.h"
 #include "fitting/MinMaxPasses.h"
@@ -115,6 +117,34 @@ void CORVAMinMaxFitBase::ShowResult() {}
 
 bool CORVAMinMaxFitBase::MeasuresInParallel() const { return false; }
 
+void CORVAMinMaxFitBase::BlockDistances(const CORVAPt* points, size_t count, float* out)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const float position[3] = {points[i].x, points[i].y, points[i].z};
+        out[i] = GetDistance(position, nullptr);
+    }
+}
+
+void CORVAMinMaxFitBase::BlockDeviations(const CORVAPt* points, size_t count, float* distances, float* deviations)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const float position[3] = {points[i].x, points[i].y, points[i].z};
+        distances[i] = GetDistance(position, deviations + 3 * i);
+    }
+}
+
+void CORVAMinMaxFitBase::BlockConstraintRows(const CORVAPt* points, size_t count, size_t width, float* rows,
+                                             uint8_t* valid)
+{
+    // One row buffer for the block, as a pass filling it point by point.
+    std::vector<float> row(width, 0.0f);
+    for (size_t i = 0; i < count; ++i) {
+        const float position[3] = {points[i].x, points[i].y, points[i].z};
+        valid[i] = GetConstraintRow(position, row) == 0 ? 1 : 0;
+        std::copy(row.begin(), row.end(), rows + i * width);
+    }
+}
+
 bool CORVAMinMaxFitBase::DistanceWithoutDeviation() const { return false; }
 
 int CORVAMinMaxFitBase::CheckCoverage(double angle) { return angle < MinCoverage ? evDegeneratePtPos : 0; }
@@ -137,12 +167,12 @@ float CORVAMinMaxFitBase::ComputeObjective(CObjPtCloud& cloud, int fitType, std:
     if (distances)
         distances->resize(count);
     orvena::fitting::ForEachMinMaxPassBlock(count, MeasuresInParallel(), [&](size_t first, size_t last, size_t block) {
+        float own[orvena::fitting::kMinMaxPassBlock];
+        float* measured = distances ? distances->data() + first : own;
+        BlockDistances(points.data() + first, last - first, measured);
         float e = none;
         for (size_t i = first; i < last; ++i) {
-            const float position[3] = {points[i].x, points[i].y, points[i].z};
-            const float d = GetDistance(position, nullptr);
-            if (distances)
-                (*distances)[i] = d;
+            const float d = measured[i - first];
             if (chebyshev)
                 e = std::max(e, std::fabs(d));
             else if (largest)
@@ -297,6 +327,31 @@ inline float NearArcCos(float c, float pi)
     return c < 0.0f ? pi - a : a;
 }
 
+// NearArcCos of four cosines at once, each lane the same float operations
+// in the same order (the polynomial, the square root, the choice of side),
+// then `up` lanes (nonzero: the upper half) kept and the others taken from
+// two pi: the near polar angles of four points.
+inline __m128 NearPolarAngles(__m128 c, const uint8_t* up, float pi, float twoPi)
+{
+    const __m128 x = _mm_andnot_ps(_mm_set1_ps(-0.0f), c);
+    __m128 p = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(-0.0012624911f), x), _mm_set1_ps(0.0066700901f));
+    p = _mm_sub_ps(_mm_mul_ps(p, x), _mm_set1_ps(0.0170881256f));
+    p = _mm_add_ps(_mm_mul_ps(p, x), _mm_set1_ps(0.0308918810f));
+    p = _mm_sub_ps(_mm_mul_ps(p, x), _mm_set1_ps(0.0501743046f));
+    p = _mm_add_ps(_mm_mul_ps(p, x), _mm_set1_ps(0.0889789874f));
+    p = _mm_sub_ps(_mm_mul_ps(p, x), _mm_set1_ps(0.2145988016f));
+    p = _mm_add_ps(_mm_mul_ps(p, x), _mm_set1_ps(1.5707963050f));
+    const __m128 a = _mm_mul_ps(_mm_sqrt_ps(_mm_sub_ps(_mm_set1_ps(1.0f), x)), p);
+    const __m128 negative = _mm_cmplt_ps(c, _mm_setzero_ps());
+    const __m128 side = _mm_or_ps(_mm_and_ps(negative, _mm_sub_ps(_mm_set1_ps(pi), a)), _mm_andnot_ps(negative, a));
+    int32_t bytes = 0;
+    std::memcpy(&bytes, up, sizeof bytes);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+    const __m128 lower = _mm_castsi128_ps(_mm_cmpeq_epi32(wide, zero));
+    return _mm_or_ps(_mm_and_ps(lower, _mm_sub_ps(_mm_set1_ps(twoPi), side)), _mm_andnot_ps(lower, side));
+}
+
 // A bound on how far a near angle lies from the float one (eight times the
 // largest difference over every float).
 constexpr float kNearAngle = 4e-6f;
@@ -344,7 +399,10 @@ float CORVAMinMaxFitBase::LargestPolarGap(const std::vector<float>& cosines, con
         const float* c = cosines.data();
         const uint8_t* up = upper.data();
         float* g = near.data();
-        for (size_t i = first; i < last; ++i) {
+        size_t i = first;
+        for (; i + 4 <= last; i += 4)
+            _mm_storeu_ps(g + i, NearPolarAngles(_mm_loadu_ps(c + i), up + i, Pi, TwoPi));
+        for (; i < last; ++i) {
             const float a = NearArcCos(c[i], Pi);
             g[i] = up[i] != 0 ? a : TwoPi - a;
         }
@@ -751,17 +809,23 @@ void CORVAMinMaxFitBase::FillRecord(CObjPtCloud& cloud, CORVAMinMaxOutput& outpu
     std::vector<Extremes> extremes(orvena::fitting::MinMaxPassBlocks(count));
     orvena::fitting::ForEachMinMaxPassBlock(count, MeasuresInParallel(), [&](size_t first, size_t last, size_t block) {
         Extremes e;
+        std::vector<float>& distances = orvena::fitting::BlockScratch<float>(0);
+        std::vector<float>& deviations = orvena::fitting::BlockScratch<float>(1);
+        if (!kept) {
+            distances.resize(last - first);
+            deviations.assign(3 * (last - first), 0.0f);
+            BlockDeviations(points.data() + first, last - first, distances.data(), deviations.data());
+        }
         for (size_t i = first; i < last; ++i) {
             float d = 0.0f;
             if (kept) {
                 d = kept[i] / scale;
             } else {
-                const float position[3] = {points[i].x, points[i].y, points[i].z};
-                float deviation[3] = {0.0f, 0.0f, 0.0f};
-                d = GetDistance(position, deviation) / scale;
+                float* deviation = deviations.data() + 3 * (i - first);
+                d = distances[i - first] / scale;
                 if (reportPoints) {
-                    for (float& c : deviation)
-                        c /= scale;
+                    for (int j = 0; j < 3; ++j)
+                        deviation[j] /= scale;
                     const float h = std::sqrt(deviation[0] * deviation[0] + deviation[1] * deviation[1] +
                                               deviation[2] * deviation[2]);
                     for (int j = 0; j < 3; ++j)
@@ -866,10 +930,10 @@ void CORVAMinMaxFitBase::SampleCloud(CObjPtCloud& cloud, int m, CObjPtCloud& sam
     std::vector<char> numbers(blocks, 1);
     orvena::fitting::ForEachMinMaxPassBlock(total, MeasuresInParallel(), [&](size_t first, size_t last, size_t block) {
         bool all = true;
+        if (!distances)
+            BlockDistances(points.data() + first, last - first, value.data() + first);
         for (size_t i = first; i < last; ++i) {
-            const CORVAPt& p = points[i];
-            const float position[3] = {p.x, p.y, p.z};
-            const float d = distances ? (*distances)[i] : GetDistance(position, nullptr);
+            const float d = distances ? (*distances)[i] : value[i];
             const float v = sampleFitType == fitCircumscribing ? d : sampleFitType == fitInscribing ? -d : std::fabs(d);
             value[i] = v;
             all = all && v == v;

@@ -147,6 +147,17 @@ public:
     // Signed distance (negative inner, positive outer); the deviation
     // vector, when asked for, in world orientation.
     virtual float GetDistance(const float* point, float* deviation) = 0;
+    // GetDistance without a deviation of `count` points into `out`, a block
+    // of a pass at a time (the same values). The base calls GetDistance.
+    virtual void BlockDistances(const CORVAPt* points, size_t count, float* out);
+    // GetDistance with the deviation of `count` points: distances[i] and,
+    // at deviations + 3 * i, the deviation it writes over what is there.
+    // The base calls GetDistance.
+    virtual void BlockDeviations(const CORVAPt* points, size_t count, float* distances, float* deviations);
+    // GetConstraintRow of `count` points: the row of point i (`width`
+    // entries, the row's length) at rows + i * width, valid[i] 1 where the
+    // point gives one (the same rows). The base calls GetConstraintRow.
+    virtual void BlockConstraintRows(const CORVAPt* points, size_t count, size_t width, float* rows, uint8_t* valid);
     // Whether GetDistance and GetConstraintRow change no member, so that a
     // pass may measure points on several threads. The base says no.
     virtual bool MeasuresInParallel() const;

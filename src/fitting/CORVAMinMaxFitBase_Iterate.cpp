@@ -141,14 +141,38 @@ bool CORVAMinMaxFitBase::HoldsEveryPoint(CObjPtCloud& g, int fitType, double z, 
     // in block order.
     const size_t count = g.m_vPoints.size();
     std::vector<std::vector<std::pair<double, size_t>>> found(orvena::fitting::MinMaxPassBlocks(count));
+    const size_t width = lp.row.size();
     orvena::fitting::ForEachMinMaxPassBlock(count, MeasuresInParallel(), [&](size_t first, size_t last, size_t block) {
-        std::vector<float> row(lp.row.size());
+        std::vector<float>& rows = orvena::fitting::BlockScratch<float>(0);
+        std::vector<uint8_t>& valid = orvena::fitting::BlockScratch<uint8_t>(0);
+        rows.resize(width * (last - first));
+        valid.resize(last - first);
+        BlockConstraintRows(g.m_vPoints.data() + first, last - first, width, rows.data(), valid.data());
         std::vector<std::pair<double, size_t>>& violators = found[block];
+        if (fitType == fitChebyshev && n == 3 && width == 3 && distances) {
+            // The plane's zone: the same sums, unrolled.
+            const double x1 = x[1], x2 = x[2], x3 = x[3], limit = z + x[0];
+            const float* measured = distances->data();
+            for (size_t i = first; i < last; ++i) {
+                if (valid[i - first] == 0)
+                    continue;
+                const float* row = rows.data() + 3 * (i - first);
+                double s = measured[i];
+                s += static_cast<double>(row[0]) * x1;
+                s += static_cast<double>(row[1]) * x2;
+                s += static_cast<double>(row[2]) * x3;
+                const double excess = std::fabs(s) - limit;
+                if (excess > kSettled)
+                    violators.emplace_back(excess, i);
+            }
+            return;
+        }
         for (size_t i = first; i < last; ++i) {
+            if (valid[i - first] == 0)
+                continue;
+            const float* row = rows.data() + (i - first) * width;
             const CORVAPt& p = g.m_vPoints[i];
             const float q[3] = {p.x, p.y, p.z};
-            if (GetConstraintRow(q, row) != 0)
-                continue;
             const double d = distances ? (*distances)[i] : GetDistance(q, nullptr);
             double excess = 0.0;
             if (fitType == fitChebyshev) {

@@ -47,6 +47,15 @@ void ForEachMinMaxPassBlock(size_t count, bool parallel, Body&& body)
     }
 }
 
+// Scratch of a pass's block on this thread, kept from block to block and
+// pass to pass (`slot` tells the buffers of one block apart).
+template <class T>
+std::vector<T>& BlockScratch(int slot)
+{
+    thread_local std::vector<T> buffers[2];
+    return buffers[slot];
+}
+
 // Closes up a vector whose block b kept its first kept[b] entries from the
 // block's first place on: the kept entries in their order, the rest cut off.
 template <class T>

@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -174,6 +177,88 @@ TEST(CCalcMinMaxPlane, Fits)
             EXPECT_EQ(fit.paramKinds, (std::vector<int32_t>{2, 2, 0}));
             for (int m = 0; m < 3; ++m)
                 EXPECT_FLOAT_EQ(v.direction1[m], static_cast<float>(n[m]));
+        }
+    }
+}
+
+// The passes measure a block at a time: its distances and rows are the
+// point-by-point ones, bit for bit, in every frame and at every state.
+TEST(CCalcMinMaxPlaneSphere, BlockMeasuresAreThePointByPointOnes)
+{
+    CObjPtCloud cloud;
+    FillCloud(cloud, {{0, 0, 0},
+                      {1e-7f, -3e-8f, 2e-9f},
+                      {12.5f, -7.25f, 3.0f},
+                      {-1e4f, 2e4f, -3e4f},
+                      {0.1f, 0.2f, 0.3f},
+                      {-2.999f, 8.001f, 1.0f},
+                      {5e-3f, -40.0f, 60.0f}});
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> coordinate(-50.0f, 50.0f);
+    for (int i = 0; i < 200; ++i)
+        AddPoint(cloud, coordinate(random), coordinate(random), coordinate(random));
+    const std::vector<CORVAPt>& points = cloud.m_vPoints;
+    const size_t n = points.size();
+    auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+
+    struct Frame {
+        double axis[3], angle, shift[3];
+    };
+    const Frame frames[] = {
+        {{0, 0, 1}, 0.0, {0, 0, 0}},
+        {{0.3, -0.4, 0.87}, 0.7, {1.5, -2.25, 0.125}},
+        {{1, 1, 0}, 2.9, {-1e3, 2e2, 7.0}},
+        {{-0.2, 0.9, 0.1}, -1.3, {3e-5, 0.0, -4e-6}},
+    };
+    for (const Frame& f : frames) {
+        CCalcMinMaxPlane plane;
+        plane.frame.SetRotationAboutAxis(f.shift[0], f.shift[1], f.shift[2], f.axis[0], f.axis[1], f.axis[2], f.angle);
+        plane.params = {0.0, 0.0, 0.0};
+        std::vector<float> distances(n, -1.0f), rows(3 * n, -1.0f);
+        std::vector<uint8_t> valid(n, 0);
+        plane.BlockDistances(points.data(), n, distances.data());
+        plane.BlockConstraintRows(points.data(), n, 3, rows.data(), valid.data());
+        std::vector<float> row(3, 0.0f);
+        for (size_t i = 0; i < n; ++i) {
+            const float q[3] = {points[i].x, points[i].y, points[i].z};
+            EXPECT_TRUE(same(distances[i], plane.GetDistance(q, nullptr)))
+                << "plane frame " << f.angle << " point " << i;
+            ASSERT_EQ(plane.GetConstraintRow(q, row), 0);
+            EXPECT_EQ(valid[i], 1);
+            for (size_t j = 0; j < 3; ++j)
+                EXPECT_TRUE(same(rows[3 * i + j], row[j])) << "plane frame " << f.angle << " point " << i;
+        }
+    }
+
+    const std::vector<double> states[] = {{0.0, 0.0, 0.0, 1.0},
+                                          {-3.0, 8.0, 1.0, 12.05},
+                                          {12.5, -7.25, 3.0, 0.5},
+                                          {1e-3, 2e-3, -5e-4, 0.0}};
+    for (const std::vector<double>& state : states) {
+        CCalcMinMaxSphere sphere;
+        sphere.params = state;
+        std::vector<float> distances(n, -1.0f), withDeviations(n, -1.0f), deviations(3 * n, 0.0f);
+        sphere.BlockDistances(points.data(), n, distances.data());
+        sphere.BlockDeviations(points.data(), n, withDeviations.data(), deviations.data());
+        // Rows come from the point-by-point base: the centre gives none.
+        std::vector<float> rows(4 * n, 0.0f);
+        std::vector<uint8_t> valid(n, 7);
+        sphere.BlockConstraintRows(points.data(), n, 4, rows.data(), valid.data());
+        std::vector<float> row(4, 0.0f);
+        for (size_t i = 0; i < n; ++i) {
+            const float q[3] = {points[i].x, points[i].y, points[i].z};
+            EXPECT_TRUE(same(distances[i], sphere.GetDistance(q, nullptr)))
+                << "sphere r " << state[3] << " point " << i;
+            float deviation[3] = {0.0f, 0.0f, 0.0f};
+            EXPECT_TRUE(same(withDeviations[i], sphere.GetDistance(q, deviation)));
+            for (size_t k = 0; k < 3; ++k)
+                EXPECT_TRUE(same(deviations[3 * i + k], deviation[k])) << "sphere r " << state[3] << " point " << i;
+            const bool gives = sphere.GetConstraintRow(q, row) == 0;
+            EXPECT_EQ(valid[i], gives ? 1 : 0) << "sphere r " << state[3] << " point " << i;
+            if (gives) {
+                for (size_t j = 0; j < 4; ++j)
+                    EXPECT_TRUE(same(rows[4 * i + j], row[j]));
+            }
         }
     }
 }

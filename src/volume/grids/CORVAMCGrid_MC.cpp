@@ -374,39 +374,16 @@ private:
     Table<Entry> m_entries;
 };
 
-// Storage for n elements (one thread), new storage advised to huge pages;
-// the elements are made by a later resize, after TouchNewSpans.
+// Thread t's share, in the running team, of the first touch of v's
+// reserved pages from its size to n (ReserveInTouchedPages within a team:
+// the storage reserved by ReserveOnHugePages on one thread); the team waits
+// for every share before the one-thread resize, which then takes no fault.
 template <class T>
-void ReserveOnHugePages(std::vector<T>& v, size_t n)
+void TouchSpareShare(std::vector<T>& v, size_t n)
 {
-    if (v.capacity() >= n)
-        return;
-    const size_t old = v.size();
-    v.reserve(n);
-    orvena::mesh::AdviseHugePages(v.data() + old, (n - old) * sizeof(T));
-}
-
-// A worksharing loop of the team (every thread calls it; nothing without a
-// team): the pages of the reserved elements from v.size() to n first
-// touched, each thread a run of whole 2 MB spans of its own. The first
-// fault in a huge page zeroes all of it, and threads that touch the same
-// one wait for that fault; the one-thread resize then takes none.
-template <class T>
-void TouchNewSpans(std::vector<T>& v, size_t n)
-{
-    if (omp_get_num_threads() < 2 || n <= v.size())
-        return;
-    constexpr uintptr_t Span = uintptr_t{2} << 20, Page = 4096;
-    const auto begin = reinterpret_cast<uintptr_t>(v.data() + v.size());
-    const uintptr_t end = begin + (n - v.size()) * sizeof(T), base = begin & ~(Span - 1);
-    const auto spans = static_cast<int64_t>((((end + Span - 1) & ~(Span - 1)) - base) / Span);
-#pragma omp for schedule(static)
-    for (int64_t s = 0; s < spans; ++s) {
-        const uintptr_t first = std::max(begin, base + static_cast<uintptr_t>(s) * Span);
-        const uintptr_t last = std::min(end, base + static_cast<uintptr_t>(s + 1) * Span);
-        for (uintptr_t a = first; a < last; a = (a & ~(Page - 1)) + Page)
-            *reinterpret_cast<volatile unsigned char*>(a) = 0;
-    }
+    const int team = omp_get_num_threads();
+    if (team > 1 && n > v.size() && v.capacity() >= n)
+        orvena::mesh::TouchPageShare(v.data() + v.size(), (n - v.size()) * sizeof(T), omp_get_thread_num(), team);
 }
 
 std::string Format(const char* format, int32_t n)
@@ -519,13 +496,15 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                     offsets[static_cast<size_t>(pointBlocks)][k] = next[k];
                 }
                 try {
-                    ReserveOnHugePages(mesh.m_vPoints, static_cast<size_t>(next[3]));
+                    orvena::volume::detail::ReserveOnHugePages(mesh.m_vPoints, static_cast<size_t>(next[3]));
                 } catch (...) {
                     failed = true;
                 }
             }
-            if (!failed)
-                TouchNewSpans(mesh.m_vPoints, static_cast<size_t>(offsets.back()[3]));
+            if (!failed) {
+                TouchSpareShare(mesh.m_vPoints, static_cast<size_t>(offsets.back()[3]));
+#pragma omp barrier
+            }
 #pragma omp single
             {
                 try {
@@ -802,13 +781,15 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                     }
                 triangleCount = next;
                 try {
-                    ReserveOnHugePages(mesh.m_vTriangles, static_cast<size_t>(next));
+                    orvena::volume::detail::ReserveOnHugePages(mesh.m_vTriangles, static_cast<size_t>(next));
                 } catch (...) {
                     status = -1;
                 }
             }
-            if (status == 0)
-                TouchNewSpans(mesh.m_vTriangles, static_cast<size_t>(triangleCount));
+            if (status == 0) {
+                TouchSpareShare(mesh.m_vTriangles, static_cast<size_t>(triangleCount));
+#pragma omp barrier
+            }
 #pragma omp single
             {
                 try {

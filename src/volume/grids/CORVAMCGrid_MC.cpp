@@ -447,7 +447,6 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         offsets.assign(static_cast<size_t>(pointBlocks) + 1, {0, 0, 0, 0});
         pointBoxes.assign(static_cast<size_t>(pointBlocks), {kInf, -kInf, kInf, -kInf, kInf, -kInf});
         std::atomic<bool> failed{false};
-        CORVAPt* points = nullptr;
         // One team from the sides to the points' writes: a wake of the
         // sleeping team costs about as much as a short step.
 #pragma omp parallel num_threads(threads) if (n > 100000)
@@ -505,55 +504,25 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                 TouchSpareShare(mesh.m_vPoints, static_cast<size_t>(offsets.back()[3]));
 #pragma omp barrier
             }
-#pragma omp single
-            {
-                try {
-                    if (!failed)
-                        mesh.m_vPoints.resize(static_cast<size_t>(offsets.back()[3]));
-                    points = mesh.m_vPoints.data();
-                } catch (...) {
-                    failed = true;
-                }
-            }
             if (!failed) {
-                // Each block from its counted first point: the points land
-                // where a serial pass puts them. (The cube pass meets the
-                // crossings through the voxels' bits, so no per-axis
-                // crossing lists are kept.)
+                // Each block numbers its crossings from its counted first
+                // point: the points land where a serial pass puts them. The
+                // points themselves are made (one thread) beside the cube
+                // pass and written beside the triangles' construction.
+                // (The cube pass meets the crossings through the voxels'
+                // bits, so no per-axis crossing lists are kept.)
 #pragma omp for schedule(dynamic, 1) nowait
                 for (int64_t block = 0; block < pointBlocks; ++block) {
-                    int64_t at = offsets[static_cast<size_t>(block)][3];
-                    std::array<float, 6> box = pointBoxes[static_cast<size_t>(block)];
+                    int32_t at = static_cast<int32_t>(offsets[static_cast<size_t>(block)][3]);
                     const int64_t end = orvena::core::BlockFirst(n, pointBlocks, block + 1);
                     for (int64_t p = orvena::core::BlockFirst(n, pointBlocks, block); p < end; ++p) {
-                        CMCVoxel& v = voxels[static_cast<size_t>(p)];
                         // Cleared for the cube marks below, in store order.
-                        v.flag = 0;
+                        voxels[static_cast<size_t>(p)].flag = 0;
                         const unsigned bits = mask[p];
-                        if (bits == 0)
-                            continue;
-                        const float values[3] = {v.ex, v.ey, v.ez};
-                        for (int a = 0; a < 3; ++a) {
-                            if (!((bits >> a) & 1u))
-                                continue;
-                            const int64_t point = at++;
-                            CORVAPt& pt = points[point];
-                            pt.x = origin[0] + static_cast<float>(v.x) * cellSize;
-                            pt.y = origin[1] + static_cast<float>(v.y) * cellSize;
-                            pt.z = origin[2] + static_cast<float>(v.z) * cellSize;
-                            (a == 0 ? pt.x : (a == 1 ? pt.y : pt.z)) += std::fabs(values[a]);
-                            pt.colour = PointColour;
-                            pt.tag = static_cast<int32_t>(3 * p + a);
-                            vertexTables[a][entryAt[p]] = static_cast<int32_t>(point);
-                            box[0] = std::min(box[0], pt.x);
-                            box[1] = std::max(box[1], pt.x);
-                            box[2] = std::min(box[2], pt.y);
-                            box[3] = std::max(box[3], pt.y);
-                            box[4] = std::min(box[4], pt.z);
-                            box[5] = std::max(box[5], pt.z);
-                        }
+                        for (int a = 0; a < 3; ++a)
+                            if ((bits >> a) & 1u)
+                                vertexTables[a][entryAt[p]] = at++;
                     }
-                    pointBoxes[static_cast<size_t>(block)] = box;
                 }
             }
         }
@@ -566,7 +535,8 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         return -1;
     }
     int32_t* const table[3] = {tables[0].get(), tables[1].get(), tables[2].get()};
-    pointTime.SetLabel(Format("  Calculated %d points", mesh.GetNumPoints() - firstPoint));
+    const int64_t pointEnd = offsets.back()[3];
+    pointTime.SetLabel(Format("  Calculated %d points", static_cast<int32_t>(pointEnd - firstPoint)));
     pointTime.Stop();
 
     ScopedStopwatch cubeTime(monitor, "");
@@ -755,10 +725,56 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
             orvena::volume::detail::SetTriangleUnitNormals(mesh.m_vPoints.data(), out + first[a], out + place[a]);
     };
     int32_t cubeCount = 0, dropped = 0;
+    // The points of each block of voxels, from its counted first point (as
+    // numbered for the vertex tables), with the block's box.
+    const uint8_t* mask = marks.get();
+    const int64_t voxelBlocks = static_cast<int64_t>(offsets.size()) - 1;
+    const auto pointBlock = [&](int64_t block) {
+        CORVAPt* const points = mesh.m_vPoints.data();
+        int64_t at = offsets[static_cast<size_t>(block)][3];
+        std::array<float, 6> box = pointBoxes[static_cast<size_t>(block)];
+        const int64_t end = orvena::core::BlockFirst(n, voxelBlocks, block + 1);
+        for (int64_t p = orvena::core::BlockFirst(n, voxelBlocks, block); p < end; ++p) {
+            const unsigned bits = mask[p];
+            if (bits == 0)
+                continue;
+            const CMCVoxel& v = voxels[static_cast<size_t>(p)];
+            const float values[3] = {v.ex, v.ey, v.ez};
+            for (int a = 0; a < 3; ++a) {
+                if (!((bits >> a) & 1u))
+                    continue;
+                CORVAPt& pt = points[at++];
+                pt.x = origin[0] + static_cast<float>(v.x) * cellSize;
+                pt.y = origin[1] + static_cast<float>(v.y) * cellSize;
+                pt.z = origin[2] + static_cast<float>(v.z) * cellSize;
+                (a == 0 ? pt.x : (a == 1 ? pt.y : pt.z)) += std::fabs(values[a]);
+                pt.colour = PointColour;
+                pt.tag = static_cast<int32_t>(3 * p + a);
+                box[0] = std::min(box[0], pt.x);
+                box[1] = std::max(box[1], pt.x);
+                box[2] = std::min(box[2], pt.y);
+                box[3] = std::max(box[3], pt.y);
+                box[4] = std::min(box[4], pt.z);
+                box[5] = std::max(box[5], pt.z);
+            }
+        }
+        pointBoxes[static_cast<size_t>(block)] = box;
+    };
     int64_t triangleCount = 0;
-    // One team for the cube pass and the join (as for the points).
+    // One team for the cube pass and the join (as for the points). The two
+    // one-thread constructions run beside the other threads' work: the
+    // points' beside the cube pass (which needs only their numbers), the
+    // triangles' beside the points' writes.
 #pragma omp parallel num_threads(threads) if (status == 0)
     {
+#pragma omp single nowait
+        {
+            try {
+                mesh.m_vPoints.resize(static_cast<size_t>(pointEnd));
+            } catch (...) {
+                status = -1;
+            }
+        }
 #pragma omp for schedule(dynamic, 1)
         for (int64_t b = 0; b < blocks; ++b)
             cubeBlock(b, n * b / blocks, n * (b + 1) / blocks);
@@ -786,11 +802,14 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                     status = -1;
                 }
             }
-            if (status == 0) {
+            // The same on every thread: status changes next in the
+            // construction, beside the points' writes.
+            const bool reserved = status == 0;
+            if (reserved) {
                 TouchSpareShare(mesh.m_vTriangles, static_cast<size_t>(triangleCount));
 #pragma omp barrier
             }
-#pragma omp single
+#pragma omp single nowait
             {
                 try {
                     if (status == 0)
@@ -799,6 +818,11 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                 } catch (...) {
                     status = -1;
                 }
+            }
+            if (reserved) {
+#pragma omp for schedule(dynamic, 1)
+                for (int64_t b = 0; b < voxelBlocks; ++b)
+                    pointBlock(b);
             }
             if (status == 0) {
 #pragma omp for schedule(dynamic, 1) nowait

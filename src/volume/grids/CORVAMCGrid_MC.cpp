@@ -112,49 +112,89 @@ public:
         const auto n = static_cast<int64_t>(grid.voxels.size());
         if (columns <= 0 || columns > 8 * n + 4000000 || n >= (int64_t{1} << 30))
             return;
+        const int32_t nx = grid.countX, ny = grid.countY;
+        const int most = std::max(1, threads);
         // Left unwritten: every entry is set below.
         m_start.resize(static_cast<size_t>(columns) + 1);
         m_entries.reserve(static_cast<size_t>(n));
         orvena::mesh::AdviseHugePages(m_entries.data(), static_cast<size_t>(n) * sizeof(Entry));
         m_entries.resize(static_cast<size_t>(n));
-        Table<int32_t> fill(static_cast<size_t>(columns));
+        // The voxels row (i) by row, each row's in store order.
+        struct RowItem {
+            int32_t j, k, position;
+        };
+        Table<RowItem> rows;
+        rows.reserve(static_cast<size_t>(n));
+        orvena::mesh::AdviseHugePages(rows.data(), static_cast<size_t>(n) * sizeof(RowItem));
+        rows.resize(static_cast<size_t>(n));
+        // Per thread: its voxels per row, then the next place of each; per
+        // thread a row's count and next place per column.
+        Table<int32_t> perRow(static_cast<size_t>(most) * static_cast<size_t>(nx));
+        Table<int32_t> perColumn(static_cast<size_t>(most) * static_cast<size_t>(ny));
+        Table<int32_t> rowFirst(static_cast<size_t>(nx) + 1);
         int32_t* start = m_start.data();
-        int32_t* next = fill.data();
         Entry* entries = m_entries.data();
+        RowItem* items = rows.data();
         const CMCVoxel* store = grid.voxels.data();
-        // Counted and filled side by side (a column's entries in any order),
-        // then each column sorted by k and store position: the same table
-        // for any thread count. One team for the steps.
-#pragma omp parallel num_threads(threads) if (n > 100000 || columns > 100000)
+        // Each thread's run of the store counted by row and placed into the
+        // rows, the runs in order; then per row its voxels counted and
+        // placed by column, each column sorted by k and store position. No
+        // two threads write one counter, and the sorts make the table the
+        // same for any thread count. One team for the steps.
+#pragma omp parallel num_threads(most) if (n > 100000 || columns > 100000)
         {
-#pragma omp for schedule(static)
-            for (int64_t c = 0; c <= columns; ++c)
-                start[c] = 0;
-#pragma omp for schedule(static)
-            for (int64_t p = 0; p < n; ++p)
-                std::atomic_ref<int32_t>(start[Column(store[p].x, store[p].y) + 1])
-                    .fetch_add(1, std::memory_order_relaxed);
+            const int team = omp_get_num_threads(), me = omp_get_thread_num();
+            const int64_t first = orvena::core::BlockFirst(n, team, me);
+            const int64_t last = orvena::core::BlockFirst(n, team, me + 1);
+            int32_t* const mine = perRow.data() + static_cast<size_t>(me) * static_cast<size_t>(nx);
+            std::fill(mine, mine + nx, 0);
+            for (int64_t p = first; p < last; ++p)
+                ++mine[store[p].x];
+#pragma omp barrier
 #pragma omp single
             {
-                for (int64_t c = 1; c <= columns; ++c)
-                    start[c] += start[c - 1];
-                std::copy(start, start + columns, next);
+                int32_t at = 0;
+                for (int32_t i = 0; i < nx; ++i) {
+                    rowFirst[static_cast<size_t>(i)] = at;
+                    for (int t = 0; t < team; ++t) {
+                        int32_t& c = perRow[static_cast<size_t>(t) * static_cast<size_t>(nx) + static_cast<size_t>(i)];
+                        const int32_t count = c;
+                        c = at;
+                        at += count;
+                    }
+                }
+                rowFirst[static_cast<size_t>(nx)] = at;
+                start[columns] = at;
             }
-#pragma omp for schedule(static)
-            for (int64_t p = 0; p < n; ++p) {
+            for (int64_t p = first; p < last; ++p) {
                 const CMCVoxel& v = store[p];
-                const int32_t slot =
-                    std::atomic_ref<int32_t>(next[Column(v.x, v.y)]).fetch_add(1, std::memory_order_relaxed);
-                entries[slot] = {v.z, static_cast<int32_t>((p << 1) | (Outside(v) ? 1 : 0))};
+                items[mine[v.x]++] = {v.y, v.z, static_cast<int32_t>((p << 1) | (Outside(v) ? 1 : 0))};
             }
-#pragma omp for schedule(static) nowait
-            for (int64_t c = 0; c < columns; ++c) {
-                Entry* const b = entries + start[c];
-                Entry* const e = entries + start[c + 1];
-                if (e - b > 1)
-                    std::sort(b, e, [](const Entry& x, const Entry& y) {
-                        return x.k < y.k || (x.k == y.k && x.position < y.position);
-                    });
+#pragma omp barrier
+            int32_t* const next = perColumn.data() + static_cast<size_t>(me) * static_cast<size_t>(ny);
+#pragma omp for schedule(dynamic, 4) nowait
+            for (int32_t i = 0; i < nx; ++i) {
+                const int32_t b = rowFirst[static_cast<size_t>(i)], e = rowFirst[static_cast<size_t>(i) + 1];
+                int32_t* const rowStart = start + static_cast<int64_t>(i) * ny;
+                std::fill(next, next + ny, 0);
+                for (int32_t x = b; x < e; ++x)
+                    ++next[items[x].j];
+                for (int32_t j = 0, at = b; j < ny; ++j) {
+                    const int32_t count = next[j];
+                    rowStart[j] = next[j] = at;
+                    at += count;
+                }
+                for (int32_t x = b; x < e; ++x)
+                    entries[next[items[x].j]++] = {items[x].k, items[x].position};
+                // next[j] is now column j's end.
+                for (int32_t j = 0; j < ny; ++j) {
+                    Entry* const from = entries + rowStart[j];
+                    Entry* const to = entries + next[j];
+                    if (to - from > 1)
+                        std::sort(from, to, [](const Entry& x, const Entry& y) {
+                            return x.k < y.k || (x.k == y.k && x.position < y.position);
+                        });
+                }
             }
         }
         m_built = true;

@@ -326,7 +326,8 @@ public:
     // The first entry of each of the 3 x 3 x 3 nodes around a voxel (offsets
     // -1 .. 1, near[dx + 1][dy + 1][dz + 1]) as Find takes them, -1 for
     // none, for voxels met in table order: per neighbour column a cursor
-    // that only moves on while the voxels' column stays the same.
+    // that only moves on while the voxels' column stays the same. `near`
+    // holds the last Fill's result (the same array on every call).
     class Neighbourhood {
     public:
         explicit Neighbourhood(const ColumnIndex& index) : m_index(index) {}
@@ -340,7 +341,8 @@ public:
                         x.FindRun(node[0] + dx, node[1] + dy, node[2] - 1, 3, near[dx + 1][dy + 1]);
                 return;
             }
-            if (column != m_column) {
+            const bool sameColumn = column == m_column;
+            if (!sameColumn) {
                 m_column = column;
                 for (int dx = -1, d = 0; dx <= 1; ++dx)
                     for (int dy = -1; dy <= 1; ++dy, ++d) {
@@ -356,6 +358,30 @@ public:
             }
             const int32_t k0 = node[2] - 1;
             const Entry* entries = x.m_entries.data();
+            if (sameColumn && k0 == m_k0 + 1) {
+                // The node above the last one: its lower two rows are the
+                // last one's upper two, and only the top row is sought.
+                m_k0 = k0;
+                const int32_t top = k0 + 2;
+                const bool inside = top >= 0 && top < x.m_grid.countZ;
+                for (int d = 0; d < 9; ++d) {
+                    int32_t* out = near[d / 3][d % 3];
+                    out[0] = out[1];
+                    out[1] = out[2];
+                    out[2] = -1;
+                    int32_t e = m_at[d];
+                    const int32_t end = m_end[d];
+                    for (; e < end && entries[e].k < k0; ++e) {
+                    }
+                    m_at[d] = e;
+                    for (; e < end && entries[e].k < top; ++e) {
+                    }
+                    if (e < end && entries[e].k == top && inside)
+                        out[2] = e;
+                }
+                return;
+            }
+            m_k0 = k0;
             for (int d = 0; d < 9; ++d) {
                 int32_t* out = near[d / 3][d % 3];
                 out[0] = out[1] = out[2] = -1;
@@ -377,6 +403,7 @@ public:
     private:
         const ColumnIndex& m_index;
         int64_t m_column = -1;
+        int32_t m_k0 = 0;
         int32_t m_at[9] = {}, m_end[9] = {};
     };
 
@@ -650,6 +677,7 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         BlockCounts mine;
         int64_t column = index.ColumnOf(begin);
         ColumnIndex::Neighbourhood hood(index);
+        int32_t near[3][3][3];
         for (int64_t entry = begin; entry < end; ++entry) {
             const unsigned bits = crossed[entry];
             if (bits == 0)
@@ -663,7 +691,6 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                 index.NodeOf(ownEntry, column, own);
                 // The voxels the four cubes around each of its edges can
                 // reach: a short run of each column around it.
-                int32_t near[3][3][3];
                 hood.Fill(column, own, near);
                 for (int a = 0; a < 3; ++a) {
                     if (!((bits >> a) & 1u))

@@ -82,10 +82,16 @@ void UniteParts(int32_t* parent, int32_t a, int32_t b)
     }
 }
 
+namespace {
+constexpr uintptr_t HugePage = uintptr_t{2} << 20;
+constexpr uintptr_t Page = 4096;
+// The smallest storage AdviseHugePages advises.
+constexpr size_t AdvisedBytes = 4 * HugePage;
+}   // namespace
+
 void AdviseHugePages(const void* data, size_t bytes)
 {
-    constexpr uintptr_t HugePage = uintptr_t{2} << 20;
-    if (!data || bytes < 4 * HugePage)
+    if (!data || bytes < AdvisedBytes)
         return;
     const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + HugePage - 1) & ~(HugePage - 1);
     const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(HugePage - 1);
@@ -93,29 +99,34 @@ void AdviseHugePages(const void* data, size_t bytes)
         madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
-namespace {
-constexpr size_t Page = 4096;
-}
-
 void TouchPages(void* data, size_t bytes, int threads)
 {
-    auto* raw = static_cast<unsigned char*>(data);
-    const auto pages = static_cast<int64_t>((bytes + Page - 1) / Page);
-    if (threads < 2)
+    if (threads < 2 || bytes == 0)
         return;
-#pragma omp parallel for schedule(static, 64) num_threads(threads)
-    for (int64_t page = 0; page < pages; ++page)
-        raw[static_cast<size_t>(page) * Page] = 0;
+#pragma omp parallel num_threads(threads)
+    TouchPageShare(data, bytes, omp_get_thread_num(), omp_get_num_threads());
 }
 
 void TouchPageShare(void* data, size_t bytes, int t, int team)
 {
-    auto* raw = static_cast<unsigned char*>(data);
-    const size_t pages = (bytes + Page - 1) / Page;
-    const size_t first = pages * static_cast<size_t>(t) / static_cast<size_t>(team);
-    const size_t last = pages * static_cast<size_t>(t + 1) / static_cast<size_t>(team);
-    for (size_t page = first; page < last; ++page)
-        raw[page * Page] = 0;
+    if (!data || bytes == 0 || team < 1 || t < 0 || t >= team)
+        return;
+    // The shares are runs of whole units of the address space: 2 MB spans
+    // where the storage is large enough to be advised, so that two threads
+    // never fault in the same huge page (the first fault zeroes all of it and
+    // the others wait on it), 4 kB pages elsewhere.
+    const uintptr_t unit = bytes >= AdvisedBytes ? HugePage : Page;
+    const auto begin = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t end = begin + bytes, base = begin & ~(unit - 1);
+    const auto units = static_cast<size_t>((((end + unit - 1) & ~(unit - 1)) - base) / unit);
+    const size_t first = units * static_cast<size_t>(t) / static_cast<size_t>(team);
+    const size_t last = units * static_cast<size_t>(t + 1) / static_cast<size_t>(team);
+    if (first == last)
+        return;
+    // Each page's first byte in the range.
+    const uintptr_t from = std::max(begin, base + first * unit), to = std::min(end, base + last * unit);
+    for (uintptr_t a = from; a < to; a = (a & ~(Page - 1)) + Page)
+        *reinterpret_cast<volatile unsigned char*>(a) = 0;
 }
 
 int PartLoopThreads(size_t triangles) { return orvena::objects::MeshLoopThreads(triangles, PartLoopGrain); }

@@ -24,10 +24,14 @@ void AdviseHugePages(const void* data, size_t bytes);
 // Writes one byte into each page of fresh, still untouched storage (a vector
 // just reserved, its elements not yet made), so that the system maps the
 // pages on the threads that write them and they share the faults; the later
-// one-thread resize then takes none. TouchPages runs its own loop on
+// one-thread resize then takes none. TouchPages runs its own team of
 // `threads` threads (none for one thread); TouchPageShare is thread
-// `t`'s share in a team of `team` already running. Results never depend on
-// either.
+// `t`'s share in a team of `team` already running. The shares are
+// contiguous runs of whole 2 MB spans of the address space where the
+// storage is large enough for AdviseHugePages (8 MB), so that no two
+// threads fault in the same huge page, of 4 kB pages elsewhere; the
+// team's shares together touch every page the storage overlaps, and
+// nothing outside it. Results never depend on either.
 void TouchPages(void* data, size_t bytes, int threads);
 void TouchPageShare(void* data, size_t bytes, int t, int team);
 // (The block loops that count their items, sum the counts and place each

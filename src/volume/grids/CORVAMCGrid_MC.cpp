@@ -112,49 +112,89 @@ public:
         const auto n = static_cast<int64_t>(grid.voxels.size());
         if (columns <= 0 || columns > 8 * n + 4000000 || n >= (int64_t{1} << 30))
             return;
+        const int32_t nx = grid.countX, ny = grid.countY;
+        const int most = std::max(1, threads);
         // Left unwritten: every entry is set below.
         m_start.resize(static_cast<size_t>(columns) + 1);
         m_entries.reserve(static_cast<size_t>(n));
         orvena::mesh::AdviseHugePages(m_entries.data(), static_cast<size_t>(n) * sizeof(Entry));
         m_entries.resize(static_cast<size_t>(n));
-        Table<int32_t> fill(static_cast<size_t>(columns));
+        // The voxels row (i) by row, each row's in store order.
+        struct RowItem {
+            int32_t j, k, position;
+        };
+        Table<RowItem> rows;
+        rows.reserve(static_cast<size_t>(n));
+        orvena::mesh::AdviseHugePages(rows.data(), static_cast<size_t>(n) * sizeof(RowItem));
+        rows.resize(static_cast<size_t>(n));
+        // Per thread: its voxels per row, then the next place of each; per
+        // thread a row's count and next place per column.
+        Table<int32_t> perRow(static_cast<size_t>(most) * static_cast<size_t>(nx));
+        Table<int32_t> perColumn(static_cast<size_t>(most) * static_cast<size_t>(ny));
+        Table<int32_t> rowFirst(static_cast<size_t>(nx) + 1);
         int32_t* start = m_start.data();
-        int32_t* next = fill.data();
         Entry* entries = m_entries.data();
+        RowItem* items = rows.data();
         const CMCVoxel* store = grid.voxels.data();
-        // Counted and filled side by side (a column's entries in any order),
-        // then each column sorted by k and store position: the same table
-        // for any thread count. One team for the steps.
-#pragma omp parallel num_threads(threads) if (n > 100000 || columns > 100000)
+        // Each thread's run of the store counted by row and placed into the
+        // rows, the runs in order; then per row its voxels counted and
+        // placed by column, each column sorted by k and store position. No
+        // two threads write one counter, and the sorts make the table the
+        // same for any thread count. One team for the steps.
+#pragma omp parallel num_threads(most) if (n > 100000 || columns > 100000)
         {
-#pragma omp for schedule(static)
-            for (int64_t c = 0; c <= columns; ++c)
-                start[c] = 0;
-#pragma omp for schedule(static)
-            for (int64_t p = 0; p < n; ++p)
-                std::atomic_ref<int32_t>(start[Column(store[p].x, store[p].y) + 1])
-                    .fetch_add(1, std::memory_order_relaxed);
+            const int team = omp_get_num_threads(), me = omp_get_thread_num();
+            const int64_t first = orvena::core::BlockFirst(n, team, me);
+            const int64_t last = orvena::core::BlockFirst(n, team, me + 1);
+            int32_t* const mine = perRow.data() + static_cast<size_t>(me) * static_cast<size_t>(nx);
+            std::fill(mine, mine + nx, 0);
+            for (int64_t p = first; p < last; ++p)
+                ++mine[store[p].x];
+#pragma omp barrier
 #pragma omp single
             {
-                for (int64_t c = 1; c <= columns; ++c)
-                    start[c] += start[c - 1];
-                std::copy(start, start + columns, next);
+                int32_t at = 0;
+                for (int32_t i = 0; i < nx; ++i) {
+                    rowFirst[static_cast<size_t>(i)] = at;
+                    for (int t = 0; t < team; ++t) {
+                        int32_t& c = perRow[static_cast<size_t>(t) * static_cast<size_t>(nx) + static_cast<size_t>(i)];
+                        const int32_t count = c;
+                        c = at;
+                        at += count;
+                    }
+                }
+                rowFirst[static_cast<size_t>(nx)] = at;
+                start[columns] = at;
             }
-#pragma omp for schedule(static)
-            for (int64_t p = 0; p < n; ++p) {
+            for (int64_t p = first; p < last; ++p) {
                 const CMCVoxel& v = store[p];
-                const int32_t slot =
-                    std::atomic_ref<int32_t>(next[Column(v.x, v.y)]).fetch_add(1, std::memory_order_relaxed);
-                entries[slot] = {v.z, static_cast<int32_t>((p << 1) | (Outside(v) ? 1 : 0))};
+                items[mine[v.x]++] = {v.y, v.z, static_cast<int32_t>((p << 1) | (Outside(v) ? 1 : 0))};
             }
-#pragma omp for schedule(static) nowait
-            for (int64_t c = 0; c < columns; ++c) {
-                Entry* const b = entries + start[c];
-                Entry* const e = entries + start[c + 1];
-                if (e - b > 1)
-                    std::sort(b, e, [](const Entry& x, const Entry& y) {
-                        return x.k < y.k || (x.k == y.k && x.position < y.position);
-                    });
+#pragma omp barrier
+            int32_t* const next = perColumn.data() + static_cast<size_t>(me) * static_cast<size_t>(ny);
+#pragma omp for schedule(dynamic, 4) nowait
+            for (int32_t i = 0; i < nx; ++i) {
+                const int32_t b = rowFirst[static_cast<size_t>(i)], e = rowFirst[static_cast<size_t>(i) + 1];
+                int32_t* const rowStart = start + static_cast<int64_t>(i) * ny;
+                std::fill(next, next + ny, 0);
+                for (int32_t x = b; x < e; ++x)
+                    ++next[items[x].j];
+                for (int32_t j = 0, at = b; j < ny; ++j) {
+                    const int32_t count = next[j];
+                    rowStart[j] = next[j] = at;
+                    at += count;
+                }
+                for (int32_t x = b; x < e; ++x)
+                    entries[next[items[x].j]++] = {items[x].k, items[x].position};
+                // next[j] is now column j's end.
+                for (int32_t j = 0; j < ny; ++j) {
+                    Entry* const from = entries + rowStart[j];
+                    Entry* const to = entries + next[j];
+                    if (to - from > 1)
+                        std::sort(from, to, [](const Entry& x, const Entry& y) {
+                            return x.k < y.k || (x.k == y.k && x.position < y.position);
+                        });
+                }
             }
         }
         m_built = true;
@@ -286,7 +326,8 @@ public:
     // The first entry of each of the 3 x 3 x 3 nodes around a voxel (offsets
     // -1 .. 1, near[dx + 1][dy + 1][dz + 1]) as Find takes them, -1 for
     // none, for voxels met in table order: per neighbour column a cursor
-    // that only moves on while the voxels' column stays the same.
+    // that only moves on while the voxels' column stays the same. `near`
+    // holds the last Fill's result (the same array on every call).
     class Neighbourhood {
     public:
         explicit Neighbourhood(const ColumnIndex& index) : m_index(index) {}
@@ -300,7 +341,8 @@ public:
                         x.FindRun(node[0] + dx, node[1] + dy, node[2] - 1, 3, near[dx + 1][dy + 1]);
                 return;
             }
-            if (column != m_column) {
+            const bool sameColumn = column == m_column;
+            if (!sameColumn) {
                 m_column = column;
                 for (int dx = -1, d = 0; dx <= 1; ++dx)
                     for (int dy = -1; dy <= 1; ++dy, ++d) {
@@ -316,6 +358,30 @@ public:
             }
             const int32_t k0 = node[2] - 1;
             const Entry* entries = x.m_entries.data();
+            if (sameColumn && k0 == m_k0 + 1) {
+                // The node above the last one: its lower two rows are the
+                // last one's upper two, and only the top row is sought.
+                m_k0 = k0;
+                const int32_t top = k0 + 2;
+                const bool inside = top >= 0 && top < x.m_grid.countZ;
+                for (int d = 0; d < 9; ++d) {
+                    int32_t* out = near[d / 3][d % 3];
+                    out[0] = out[1];
+                    out[1] = out[2];
+                    out[2] = -1;
+                    int32_t e = m_at[d];
+                    const int32_t end = m_end[d];
+                    for (; e < end && entries[e].k < k0; ++e) {
+                    }
+                    m_at[d] = e;
+                    for (; e < end && entries[e].k < top; ++e) {
+                    }
+                    if (e < end && entries[e].k == top && inside)
+                        out[2] = e;
+                }
+                return;
+            }
+            m_k0 = k0;
             for (int d = 0; d < 9; ++d) {
                 int32_t* out = near[d / 3][d % 3];
                 out[0] = out[1] = out[2] = -1;
@@ -337,6 +403,7 @@ public:
     private:
         const ColumnIndex& m_index;
         int64_t m_column = -1;
+        int32_t m_k0 = 0;
         int32_t m_at[9] = {}, m_end[9] = {};
     };
 
@@ -374,39 +441,16 @@ private:
     Table<Entry> m_entries;
 };
 
-// Storage for n elements (one thread), new storage advised to huge pages;
-// the elements are made by a later resize, after TouchNewSpans.
+// Thread t's share, in the running team, of the first touch of v's
+// reserved pages from its size to n (ReserveInTouchedPages within a team:
+// the storage reserved by ReserveOnHugePages on one thread); the team waits
+// for every share before the one-thread resize, which then takes no fault.
 template <class T>
-void ReserveOnHugePages(std::vector<T>& v, size_t n)
+void TouchSpareShare(std::vector<T>& v, size_t n)
 {
-    if (v.capacity() >= n)
-        return;
-    const size_t old = v.size();
-    v.reserve(n);
-    orvena::mesh::AdviseHugePages(v.data() + old, (n - old) * sizeof(T));
-}
-
-// A worksharing loop of the team (every thread calls it; nothing without a
-// team): the pages of the reserved elements from v.size() to n first
-// touched, each thread a run of whole 2 MB spans of its own. The first
-// fault in a huge page zeroes all of it, and threads that touch the same
-// one wait for that fault; the one-thread resize then takes none.
-template <class T>
-void TouchNewSpans(std::vector<T>& v, size_t n)
-{
-    if (omp_get_num_threads() < 2 || n <= v.size())
-        return;
-    constexpr uintptr_t Span = uintptr_t{2} << 20, Page = 4096;
-    const auto begin = reinterpret_cast<uintptr_t>(v.data() + v.size());
-    const uintptr_t end = begin + (n - v.size()) * sizeof(T), base = begin & ~(Span - 1);
-    const auto spans = static_cast<int64_t>((((end + Span - 1) & ~(Span - 1)) - base) / Span);
-#pragma omp for schedule(static)
-    for (int64_t s = 0; s < spans; ++s) {
-        const uintptr_t first = std::max(begin, base + static_cast<uintptr_t>(s) * Span);
-        const uintptr_t last = std::min(end, base + static_cast<uintptr_t>(s + 1) * Span);
-        for (uintptr_t a = first; a < last; a = (a & ~(Page - 1)) + Page)
-            *reinterpret_cast<volatile unsigned char*>(a) = 0;
-    }
+    const int team = omp_get_num_threads();
+    if (team > 1 && n > v.size() && v.capacity() >= n)
+        orvena::mesh::TouchPageShare(v.data() + v.size(), (n - v.size()) * sizeof(T), omp_get_thread_num(), team);
 }
 
 std::string Format(const char* format, int32_t n)
@@ -470,7 +514,6 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         offsets.assign(static_cast<size_t>(pointBlocks) + 1, {0, 0, 0, 0});
         pointBoxes.assign(static_cast<size_t>(pointBlocks), {kInf, -kInf, kInf, -kInf, kInf, -kInf});
         std::atomic<bool> failed{false};
-        CORVAPt* points = nullptr;
         // One team from the sides to the points' writes: a wake of the
         // sleeping team costs about as much as a short step.
 #pragma omp parallel num_threads(threads) if (n > 100000)
@@ -519,62 +562,34 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                     offsets[static_cast<size_t>(pointBlocks)][k] = next[k];
                 }
                 try {
-                    ReserveOnHugePages(mesh.m_vPoints, static_cast<size_t>(next[3]));
-                } catch (...) {
-                    failed = true;
-                }
-            }
-            if (!failed)
-                TouchNewSpans(mesh.m_vPoints, static_cast<size_t>(offsets.back()[3]));
-#pragma omp single
-            {
-                try {
-                    if (!failed)
-                        mesh.m_vPoints.resize(static_cast<size_t>(offsets.back()[3]));
-                    points = mesh.m_vPoints.data();
+                    orvena::volume::detail::ReserveOnHugePages(mesh.m_vPoints, static_cast<size_t>(next[3]));
                 } catch (...) {
                     failed = true;
                 }
             }
             if (!failed) {
-                // Each block from its counted first point: the points land
-                // where a serial pass puts them. (The cube pass meets the
-                // crossings through the voxels' bits, so no per-axis
-                // crossing lists are kept.)
+                TouchSpareShare(mesh.m_vPoints, static_cast<size_t>(offsets.back()[3]));
+#pragma omp barrier
+            }
+            if (!failed) {
+                // Each block numbers its crossings from its counted first
+                // point: the points land where a serial pass puts them. The
+                // points themselves are made (one thread) beside the cube
+                // pass and written beside the triangles' construction.
+                // (The cube pass meets the crossings through the voxels'
+                // bits, so no per-axis crossing lists are kept.)
 #pragma omp for schedule(dynamic, 1) nowait
                 for (int64_t block = 0; block < pointBlocks; ++block) {
-                    int64_t at = offsets[static_cast<size_t>(block)][3];
-                    std::array<float, 6> box = pointBoxes[static_cast<size_t>(block)];
+                    int32_t at = static_cast<int32_t>(offsets[static_cast<size_t>(block)][3]);
                     const int64_t end = orvena::core::BlockFirst(n, pointBlocks, block + 1);
                     for (int64_t p = orvena::core::BlockFirst(n, pointBlocks, block); p < end; ++p) {
-                        CMCVoxel& v = voxels[static_cast<size_t>(p)];
                         // Cleared for the cube marks below, in store order.
-                        v.flag = 0;
+                        voxels[static_cast<size_t>(p)].flag = 0;
                         const unsigned bits = mask[p];
-                        if (bits == 0)
-                            continue;
-                        const float values[3] = {v.ex, v.ey, v.ez};
-                        for (int a = 0; a < 3; ++a) {
-                            if (!((bits >> a) & 1u))
-                                continue;
-                            const int64_t point = at++;
-                            CORVAPt& pt = points[point];
-                            pt.x = origin[0] + static_cast<float>(v.x) * cellSize;
-                            pt.y = origin[1] + static_cast<float>(v.y) * cellSize;
-                            pt.z = origin[2] + static_cast<float>(v.z) * cellSize;
-                            (a == 0 ? pt.x : (a == 1 ? pt.y : pt.z)) += std::fabs(values[a]);
-                            pt.colour = PointColour;
-                            pt.tag = static_cast<int32_t>(3 * p + a);
-                            vertexTables[a][entryAt[p]] = static_cast<int32_t>(point);
-                            box[0] = std::min(box[0], pt.x);
-                            box[1] = std::max(box[1], pt.x);
-                            box[2] = std::min(box[2], pt.y);
-                            box[3] = std::max(box[3], pt.y);
-                            box[4] = std::min(box[4], pt.z);
-                            box[5] = std::max(box[5], pt.z);
-                        }
+                        for (int a = 0; a < 3; ++a)
+                            if ((bits >> a) & 1u)
+                                vertexTables[a][entryAt[p]] = at++;
                     }
-                    pointBoxes[static_cast<size_t>(block)] = box;
                 }
             }
         }
@@ -587,7 +602,8 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         return -1;
     }
     int32_t* const table[3] = {tables[0].get(), tables[1].get(), tables[2].get()};
-    pointTime.SetLabel(Format("  Calculated %d points", mesh.GetNumPoints() - firstPoint));
+    const int64_t pointEnd = offsets.back()[3];
+    pointTime.SetLabel(Format("  Calculated %d points", static_cast<int32_t>(pointEnd - firstPoint)));
     pointTime.Stop();
 
     ScopedStopwatch cubeTime(monitor, "");
@@ -661,6 +677,7 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         BlockCounts mine;
         int64_t column = index.ColumnOf(begin);
         ColumnIndex::Neighbourhood hood(index);
+        int32_t near[3][3][3];
         for (int64_t entry = begin; entry < end; ++entry) {
             const unsigned bits = crossed[entry];
             if (bits == 0)
@@ -674,7 +691,6 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                 index.NodeOf(ownEntry, column, own);
                 // The voxels the four cubes around each of its edges can
                 // reach: a short run of each column around it.
-                int32_t near[3][3][3];
                 hood.Fill(column, own, near);
                 for (int a = 0; a < 3; ++a) {
                     if (!((bits >> a) & 1u))
@@ -776,10 +792,56 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
             orvena::volume::detail::SetTriangleUnitNormals(mesh.m_vPoints.data(), out + first[a], out + place[a]);
     };
     int32_t cubeCount = 0, dropped = 0;
+    // The points of each block of voxels, from its counted first point (as
+    // numbered for the vertex tables), with the block's box.
+    const uint8_t* mask = marks.get();
+    const int64_t voxelBlocks = static_cast<int64_t>(offsets.size()) - 1;
+    const auto pointBlock = [&](int64_t block) {
+        CORVAPt* const points = mesh.m_vPoints.data();
+        int64_t at = offsets[static_cast<size_t>(block)][3];
+        std::array<float, 6> box = pointBoxes[static_cast<size_t>(block)];
+        const int64_t end = orvena::core::BlockFirst(n, voxelBlocks, block + 1);
+        for (int64_t p = orvena::core::BlockFirst(n, voxelBlocks, block); p < end; ++p) {
+            const unsigned bits = mask[p];
+            if (bits == 0)
+                continue;
+            const CMCVoxel& v = voxels[static_cast<size_t>(p)];
+            const float values[3] = {v.ex, v.ey, v.ez};
+            for (int a = 0; a < 3; ++a) {
+                if (!((bits >> a) & 1u))
+                    continue;
+                CORVAPt& pt = points[at++];
+                pt.x = origin[0] + static_cast<float>(v.x) * cellSize;
+                pt.y = origin[1] + static_cast<float>(v.y) * cellSize;
+                pt.z = origin[2] + static_cast<float>(v.z) * cellSize;
+                (a == 0 ? pt.x : (a == 1 ? pt.y : pt.z)) += std::fabs(values[a]);
+                pt.colour = PointColour;
+                pt.tag = static_cast<int32_t>(3 * p + a);
+                box[0] = std::min(box[0], pt.x);
+                box[1] = std::max(box[1], pt.x);
+                box[2] = std::min(box[2], pt.y);
+                box[3] = std::max(box[3], pt.y);
+                box[4] = std::min(box[4], pt.z);
+                box[5] = std::max(box[5], pt.z);
+            }
+        }
+        pointBoxes[static_cast<size_t>(block)] = box;
+    };
     int64_t triangleCount = 0;
-    // One team for the cube pass and the join (as for the points).
+    // One team for the cube pass and the join (as for the points). The two
+    // one-thread constructions run beside the other threads' work: the
+    // points' beside the cube pass (which needs only their numbers), the
+    // triangles' beside the points' writes.
 #pragma omp parallel num_threads(threads) if (status == 0)
     {
+#pragma omp single nowait
+        {
+            try {
+                mesh.m_vPoints.resize(static_cast<size_t>(pointEnd));
+            } catch (...) {
+                status = -1;
+            }
+        }
 #pragma omp for schedule(dynamic, 1)
         for (int64_t b = 0; b < blocks; ++b)
             cubeBlock(b, n * b / blocks, n * (b + 1) / blocks);
@@ -802,14 +864,19 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                     }
                 triangleCount = next;
                 try {
-                    ReserveOnHugePages(mesh.m_vTriangles, static_cast<size_t>(next));
+                    orvena::volume::detail::ReserveOnHugePages(mesh.m_vTriangles, static_cast<size_t>(next));
                 } catch (...) {
                     status = -1;
                 }
             }
-            if (status == 0)
-                TouchNewSpans(mesh.m_vTriangles, static_cast<size_t>(triangleCount));
-#pragma omp single
+            // The same on every thread: status changes next in the
+            // construction, beside the points' writes.
+            const bool reserved = status == 0;
+            if (reserved) {
+                TouchSpareShare(mesh.m_vTriangles, static_cast<size_t>(triangleCount));
+#pragma omp barrier
+            }
+#pragma omp single nowait
             {
                 try {
                     if (status == 0)
@@ -818,6 +885,11 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                 } catch (...) {
                     status = -1;
                 }
+            }
+            if (reserved) {
+#pragma omp for schedule(dynamic, 1)
+                for (int64_t b = 0; b < voxelBlocks; ++b)
+                    pointBlock(b);
             }
             if (status == 0) {
 #pragma omp for schedule(dynamic, 1) nowait

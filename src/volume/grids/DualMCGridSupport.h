@@ -84,6 +84,22 @@ bool Failed(const std::atomic<int>& status);
 // override). Results never depend on it.
 int LoopThreads(size_t count);
 
+// Storage for n elements, where v has less: made for `room` elements (at
+// least n), so that a later growth up to room neither moves nor copies
+// them, and its new part advised to huge pages. Says whether it was made
+// (the pages past v's size are then untouched). The elements are
+// constructed by a later resize to n.
+template <class T>
+bool ReserveOnHugePages(std::vector<T>& v, size_t n, size_t room = 0)
+{
+    if (v.capacity() >= n)
+        return false;
+    const size_t old = v.size();
+    v.reserve(std::max(n, room));
+    orvena::mesh::AdviseHugePages(v.data() + old, (std::max(n, room) - old) * sizeof(T));
+    return true;
+}
+
 // Grows a vector to n elements. New storage is advised to huge pages and
 // its new pages are first touched by `threads` threads side by side, so that
 // the one-thread construction of the new elements does not pay for every
@@ -91,16 +107,14 @@ int LoopThreads(size_t count);
 // (the elements are constructed by a later resize to n). Where the storage
 // moves, it is made for `room` elements (at least n), so that a later growth
 // up to room neither moves nor copies them; pages past n stay untouched.
+// (Within a running team: ReserveOnHugePages on one thread, then each
+// thread's orvena::mesh::TouchPageShare of the new elements' bytes.)
 template <class T>
 void ReserveInTouchedPages(std::vector<T>& v, size_t n, int threads, size_t room = 0)
 {
-    if (v.capacity() < n) {
-        const size_t old = v.size();
-        v.reserve(std::max(n, room));
-        const size_t bytes = (n - old) * sizeof(T);
-        orvena::mesh::AdviseHugePages(v.data() + old, std::max(n, room) * sizeof(T) - old * sizeof(T));
-        orvena::mesh::TouchPages(v.data() + old, bytes, threads);
-    }
+    const size_t old = v.size();
+    if (ReserveOnHugePages(v, n, room))
+        orvena::mesh::TouchPages(v.data() + old, (n - old) * sizeof(T), threads);
 }
 
 template <class T>

@@ -511,15 +511,17 @@ TEST(CORVAMCGrid, MarchingCubesOfAScatteredGridAreTheCubeByCubeMesh)
     // Voxels at random nodes of a small block (about four in five, in random
     // store order), random sides: many cubes miss corners, many cubes touch
     // the box's faces. The box of 2100 nodes per axis has far more columns
-    // than voxels: the mesher's look-ups take the hash chains there. Tall
-    // columns (nodes 0 .. 79 in z, a few in x and y) hold runs of every
-    // length side by side, each column's voxels at other ranks.
+    // than voxels: the mesher's look-ups take the hash chains there; the box
+    // of 400 has enough columns for the column index to be built by all
+    // threads. Tall columns (nodes 0 .. 79 in z, a few in x and y) hold runs
+    // of every length side by side, each column's voxels at other ranks.
     struct Case {
         unsigned seed;
         int32_t box, top, draws;
     };
-    for (const Case& c : {Case{1u, 12, 11, 2500}, Case{7u, 12, 11, 2500}, Case{42u, 12, 11, 2500},
-                          Case{5u, 2100, 11, 2500}, Case{3u, 80, 79, 12000}, Case{11u, 80, 79, 12000}}) {
+    for (const Case& c :
+         {Case{1u, 12, 11, 2500}, Case{7u, 12, 11, 2500}, Case{42u, 12, 11, 2500}, Case{5u, 2100, 11, 2500},
+          Case{3u, 80, 79, 12000}, Case{11u, 80, 79, 12000}, Case{9u, 400, 11, 2500}, Case{13u, 400, 79, 12000}}) {
         const auto [seed, box, top, draws] = c;
         SCOPED_TRACE(seed);
         std::mt19937 random(seed);

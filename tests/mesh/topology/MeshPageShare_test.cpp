@@ -88,13 +88,16 @@ TEST(MeshPageShare, TheTeamsSharesTouchEveryPageOnceAndNothingElse)
             << "a byte other than a page's first in the range was written";
         const bool bySpan = c.bytes >= 4 * Span;
         const size_t unit = bySpan ? Span : Page;
-        for (size_t m = 1; bySpan && m < marks.size(); ++m)
-            if (marks[m] / Span == marks[m - 1] / Span)
+        for (size_t m = 1; bySpan && m < marks.size(); ++m) {
+            if (marks[m] / Span == marks[m - 1] / Span) {
                 EXPECT_EQ(owner[m], owner[m - 1]) << "two threads in the span of byte " << marks[m];
+            }
+        }
         // Where the units are enough, every thread takes a share.
         const size_t units = (c.offset + c.bytes + unit - 1) / unit - c.offset / unit;
-        if (units >= static_cast<size_t>(c.team))
+        if (units >= static_cast<size_t>(c.team)) {
             EXPECT_EQ(std::count(pagesOf.begin(), pagesOf.end(), 0), 0);
+        }
     }
 }
 

@@ -599,11 +599,11 @@ bool Solve(int n, const int* rowStart, const int* columnIndex, const double* val
         return false;
     Factor factor(&c.common);
     SupernodalTree tree;
+    // Row i's entries up to the diagonal, scaled, are column i of the upper
+    // triangle that CHOLMOD reads (stype 1): the lower triangle of D A taken
+    // as the symmetric matrix.
+    Sparse matrix(&c.common);
     {
-        // Row i's entries up to the diagonal, scaled, are column i of the
-        // upper triangle that CHOLMOD reads (stype 1): the lower triangle of
-        // D A taken as the symmetric matrix.
-        Sparse matrix(&c.common);
         matrix.object = cholmod_allocate_sparse(static_cast<size_t>(n), static_cast<size_t>(n), lower, 1, 1, 1,
                                                 CHOLMOD_REAL, &c.common);
         if (!matrix.object)
@@ -625,13 +625,13 @@ bool Solve(int n, const int* rowStart, const int* columnIndex, const double* val
             SerialRegions serial;
             factor.object = cholmod_analyze(matrix.object, &c.common);
         }
-        if (!factor.object || c.common.status != CHOLMOD_OK || !tree.Prepare(factor.object) ||
-            !tree.Factorize(matrix.object))
+        if (!factor.object || c.common.status != CHOLMOD_OK || !tree.Prepare(factor.object))
             return false;
     }
-    // The sides are solved and refined each on its own (the solves only
-    // read the factors): as tasks of the caller's team inside a parallel
-    // region, else on threads of their own; the same result either way.
+    // The factorisation, then the sides each solved and refined on its own
+    // (the solves only read the factors), as tasks of the caller's team
+    // inside a parallel region, else of a team of their own (one thread:
+    // one after the other); the same result either way.
     std::vector<float> solution(static_cast<size_t>(n) * static_cast<size_t>(columns));
     std::atomic<int> failed{0};
     auto side = [&](int s) {
@@ -643,17 +643,27 @@ bool Solve(int n, const int* rowStart, const int* columnIndex, const double* val
             ++failed;
         }
     };
-    if (omp_in_parallel()) {
+    auto factorAndSolve = [&] {
+        try {
+            if (!tree.Factorize(matrix.object)) {
+                ++failed;
+                return;
+            }
+        } catch (...) {
+            ++failed;
+            return;
+        }
 #pragma omp taskloop grainsize(1)
         for (int s = 0; s < columns; ++s)
             side(s);
+    };
+    if (omp_in_parallel()) {
+        factorAndSolve();
     } else {
-        // No more threads than the OpenMP setting allows (one thread: the
-        // sides one after the other).
-        const int threads = std::min(columns, omp_get_max_threads());
-#pragma omp parallel for schedule(static, 1) num_threads(threads) if (threads > 1)
-        for (int s = 0; s < columns; ++s)
-            side(s);
+        const int threads = omp_get_max_threads();
+#pragma omp parallel num_threads(threads) if (threads > 1)
+#pragma omp single
+        factorAndSolve();
     }
     if (failed.load() != 0)
         return false;

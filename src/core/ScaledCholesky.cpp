@@ -300,7 +300,7 @@ public:
         const size_t topCount = topColumns_.size();
         const size_t rows = static_cast<size_t>(maxRows_);
         const int parts = static_cast<int>(subtrees_.size());
-        work.assign(count + (topCount + rows) * static_cast<size_t>(parts + 1), 0.0);
+        work.resize(count + (topCount + rows) * static_cast<size_t>(parts + 1));
         double* x = work.data();
         double* sums = x + count;
         double* scratchOf = sums + topCount * static_cast<size_t>(parts);
@@ -308,6 +308,7 @@ public:
             x[k] = in[perm_[k]];
         auto forwardPart = [&](int t) {
             double* mine = sums + static_cast<size_t>(t) * topCount;
+            std::fill(mine, mine + topCount, 0.0);
             for (int s : subtrees_[static_cast<size_t>(t)])
                 Forward(s, x, scratchOf + static_cast<size_t>(t) * rows, t, mine);
         };

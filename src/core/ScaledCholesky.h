@@ -7,7 +7,10 @@
 // Cholesky in approximate minimum degree order, which takes half the
 // operations of a general LU, and the solution is refined against the
 // unscaled matrix itself, residuals summed in extended precision, until the
-// corrections reach the last bits of the double solution.
+// corrections reach the last bits of the double solution. Inside a parallel
+// region the factorisation, the substitutions and the residuals run as
+// tasks of the caller's team: independent subtrees of the elimination tree
+// side by side, the dense blocks above them in pieces.
 
 namespace orvena::core {
 

@@ -145,27 +145,31 @@ TEST(ScaledCholesky, SolvesFairingSystemsToSinglePrecision)
 }
 
 // The same bits on one thread and on many, called alone or as a task of a
-// parallel region.
+// parallel region (where the factorisation, the substitutions and, from
+// 16,384 unknowns, the residuals run as tasks of the team).
 TEST(ScaledCholesky, SameResultOnAnyNumberOfThreads)
 {
-    const System s = FairingGrid(70, 3);
-    const int saved = omp_get_max_threads();
-    omp_set_num_threads(1);
-    bool solved = false;
-    const std::vector<float> one = Solve(s, solved);
-    ASSERT_TRUE(solved);
-    omp_set_num_threads(8);
-    const std::vector<float> many = Solve(s, solved);
-    ASSERT_TRUE(solved);
-    std::vector<float> inRegion;
-    bool solvedInRegion = false;
+    for (int side : {70, 130}) {
+        SCOPED_TRACE("grid " + std::to_string(side));
+        const System s = FairingGrid(side, 3);
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(1);
+        bool solved = false;
+        const std::vector<float> one = Solve(s, solved);
+        ASSERT_TRUE(solved);
+        omp_set_num_threads(8);
+        const std::vector<float> many = Solve(s, solved);
+        ASSERT_TRUE(solved);
+        std::vector<float> inRegion;
+        bool solvedInRegion = false;
 #pragma omp parallel num_threads(4)
 #pragma omp single
-    inRegion = Solve(s, solvedInRegion);
-    omp_set_num_threads(saved);
-    ASSERT_TRUE(solvedInRegion);
-    EXPECT_EQ(0, std::memcmp(one.data(), many.data(), one.size() * sizeof(float)));
-    EXPECT_EQ(0, std::memcmp(one.data(), inRegion.data(), one.size() * sizeof(float)));
+        inRegion = Solve(s, solvedInRegion);
+        omp_set_num_threads(saved);
+        ASSERT_TRUE(solvedInRegion);
+        EXPECT_EQ(0, std::memcmp(one.data(), many.data(), one.size() * sizeof(float)));
+        EXPECT_EQ(0, std::memcmp(one.data(), inRegion.data(), one.size() * sizeof(float)));
+    }
 }
 
 // What it must hand back to the general solver: false, the result untouched.

@@ -421,14 +421,7 @@ private:
             if (m > 0)
                 dtrsm_("R", "L", "T", "N", &m, &nscol, &one, block, &nsrow, block + nscol + first, &nsrow, 1, 1, 1, 1);
         };
-        const int solvePieces = split ? Pieces(below, nscol) : 1;
-        if (solvePieces > 1) {
-#pragma omp taskloop grainsize(1)
-            for (int piece = 0; piece < solvePieces; ++piece)
-                solveRows(below * piece / solvePieces, below * (piece + 1) / solvePieces);
-        } else {
-            solveRows(0, below);
-        }
+        InPieces(split ? Pieces(below, nscol) : 1, below, solveRows);
         return true;
     }
 
@@ -488,13 +481,20 @@ private:
                     x[r] -= scratch[i];
             }
         };
-        const int pieces = part < 0 ? Pieces(below, nscol) : 1;
+        InPieces(part < 0 ? Pieces(below, nscol) : 1, below, rowsBelow);
+    }
+
+    // body(first, last) over [0, total) cut into `pieces` pieces, as tasks
+    // of the caller's team (one piece: on the calling thread).
+    template <class Body>
+    static void InPieces(int pieces, int total, const Body& body)
+    {
         if (pieces > 1) {
 #pragma omp taskloop grainsize(1)
             for (int piece = 0; piece < pieces; ++piece)
-                rowsBelow(below * piece / pieces, below * (piece + 1) / pieces);
+                body(total * piece / pieces, total * (piece + 1) / pieces);
         } else {
-            rowsBelow(0, below);
+            body(0, total);
         }
     }
 
@@ -532,14 +532,7 @@ private:
                 xs[j] -= sum;
             }
         };
-        const int pieces = top ? std::min(Pieces(below, nscol), nscol) : 1;
-        if (pieces > 1) {
-#pragma omp taskloop grainsize(1)
-            for (int piece = 0; piece < pieces; ++piece)
-                columnsBelow(nscol * piece / pieces, nscol * (piece + 1) / pieces);
-        } else {
-            columnsBelow(0, nscol);
-        }
+        InPieces(top ? std::min(Pieces(below, nscol), nscol) : 1, nscol, columnsBelow);
         for (int j = nscol - 1; j >= 0; --j) {
             const double* column = L + static_cast<size_t>(j) * nsrow;
             double sum = xs[j];

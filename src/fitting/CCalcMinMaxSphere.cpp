@@ -96,21 +96,32 @@ int CCalcMinMaxSphere::ComputeInitialValues(CObjPtCloud& cloud)
     return 0;
 }
 
+namespace {
+
+// The deviation of a point at d from the centre (|d| = rho) off the sphere
+// of radius r: towards the surface along d, the centre's own straight
+// down x.
+inline void SphereDeviation(const float d[3], float rho, float r, float* deviation)
+{
+    if (rho > 0.0f) {
+        for (int k = 0; k < 3; ++k)
+            deviation[k] = d[k] - d[k] * r / rho;
+    } else {
+        deviation[0] = -r;
+        deviation[1] = deviation[2] = 0.0f;
+    }
+}
+
+}   // namespace
+
 float CCalcMinMaxSphere::GetDistance(const float* p, float* deviation)
 {
     const float c[3] = {static_cast<float>(params[0]), static_cast<float>(params[1]), static_cast<float>(params[2])};
     const float r = static_cast<float>(params[3]);
     const float d[3] = {p[0] - c[0], p[1] - c[1], p[2] - c[2]};
     const float rho = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    if (deviation) {
-        if (rho > 0.0f) {
-            for (int k = 0; k < 3; ++k)
-                deviation[k] = d[k] - d[k] * r / rho;
-        } else {
-            deviation[0] = -r;
-            deviation[1] = deviation[2] = 0.0f;
-        }
-    }
+    if (deviation)
+        SphereDeviation(d, rho, r, deviation);
     return rho - r;
 }
 
@@ -133,14 +144,7 @@ void CCalcMinMaxSphere::BlockDeviations(const CORVAPt* points, size_t count, flo
         const CORVAPt& p = points[i];
         const float d[3] = {p.x - c[0], p.y - c[1], p.z - c[2]};
         const float rho = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-        float* deviation = deviations + 3 * i;
-        if (rho > 0.0f) {
-            for (int k = 0; k < 3; ++k)
-                deviation[k] = d[k] - d[k] * r / rho;
-        } else {
-            deviation[0] = -r;
-            deviation[1] = deviation[2] = 0.0f;
-        }
+        SphereDeviation(d, rho, r, deviations + 3 * i);
         distances[i] = rho - r;
     }
 }
